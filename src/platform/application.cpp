@@ -1,0 +1,79 @@
+#include "application.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "timer.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <chrono>
+#include <thread>
+#endif
+
+static TApplication theApplication;
+TApplication* Application = &theApplication;
+static TScreen theScreen;
+TScreen* Screen = &theScreen;
+
+#ifdef _WIN32
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));  // leave it for the message loop
+      return;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void TApplication::WaitForMessage(unsigned maxMilliseconds) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, maxMilliseconds, QS_ALLINPUT);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  const std::string message = e.what();
+  auto wide = [](const std::string& s) {
+    std::wstring w(s.size() + 1, L'\0');
+    w.resize(MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], int(w.size())));
+    if (!w.empty()) w.pop_back();
+    return w;
+  };
+  MessageBoxW(GetActiveWindow(), wide(message).c_str(), wide(Title).c_str(),
+              MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+void TScreen::SetCursor(int cursor) {
+  if (cursor_.exchange(cursor) == cursor) return;
+  if (cursor == crDefault) {
+    // Let the window under the mouse choose its own cursor again.
+    POINT p;
+    GetCursorPos(&p);
+    SetCursorPos(p.x, p.y);
+    ::SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  } else if (cursor == crHourGlass) {
+    ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  }
+}
+
+#else
+
+void FireDueTimers();
+
+void TApplication::ProcessMessages() { FireDueTimers(); }
+
+void TApplication::WaitForMessage(unsigned maxMilliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(maxMilliseconds < 1 ? 1 : maxMilliseconds));
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  std::fprintf(stderr, "%s: %s\n", Title.c_str(), e.what());
+}
+
+void TScreen::SetCursor(int cursor) { cursor_.store(cursor); }
+
+#endif

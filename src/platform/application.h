@@ -1,0 +1,42 @@
+// The application object: title, help file, pending-message processing and
+// the screen cursor. The window half (message loop, forms, message boxes)
+// lives in win32/.
+#pragma once
+#include <atomic>
+#include <string>
+
+class Exception;
+
+class TApplication {
+ public:
+  std::string Title;     // UTF-8
+  std::string HelpFile;  // ANSI code page, as file names are
+
+  // Handles every message waiting for this thread, then returns. Timers of
+  // this thread fire here. Without a window system it only fires timers.
+  void ProcessMessages();
+
+  // Sleeps until a message arrives for this thread or the time has passed;
+  // for wait loops that would otherwise spin on ProcessMessages.
+  void WaitForMessage(unsigned maxMilliseconds);
+
+  // Message box with the exception's message (the standard exception display).
+  void ShowException(const std::exception& e);
+};
+
+extern TApplication* Application;
+
+constexpr int crDefault = 0;
+constexpr int crHourGlass = -11;
+
+// The application-wide cursor.
+class TScreen {
+ public:
+  int Cursor() const { return cursor_.load(); }
+  void SetCursor(int cursor);
+
+ private:
+  std::atomic<int> cursor_{crDefault};
+};
+
+extern TScreen* Screen;

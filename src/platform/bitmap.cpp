@@ -1,0 +1,81 @@
+#include "bitmap.h"
+
+#include <cstring>
+#include <new>
+
+#include "exceptions.h"
+
+TBitmap::TBitmap() : canvas_(*this) {}
+
+TBitmap::~TBitmap() { Release(); }
+
+void TBitmap::Release() {
+#ifdef _WIN32
+  if (dc_) {
+    SelectObject(dc_, oldObject_);
+    DeleteDC(dc_);
+    dc_ = nullptr;
+  }
+  if (dib_) {
+    DeleteObject(dib_);
+    dib_ = nullptr;
+  }
+#else
+  storage_.reset();
+#endif
+  bits_ = nullptr;
+  width_ = height_ = 0;
+}
+
+void TBitmap::SetSize(int width, int height) {
+  if (width < 0) width = 0;
+  if (height < 0) height = 0;
+  Release();
+  if (width == 0 || height == 0) {
+    width_ = width;
+    height_ = height;
+    return;
+  }
+  const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+  if (pixels > kMaxBitmapPixels) throw EOutOfResources("bitmap too large");
+#ifdef _WIN32
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  dib_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib_ || !bits) {
+    Release();
+    throw EOutOfResources("bitmap too large");
+  }
+  dc_ = CreateCompatibleDC(nullptr);
+  if (!dc_) {
+    Release();
+    throw EOutOfResources("no device context");
+  }
+  oldObject_ = SelectObject(dc_, dib_);
+  bits_ = static_cast<std::uint32_t*>(bits);  // the system hands it out zeroed
+#else
+  storage_.reset(new (std::nothrow) std::uint32_t[pixels]);
+  if (!storage_) throw EOutOfResources("bitmap too large");
+  bits_ = storage_.get();
+  std::memset(bits_, 0, pixels * 4);
+#endif
+  width_ = width;
+  height_ = height;
+}
+
+void TBitmap::GetRow24(int rowFromBottom, std::uint8_t* out) const {
+  const std::uint32_t* row = ScanLine(height_ - 1 - rowFromBottom);
+  for (int x = 0; x < width_; ++x) {
+    const std::uint32_t p = row[x];
+    out[0] = std::uint8_t(p);
+    out[1] = std::uint8_t(p >> 8);
+    out[2] = std::uint8_t(p >> 16);
+    out += 3;
+  }
+}

@@ -1,0 +1,70 @@
+// In-memory bitmap: Width x Height pixels of 32 bits (0x00RRGGBB), rows
+// top-down in one block. On Windows the block is a DIB section selected into
+// a memory DC, so GDI can draw on it; elsewhere it is plain memory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "canvas.h"
+#include "types.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+class TBitmap {
+ public:
+  TBitmap();
+  ~TBitmap();
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+
+  // New size, every pixel black. Throws EOutOfResources when the block
+  // cannot be had (size overflow, allocation failure); the bitmap is then
+  // empty. Negative sizes count as 0.
+  void SetSize(int width, int height);
+
+  std::uint32_t* ScanLine(int y) { return bits_ + std::size_t(y) * std::size_t(width_); }
+  const std::uint32_t* ScanLine(int y) const { return bits_ + std::size_t(y) * std::size_t(width_); }
+  std::uint32_t* Bits() { return bits_; }
+  const std::uint32_t* Bits() const { return bits_; }
+
+  // Row `rowFromBottom` as 24-bit blue, green, red triples (GetDIBits order).
+  void GetRow24(int rowFromBottom, std::uint8_t* out) const;
+
+  TCanvas& Canvas() { return canvas_; }
+
+  // Called by drawers that want a holder of the bitmap to hear of a change.
+  std::function<void()> OnChange;
+  void Changed() { if (OnChange) OnChange(); }
+
+#ifdef _WIN32
+  HDC DC() const { return dc_; }
+  HBITMAP Handle() const { return dib_; }
+#endif
+
+ private:
+  void Release();
+
+  int width_ = 0;
+  int height_ = 0;
+  std::uint32_t* bits_ = nullptr;
+  TCanvas canvas_;
+#ifdef _WIN32
+  HDC dc_ = nullptr;
+  HBITMAP dib_ = nullptr;
+  HGDIOBJ oldObject_ = nullptr;
+#else
+  std::unique_ptr<std::uint32_t[]> storage_;
+#endif
+};
+
+// Largest pixel count a bitmap may have: keeps every byte size inside 31 bits.
+constexpr std::uint64_t kMaxBitmapPixels = (std::uint64_t(1) << 31) / 4 - 1;

@@ -1,0 +1,135 @@
+#include "canvas.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "bitmap.h"
+
+namespace {
+
+// Intersection of r with the bitmap; false when empty.
+bool ClipToBitmap(const TBitmap& bmp, TRect& r) {
+  r.Left = std::max(r.Left, 0);
+  r.Top = std::max(r.Top, 0);
+  r.Right = std::min(r.Right, bmp.Width());
+  r.Bottom = std::min(r.Bottom, bmp.Height());
+  return r.Left < r.Right && r.Top < r.Bottom;
+}
+
+inline std::uint32_t ApplyRop(std::uint32_t rop, std::uint32_t src, std::uint32_t dst) {
+  switch (rop) {
+    case SRCPAINT: return (src | dst) & 0xFFFFFF;
+    case SRCAND: return src & dst & 0xFFFFFF;
+    case DSTANDNOTSRC: return dst & ~src & 0xFFFFFF;
+    default: return src & 0xFFFFFF;
+  }
+}
+
+}  // namespace
+
+void TCanvas::FillRect(const TRect& rect) {
+  TRect r = rect;
+  if (!ClipToBitmap(bitmap_, r)) return;
+  const std::uint32_t p = ColorToPixel(Brush.Color);
+  for (int y = r.Top; y < r.Bottom; ++y)
+    std::fill(bitmap_.ScanLine(y) + r.Left, bitmap_.ScanLine(y) + r.Right, p);
+}
+
+void TCanvas::Rectangle(const TRect& r) {
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return;
+  if (Brush.Style == TBrushStyle::bsSolid)
+    FillRect(TRect(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1));
+  const std::uint32_t pen = ColorToPixel(Pen.Color);
+  const bool dotted = Pen.Style == TPenStyle::psDot;
+  const bool xorMode = Pen.Mode == TPenMode::pmXor;
+  // The outline is walked once, clockwise from the top-left corner, so a
+  // dotted pen keeps its rhythm around the corners and no pixel is hit twice
+  // (which would undo an XOR).
+  long step = 0;
+  auto plot = [&](int x, int y) {
+    const bool on = !dotted || (step++ % 2 == 0);
+    if (!on || x < 0 || y < 0 || x >= bitmap_.Width() || y >= bitmap_.Height()) return;
+    std::uint32_t& d = bitmap_.ScanLine(y)[x];
+    d = xorMode ? ((d ^ pen) & 0xFFFFFF) : pen;
+  };
+  const int x1 = r.Right - 1, y1 = r.Bottom - 1;
+  for (int x = r.Left; x <= x1; ++x) plot(x, r.Top);
+  for (int y = r.Top + 1; y <= y1; ++y) plot(x1, y);
+  if (y1 > r.Top)
+    for (int x = x1 - 1; x >= r.Left; --x) plot(x, y1);
+  if (x1 > r.Left)
+    for (int y = y1 - 1; y > r.Top; --y) plot(r.Left, y);
+}
+
+void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
+  const long dw = long(dest.Right) - dest.Left, dh = long(dest.Bottom) - dest.Top;
+  if (dw <= 0 || dh <= 0 || src.Empty()) return;
+  TRect r = dest;
+  if (!ClipToBitmap(bitmap_, r)) return;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const long sy = (long long)(y - dest.Top) * src.Height() / dh;
+    const std::uint32_t* s = src.ScanLine(int(sy));
+    std::uint32_t* d = bitmap_.ScanLine(y);
+    for (int x = r.Left; x < r.Right; ++x)
+      d[x] = s[(long long)(x - dest.Left) * src.Width() / dw];
+  }
+}
+
+void TCanvas::Draw(int x, int y, const TBitmap& src) {
+  TCanvas& srcCanvas = const_cast<TBitmap&>(src).Canvas();
+  CopyRect(TRect(x, y, x + src.Width(), y + src.Height()), srcCanvas,
+           TRect(0, 0, src.Width(), src.Height()));
+}
+
+void TCanvas::CopyRect(const TRect& dest, TCanvas& srcCanvas, const TRect& srcRect) {
+  const TBitmap& src = srcCanvas.Bitmap();
+  const long long dw = (long long)dest.Right - dest.Left, dh = (long long)dest.Bottom - dest.Top;
+  const long long sw = (long long)srcRect.Right - srcRect.Left, sh = (long long)srcRect.Bottom - srcRect.Top;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
+  TRect r = dest;
+  if (!ClipToBitmap(bitmap_, r)) return;
+  const bool same = dw == sw && dh == sh;
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const long long sy = srcRect.Top + (same ? y - dest.Top : (y - dest.Top) * sh / dh);
+    const bool rowInside = sy >= 0 && sy < src.Height();
+    std::uint32_t* d = bitmap_.ScanLine(y);
+    for (int x = r.Left; x < r.Right; ++x) {
+      const long long sx = srcRect.Left + (same ? x - dest.Left : (x - dest.Left) * sw / dw);
+      const std::uint32_t s =
+          rowInside && sx >= 0 && sx < src.Width() ? src.ScanLine(int(sy))[sx] : 0;
+      d[x] = ApplyRop(CopyMode, s, d[x]);
+    }
+  }
+}
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+  HDC dc = bitmap_.DC();
+  if (!dc || text.empty()) return;
+  std::vector<wchar_t> face(64);
+  MultiByteToWideChar(CP_UTF8, 0, Font.Name.c_str(), -1, face.data(), int(face.size()) - 1);
+  HFONT font = CreateFontW(Font.Height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
+                           NONANTIALIASED_QUALITY, 0, face.data());
+  HGDIOBJ old = SelectObject(dc, font);
+  SetTextColor(dc, Font.Color);
+  SetBkColor(dc, Brush.Color);
+  SetBkMode(dc, Brush.Style == TBrushStyle::bsClear ? TRANSPARENT : OPAQUE);
+  TextOutA(dc, x, y, text.data(), int(text.size()));
+  GdiFlush();
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+#else
+// Without a font engine only the character boxes are drawn: each byte a box
+// half as wide as the font is high, on the brush colour unless it is clear.
+void TCanvas::TextOut(int x, int y, const std::string& text) {
+  if (Brush.Style == TBrushStyle::bsClear) return;
+  const int h = Font.Height < 0 ? -Font.Height : Font.Height;
+  const int w = (h + 1) / 2;
+  FillRect(TRect(x, y, x + w * int(text.size()), y + h));
+}
+#endif

@@ -1,0 +1,62 @@
+// Byte streams of the form library: files and memory.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+enum : unsigned {
+  fmOpenRead = 0x0000,
+  fmCreate = 0xFFFF,
+  fmShareDenyWrite = 0x0020,
+};
+
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  // Reads up to count bytes; fewer at the end of the data.
+  virtual std::size_t Read(void* buffer, std::size_t count) = 0;
+  virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
+  virtual std::int64_t Position() const = 0;
+  virtual void Seek(std::int64_t position) = 0;
+  virtual std::int64_t Size() const = 0;
+
+  // Exactly count bytes or EReadError / EWriteError.
+  void ReadBuffer(void* buffer, std::size_t count);
+  void WriteBuffer(const void* buffer, std::size_t count);
+};
+
+// A buffered file. Names are in the system's ANSI code page (bytes as they
+// come elsewhere). Throws EFOpenError when the file cannot be opened.
+class TFileStream : public TStream {
+ public:
+  TFileStream(const std::string& fileName, unsigned mode);
+  ~TFileStream() override;
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Position() const override;
+  void Seek(std::int64_t position) override;
+  std::int64_t Size() const override;
+
+ private:
+  std::FILE* file_ = nullptr;
+};
+
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  TMemoryStream(const void* data, std::size_t size);
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Position() const override { return std::int64_t(position_); }
+  void Seek(std::int64_t position) override;
+  std::int64_t Size() const override { return std::int64_t(data_.size()); }
+  const std::vector<std::uint8_t>& Data() const { return data_; }
+
+ private:
+  std::vector<std::uint8_t> data_;
+  std::size_t position_ = 0;
+};
+
+// Whole file into memory; false when it cannot be read.
+bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out);

@@ -1,0 +1,63 @@
+// The picture control: automatic zoom, nine-way alignment or tiling, a
+// background colour, and bitmap files read with their bit depth and colour
+// table kept beside the picture.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "colortable.h"
+#include "platform/control.h"
+#include "platform/types.h"
+
+enum moxAutoAlign : std::uint8_t {
+  aaNone = 0, aaLeft = 1, aaRight = 2, aaCenterW = 3,
+  aaTop = 4, aaTopLeft = 5, aaTopRight = 6, aaTopCenter = 7,
+  aaBottom = 8, aaBottomLeft = 9, aaBottomRight = 10, aaBottomCenter = 11,
+  aaCenterH = 12, aaCenterLeft = 13, aaCenterRight = 14, aaCenter = 15,
+  aaTile = 16,
+};
+
+enum moxAutoZoom : std::uint8_t { azNone = 0, azSmall = 1, azLarge = 2, azAlways = 3 };
+
+class moxImage : public TImage {
+ public:
+  explicit moxImage(TComponent* owner);
+  ~moxImage() override;
+
+  moxAutoAlign AutoAlign() const { return FAutoAlign; }
+  moxAutoZoom AutoZoom() const { return FAutoZoom; }
+  double Zoom() const { return FZoom; }
+  TColor Color() const { return FColor; }
+  const TRect& DrawRect() const { return FDrawRect; }
+
+  std::int32_t BitCount = 0;
+  const ColorTable* GetColorTable() const { return FColorTable.get(); }
+
+  std::function<void(moxImage* sender, TCanvas& canvas)> OnPaint;
+
+  virtual void SetAutoAlign(moxAutoAlign value);
+  virtual void SetAutoZoom(moxAutoZoom value);
+  virtual void SetZoom(double value);
+  virtual void SetColor(TColor value);
+  virtual std::string GetFilter();
+  virtual bool LoadFile(const std::string& fileName);
+  virtual bool SaveFile(const std::string& fileName);
+
+  void SetColorTable(ColorTablePtr table);
+  void AssignColorTable(const ColorTable* table);
+
+ protected:
+  void Paint() override;
+  virtual void DrawTiled(int w, int h);
+  virtual void DrawPicture(int w, int h);
+  virtual bool LoadBitmapFile(const std::string& fileName);
+
+ private:
+  moxAutoAlign FAutoAlign = aaNone;
+  moxAutoZoom FAutoZoom = azNone;
+  double FZoom = 1.0;
+  TRect FDrawRect;
+  TColor FColor = clNone;
+  ColorTablePtr FColorTable;
+};

@@ -1,0 +1,56 @@
+#include "moxsuperimage.h"
+
+#include <exception>
+#include <fstream>
+
+#include "bmpwriter.h"
+#include "moxwaitcursor.h"
+
+namespace {
+bool FileExists(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return bool(f);
+}
+}  // namespace
+
+moxSuperImage::moxSuperImage(TComponent* owner) : moxImage(owner), FGif(new moxGIF(this)) {
+  FGif->OnFrame = [this](moxGIF* sender, const TRect& rect) { GifFrameDrawn(sender, rect); };
+}
+
+moxSuperImage::~moxSuperImage() = default;
+
+void moxSuperImage::GifFrameDrawn(moxGIF*, const TRect&) {
+  Invalidate();
+  Update();
+}
+
+// The outside sources are not built in yet; the switches keep their values.
+void moxSuperImage::SetGVEnable(bool value) { FGVEnable = value; }
+void moxSuperImage::SetSusieEnable(bool value) { FSusieEnable = value; }
+
+std::string moxSuperImage::GetFilter() { return moxImage::GetFilter() + "|GIF|*.GIF"; }
+
+bool moxSuperImage::LoadFile(const std::string& fileName) {
+  moxWaitCursor wait;
+  if (fileName.empty() || !FileExists(fileName)) return false;
+  try {
+    if (FGif->IsGIFFile(fileName)) {
+      FGif->LoadFromFile(fileName, Picture());
+      // A file without a Global Color Table has no colours of its own to
+      // keep; the display's palette would give the cut-out wrong ones.
+      AssignColorTable(FGif->HasGlobalColorTable() ? FGif->Palette() : nullptr);
+      FGif->SetPalette(nullptr);
+      BitCount = 8;
+      Invalidate();
+      return true;
+    }
+    return moxImage::LoadFile(fileName);
+  } catch (const std::exception&) {
+    Invalidate();
+    return false;
+  }
+}
+
+bool moxSuperImage::SaveFile(const std::string& fileName) {
+  return SaveBitmapFile(fileName, Picture(), BitCount, GetColorTable());
+}

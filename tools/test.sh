@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Every test: native, under the sanitizers, the fuzzers for a bounded time,
+# and the Windows build under Wine and Xvfb. Installs what is missing first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/setup.sh
+jobs=$(nproc)
+start=$SECONDS
+
+for preset in linux sanitize; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset" -j "$jobs"
+done
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+bash tools/fuzz.sh build/fuzz "${KIVOTRA_FUZZ_SECONDS:-30}"
+
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$jobs"
+bash tools/wine-env.sh ctest --preset win32 -j "$jobs"
+
+echo "all tests done in $((SECONDS - start)) s"
