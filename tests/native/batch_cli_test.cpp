@@ -54,7 +54,7 @@ std::int32_t HeaderField(const std::string& bytes, std::size_t at, int size) {
   return std::int32_t(v);
 }
 
-struct Run {
+struct BatchResult {
   int exit = -1;
   std::string out, err;
   std::vector<std::string> Lines() const {
@@ -84,13 +84,13 @@ class BatchCli : public ::testing::Test {
     return In(name);
   }
 
-  Run Batch(const std::vector<std::string>& args, const std::string& input = "") const {
+  BatchResult Batch(const std::vector<std::string>& args, const std::string& input = "") const {
     const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
     std::ofstream(in, std::ios::binary) << input;
     std::string command = Quote(BatchExe());
     for (const std::string& a : args) command += " " + Quote(a);
     command += " <" + Quote(in.string()) + " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-    Run run;
+    BatchResult run;
 #ifdef _WIN32
     run.exit = std::system(("\"" + command + "\"").c_str());  // cmd drops the outer quotes
 #else
@@ -132,7 +132,7 @@ TEST_F(BatchCli, WritesEveryDepthAsTheSourceShowsIt) {
   const char* names[] = {"bits1", "bits4", "bits8", "bits24"};
   std::vector<std::string> args = {"-r", "0,0,12,6", "-o", In("out"), "--mkdir"};
   for (const char* n : names) args.push_back(Copy(std::string(n) + ".bmp", std::string(n) + ".bmp"));
-  const Run run = Batch(args);
+  const BatchResult run = Batch(args);
   ASSERT_EQ(run.exit, 0) << run.out << run.err;
   ASSERT_EQ(run.Lines().size(), 4u);
   for (int i = 0; i < 4; ++i) {
@@ -164,7 +164,7 @@ TEST_F(BatchCli, ReportsInTheGivenOrderWithManyWorkers) {
       expected.push_back("OK\t" + args.back());
     }
   }
-  const Run run = Batch(args);
+  const BatchResult run = Batch(args);
   EXPECT_EQ(run.exit, 1) << run.err;
   EXPECT_EQ(run.Lines(), expected);
   EXPECT_TRUE(fs::exists(In("out/f0.bmp")));
@@ -191,7 +191,7 @@ TEST_F(BatchCli, RefusesBadUsageAndTouchesNoFile) {
   for (const auto& args : cases) {
     std::string shown;
     for (const std::string& a : args) shown += a + " ";
-    const Run run = Batch(args);
+    const BatchResult run = Batch(args);
     EXPECT_EQ(run.exit, 2) << shown;
     EXPECT_EQ(run.out, "") << shown;
     EXPECT_NE(run.err.find("kivotra-batch: "), std::string::npos) << shown << run.err;
@@ -202,7 +202,7 @@ TEST_F(BatchCli, RefusesBadUsageAndTouchesNoFile) {
 TEST_F(BatchCli, WidthZeroAndMinusOnePassButWriteNothing) {
   const std::string source = Copy("bits24.bmp", "a.bmp");
   for (const char* rect : {"10,0,9,479", "10,0,8,479", "0,5,639,4"}) {
-    const Run run = Batch({"-r", rect, "-o", In("out"), "--mkdir", source});
+    const BatchResult run = Batch({"-r", rect, "-o", In("out"), "--mkdir", source});
     EXPECT_EQ(run.exit, 1) << rect;
     EXPECT_EQ(run.out, "NG\t" + source + "\trectangle is empty\n") << rect;
     EXPECT_TRUE(fs::is_empty(In("out"))) << rect;
@@ -212,7 +212,7 @@ TEST_F(BatchCli, WidthZeroAndMinusOnePassButWriteNothing) {
 TEST_F(BatchCli, ReadsNamesFromStandardInput) {
   const std::string a = Copy("bits4.bmp", "a.bmp"), b = Copy("bits1.bmp", "sub/b.bmp");
   const std::string c = Copy("bits8.bmp", "c.bmp");
-  const Run run = Batch({"-o", In("out"), "--mkdir", c, "-"}, a + "\r\n\n" + b + "\n");
+  const BatchResult run = Batch({"-o", In("out"), "--mkdir", c, "-"}, a + "\r\n\n" + b + "\n");
   EXPECT_EQ(run.exit, 0) << run.err;
   EXPECT_EQ(run.Lines(), (std::vector<std::string>{"OK\t" + c, "OK\t" + a, "OK\t" + b}));
   for (const char* out : {"out/a.bmp", "out/b.bmp", "out/c.bmp"}) EXPECT_TRUE(fs::exists(In(out))) << out;
@@ -226,7 +226,7 @@ TEST_F(BatchCli, ReadsNamesFromStandardInput) {
 TEST_F(BatchCli, LeavesTheSourceAloneAndWritesBesideIt) {
   const std::string bmp = Copy("bits8.bmp", "pic.bmp"), other = Copy("bits24.bmp", "other.dib");
   const std::string before = ReadText(bmp);
-  const Run run = Batch({"-r", "0,0,3,3", bmp, other});
+  const BatchResult run = Batch({"-r", "0,0,3,3", bmp, other});
   EXPECT_EQ(run.exit, 1);
   EXPECT_EQ(run.Lines(),
             (std::vector<std::string>{"NG\t" + bmp + "\toutput would replace the source", "OK\t" + other}));
@@ -241,7 +241,7 @@ TEST_F(BatchCli, SameOutputNameEndsWithTheLastSourceAsOneAfterTheOther) {
     args.push_back(Copy("bits24.bmp", "a/p" + std::to_string(i) + ".bmp"));
     args.push_back(Copy("bits1.bmp", "b/p" + std::to_string(i) + ".bmp"));
   }
-  const Run run = Batch(args);
+  const BatchResult run = Batch(args);
   ASSERT_EQ(run.exit, 0) << run.err;
   for (int i = 0; i < 16; ++i) {
     const std::string written = ReadText(In("out/p" + std::to_string(i) + ".bmp"));
@@ -251,10 +251,10 @@ TEST_F(BatchCli, SameOutputNameEndsWithTheLastSourceAsOneAfterTheOther) {
 }
 
 TEST_F(BatchCli, HelpAndVersion) {
-  const Run help = Batch({"--help"});
+  const BatchResult help = Batch({"--help"});
   EXPECT_EQ(help.exit, 0);
   EXPECT_NE(help.out.find("Usage: kivotra-batch"), std::string::npos);
-  const Run version = Batch({"--version"});
+  const BatchResult version = Batch({"--version"});
   EXPECT_EQ(version.exit, 0);
   EXPECT_EQ(version.out.rfind("kivotra-batch ", 0), 0u) << version.out;
 }
