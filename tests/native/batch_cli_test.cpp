@@ -99,6 +99,10 @@ class BatchCli : public ::testing::Test {
 #endif
     run.out = ReadText(out);
     run.err = ReadText(err);
+#ifdef _WIN32
+    // A console program's text lines end in CR LF.
+    for (std::size_t at; (at = run.out.find("\r\n")) != std::string::npos;) run.out.erase(at, 1);
+#endif
     fs::remove(in);
     fs::remove(out);
     fs::remove(err);

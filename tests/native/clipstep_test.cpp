@@ -210,8 +210,10 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
     const std::vector<std::uint8_t> after = FileBytes(c.source);
     EXPECT_EQ(std::string(after.begin(), after.end()), content) << c.source;
   }
+#ifndef _WIN32
   // Letter case aside the same name, even where the file system tells them apart.
   EXPECT_FALSE(fs::exists(dir / "PIC2.bmp"));
+#endif
 }
 
 TEST(ClipOneFile, ReportsEachFailingStepAndWritesNothing) {
