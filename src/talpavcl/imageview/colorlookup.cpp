@@ -16,8 +16,7 @@ ColorLookup::ColorLookup(const std::uint32_t* entries, int count)
     const std::uint32_t e = entries[i];
     byGreen_.push_back({int(e >> 8 & 0xFF), int(e >> 16 & 0xFF), int(e & 0xFF), i});
   }
-  std::sort(byGreen_.begin(), byGreen_.end(),
-            [](const Sorted& a, const Sorted& b) { return a.Green != b.Green ? a.Green < b.Green : a.Index < b.Index; });
+  std::sort(byGreen_.begin(), byGreen_.end(), [](const Sorted& a, const Sorted& b) { return a.Green < b.Green; });
 }
 
 std::uint8_t ColorLookup::Search(std::uint32_t color) const {
