@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,6 @@
 
 #ifndef _WIN32
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include <fcntl.h>
@@ -153,6 +153,24 @@ TEST_F(BatchCli, WritesEveryDepthAsTheSourceShowsIt) {
     EXPECT_EQ(actual.Height, 7);
     EXPECT_EQ(actual.Pixels, expected.Pixels) << names[i];
   }
+}
+
+// Two frames of 3 s each: a batch has no one to show them to.
+TEST_F(BatchCli, AnimatedGifGivesItsLastFrameWithoutWaiting) {
+  const std::string gif = Copy("anim.gif", "anim.gif");
+  const auto start = std::chrono::steady_clock::now();
+  const BatchResult run = Batch({"-r", "0,0,12,6", "-o", In("out"), "--mkdir", gif});
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(run.exit, 0) << run.err;
+  EXPECT_LT(took.count(), 4.0);
+  const std::string written = ReadText(In("out/anim.bmp"));
+  ASSERT_GE(written.size(), 54u);
+  EXPECT_EQ(HeaderField(written, 28, 2), 8);
+  if (!MagickAvailable()) return;
+  MagickPicture expected, actual;
+  ASSERT_TRUE(MagickRead(gif + "[1]", expected));
+  ASSERT_TRUE(MagickRead(In("out/anim.bmp"), actual));
+  EXPECT_EQ(actual.Pixels, expected.Pixels);
 }
 
 TEST_F(BatchCli, ReportsInTheGivenOrderWithManyWorkers) {
