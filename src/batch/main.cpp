@@ -31,6 +31,7 @@ const char kUsage[] =
     "  --mkdir                   create DIR when it does not exist\n"
     "  -j N                      files at a time (default: one per core)\n"
     "  -                         as a FILE: the names on standard input, one a line\n"
+    "  --                        all that follows is a FILE\n"
     "  --help, --version\n"
     "\n"
     "Prints one line per file, in the order given: \"OK\", a tab and the file,\n"
