@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "imageview/colortable.h"
@@ -16,9 +17,13 @@ class moxGIF : public TComponent {
   explicit moxGIF(TComponent* owner);
   ~moxGIF() override;
 
-  // Throws EInvalidGraphic "GIFイメージが不正です" for data that is not a valid GIF.
+  // Throws EInvalidGraphic "GIFイメージが不正です" for data that is not a valid GIF,
+  // also for a file that ends inside a block; a file that ends between two
+  // blocks keeps what was drawn. A logical screen too large for a bitmap
+  // lets the bitmap's EOutOfResources through.
   virtual void LoadFromStream(TStream& stream, TBitmap& bitmap);
   virtual void LoadFromFile(const std::string& fileName, TBitmap& bitmap);
+  // False when the data does not start with "GIF" or its header is cut short.
   virtual bool ReadHeader(TStream& stream);
   virtual bool IsGIFFile(const std::string& fileName);
 
@@ -33,16 +38,93 @@ class moxGIF : public TComponent {
   bool UseDelay = true;
   bool KeepSize = false;
   bool Aborted = false;
+  // The Global Color Table's background entry; black for a file without one.
   TColor BackgroundColor = clBlack;
   std::uint32_t RasterOp = SRCCOPY;
+  // The logical screen is filled with this colour before the first block;
+  // clNone fills it with BackgroundColor.
   TColor FillColor = clNone;
 
   std::function<void(moxGIF* sender, const TRect& rect)> OnFrame;
   std::function<void(moxGIF* sender, const char* text)> OnComment;
+  // The buffer holds the first sub-block (identifier and authentication
+  // code) followed by the data sub-blocks' bytes and a zero byte not counted
+  // in size; valid during the call.
   std::function<void(moxGIF* sender, const std::uint8_t* buffer, std::uint32_t size)> OnApplication;
   std::function<bool(moxGIF* sender)> OnUserInput;
 
  private:
+  struct CodeEntry {
+    std::int32_t Prefix;
+    std::int32_t Link;
+    std::uint8_t Suffix;
+  };
+
+  // Block structure.
+  void DecodeImage(TStream& stream);
+  void ReadGraphicControl(TStream& stream);
+  void ReadComment(TStream& stream);
+  void ReadApplication(TStream& stream);
+  void ReadPlainText(TStream& stream);
+  void FinishImage();
+  void WaitForDelay();
+  void SaveArea();
+  void SkipSubBlocks(TStream& stream);
+  TColor PaletteColor(int index) const;
+  bool TransparencyInForce() const { return (FControlPacked & 1) != 0; }
+  int Disposal() const { return (FControlPacked >> 2) & 7; }
+  bool UserInputFlag() const { return (FControlPacked & 2) != 0; }
+
+  // Image data.
+  void DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced);
+  int ReadSubBlock(TStream& stream, std::uint8_t* buffer);
+  int NextDataByte(TStream& stream);
+  int ReadCode(TStream& stream);
+  void ResetTable();
+  void AddEntry(int prefix, int pixel);
+  int OutputCode(int code);
+  void EmitRows(int count);
+  void RowFinished();
+  void FlushPartialRow();
+  void SetRowColors(const ColorTable* table);
+
   ColorTablePtr FPalette;
   bool FHasGlobalColorTable = false;
+  std::int32_t FScreenWidth = 0;
+  std::int32_t FScreenHeight = 0;
+  TBitmap* FBitmap = nullptr;
+
+  // Graphic control state: the last Graphic Control Extension.
+  std::uint8_t FControlPacked = 0;
+  std::uint16_t FControlDelay = 0;
+  std::uint8_t FTransparentIndex = 0;
+  bool FTimerFlag = false;
+
+  std::int32_t FImageLeft = 0, FImageTop = 0, FImageWidth = 0, FImageHeight = 0;
+  std::unique_ptr<TBitmap> FSavedArea;  // what lay under the block, for disposal 3
+  TRect FSavedRect;                     // where it goes back
+
+  std::unique_ptr<std::uint8_t[]> FBlockBuffer;  // 1027 bytes while a stream is read
+  std::unique_ptr<CodeEntry[]> FCodeTable;       // 4096 entries while a stream is read
+
+  // LZW decoding state.
+  std::int32_t FMinCodeSize = 0;
+  std::int32_t FCodeWidth = 0;
+  std::int32_t FCodeMask = 0;
+  std::int32_t FClearCode = 0;
+  std::int32_t FNextFreeCode = 0;
+  std::uint32_t FBitWindow = 0;
+  std::int32_t FBitPosition = 0;
+  std::int32_t FBitCount = 0;  // valid bits in the window
+  std::int32_t FSubBlockLength = 0;
+  std::int32_t FSubBlockPosition = 0;
+  std::int32_t FEndFlag = 0;
+
+  // Row state: one row of pixel values and where it goes.
+  std::unique_ptr<std::uint8_t[]> FRowBuffer;
+  std::int32_t FRowPosition = 0;
+  std::int32_t FCurrentRow = 0;
+  std::int32_t FPass = 0;
+  std::uint32_t FRowColors[256] = {};     // pixel value -> bitmap pixel; black beyond the table
+  std::uint32_t FOpaqueColors[256] = {};  // what the masking steps leave on an opaque pixel
 };

@@ -1,0 +1,242 @@
+// LZW decoding of one image's data, drawn row by row onto the target bitmap.
+#include <algorithm>
+#include <cstring>
+
+#include "gifread.h"
+#include "moxgif.h"
+
+namespace {
+
+constexpr int kMaxCodeWidth = 12;
+constexpr int kTableSize = 1 << kMaxCodeWidth;
+
+// A ternary raster operation on 24-bit pixels, as GDI applies it. The
+// pattern is the white brush that a memory DC holds.
+std::uint32_t ApplyRop3(std::uint32_t rop, std::uint32_t source, std::uint32_t dest) {
+  const unsigned table = (rop >> 16) & 0xFF;
+  std::uint32_t result = 0;
+  for (unsigned i = 4; i < 8; ++i)  // minterms with the pattern bit set
+    if (table & (1u << i)) result |= ((i & 2) ? source : ~source) & ((i & 1) ? dest : ~dest);
+  return result & 0xFFFFFF;
+}
+
+// Interlaced rows: where each pass starts, how far apart its rows are, and
+// how many rows each of them fills while the finer passes are still to come.
+constexpr int kPassStart[5] = {0, 0, 4, 2, 1};
+constexpr int kPassStep[5] = {1, 8, 8, 4, 2};
+constexpr int kPassRows[5] = {1, 8, 4, 2, 1};
+
+}  // namespace
+
+void moxGIF::SetRowColors(const ColorTable* table) {
+  const std::size_t count = table ? std::min<std::size_t>(table->Count(), 256) : 0;
+  for (std::size_t i = 0; i < 256; ++i) {
+    std::uint32_t pixel = 0;  // beyond the table: black
+    if (i < count) {
+      const ColorEntry& e = table->Entries[i];
+      pixel = (std::uint32_t(e.Red) << 16) | (std::uint32_t(e.Green) << 8) | e.Blue;
+    }
+    FRowColors[i] = pixel;
+    // Under transparency an opaque pixel is drawn onto black (the mask's SRCAND
+    // leaves it so) and survives the later steps unchanged.
+    FOpaqueColors[i] = ApplyRop3(RasterOp, pixel, 0);
+  }
+}
+
+void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced) {
+  std::uint8_t minCodeSize;
+  ReadGIFBytes(stream, &minCodeSize, 1);
+  FSubBlockLength = 0;
+  FSubBlockPosition = 0;
+  FEndFlag = 0;
+  if (FImageWidth == 0) {  // no row to put a pixel in
+    SkipSubBlocks(stream);
+    return;
+  }
+  // Wider codes than 12 bits, or more roots than the table holds.
+  if (minCodeSize > kMaxCodeWidth - 1) ThrowInvalidGIF();
+
+  SetRowColors(table);
+  FRowBuffer.reset(new std::uint8_t[(std::size_t(FImageWidth) + 3) & ~std::size_t(3)]());
+  FPass = interlaced ? 1 : 0;
+  FRowPosition = 0;
+  FCurrentRow = 0;
+  FMinCodeSize = minCodeSize;
+
+  FBitWindow = 0;
+  FBitPosition = 0;
+  FBitCount = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int byte = NextDataByte(stream);
+    if (byte < 0) break;
+    FBitWindow |= std::uint32_t(byte) << FBitCount;
+    FBitCount += 8;
+  }
+
+  ResetTable();
+  int previous = -1;
+  for (;;) {
+    const int code = ReadCode(stream);
+    if (code < 0) break;
+    if (code == FClearCode) {
+      ResetTable();
+      previous = -1;
+      continue;
+    }
+    if (code == FClearCode + 1) {
+      SkipSubBlocks(stream);
+      break;
+    }
+    if (code < FNextFreeCode) {
+      AddEntry(previous, OutputCode(code));
+    } else {
+      if (previous < 0) ThrowInvalidGIF();
+      const int first = OutputCode(previous);
+      OutputCode(first);
+      if (code != FNextFreeCode) ThrowInvalidGIF();
+      AddEntry(previous, first);
+    }
+    previous = code;
+  }
+  FlushPartialRow();
+  FRowBuffer.reset();
+}
+
+int moxGIF::ReadSubBlock(TStream& stream, std::uint8_t* buffer) {
+  std::uint8_t size;
+  ReadGIFBytes(stream, &size, 1);
+  if (size) ReadGIFBytes(stream, buffer, size);
+  FEndFlag = size == 0;
+  return size;
+}
+
+// The next byte of the data sub-blocks taken as one sequence; -1 after the last.
+int moxGIF::NextDataByte(TStream& stream) {
+  while (FSubBlockPosition >= FSubBlockLength) {
+    if (FEndFlag) return -1;
+    FSubBlockLength = ReadSubBlock(stream, FBlockBuffer.get());
+    FSubBlockPosition = 0;
+  }
+  return FBlockBuffer[std::size_t(FSubBlockPosition++)];
+}
+
+// -1 once the data holds too few bits for another code.
+int moxGIF::ReadCode(TStream& stream) {
+  if (FBitPosition >= 16) {
+    FBitWindow >>= 16;
+    FBitPosition -= 16;
+    FBitCount -= 16;
+    for (int i = 0; i < 2; ++i) {
+      const int byte = NextDataByte(stream);
+      if (byte < 0) break;
+      FBitWindow |= std::uint32_t(byte) << FBitCount;
+      FBitCount += 8;
+    }
+  }
+  if (FBitCount - FBitPosition < FCodeWidth) return -1;
+  const int code = int(FBitWindow >> FBitPosition) & FCodeMask;
+  FBitPosition += FCodeWidth;
+  return code;
+}
+
+void moxGIF::ResetTable() {
+  FCodeWidth = FMinCodeSize + 1;
+  FClearCode = 1 << FMinCodeSize;
+  FNextFreeCode = FClearCode + 2;
+  FCodeMask = (1 << FCodeWidth) - 1;
+  for (int i = 0; i < FClearCode; ++i) FCodeTable[std::size_t(i)] = {-1, -1, std::uint8_t(i)};
+}
+
+void moxGIF::AddEntry(int prefix, int pixel) {
+  if (FNextFreeCode >= kTableSize || prefix < 0) return;
+  FCodeTable[std::size_t(FNextFreeCode)] = {prefix, -1, std::uint8_t(pixel)};
+  ++FNextFreeCode;
+  if (FNextFreeCode >= (1 << FCodeWidth) && FCodeWidth < kMaxCodeWidth) {
+    ++FCodeWidth;
+    FCodeMask = (1 << FCodeWidth) - 1;
+  }
+}
+
+// Every prefix is a smaller code than its entry, so both walks end.
+int moxGIF::OutputCode(int code) {
+  CodeEntry* const table = FCodeTable.get();
+  int next = -1;
+  int length = 1;
+  int entry = code;
+  for (;;) {
+    table[entry].Link = next;
+    const int prefix = table[entry].Prefix;
+    if (prefix < 0) break;
+    next = entry;
+    entry = prefix;
+    ++length;
+  }
+  const int first = table[entry].Suffix;
+
+  std::uint8_t* const row = FRowBuffer.get();
+  if (length < FImageWidth - FRowPosition) {  // the string ends inside this row
+    int position = FRowPosition;
+    for (; entry >= 0; entry = table[entry].Link) row[position++] = table[entry].Suffix;
+    FRowPosition = position;
+    return first;
+  }
+  for (; entry >= 0; entry = table[entry].Link) {
+    row[FRowPosition++] = table[entry].Suffix;
+    if (FRowPosition == FImageWidth) {
+      RowFinished();
+      FRowPosition = 0;
+    }
+  }
+  return first;
+}
+
+void moxGIF::RowFinished() {
+  EmitRows(TransparencyInForce() ? 1 : kPassRows[FPass]);
+  FCurrentRow += kPassStep[FPass];
+  // A pass that starts below the image is passed over.
+  while (FPass >= 1 && FPass < 4 && FCurrentRow >= FImageHeight) {
+    ++FPass;
+    FCurrentRow = kPassStart[FPass];
+  }
+}
+
+void moxGIF::EmitRows(int count) {
+  const int rows = std::min(count, FImageHeight - FCurrentRow);
+  const int width = std::min(FImageWidth, FBitmap->Width() - FImageLeft);
+  if (rows <= 0 || width <= 0) return;
+  const int top = FImageTop + FCurrentRow;
+  const int bottom = std::min(top + rows, FBitmap->Height());
+  if (top >= bottom) return;
+
+  const std::uint8_t* const pixels = FRowBuffer.get();
+  std::uint32_t* const first = FBitmap->ScanLine(top) + FImageLeft;
+  if (TransparencyInForce()) {
+    const std::uint8_t transparent = FTransparentIndex;
+    for (int y = top; y < bottom; ++y) {
+      std::uint32_t* const dest = FBitmap->ScanLine(y) + FImageLeft;
+      for (int x = 0; x < width; ++x)
+        if (pixels[x] != transparent) dest[x] = FOpaqueColors[pixels[x]];
+    }
+  } else if (RasterOp == SRCCOPY) {
+    for (int x = 0; x < width; ++x) first[x] = FRowColors[pixels[x]];
+    for (int y = top + 1; y < bottom; ++y)
+      std::memcpy(FBitmap->ScanLine(y) + FImageLeft, first, std::size_t(width) * sizeof *first);
+  } else {
+    for (int y = top; y < bottom; ++y) {
+      std::uint32_t* const dest = FBitmap->ScanLine(y) + FImageLeft;
+      for (int x = 0; x < width; ++x) dest[x] = ApplyRop3(RasterOp, FRowColors[pixels[x]], dest[x]);
+    }
+  }
+}
+
+// The row the data ended in: the new values and what the row before left
+// behind them, copied plainly, without transparency or RasterOp.
+void moxGIF::FlushPartialRow() {
+  if (FRowPosition == 0 || FCurrentRow >= FImageHeight) return;
+  const int y = FImageTop + FCurrentRow;
+  const int width = std::min(FImageWidth, FBitmap->Width() - FImageLeft);
+  if (y >= FBitmap->Height() || width <= 0) return;
+  const std::uint8_t* const pixels = FRowBuffer.get();
+  std::uint32_t* const dest = FBitmap->ScanLine(y) + FImageLeft;
+  for (int x = 0; x < width; ++x) dest[x] = FRowColors[pixels[x]];
+}

@@ -1,0 +1,301 @@
+#include "moxgif.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gifread.h"
+#include "platform/application.h"
+#include "platform/timer.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#undef TextOut
+#endif
+
+namespace {
+
+constexpr std::size_t kBlockBufferSize = 1027;
+constexpr int kCodeTableSize = 4096;
+// Longest sleep between two looks at Aborted and OnUserInput while waiting.
+constexpr unsigned kPollMilliseconds = 10;
+
+// What a file without a Global Color Table is drawn with: the display's
+// system palette, none on a display without one.
+ColorTablePtr SystemPalette() {
+  auto table = std::make_unique<ColorTable>();
+#ifdef _WIN32
+  if (HDC dc = GetDC(nullptr)) {
+    PALETTEENTRY entries[255];
+    UINT count = 0;
+    if (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) count = GetSystemPaletteEntries(dc, 0, 255, entries);
+    ReleaseDC(nullptr, dc);
+    for (UINT i = 0; i < count && i < 255; ++i)
+      table->Entries.push_back({entries[i].peRed, entries[i].peGreen, entries[i].peBlue, 0});
+  }
+#endif
+  return table;
+}
+
+}  // namespace
+
+moxGIF::moxGIF(TComponent* owner) : TComponent(owner) {}
+
+moxGIF::~moxGIF() = default;
+
+void moxGIF::SetPalette(ColorTablePtr palette) { FPalette = std::move(palette); }
+
+bool moxGIF::ReadHeader(TStream& stream) {
+  FHasGlobalColorTable = false;
+  std::uint8_t header[13];  // Header and Logical Screen Descriptor
+  if (stream.Read(header, sizeof header) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
+    return false;
+  FScreenWidth = GIFWord(header + 6);
+  FScreenHeight = GIFWord(header + 8);
+  const std::uint8_t packed = header[10];
+  const int backgroundIndex = header[11];
+  if (packed & 0x80) {
+    const int count = 2 << (packed & 7);
+    std::uint8_t rgb[3 * 256];
+    if (stream.Read(rgb, std::size_t(3 * count)) != std::size_t(3 * count)) return false;
+    SetPalette(MakeGIFColorTable(rgb, count));
+    FHasGlobalColorTable = true;
+    BackgroundColor = backgroundIndex < count
+                          ? RGBColor(rgb[3 * backgroundIndex], rgb[3 * backgroundIndex + 1], rgb[3 * backgroundIndex + 2])
+                          : clBlack;
+  } else {
+    SetPalette(SystemPalette());
+    // Not the previous file's colour: a picture must not depend on what was loaded before it.
+    BackgroundColor = clBlack;
+  }
+  return true;
+}
+
+bool moxGIF::IsGIFFile(const std::string& fileName) {
+  if (!Enabled) return false;
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  return ReadHeader(stream);
+}
+
+void moxGIF::LoadFromFile(const std::string& fileName, TBitmap& bitmap) {
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream, bitmap);
+}
+
+void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
+  // The decoding state lives in this object: a load started from a handler
+  // that runs while an earlier one waits out a delay would wreck it.
+  if (FCodeTable) ThrowInvalidGIF();
+
+  Aborted = false;
+  FControlPacked = 0;
+  FControlDelay = 0;
+  FTransparentIndex = 0;
+  if (!ReadHeader(stream)) ThrowInvalidGIF();
+
+  struct Cleanup {
+    moxGIF& gif;
+    ~Cleanup() {
+      gif.FBlockBuffer.reset();
+      gif.FCodeTable.reset();
+      gif.FRowBuffer.reset();
+      gif.FSavedArea.reset();
+      gif.FBitmap = nullptr;
+    }
+  } cleanup{*this};
+  FBitmap = &bitmap;
+  FBlockBuffer.reset(new std::uint8_t[kBlockBufferSize]);
+  FCodeTable.reset(new CodeEntry[kCodeTableSize]);
+
+  if (!KeepSize || bitmap.Empty()) bitmap.SetSize(FScreenWidth, FScreenHeight);
+  TCanvas& canvas = bitmap.Canvas();
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.Brush.Color = FillColor == clNone ? BackgroundColor : FillColor;
+  canvas.FillRect(TRect(0, 0, FScreenWidth, FScreenHeight));
+
+  for (;;) {
+    std::uint8_t introducer;
+    // A file that ends between two blocks keeps what was drawn.
+    if (stream.Read(&introducer, 1) != 1 || introducer == 0x3B) break;
+    if (Aborted) break;
+    if (introducer == 0x21) {
+      std::uint8_t label;
+      ReadGIFBytes(stream, &label, 1);
+      switch (label) {
+        case 0x01: ReadPlainText(stream); break;
+        case 0xF9: ReadGraphicControl(stream); break;
+        case 0xFE: ReadComment(stream); break;
+        case 0xFF: ReadApplication(stream); break;
+        default: ThrowInvalidGIF();
+      }
+    } else if (introducer == 0x2C) {
+      DecodeImage(stream);
+    } else {
+      ThrowInvalidGIF();
+    }
+  }
+}
+
+void moxGIF::DecodeImage(TStream& stream) {
+  std::uint8_t descriptor[9];
+  ReadGIFBytes(stream, descriptor, sizeof descriptor);
+  FImageLeft = GIFWord(descriptor);
+  FImageTop = GIFWord(descriptor + 2);
+  FImageWidth = GIFWord(descriptor + 4);
+  FImageHeight = GIFWord(descriptor + 6);
+  const std::uint8_t packed = descriptor[8];
+
+  ColorTablePtr localTable;
+  if (packed & 0x80) {
+    const int count = 2 << (packed & 7);
+    ReadGIFBytes(stream, FBlockBuffer.get(), std::size_t(3 * count));
+    localTable = MakeGIFColorTable(FBlockBuffer.get(), count);
+  }
+  FSavedArea.reset();
+  if (Disposal() == 3) SaveArea();
+  DecodeImageData(stream, localTable ? localTable.get() : FPalette.get(), (packed & 0x40) != 0);
+  FinishImage();
+}
+
+void moxGIF::ReadGraphicControl(TStream& stream) {
+  std::uint8_t* block = FBlockBuffer.get();
+  std::memset(block, 0, 4);  // a short block leaves the fields it lacks at 0
+  ReadSubBlock(stream, block);
+  FControlPacked = block[0];
+  FControlDelay = GIFWord(block + 1);
+  FTransparentIndex = block[3];
+  SkipSubBlocks(stream);
+  if (!UseTransparency) FControlPacked &= ~1;
+  if (!UseDelay) FControlDelay = 0;
+}
+
+void moxGIF::ReadComment(TStream& stream) {
+  std::string text;
+  std::uint8_t* block = FBlockBuffer.get();
+  while (int size = ReadSubBlock(stream, block))
+    if (OnComment) text.append(reinterpret_cast<const char*>(block), std::size_t(size));
+  if (OnComment) OnComment(this, text.c_str());
+}
+
+void moxGIF::ReadApplication(TStream& stream) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t* block = FBlockBuffer.get();
+  while (int size = ReadSubBlock(stream, block))
+    if (OnApplication) bytes.insert(bytes.end(), block, block + size);
+  if (!OnApplication) return;
+  const auto size = std::uint32_t(bytes.size());
+  bytes.push_back(0);
+  OnApplication(this, bytes.data(), size);
+}
+
+void moxGIF::ReadPlainText(TStream& stream) {
+  std::uint8_t* block = FBlockBuffer.get();
+  std::memset(block, 0, 12);  // a short header leaves the fields it lacks at 0
+  ReadSubBlock(stream, block);
+  FImageLeft = GIFWord(block);
+  FImageTop = GIFWord(block + 2);
+  FImageWidth = GIFWord(block + 4);
+  FImageHeight = GIFWord(block + 6);
+  const int cellWidth = block[8], cellHeight = block[9];
+  const int foreground = block[10], background = block[11];
+
+  FSavedArea.reset();
+  if (Disposal() == 3) SaveArea();
+  if (!DrawPlainText) {
+    SkipSubBlocks(stream);
+  } else {
+    TCanvas& canvas = FBitmap->Canvas();
+    canvas.Font.Color = PaletteColor(foreground);
+    canvas.Font.Height = std::min(cellWidth, cellHeight);
+    canvas.Brush.Color = PaletteColor(background);
+    canvas.Brush.Style = TransparencyInForce() && FTransparentIndex == background ? TBrushStyle::bsClear
+                                                                                    : TBrushStyle::bsSolid;
+    // 64 bits: a long text in tall cells runs far below any bitmap.
+    std::int64_t x = 0, y = 0;
+    while (!FEndFlag) {
+      const int size = ReadSubBlock(stream, block);
+      for (int i = 0; i < size; ++i) {
+        if (FImageTop + y < FBitmap->Height())
+          canvas.TextOut(int(FImageLeft + x), int(FImageTop + y), std::string(1, char(block[i])));
+        x += cellWidth;
+        if (x + cellWidth > FImageWidth) {
+          x = 0;
+          y += cellHeight;
+        }
+      }
+    }
+  }
+  FinishImage();
+}
+
+void moxGIF::FinishImage() {
+  FBitmap->Changed();
+  if (OnFrame) OnFrame(this, TRect(0, 0, FImageWidth, FImageHeight));
+  WaitForDelay();
+
+  TCanvas& canvas = FBitmap->Canvas();
+  switch (Disposal()) {
+    case 2:
+      canvas.Brush.Style = TBrushStyle::bsSolid;
+      canvas.Brush.Color = BackgroundColor;
+      canvas.FillRect(TRect(FImageLeft, FImageTop, FImageLeft + FImageWidth, FImageTop + FImageHeight));
+      break;
+    case 3:
+      if (FSavedArea) {
+        canvas.CopyMode = SRCCOPY;
+        canvas.Draw(FSavedRect.Left, FSavedRect.Top, *FSavedArea);
+      }
+      break;
+    default:
+      break;
+  }
+  FSavedArea.reset();
+  FControlPacked = 0;
+  FControlDelay = 0;
+  FTransparentIndex = 0;
+}
+
+void moxGIF::WaitForDelay() {
+  const bool pollInput = UserInputFlag() && OnUserInput;
+  if (FControlDelay > 0) {
+    TTimer timer(this);
+    timer.OnTimer = [this] { FTimerFlag = true; };
+    timer.SetInterval(10u * FControlDelay);
+    FTimerFlag = false;
+    while (!FTimerFlag && !Aborted) {
+      Application->ProcessMessages();
+      if (pollInput && OnUserInput(this)) break;
+      if (!FTimerFlag && !Aborted) Application->WaitForMessage(kPollMilliseconds);
+    }
+  } else if (pollInput) {
+    while (!Aborted && !OnUserInput(this)) {
+      Application->ProcessMessages();
+      if (!Aborted) Application->WaitForMessage(kPollMilliseconds);
+    }
+  }
+}
+
+// Only the part of the block that lies on the bitmap can be drawn back, so
+// only that part is kept: a block far larger than the screen costs nothing.
+void moxGIF::SaveArea() {
+  const TRect area(FImageLeft, FImageTop, std::min(FImageLeft + FImageWidth, FBitmap->Width()),
+                   std::min(FImageTop + FImageHeight, FBitmap->Height()));
+  if (area.Right <= area.Left || area.Bottom <= area.Top) return;
+  FSavedRect = area;
+  FSavedArea = std::make_unique<TBitmap>();
+  FSavedArea->SetSize(area.Right - area.Left, area.Bottom - area.Top);
+  TCanvas& saved = FSavedArea->Canvas();
+  saved.CopyMode = SRCCOPY;
+  saved.CopyRect(TRect(0, 0, area.Right - area.Left, area.Bottom - area.Top), FBitmap->Canvas(), area);
+}
+
+void moxGIF::SkipSubBlocks(TStream& stream) {
+  while (!FEndFlag) ReadSubBlock(stream, FBlockBuffer.get());
+}
+
+TColor moxGIF::PaletteColor(int index) const {
+  if (!FPalette || std::size_t(index) >= FPalette->Count()) return clBlack;
+  const ColorEntry& e = FPalette->Entries[std::size_t(index)];
+  return RGBColor(e.Red, e.Green, e.Blue);
+}
