@@ -1,7 +1,6 @@
 #include "bmpdecode.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "bitmap.h"
