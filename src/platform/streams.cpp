@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <share.h>
+#else
+#include <sys/stat.h>
 #endif
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
@@ -100,11 +102,20 @@ bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) 
   std::FILE* f = std::fopen(fileName.c_str(), "rb");
 #endif
   if (!f) return false;
+#ifndef _WIN32
+  // A folder opens fine here, and then reports a nonsense size.
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return false;
+  }
+#endif
   out.clear();
   bool ok = true;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
+    if (size < 0) ok = false;
     if (size > 0) {
       try {
         out.resize(std::size_t(size));
