@@ -162,7 +162,7 @@ TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
     ASSERT_NE(image.GetColorTable(), nullptr);
     EXPECT_EQ(image.GetColorTable()->Count(), 12u);
   }
-  for (const std::string& name : {std::string(), testing::TempDir() + "no-such-file.bmp"}) {
+  for (const std::string& name : {std::string(), testing::TempDir() + "no-such-file.bmp", testing::TempDir()}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(image.LoadFile(name));
     EXPECT_EQ(image.BitCount, 4);
