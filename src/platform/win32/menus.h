@@ -1,0 +1,68 @@
+// Pop-up menus whose items carry keyboard shortcuts.
+#pragma once
+#include "platform/types.h"  // before windows.h
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+
+// A virtual key in the low byte with the modifier flags above it.
+using TShortCut = unsigned short;
+constexpr TShortCut scShift = 0x2000;
+constexpr TShortCut scCtrl = 0x4000;
+constexpr TShortCut scAlt = 0x8000;
+
+// The key of a key-down message with the modifier keys held at the time.
+TShortCut ShortCutOfKey(WORD virtualKey);
+// As a menu shows it: "Ins", "Del", "Ctrl+X".
+std::string ShortCutToText(TShortCut shortCut);
+
+class TPopupMenu;
+
+class TMenuItem : public TComponent {
+ public:
+  const std::string& Caption() const { return caption_; }
+  TShortCut ShortCut() const { return shortCut_; }
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
+  std::function<void()> OnClick;
+  void Click() { if (OnClick) OnClick(); }
+
+ private:
+  friend class TPopupMenu;
+  TMenuItem(TPopupMenu* menu, UINT id, const std::string& caption, TShortCut shortCut);
+
+  TPopupMenu& menu_;
+  UINT id_;
+  std::string caption_;  // UTF-8
+  TShortCut shortCut_;
+  bool enabled_ = true;
+};
+
+class TPopupMenu : public TComponent {
+ public:
+  explicit TPopupMenu(TComponent* owner);
+  ~TPopupMenu() override;
+
+  // An item at the end, enabled; the caption "-" makes a separator.
+  TMenuItem* Add(const std::string& caption, TShortCut shortCut = 0);
+  const std::vector<TMenuItem*>& Items() const { return items_; }
+  HMENU Handle() const { return handle_; }
+
+  // Runs when the menu is about to open.
+  std::function<void()> OnPopup;
+  // Opens the menu at a screen position and clicks the item chosen.
+  void Popup(HWND owner, int x, int y);
+  // Clicks the enabled item with this shortcut. True when an item has it,
+  // enabled or not: a disabled item's key does nothing else either.
+  bool IsShortCut(TShortCut shortCut);
+
+ private:
+  HMENU handle_;
+  std::vector<TMenuItem*> items_;
+};

@@ -1,0 +1,64 @@
+#include "opendialog.h"
+
+#include <commdlg.h>
+
+#include <algorithm>
+
+#include "text.h"
+
+namespace {
+
+// Names several files can take, each up to the longest path.
+constexpr std::size_t kNamesBuffer = 64 * 1024;
+
+std::wstring FilterForSystem(const std::string& filter) {
+  std::wstring wide = Utf8ToWide(filter);
+  for (wchar_t& c : wide)
+    if (c == L'|') c = L'\0';
+  return wide + L'\0' + L'\0';
+}
+
+// "folder\0name\0name\0\0" when several were chosen, "path\0\0" for one.
+std::vector<std::wstring> ChosenPaths(const wchar_t* names) {
+  std::vector<std::wstring> parts;
+  for (const wchar_t* p = names; *p; p += parts.back().size() + 1) {
+    parts.emplace_back(p);
+  }
+  if (parts.size() <= 1) return parts;
+  std::wstring folder = parts.front();
+  if (folder.back() != L'\\') folder += L'\\';
+  std::vector<std::wstring> paths;
+  for (std::size_t i = 1; i < parts.size(); ++i) paths.push_back(folder + parts[i]);
+  return paths;
+}
+
+}  // namespace
+
+bool TOpenDialog::Execute(HWND owner) {
+  std::vector<wchar_t> names(kNamesBuffer, L'\0');
+  const std::wstring start = AnsiToWide(FileName);
+  start.copy(names.data(), std::min(start.size(), names.size() - 1));
+  const std::wstring filter = FilterForSystem(Filter);
+  const std::wstring title = Utf8ToWide(Title);
+
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.nFilterIndex = DWORD(FilterIndex);
+  ofn.lpstrFile = names.data();
+  ofn.nMaxFile = DWORD(names.size());
+  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
+  if (Options & ofHideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
+  if (Options & ofAllowMultiSelect) ofn.Flags |= OFN_ALLOWMULTISELECT;
+  if (Options & ofPathMustExist) ofn.Flags |= OFN_PATHMUSTEXIST;
+  if (Options & ofFileMustExist) ofn.Flags |= OFN_FILEMUSTEXIST;
+
+  files_.clear();
+  if (!GetOpenFileNameW(&ofn)) return false;
+  for (const std::wstring& path : ChosenPaths(names.data())) files_.push_back(WideToAnsi(path));
+  FilterIndex = int(ofn.nFilterIndex);
+  if (!files_.empty()) FileName = files_.front();
+  return !files_.empty();
+}
