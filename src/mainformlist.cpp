@@ -1,0 +1,133 @@
+// The clip file list of the main window: adding, copying, pasting and
+// removing names, and its menu.
+#include "mainform.h"
+
+#include "cliplisttext.h"
+#include "platform/win32/clipboard.h"
+
+namespace {
+
+// What the clipboard's text is read into: the text and its zero.
+constexpr std::size_t kPasteBuffer = 4096;
+
+// Many rows change at once without the list being drawn after each.
+class Updating {
+ public:
+  explicit Updating(TListView& list) : list_(list) { list_.BeginUpdate(); }
+  ~Updating() { list_.EndUpdate(); }
+  Updating(const Updating&) = delete;
+  Updating& operator=(const Updating&) = delete;
+
+ private:
+  TListView& list_;
+};
+
+}  // namespace
+
+void TForm1::CreateClipListMenu() {
+  PopupMenuClipList = new TPopupMenu(this);
+  TPopupMenu& menu = *PopupMenuClipList;
+  KAdd = menu.Add("追加...", VK_INSERT);
+  KCut = menu.Add("切り取り", scCtrl | 'X');
+  KCopy = menu.Add("コピー", scCtrl | 'C');
+  KPaste = menu.Add("貼り付け", scCtrl | 'V');
+  KDelete = menu.Add("削除", VK_DELETE);
+  KAllSelect = menu.Add("すべて選択", scCtrl | 'A');
+  N1 = menu.Add("-");
+  KView = menu.Add("画像を見る");
+  for (TMenuItem* item : {KCut, KCopy, KPaste, KDelete}) item->SetEnabled(false);
+  KAdd->OnClick = [this] { KAddClick(); };
+  KCut->OnClick = [this] { KCutClick(); };
+  KCopy->OnClick = [this] { KCopyClick(); };
+  KPaste->OnClick = [this] { KPasteClick(); };
+  KDelete->OnClick = [this] { KDeleteClick(); };
+  KAllSelect->OnClick = [this] { KAllSelectClick(); };
+  KView->OnClick = [this] { KViewClick(); };
+  menu.OnPopup = [this] { PopupMenuClipListPopup(); };
+}
+
+void TForm1::AddFiles(const std::vector<std::string>& names) {
+  Updating updating(*ListViewClip);
+  const std::string* last = nullptr;
+  for (const std::string& name : names) {
+    if (ListViewClip->FindCaption(name) >= 0) continue;
+    const int row = ListViewClip->AddItem(name);
+    ListViewClip->SetSubItem(row, 0, " ");
+    last = &name;
+  }
+  // Each new row takes the focus mark in turn, so the last one keeps it.
+  if (last) ListViewClip->SetItemFocused(ListViewClip->FindCaption(*last), true);
+}
+
+void TForm1::DropFiles(HDROP drop) {
+  const std::vector<std::string> names = DroppedFileNames(drop);
+  DragFinish(drop);
+  AddFiles(names);
+}
+
+void TForm1::KAddClick() {
+  OpenDialog->Filter = Image->GetFilter();
+  OpenDialog->FilterIndex = 1;
+  OpenDialog->Title = "ｸﾘｯﾌﾟﾌｧｲﾙの追加";
+  OpenDialog->FileName.clear();
+  OpenDialog->Options |= ofAllowMultiSelect;
+  if (OpenDialog->Execute(Handle())) AddFiles(OpenDialog->Files());
+}
+
+void TForm1::KCopyClick() {
+  std::vector<std::string> names;
+  for (int row = ListViewClip->NextSelected(); row >= 0; row = ListViewClip->NextSelected(row))
+    names.push_back(ListViewClip->ItemCaption(row));
+  if (names.empty()) return;
+  SetClipboardText(Handle(), JoinLines(names));
+}
+
+void TForm1::KDeleteClick() {
+  Updating updating(*ListViewClip);
+  for (int row = 0; row < ListViewClip->Count();) {
+    if (ListViewClip->ItemSelected(row))
+      ListViewClip->DeleteItem(row);
+    else
+      ++row;
+  }
+}
+
+void TForm1::KCutClick() {
+  // A copy that failed throws, and the rows stay.
+  KCopyClick();
+  KDeleteClick();
+}
+
+void TForm1::KPasteClick() {
+  std::string text;
+  if (!GetClipboardText(Handle(), kPasteBuffer - 1, text)) return;
+  AddFiles(SplitLines(text));
+}
+
+void TForm1::KAllSelectClick() {
+  ListViewClip->SetAllSelected(true);
+  ListViewClip->SetFocus();
+  if (ListViewClip->FocusedIndex() < 0 && ListViewClip->Count() > 0) ListViewClip->SetItemFocused(0, true);
+}
+
+void TForm1::KViewClick() {
+  const int row = ListViewClip->NextSelected();
+  if (row >= 0) ShowFile(ListViewClip->ItemCaption(row));
+}
+
+void TForm1::ListViewClipKeyPress(wchar_t& key) {
+  if (key != 13) return;
+  key = 0;  // the list would only beep at it
+  KViewClick();
+}
+
+void TForm1::PopupMenuClipListPopup() {
+  const bool focused = ListViewClip->FocusedIndex() >= 0;
+  KDelete->SetEnabled(focused);
+  KCut->SetEnabled(focused);
+  KCopy->SetEnabled(focused);
+  KPaste->SetEnabled(ClipboardHasText());
+  const bool rows = ListViewClip->Count() > 0;
+  KAllSelect->SetEnabled(rows);
+  KView->SetEnabled(rows);
+}

@@ -1,0 +1,113 @@
+// The run of the main window: checks, then the clip rectangle cut out of
+// every listed file and written beside it or into the output folder.
+#include "mainform.h"
+
+#include <cstdint>
+
+#include "platform/application.h"
+#include "platform/win32/msgdlg.h"
+#include "platform/win32/text.h"
+#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/imageview/outputfolder.h"
+
+namespace {
+
+const char kRunStatus[] = "ESCキーかキャンセルボタンで中止します";
+
+// The row holding exactly this caption, or -1. Rows are sorted, so it sits
+// just before the place the caption would be inserted at.
+int RowOf(const TListView& list, const std::string& caption) {
+  for (int row = list.SortedPosition(caption) - 1; row >= 0; --row) {
+    const std::string at = list.ItemCaption(row);
+    if (at == caption) return row;
+    if (lstrcmpA(at.c_str(), caption.c_str()) != 0) break;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void TForm1::ButtonRunClick() {
+  // The list is the run's while it lasts; a second walk over it would
+  // only fight the first.
+  if (FRunning) return;
+  const std::int64_t width = std::int64_t(FClipRect.Right) - FClipRect.Left;
+  const std::int64_t height = std::int64_t(FClipRect.Bottom) - FClipRect.Top;
+  if (width + 1 < 0 || height + 1 < 0) {
+    MessageDlg("クリップ範囲の指定が正しくありません", mtError, mbOK);
+    return;
+  }
+  if (ListViewClip->Count() == 0) {
+    MessageDlg("ファイルが指定されていません", mtError, mbOK);
+    return;
+  }
+  const std::string folder = Utf8ToAnsi(EditSavePath->Text());
+  if (!folder.empty()) {
+    switch (ExamineFolder(folder)) {
+      case FolderState::Missing:
+        if (MessageDlg("出力先のディレクトリを作成していいですか？", mtConfirmation, mbYesNoCancel) != mrYes) return;
+        if (!CreateFolder(folder)) {
+          MessageDlg("出力先ディレクトリが作成できません", mtError, mbOK);
+          return;
+        }
+        break;
+      case FolderState::NotAFolder:
+        MessageDlg("出力先と同じ名前のファイルがあります", mtError, mbOK);
+        return;
+      case FolderState::Folder:
+        break;
+    }
+  }
+  ClipAll();
+}
+
+// The user may change the list while a file is being clipped. The run
+// follows the rows by caption: a file's result goes to the row that still
+// holds its name, wherever it has moved (none when it was deleted), and the
+// run goes on with the first row sorting after that name. So no row is
+// addressed that is gone, and rows added behind the current one are done.
+void TForm1::ClipAll() {
+  FRunning = true;
+  FCancel = false;
+  StatusBar->SetSimpleText(kRunStatus);
+  ListViewClip->SetAllSelected(false);
+  std::string done;
+  for (bool first = true;; first = false) {
+    Application->ProcessMessages();
+    ListViewClip->SetFocus();  // a field losing the focus may show a message
+    const int row = first ? 0 : ListViewClip->SortedPosition(done);
+    if (row >= ListViewClip->Count()) break;
+    done = ListViewClip->ItemCaption(row);
+    ListViewClip->SetItemFocused(row, true);
+    ListViewClip->SetItemSelected(row, true);
+    ListViewClip->SetSubItem(row, 0, "");
+    ListViewClip->MakeVisible(row);
+    ListViewClip->Repaint();
+
+    const bool ok = ClipFile(done);
+
+    const int now = RowOf(*ListViewClip, done);
+    if (now >= 0) {
+      ListViewClip->SetSubItem(now, 0, ok ? "OK" : "NG");
+      ListViewClip->SetItemFocused(now, false);
+      ListViewClip->SetItemSelected(now, false);
+      ListViewClip->Repaint();
+    }
+    if (FCancel) break;
+  }
+  FRunning = false;
+  StatusBar->SetSimpleText(kIdleStatus);
+}
+
+bool TForm1::ClipFile(const std::string& name) {
+  // Changes made while a file is under way apply from the next one on.
+  const moxRect rect = FClipRect;
+  const std::string folder = Utf8ToAnsi(EditSavePath->Text());
+  ClipHooks hooks;
+  hooks.Load = [this](const std::string& file) { return ShowFile(file); };
+  hooks.Pause = [] { Application->ProcessMessages(); };
+  hooks.Cancelled = [this] { return FCancel; };
+  const ClipOutcome outcome = ClipOneFile(*Image, name, rect, folder, hooks);
+  if (outcome == ClipOutcome::WriteFailed) MessageDlg("Save Error!", mtError, mbOK);
+  return outcome == ClipOutcome::OK;
+}

@@ -1,0 +1,572 @@
+// The run of the main window over a list of generated picture files:
+// checks and their messages, outputs, results, Cancel and Escape, and the
+// list changing under a run.
+#include "mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog_answerer.h"
+#include "platform/application.h"
+#include "platform/win32/text.h"
+#include "window_testing.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+using Icon = DialogAnswerer::Icon;
+
+const char kRunStatus[] = "ESCキーかキャンセルボタンで中止します";
+const char kIdleStatus[] = "ファイルをドラッグ＆ドロップして下さい";
+
+// A folder of its own, removed with everything in it.
+class Scratch {
+ public:
+  Scratch() {
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    static int serial = 0;
+    root_ = std::string(base) + "kivotra-run-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++serial);
+    CreateDirectoryA(root_.c_str(), nullptr);
+  }
+  ~Scratch() { Remove(root_); }
+  std::string Path(const std::string& name) const { return root_ + "\\" + name; }
+
+ private:
+  static void Remove(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          Remove(folder + "\\" + name);
+        else
+          DeleteFileA((folder + "\\" + name).c_str());
+      } while (FindNextFileA(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+  std::string root_;
+};
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t Get32(const std::string& b, std::size_t at) {
+  return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+         std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+// An uncompressed bitmap file, bottom-up. Indexed depths take the palette
+// (0x00RRGGBB) and pixel gives indexes; 24 bits take pixel as 0x00RRGGBB.
+void WriteBitmap(const std::string& path, int width, int height, int bits, const std::vector<std::uint32_t>& palette,
+                 std::uint32_t (*pixel)(int x, int y)) {
+  const std::uint32_t stride = ((std::uint32_t(width) * std::uint32_t(bits) + 31) / 32) * 4;
+  const std::uint32_t offset = 54 + 4 * std::uint32_t(palette.size());
+  std::string file(offset + stride * std::uint32_t(height), '\0');
+  auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + std::size_t(i)] = char(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, std::uint32_t(file.size()), 4);
+  put(10, offset, 4);
+  put(14, 40, 4);
+  put(18, std::uint32_t(width), 4);
+  put(22, std::uint32_t(height), 4);
+  put(26, 1, 2);
+  put(28, std::uint32_t(bits), 2);
+  put(46, std::uint32_t(palette.size()), 4);
+  for (std::size_t i = 0; i < palette.size(); ++i) put(54 + 4 * i, palette[i], 4);
+  for (int y = 0; y < height; ++y) {
+    const std::size_t row = offset + std::size_t(height - 1 - y) * stride;
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = pixel(x, y);
+      if (bits == 24) {
+        put(row + std::size_t(x) * 3, p, 3);
+      } else {
+        const std::size_t bit = std::size_t(x) * std::size_t(bits);
+        file[row + bit / 8] = char(std::uint8_t(file[row + bit / 8]) | (p << (8 - bits - bit % 8)));
+      }
+    }
+  }
+  std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+}
+
+// What a written bitmap file holds, read on its own terms.
+struct Written {
+  int width = 0, height = 0, bits = 0;
+  std::vector<std::uint32_t> palette;
+  std::string file;
+  std::uint32_t offset = 0;
+
+  explicit Written(const std::string& path) : file(ReadFile(path)) {
+    if (file.size() < 54 || file.compare(0, 2, "BM") != 0) return;
+    offset = Get32(file, 10);
+    width = int(Get32(file, 18));
+    height = int(Get32(file, 22));
+    bits = int(Get32(file, 28) & 0xFFFF);
+    const std::uint32_t used = Get32(file, 46);
+    const std::uint32_t colours = bits <= 8 ? (used ? used : 1u << bits) : 0;
+    for (std::uint32_t i = 0; i < colours; ++i) palette.push_back(Get32(file, 54 + 4 * i) & 0xFFFFFF);
+  }
+  // 0x00RRGGBB of the pixel.
+  std::uint32_t Pixel(int x, int y) const {
+    const std::uint32_t stride = ((std::uint32_t(width) * std::uint32_t(bits) + 31) / 32) * 4;
+    const std::size_t row = offset + std::size_t(height - 1 - y) * stride;
+    if (bits == 24) return Get32(file, row + std::size_t(x) * 3) & 0xFFFFFF;
+    const std::size_t bit = std::size_t(x) * std::size_t(bits);
+    const unsigned index = (std::uint8_t(file[row + bit / 8]) >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    return palette.at(index);
+  }
+};
+
+std::uint32_t Gradient(int x, int y) { return std::uint32_t(x * 2) << 16 | std::uint32_t(y * 4) << 8 | 0x40; }
+std::uint32_t Diagonal(int x, int y) { return std::uint32_t((x + y) % 256); }
+std::uint32_t Checker(int x, int y) { return std::uint32_t((x + y) & 1); }
+
+std::vector<std::uint32_t> GreyPalette() {
+  std::vector<std::uint32_t> palette;
+  for (std::uint32_t i = 0; i < 256; ++i) palette.push_back(i << 16 | (255 - i) << 8 | i / 2);
+  return palette;
+}
+
+// Watches one window's messages on top of its own handling; one spy to a
+// window at a time.
+class MessageSpy {
+ public:
+  using Watch = std::function<void(UINT message, WPARAM, LPARAM)>;
+  MessageSpy(HWND window, Watch watch) : window_(window), watch_(std::move(watch)) {
+    SetPropW(window_, L"Kivotra.Spy", this);
+    previous_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+  }
+  ~MessageSpy() {
+    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
+    RemovePropW(window_, L"Kivotra.Spy");
+  }
+  MessageSpy(const MessageSpy&) = delete;
+  MessageSpy& operator=(const MessageSpy&) = delete;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = static_cast<MessageSpy*>(GetPropW(window, L"Kivotra.Spy"));
+    self->watch_(message, wParam, lParam);
+    return CallWindowProcW(self->previous_, window, message, wParam, lParam);
+  }
+  HWND window_;
+  Watch watch_;
+  WNDPROC previous_ = nullptr;
+};
+
+class Run : public testing::Test {
+ protected:
+  void SetUp() override {
+    DiscardQuit();
+    form.reset(new TForm1(nullptr));
+    Application->MainForm = form.get();
+    form->Show();
+    Pump();
+    list = form->ListViewClip;
+  }
+  void TearDown() override {
+    Application->MainForm = nullptr;
+    form.reset();
+    EXPECT_FALSE(QuitRequested()) << "the program was told to end";
+    DiscardQuit();
+  }
+  static bool QuitRequested() {
+    MSG msg;
+    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+  }
+
+  // The rectangle as the user types it: Left, Top, Right, Bottom.
+  void SetRect(int left, int top, int right, int bottom) {
+    const std::pair<TEdit*, int> fields[] = {
+        {form->EditLeft, left}, {form->EditTop, top}, {form->EditRight, right}, {form->EditBottom, bottom}};
+    for (const auto& [edit, value] : fields) {
+      edit->SetText(std::to_string(value));
+      form->ClipChange(edit);
+    }
+  }
+  void SetFolder(const std::string& folder) { form->EditSavePath->SetText(AnsiToUtf8(folder)); }
+  void Click(TButton* button) { SendMessageW(button->Handle(), BM_CLICK, 0, 0); }
+  void ClickRun() { Click(form->ButtonRun); }
+
+  Names Rows() const {
+    Names rows;
+    for (int i = 0; i < list->Count(); ++i) rows.push_back(list->ItemCaption(i));
+    return rows;
+  }
+  Names Results() const {
+    Names results;
+    for (int i = 0; i < list->Count(); ++i) results.push_back(list->SubItem(i, 0));
+    return results;
+  }
+  void SetResults(const std::string& text) {
+    for (int i = 0; i < list->Count(); ++i) list->SetSubItem(i, 0, text);
+  }
+  // Runs action when the preview starts loading the file: ShowFile titles
+  // the image box with its name first.
+  std::unique_ptr<MessageSpy> OnLoad(const std::string& name, std::function<void()> action) {
+    return std::make_unique<MessageSpy>(form->GroupBoxImageInfo->Handle(), [=](UINT message, WPARAM, LPARAM lParam) {
+      if (message == WM_SETTEXT && WideToUtf8(reinterpret_cast<const wchar_t*>(lParam)) == AnsiToUtf8(name)) action();
+    });
+  }
+
+  std::unique_ptr<TForm1> form;
+  TListView* list = nullptr;
+  Scratch scratch;
+};
+
+TEST_F(Run, EveryFileIsCutAtItsDepthAndItsRowSaysHowItWent) {
+  const std::string p24 = scratch.Path("p24.bmp"), p8 = scratch.Path("p8.bmp"), p1 = scratch.Path("p1.bmp");
+  WriteBitmap(p24, 100, 50, 24, {}, Gradient);
+  WriteBitmap(p8, 40, 30, 8, GreyPalette(), Diagonal);
+  WriteBitmap(p1, 16, 8, 1, {0x000000, 0xFFFFFF}, Checker);
+  std::ofstream(scratch.Path("junk.bmp")) << "no picture";
+  const std::string out = scratch.Path("out");
+  CreateDirectoryA(out.c_str(), nullptr);
+  form->AddFiles({p24, scratch.Path("junk.bmp"), p8, scratch.Path("missing.bmp"), p1});
+  SetRect(10, 5, 29, 24);  // 20 by 20
+  SetFolder(out);
+  list->SetItemSelected(1, true);
+
+  // What the window shows while a file is under way.
+  bool running = false, othersUnselected = false, rowMarked = false;
+  std::string status;
+  auto spy = OnLoad(p8, [&] {
+    running = form->Running();
+    status = form->StatusBar->SimpleText();
+    const int row = list->FindCaption(p8);
+    rowMarked = list->ItemFocused(row) && list->ItemSelected(row) && list->SubItem(row, 0).empty();
+    othersUnselected = !list->ItemSelected(1) && !list->ItemSelected(3);
+  });
+  DialogAnswerer answers;
+  ClickRun();
+
+  EXPECT_TRUE(running);
+  EXPECT_EQ(status, kRunStatus);
+  EXPECT_TRUE(rowMarked);
+  EXPECT_TRUE(othersUnselected);
+  EXPECT_TRUE(answers.Boxes().empty());
+  // Rows: junk, missing, p1, p24, p8.
+  EXPECT_EQ(Results(), (Names{"NG", "NG", "OK", "OK", "OK"}));
+  EXPECT_FALSE(form->Running());
+  EXPECT_EQ(form->StatusBar->SimpleText(), kIdleStatus);
+  EXPECT_EQ(list->NextSelected(), -1);
+  EXPECT_EQ(list->FocusedIndex(), -1);
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), p8);  // the last file stays shown
+  EXPECT_FALSE(Exists(out + "\\junk.bmp"));
+  EXPECT_FALSE(Exists(out + "\\missing.bmp"));
+
+  const Written w24(out + "\\p24.bmp"), w8(out + "\\p8.bmp"), w1(out + "\\p1.bmp");
+  const std::vector<std::uint32_t> grey = GreyPalette();
+  struct Expect {
+    const Written& written;
+    int bits;
+    std::function<std::uint32_t(int, int)> source;  // 0x00RRGGBB at the source's x, y
+    int sourceWidth, sourceHeight;
+  };
+  const Expect expected[] = {
+      {w24, 24, Gradient, 100, 50},
+      {w8, 8, [&](int x, int y) { return grey[Diagonal(x, y)]; }, 40, 30},
+      {w1, 1, [](int x, int y) { return Checker(x, y) ? 0xFFFFFFu : 0u; }, 16, 8},
+  };
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.bits);
+    ASSERT_EQ(e.written.width, 20);
+    ASSERT_EQ(e.written.height, 20);
+    ASSERT_EQ(e.written.bits, e.bits);
+    int wrong = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const int sx = x + 10, sy = y + 5;
+        // Beyond the picture the cut-out is black.
+        const std::uint32_t want = sx < e.sourceWidth && sy < e.sourceHeight ? e.source(sx, sy) : 0;
+        wrong += e.written.Pixel(x, y) != want;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_EQ(w8.palette, grey);
+}
+
+TEST_F(Run, OutputsGoBesideTheSourceOrIntoTheFolderUnderTheSourcesName) {
+  CreateDirectoryA(scratch.Path("src").c_str(), nullptr);
+  CreateDirectoryA(scratch.Path("out").c_str(), nullptr);
+  struct Case {
+    const char* source;  // in src
+    std::string folder;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"a.x.dib", "", "src\\a.x.bmp"},
+      {"README", "", "src\\README.bmp"},
+      {"photo.jpeg", scratch.Path("out"), "out\\photo.bmp"},
+      {"b.dib", scratch.Path("out") + "\\", "out\\b.bmp"},  // two backslashes in a row
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string source = scratch.Path("src\\") + c.source;
+    WriteBitmap(source, 3, 2, 24, {}, Gradient);
+    list->SetAllSelected(true);
+    form->KDeleteClick();
+    form->AddFiles({source});
+    SetRect(0, 0, 2, 1);
+    SetFolder(c.folder);
+    ClickRun();
+    EXPECT_EQ(Results(), Names{"OK"});
+    EXPECT_EQ(Written(scratch.Path(c.output)).width, 3);
+  }
+}
+
+TEST_F(Run, ASourceIsNeverOverwrittenByItsOwnCutOut) {
+  const std::string source = scratch.Path("same.BMP");
+  WriteBitmap(source, 30, 20, 24, {}, Gradient);
+  const std::string before = ReadFile(source);
+  form->AddFiles({source});
+  SetRect(0, 0, 9, 9);
+  DialogAnswerer answers;
+  ClickRun();
+  EXPECT_EQ(Results(), Names{"NG"});
+  EXPECT_EQ(ReadFile(source), before);
+  EXPECT_TRUE(answers.Boxes().empty());
+}
+
+TEST_F(Run, ARectangleOfNoPixelsGivesNGAndWritesNothing) {
+  const std::string source = scratch.Path("p.dib");
+  WriteBitmap(source, 30, 20, 24, {}, Gradient);
+  form->AddFiles({source});
+  struct Case {
+    int left, top, right, bottom;  // as typed
+  };
+  const Case cases[] = {{10, 0, 9, 5}, {10, 0, 8, 5}, {0, 10, 5, 9}, {0, 10, 5, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.right << "," << c.bottom);
+    SetRect(c.left, c.top, c.right, c.bottom);
+    DialogAnswerer answers;
+    ClickRun();
+    EXPECT_TRUE(answers.Boxes().empty());
+    EXPECT_EQ(Results(), Names{"NG"});
+    EXPECT_FALSE(Exists(scratch.Path("p.bmp")));
+  }
+  // The full default rectangle on a smaller picture keeps its size.
+  SetRect(0, 0, 639, 479);
+  ClickRun();
+  EXPECT_EQ(Results(), Names{"OK"});
+  const Written w(scratch.Path("p.bmp"));
+  EXPECT_EQ(w.width, 640);
+  EXPECT_EQ(w.height, 480);
+  EXPECT_EQ(w.Pixel(29, 19), Gradient(29, 19));
+  EXPECT_EQ(w.Pixel(30, 19), 0u);
+  EXPECT_EQ(w.Pixel(639, 479), 0u);
+}
+
+TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
+  const std::string source = scratch.Path("p.dib");
+  WriteBitmap(source, 4, 4, 24, {}, Gradient);
+  std::ofstream(scratch.Path("file")) << "x";
+  const std::vector<std::string> yesNoCancel = {"はい(&Y)", "いいえ(&N)", "ｷｬﾝｾﾙ"};
+  struct Case {
+    const char* name;
+    bool emptyList;
+    int right;  // typed, with Left 10
+    std::string folder;
+    std::vector<int> answers;
+    std::vector<std::string> texts;  // the boxes shown, in order
+    bool runs;
+    bool folderAfter;
+  };
+  const std::string missing = scratch.Path("new");
+  const Case cases[] = {
+      {"width -2", false, 7, "", {}, {"クリップ範囲の指定が正しくありません"}, false, false},
+      {"empty list", true, 20, "", {}, {"ファイルが指定されていません"}, false, false},
+      {"rectangle before list", true, 7, "", {}, {"クリップ範囲の指定が正しくありません"}, false, false},
+      {"missing folder, No", false, 20, missing, {IDNO}, {"出力先のディレクトリを作成していいですか？"}, false, false},
+      {"missing folder, Cancel", false, 20, missing, {IDCANCEL}, {"出力先のディレクトリを作成していいですか？"}, false, false},
+      {"missing folder, Yes", false, 20, missing, {IDYES}, {"出力先のディレクトリを作成していいですか？"}, true, true},
+      {"missing parent", false, 20, scratch.Path("none\\new"), {IDYES},
+       {"出力先のディレクトリを作成していいですか？", "出力先ディレクトリが作成できません"}, false, false},
+      {"a file of that name", false, 20, scratch.Path("file"), {}, {"出力先と同じ名前のファイルがあります"}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->SetAllSelected(true);
+    form->KDeleteClick();
+    if (!c.emptyList) form->AddFiles({source});
+    SetRect(10, 0, c.right, 3);
+    SetFolder(c.folder);
+    RemoveDirectoryA(missing.c_str());
+    std::vector<DialogAnswerer::Action> actions;
+    for (int id : c.answers) actions.push_back(DialogAnswerer::Press(id));
+    DialogAnswerer answers(actions);
+    ClickRun();
+    EXPECT_EQ(answers.Texts(), c.texts);
+    for (const DialogAnswerer::Box& box : answers.Boxes()) {
+      const bool question = box.text == "出力先のディレクトリを作成していいですか？";
+      EXPECT_EQ(box.caption, question ? "確認" : "ｴﾗｰ");
+      EXPECT_EQ(box.icon, question ? Icon::Question : Icon::Stop);
+      EXPECT_EQ(box.buttons, question ? yesNoCancel : std::vector<std::string>{"OK"});
+    }
+    EXPECT_EQ(Results(), c.emptyList ? Names{} : Names{c.runs ? "OK" : " "});
+    if (!c.folder.empty()) EXPECT_EQ(Exists(c.folder), c.folderAfter);
+    EXPECT_EQ(form->StatusBar->SimpleText(), kIdleStatus);
+  }
+  EXPECT_TRUE(Exists(missing + "\\p.bmp"));
+}
+
+TEST_F(Run, AFailedWriteIsReportedAndTheRunGoesOn) {
+  const std::string a = scratch.Path("a.dib"), b = scratch.Path("b.dib"), out = scratch.Path("out");
+  WriteBitmap(a, 4, 4, 24, {}, Gradient);
+  WriteBitmap(b, 4, 4, 24, {}, Gradient);
+  CreateDirectoryA(out.c_str(), nullptr);
+  CreateDirectoryA((out + "\\a.bmp").c_str(), nullptr);  // takes the output's name
+  form->AddFiles({a, b});
+  SetRect(0, 0, 3, 3);
+  SetFolder(out);
+  DialogAnswerer answers;
+  ClickRun();
+  ASSERT_EQ(answers.Texts(), Names{"Save Error!"});
+  EXPECT_EQ(answers.Boxes()[0].caption, "ｴﾗｰ");
+  EXPECT_EQ(answers.Boxes()[0].icon, Icon::Stop);
+  EXPECT_EQ(Results(), (Names{"NG", "OK"}));
+  EXPECT_EQ(Written(out + "\\b.bmp").width, 4);
+}
+
+class RunOfFive : public Run {
+ protected:
+  void SetUp() override {
+    Run::SetUp();
+    for (const char* name : {"1.dib", "2.dib", "3.dib", "4.dib", "5.dib"}) {
+      WriteBitmap(scratch.Path(name), 4, 4, 24, {}, Gradient);
+      names.push_back(scratch.Path(name));
+    }
+    form->AddFiles(names);
+    SetRect(0, 0, 1, 1);
+    SetResults("old");
+  }
+  std::vector<bool> Outputs() const {
+    std::vector<bool> written;
+    for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"}) written.push_back(Exists(scratch.Path(name)));
+    return written;
+  }
+  Names names;
+};
+
+TEST_F(RunOfFive, CancelOrEscapeStopsTheRunBeforeTheNextWrite) {
+  struct Case {
+    const char* name;
+    bool escape;        // else the Cancel button
+    bool betweenFiles;  // after the second row was marked, else while the third loads
+  };
+  const Case cases[] = {
+      {"Escape while the third loads", true, false},
+      {"Cancel while the third loads", false, false},
+      {"Escape after the second", true, true},
+      {"Cancel after the second", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"}) DeleteFileA(scratch.Path(name).c_str());
+    SetResults("old");
+    auto stop = [&] {
+      if (c.escape)
+        PostMessageW(list->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+      else
+        PostMessageW(form->ButtonCancel->Handle(), BM_CLICK, 0, 0);
+    };
+    std::unique_ptr<MessageSpy> spy;
+    if (c.betweenFiles) {
+      // The second row's result is set once its file is written.
+      spy = std::make_unique<MessageSpy>(list->Handle(), [&](UINT message, WPARAM row, LPARAM lParam) {
+        const auto* item = reinterpret_cast<const LVITEMA*>(lParam);
+        if (message == LVM_SETITEMTEXTA && row == 1 && item->iSubItem == 1 && std::string(item->pszText) == "OK") stop();
+      });
+    } else {
+      spy = OnLoad(names[2], stop);
+    }
+    ClickRun();
+    spy.reset();
+    EXPECT_EQ(Results(), (Names{"OK", "OK", "NG", "old", "old"}));
+    EXPECT_EQ(Outputs(), (std::vector<bool>{true, true, false, false, false}));
+    EXPECT_TRUE(form->CancelRequested());
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(form->StatusBar->SimpleText(), kIdleStatus);
+  }
+  // The next run starts afresh.
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
+  EXPECT_FALSE(form->CancelRequested());
+}
+
+TEST_F(RunOfFive, RowsChangedDuringARunAreFollowedByName) {
+  const std::string before = scratch.Path("2a.dib"), behind = scratch.Path("3a.dib");
+  WriteBitmap(before, 4, 4, 24, {}, Gradient);
+  WriteBitmap(behind, 4, 4, 24, {}, Gradient);
+  struct Case {
+    const char* name;
+    std::function<void(TForm1&)> change;  // while the third file loads
+    Names rows;
+    Names results;
+  };
+  auto remove = [](std::initializer_list<int> rows) {
+    return [rows](TForm1& f) {
+      f.ListViewClip->SetAllSelected(false);
+      for (int row : rows) f.ListViewClip->SetItemSelected(row, true);
+      f.KDeleteClick();
+    };
+  };
+  const Case cases[] = {
+      {"the row under way and one before", remove({1, 2}), {"1", "4", "5"}, {"OK", "OK", "OK"}},
+      {"rows after it", remove({3, 4}), {"1", "2", "3"}, {"OK", "OK", "OK"}},
+      {"every row", remove({0, 1, 2, 3, 4}), {}, {}},
+      {"rows added before and behind it", [&](TForm1& f) { f.AddFiles({before, behind}); },
+       {"1", "2", "2a", "3", "3a", "4", "5"}, {"OK", "OK", " ", "OK", "OK", "OK", "OK"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->SetAllSelected(true);
+    form->KDeleteClick();
+    form->AddFiles(names);
+    SetResults("old");
+    auto spy = OnLoad(names[2], [&] { c.change(*form); });
+    ClickRun();
+    Names rows;
+    for (const std::string& row : Rows()) rows.push_back(row.substr(row.rfind('\\') + 1, row.rfind('.') - row.rfind('\\') - 1));
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(Results(), c.results);
+  }
+}
+
+TEST_F(RunOfFive, RunPressedDuringARunIsIgnored) {
+  int loads = 0;
+  {
+    MessageSpy spy(form->GroupBoxImageInfo->Handle(), [&](UINT message, WPARAM, LPARAM) {
+      if (message != WM_SETTEXT) return;
+      if (++loads == 2) PostMessageW(form->ButtonRun->Handle(), BM_CLICK, 0, 0);
+    });
+    ClickRun();
+  }
+  EXPECT_EQ(loads, 5);
+  EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
+}
+
+}  // namespace

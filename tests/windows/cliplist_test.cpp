@@ -1,0 +1,504 @@
+// The clip file list of the main window, driven as a user would: drops,
+// the real clipboard, the menu and its keys, the Add dialog.
+#include "mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog_answerer.h"
+#include "platform/application.h"
+#include "platform/exceptions.h"
+#include "platform/win32/text.h"
+#include "window_testing.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// A drop as the shell makes it: wide names, each ended by a zero, and one
+// more zero at the end.
+HGLOBAL Drop(TForm1& form, const std::vector<std::wstring>& names) {
+  std::wstring list;
+  for (const std::wstring& name : names) list += name + L'\0';
+  list += L'\0';
+  const std::size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+  HGLOBAL drop = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+  auto* header = static_cast<DROPFILES*>(GlobalLock(drop));
+  header->pFiles = sizeof(DROPFILES);
+  header->fWide = TRUE;
+  std::copy(list.begin(), list.end(), reinterpret_cast<wchar_t*>(header + 1));
+  GlobalUnlock(drop);
+  SendMessageW(form.Handle(), WM_DROPFILES, WPARAM(drop), 0);
+  return drop;
+}
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return "(clipboard busy)";
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    text = static_cast<const char*>(GlobalLock(data));
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  return text;
+}
+
+// Text put on the clipboard from outside the list; empty puts nothing.
+void PutOnClipboard(HWND owner, UINT format, const void* data, std::size_t bytes) {
+  ASSERT_TRUE(OpenClipboard(owner));
+  EmptyClipboard();
+  if (bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(GlobalLock(block), data, bytes);
+    GlobalUnlock(block);
+    SetClipboardData(format, block);
+  }
+  CloseClipboard();
+}
+void PutText(HWND owner, const std::string& text) { PutOnClipboard(owner, CF_TEXT, text.c_str(), text.size() + 1); }
+void ClearClipboard(HWND owner) { PutOnClipboard(owner, CF_TEXT, nullptr, 0); }
+
+// A key pressed with Ctrl held, through the message pump.
+void PressWithCtrl(HWND target, UINT virtualKey) {
+  BYTE saved[256], keys[256];
+  GetKeyboardState(saved);
+  std::copy(saved, saved + 256, keys);
+  keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageW(target, WM_KEYDOWN, virtualKey, 1);
+  PostMessageW(target, WM_KEYUP, virtualKey, 1 | (LPARAM(3) << 30));
+  Pump();
+  SetKeyboardState(saved);
+}
+
+// Another program holding the clipboard open until released.
+struct ClipboardHolder {
+  HANDLE opened = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE thread = nullptr;
+
+  ClipboardHolder() {
+    thread = CreateThread(nullptr, 0, Hold, this, 0, nullptr);
+    WaitForSingleObject(opened, INFINITE);
+  }
+  ~ClipboardHolder() {
+    SetEvent(release);
+    WaitForSingleObject(thread, INFINITE);
+    for (HANDLE h : {opened, release, thread}) CloseHandle(h);
+  }
+  static DWORD WINAPI Hold(LPVOID self) {
+    auto& h = *static_cast<ClipboardHolder*>(self);
+    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    OpenClipboard(window);
+    SetEvent(h.opened);
+    WaitForSingleObject(h.release, INFINITE);
+    CloseClipboard();
+    DestroyWindow(window);
+    return 0;
+  }
+};
+
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  EndMenu();
+}
+
+class ClipList : public testing::Test {
+ protected:
+  void SetUp() override {
+    DiscardQuit();
+    form.reset(new TForm1(nullptr));
+    Application->MainForm = form.get();
+    form->Show();
+    Pump();
+    list = form->ListViewClip;
+  }
+  void TearDown() override {
+    Application->MainForm = nullptr;
+    form.reset();
+    DiscardQuit();
+  }
+
+  Names Rows() const {
+    Names rows;
+    for (int i = 0; i < list->Count(); ++i) rows.push_back(list->ItemCaption(i));
+    return rows;
+  }
+  Names Results() const {
+    Names results;
+    for (int i = 0; i < list->Count(); ++i) results.push_back(list->SubItem(i, 0));
+    return results;
+  }
+  std::vector<int> Selected() const {
+    std::vector<int> rows;
+    for (int i = 0; i < list->Count(); ++i)
+      if (list->ItemSelected(i)) rows.push_back(i);
+    return rows;
+  }
+  void Select(std::initializer_list<int> rows) {
+    list->SetAllSelected(false);
+    for (int row : rows) list->SetItemSelected(row, true);
+  }
+  void Fill(const Names& names) { form->AddFiles(names); }
+
+  std::unique_ptr<TForm1> form;
+  TListView* list = nullptr;
+};
+
+TEST_F(ClipList, DroppedNamesJoinInCaptionOrderOnceEach) {
+  HGLOBAL drop = Drop(*form, {L"C:\\pics\\c.bmp", L"C:\\pics\\B.bmp", L"C:\\pics\\a.bmp"});
+  // Locale order, not byte order: "B" between "a" and "c".
+  EXPECT_EQ(Rows(), (Names{"C:\\pics\\a.bmp", "C:\\pics\\B.bmp", "C:\\pics\\c.bmp"}));
+  EXPECT_EQ(Results(), (Names{" ", " ", " "}));
+  EXPECT_EQ(list->FocusedIndex(), 0);  // the last name dropped
+  EXPECT_TRUE(Selected().empty());
+  EXPECT_EQ(GlobalSize(drop), 0u) << "the drop was not released";
+
+  // Already listed, also in other letter case: skipped. Selections stay.
+  list->SetItemSelected(2, true);
+  list->SetSubItem(2, 0, "OK");
+  Drop(*form, {L"c:\\PICS\\A.BMP", L"C:\\pics\\b2.bmp", L"C:\\pics\\c.bmp"});
+  EXPECT_EQ(Rows(), (Names{"C:\\pics\\a.bmp", "C:\\pics\\B.bmp", "C:\\pics\\b2.bmp", "C:\\pics\\c.bmp"}));
+  EXPECT_EQ(Results(), (Names{" ", " ", " ", "OK"}));
+  EXPECT_EQ(Selected(), (std::vector<int>{3}));
+  EXPECT_EQ(list->FocusedIndex(), 2);
+}
+
+TEST_F(ClipList, DroppedNamesAreKeptInTheAnsiCodePageAndCutAt387) {
+  ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
+  const std::wstring longName = L"C:\\" + std::wstring(400, L'n');
+  Drop(*form, {L"C:\\画像\\写真.gif", longName, L"D:\\folder"});
+  // Folders and names no reader takes are listed all the same.
+  EXPECT_EQ(Rows(), (Names{"C:\\" + std::string(384, 'n'), "C:\\\x89\xe6\x91\x9c\\\x8e\xca\x90\x5e.gif",
+                           "D:\\folder"}));
+  EXPECT_EQ(AnsiToUtf8(list->ItemCaption(1)), "C:\\画像\\写真.gif");
+}
+
+TEST_F(ClipList, CopyAndCutPutTheSelectedNamesOnTheClipboard) {
+  Fill({"C:\\A.BMP", "C:\\B.GIF", "C:\\C.PNG"});
+  PutText(form->Handle(), "before");
+  form->KCopyClick();  // nothing selected: nothing happens
+  EXPECT_EQ(ClipboardText(), "before");
+
+  Select({0, 1});
+  form->KCopyClick();
+  EXPECT_EQ(ClipboardText(), "C:\\A.BMP\r\nC:\\B.GIF\r\n");
+  EXPECT_EQ(Rows().size(), 3u);
+
+  // Pasted into an empty list, the text gives the same rows.
+  TForm1 other(nullptr);
+  other.KPasteClick();
+  ASSERT_EQ(other.ListViewClip->Count(), 2);
+  EXPECT_EQ(other.ListViewClip->ItemCaption(0), "C:\\A.BMP");
+  EXPECT_EQ(other.ListViewClip->ItemCaption(1), "C:\\B.GIF");
+
+  Select({0, 2});
+  form->KCutClick();
+  EXPECT_EQ(Rows(), (Names{"C:\\B.GIF"}));
+  EXPECT_EQ(ClipboardText(), "C:\\A.BMP\r\nC:\\C.PNG\r\n");
+}
+
+TEST_F(ClipList, CutKeepsTheRowsWhenTheClipboardCannotBeHad) {
+  Fill({"C:\\A.BMP", "C:\\B.GIF"});
+  Select({0});
+  {
+    ClipboardHolder otherProgram;
+    EXPECT_THROW(form->KCutClick(), Exception);
+  }
+  EXPECT_EQ(Rows(), (Names{"C:\\A.BMP", "C:\\B.GIF"}));
+}
+
+TEST_F(ClipList, PasteTakesOneNamePerLineOfTheFirst4095Characters) {
+  // 50 lines of 100 characters: 40 whole names fit, then 95 characters of the 41st.
+  std::string manyLines;
+  Names firstNames;
+  for (int i = 0; i < 50; ++i) {
+    const std::string name = "C:\\L" + std::to_string(100 + i) + std::string(91, 'x');
+    manyLines += name + "\r\n";
+    if (i < 40) firstNames.push_back(name);
+    if (i == 40) firstNames.push_back(name.substr(0, 95));
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+    Names rows;
+  };
+  const Case cases[] = {
+      {"CR LF, CR and LF breaks", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"empty lines between names", "a\r\n\r\nb\r\n\r\n", {"", "a", "b"}},
+      {"blanks kept", " a \r\n", {" a "}},
+      {"nothing after the last break", "a\n", {"a"}},
+      {"one long line", std::string(5000, 'x'), {std::string(4095, 'x')}},
+      {"many lines", manyLines, firstNames},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->SetAllSelected(true);
+    form->KDeleteClick();
+    PutText(form->Handle(), c.text);
+    form->KPasteClick();
+    EXPECT_EQ(Rows(), c.rows);
+  }
+
+  // No plain text on the clipboard: nothing added.
+  ClearClipboard(form->Handle());
+  form->KPasteClick();
+  EXPECT_EQ(Rows(), firstNames);
+}
+
+TEST_F(ClipList, PasteOfUnicodeTextGivesNamesInTheAnsiCodePage) {
+  const std::wstring text = L"C:\\画像.bmp\r\n";
+  PutOnClipboard(form->Handle(), CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  form->KPasteClick();
+  EXPECT_EQ(Rows(), (Names{"C:\\\x89\xe6\x91\x9c.bmp"}));
+}
+
+TEST_F(ClipList, DeleteRemovesTheSelectedRowsOnly) {
+  struct Case {
+    std::initializer_list<int> selected;
+    Names left;
+  };
+  const Case cases[] = {
+      {{1, 2}, {"1", "4"}},
+      {{0, 1}, {"3", "4"}},
+      {{0, 2}, {"2", "4"}},
+      {{0, 1, 2, 3}, {}},
+      {{}, {"1", "2", "3", "4"}},
+  };
+  for (const Case& c : cases) {
+    list->SetAllSelected(true);
+    form->KDeleteClick();
+    Fill({"1", "2", "3", "4"});
+    Select(c.selected);
+    form->KDeleteClick();
+    EXPECT_EQ(Rows(), c.left);
+  }
+}
+
+TEST_F(ClipList, SelectAllFocusesTheListAndARow) {
+  form->EditLeft->SetFocus();
+  form->KAllSelectClick();  // an empty list: nothing to select or focus
+  EXPECT_EQ(list->FocusedIndex(), -1);
+  EXPECT_EQ(GetFocus(), list->Handle());
+
+  Fill({"a", "b", "c"});
+  list->SetItemFocused(2, false);
+  ASSERT_EQ(list->FocusedIndex(), -1);
+  form->KAllSelectClick();
+  EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(list->FocusedIndex(), 0);
+
+  list->SetItemFocused(1, true);
+  form->KAllSelectClick();
+  EXPECT_EQ(list->FocusedIndex(), 1);  // a focused row keeps the mark
+}
+
+TEST_F(ClipList, ViewShowsTheFirstSelectedRow) {
+  Fill({"C:\\missing\\a.bmp", "C:\\missing\\b.bmp", "C:\\missing\\c.bmp"});
+  form->KViewClick();  // nothing selected
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), "");
+
+  RECT row;
+  ListView_GetItemRect(list->Handle(), 2, &row, LVIR_LABEL);
+  const LPARAM onRow2 = MAKELPARAM(row.left + 4, (row.top + row.bottom) / 2);
+  struct Route {
+    const char* name;
+    std::function<void()> act;
+  };
+  const Route routes[] = {
+      {"menu item", [&] { form->KView->Click(); }},
+      {"Enter", [&] { PressKey(list->Handle(), VK_RETURN); }},
+      {"double click", [&] {
+         // The click selects row 2 alone; the double click then shows it.
+         SendMessageW(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, onRow2);
+         SendMessageW(list->Handle(), WM_LBUTTONUP, 0, onRow2);
+         SendMessageW(list->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, onRow2);
+         SendMessageW(list->Handle(), WM_LBUTTONUP, 0, onRow2);
+       }},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    form->GroupBoxImageInfo->SetCaption("");
+    Select({1, 2});
+    list->SetFocus();
+    route.act();
+    EXPECT_EQ(form->GroupBoxImageInfo->Caption(),
+              route.name == std::string("double click") ? "C:\\missing\\c.bmp" : "C:\\missing\\b.bmp");
+    EXPECT_EQ(form->ButtonImageInfo->Caption(), "Invalid");
+  }
+}
+
+TEST_F(ClipList, MenuItemsShortcutsAndStartStates) {
+  struct Item {
+    TMenuItem* item;
+    const char* text;  // as the menu shows it
+    bool enabled;
+  };
+  const Item items[] = {
+      {form->KAdd, "追加...\tIns", true},         {form->KCut, "切り取り\tCtrl+X", false},
+      {form->KCopy, "コピー\tCtrl+C", false},      {form->KPaste, "貼り付け\tCtrl+V", false},
+      {form->KDelete, "削除\tDel", false},         {form->KAllSelect, "すべて選択\tCtrl+A", true},
+      {form->N1, "", true},                      {form->KView, "画像を見る", true},
+  };
+  HMENU menu = form->PopupMenuClipList->Handle();
+  ASSERT_EQ(GetMenuItemCount(menu), 8);
+  for (int i = 0; i < 8; ++i) {
+    const Item& expected = items[i];
+    SCOPED_TRACE(expected.text);
+    EXPECT_EQ(form->PopupMenuClipList->Items()[std::size_t(i)], expected.item);
+    wchar_t text[64] = {};
+    GetMenuStringW(menu, UINT(i), text, 64, MF_BYPOSITION);
+    EXPECT_EQ(WideToUtf8(text), expected.text);
+    const UINT state = GetMenuState(menu, UINT(i), MF_BYPOSITION);
+    if (expected.item == form->N1) {
+      EXPECT_TRUE(state & MF_SEPARATOR);
+    } else {
+      EXPECT_EQ(!(state & MF_GRAYED), expected.enabled);
+      EXPECT_EQ(expected.item->Enabled(), expected.enabled);
+    }
+  }
+}
+
+TEST_F(ClipList, OpeningTheMenuSetsWhatCanBeDone) {
+  struct State {
+    bool cutCopyDelete, paste, allSelectView;
+  };
+  auto states = [&] {
+    EXPECT_EQ(form->KCut->Enabled(), form->KCopy->Enabled());
+    EXPECT_EQ(form->KCut->Enabled(), form->KDelete->Enabled());
+    EXPECT_EQ(form->KAllSelect->Enabled(), form->KView->Enabled());
+    EXPECT_TRUE(form->KAdd->Enabled());
+    return State{form->KCut->Enabled(), form->KPaste->Enabled(), form->KAllSelect->Enabled()};
+  };
+  auto expect = [&](State expected) {
+    form->PopupMenuClipListPopup();
+    const State s = states();
+    EXPECT_EQ(s.cutCopyDelete, expected.cutCopyDelete);
+    EXPECT_EQ(s.paste, expected.paste);
+    EXPECT_EQ(s.allSelectView, expected.allSelectView);
+  };
+  ClearClipboard(form->Handle());
+  expect({false, false, false});
+  form->KAdd->SetEnabled(false);
+  form->PopupMenuClipListPopup();
+  EXPECT_FALSE(form->KAdd->Enabled());  // never touched
+  form->KAdd->SetEnabled(true);
+
+  // Rows, one of them selected but none focused: the focus mark counts.
+  Fill({"a", "b"});
+  list->SetItemFocused(1, false);
+  Select({0});
+  expect({false, false, true});
+  list->SetItemFocused(1, true);
+  list->SetAllSelected(false);
+  expect({true, false, true});
+  PutText(form->Handle(), "x");
+  expect({true, true, true});
+  // Text of another format only is no plain text.
+  const DWORD number = 7;
+  PutOnClipboard(form->Handle(), RegisterClipboardFormatW(L"Kivotra.Test"), &number, sizeof number);
+  expect({true, false, true});
+
+  // The real menu: opened with the context-menu key and closed again.
+  ClearClipboard(form->Handle());
+  form->KPaste->SetEnabled(true);
+  SetTimer(nullptr, 0, 50, CloseMenu);
+  SendMessageW(list->Handle(), WM_CONTEXTMENU, WPARAM(list->Handle()), -1);
+  EXPECT_FALSE(form->KPaste->Enabled());
+}
+
+TEST_F(ClipList, ShortcutsActThroughTheItemsWhileTheListHasTheFocus) {
+  Fill({"C:\\a.bmp", "C:\\b.bmp", "C:\\c.bmp"});
+  std::vector<wchar_t> chars;
+  list->OnKeyPress = [&](wchar_t& key) { chars.push_back(key); };
+  list->SetFocus();
+  PutText(form->Handle(), "C:\\pasted.bmp\r\n");
+
+  // Disabled since the menu never opened: the keys are taken and do nothing.
+  Select({0});
+  PressWithCtrl(list->Handle(), 'C');
+  PressWithCtrl(list->Handle(), 'V');
+  PressKey(list->Handle(), VK_DELETE);
+  PressWithCtrl(list->Handle(), 'X');
+  EXPECT_EQ(ClipboardText(), "C:\\pasted.bmp\r\n");
+  EXPECT_EQ(Rows().size(), 3u);
+  EXPECT_TRUE(chars.empty());  // no control characters reached the list
+  PressWithCtrl(list->Handle(), 'B');  // no item has it
+  EXPECT_EQ(chars, (std::vector<wchar_t>{2}));
+
+  form->PopupMenuClipListPopup();
+  PressWithCtrl(list->Handle(), 'V');
+  EXPECT_EQ(Rows(), (Names{"C:\\a.bmp", "C:\\b.bmp", "C:\\c.bmp", "C:\\pasted.bmp"}));
+  Select({1});
+  PressWithCtrl(list->Handle(), 'C');
+  EXPECT_EQ(ClipboardText(), "C:\\b.bmp\r\n");
+  Select({0});
+  PressWithCtrl(list->Handle(), 'X');
+  EXPECT_EQ(ClipboardText(), "C:\\a.bmp\r\n");
+  Select({0});
+  PressKey(list->Handle(), VK_DELETE);
+  EXPECT_EQ(Rows(), (Names{"C:\\c.bmp", "C:\\pasted.bmp"}));
+  PressWithCtrl(list->Handle(), 'A');
+  EXPECT_EQ(Selected(), (std::vector<int>{0, 1}));
+
+  // Elsewhere in the window the keys are the field's own.
+  form->EditSavePath->SetFocus();
+  PressKey(form->EditSavePath->Handle(), VK_DELETE);
+  EXPECT_EQ(Rows().size(), 2u);
+
+  // Text copied elsewhere after the menu found none is not pasted by key
+  // until the menu has opened again.
+  ClearClipboard(form->Handle());
+  form->PopupMenuClipListPopup();
+  PutText(form->Handle(), "C:\\later.bmp");
+  list->SetFocus();
+  PressWithCtrl(list->Handle(), 'V');
+  EXPECT_EQ(Rows().size(), 2u);
+  form->PopupMenuClipListPopup();
+  PressWithCtrl(list->Handle(), 'V');
+  EXPECT_EQ(Rows().size(), 3u);
+}
+
+TEST_F(ClipList, AddChoosesFilesInTheOpenDialog) {
+  TempFolder folder;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) WriteBitmap24(folder.Path(name), 1, 1, [](int, int) { return 0u; });
+  char startedIn[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, startedIn);
+  SetCurrentDirectoryA(folder.Path("").c_str());
+
+  std::wstring filterShown;
+  bool readOnlyBoxShown = true;
+  DialogAnswerer answers({
+      [&](HWND box) {
+        HWND filter = GetDlgItem(box, 0x470);
+        wchar_t text[64] = {};
+        SendMessageW(filter, CB_GETLBTEXT, SendMessageW(filter, CB_GETCURSEL, 0, 0), LPARAM(text));
+        filterShown = text;
+        readOnlyBoxShown = IsWindowVisible(GetDlgItem(box, 0x410)) != FALSE;
+        DialogAnswerer::ChooseFiles(L"\"c.bmp\" \"a.bmp\"")(box);
+      },
+      DialogAnswerer::Press(IDCANCEL),
+  });
+  form->KAddClick();
+  const std::string dir = folder.Path("");
+  EXPECT_EQ(Rows(), (Names{dir + "a.bmp", dir + "c.bmp"}));
+  EXPECT_EQ(list->FocusedIndex(), 0);  // a.bmp came last
+  form->KAddClick();  // cancelled
+  SetCurrentDirectoryA(startedIn);
+
+  ASSERT_EQ(answers.Boxes().size(), 2u);
+  EXPECT_EQ(answers.Boxes()[0].caption, "ｸﾘｯﾌﾟﾌｧｲﾙの追加");
+  EXPECT_EQ(WideToUtf8(filterShown), "すべてのﾌｧｲﾙ(*.*)");
+  EXPECT_FALSE(readOnlyBoxShown);
+  EXPECT_EQ(Rows().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+// Dialog boxes opened on this thread, seen and answered while a test runs:
+// what each one showed, and the button (or other action) that closes it.
+#pragma once
+#include "platform/types.h"  // before windows.h
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class DialogAnswerer {
+ public:
+  enum class Icon { None, Stop, Question, Other };
+  struct Box {
+    std::string caption;               // UTF-8
+    std::string text;                  // the message, UTF-8
+    Icon icon;
+    std::vector<std::string> buttons;  // in window order, UTF-8
+  };
+  // Closes a box; the next action of the list goes to the next box.
+  using Action = std::function<void(HWND box)>;
+
+  // Boxes beyond the actions given are closed with OK, or Cancel when they
+  // have no OK button.
+  explicit DialogAnswerer(std::vector<Action> actions = {});
+  ~DialogAnswerer();
+  DialogAnswerer(const DialogAnswerer&) = delete;
+  DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+  const std::vector<Box>& Boxes() const { return boxes_; }
+  std::vector<std::string> Texts() const;
+
+  // Clicks the button with this id.
+  static Action Press(int id);
+  // Types into the file name box of a file dialog and clicks Open.
+  static Action ChooseFiles(const std::wstring& names);
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  static BOOL CALLBACK Inspect(HWND window, LPARAM);
+  static DialogAnswerer* active_;
+  std::vector<Action> actions_;
+  std::vector<Box> boxes_;
+  UINT_PTR timer_;
+};
