@@ -569,4 +569,12 @@ TEST_F(RunOfFive, RunPressedDuringARunIsIgnored) {
   EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
 }
 
+TEST_F(RunOfFive, ClosingTheWindowDuringARunEndsTheProgramOnceTheRunIsOver) {
+  auto spy = OnLoad(names[2], [&] { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); });
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
+  EXPECT_TRUE(QuitRequested());
+  DiscardQuit();
+}
+
 }  // namespace
