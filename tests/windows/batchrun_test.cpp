@@ -8,6 +8,7 @@
 #include <commctrl.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -381,6 +382,8 @@ TEST_F(Run, ARectangleOfNoPixelsGivesNGAndWritesNothing) {
 }
 
 TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
+  // Also run on a western system, where the texts must read the same.
+  if (const char* acp = std::getenv("KIVOTRA_EXPECT_ACP")) ASSERT_EQ(GetACP(), UINT(std::atoi(acp)));
   const std::string source = scratch.Path("p.dib");
   WriteBitmap(source, 4, 4, 24, {}, Gradient);
   std::ofstream(scratch.Path("file")) << "x";
