@@ -111,6 +111,16 @@ void CALLBACK CloseMenu(HWND, UINT, UINT_PTR timer, DWORD) {
   EndMenu();
 }
 
+// From the bottom of the open menu: past "画像を見る" and the separator to
+// "すべて選択", chosen with Enter.
+void CALLBACK ChooseSelectAll(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  for (WPARAM key : {VK_UP, VK_UP, VK_RETURN}) {
+    PostMessageW(GetFocus(), WM_KEYDOWN, key, 1);
+    PostMessageW(GetFocus(), WM_KEYUP, key, 1 | (LPARAM(3) << 30));
+  }
+}
+
 class ClipList : public testing::Test {
  protected:
   void SetUp() override {
@@ -407,12 +417,30 @@ TEST_F(ClipList, OpeningTheMenuSetsWhatCanBeDone) {
   PutOnClipboard(form->Handle(), RegisterClipboardFormatW(L"Kivotra.Test"), &number, sizeof number);
   expect({true, false, true});
 
-  // The real menu: opened with the context-menu key and closed again.
+  // The real menu, opened by the menu key and by a right click, then closed.
   ClearClipboard(form->Handle());
-  form->KPaste->SetEnabled(true);
-  SetTimer(nullptr, 0, 50, CloseMenu);
-  SendMessageW(list->Handle(), WM_CONTEXTMENU, WPARAM(list->Handle()), -1);
-  EXPECT_FALSE(form->KPaste->Enabled());
+  const LPARAM onList = MAKELPARAM(30, 30);
+  const std::function<void()> opens[] = {
+      [&] { SendMessageW(list->Handle(), WM_CONTEXTMENU, WPARAM(list->Handle()), -1); },
+      [&] {
+        PostMessageW(list->Handle(), WM_RBUTTONUP, 0, onList);
+        SendMessageW(list->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, onList);
+      },
+  };
+  for (const auto& open : opens) {
+    form->KPaste->SetEnabled(true);
+    SetTimer(nullptr, 0, 50, CloseMenu);
+    open();
+    Pump();
+    EXPECT_FALSE(form->KPaste->Enabled());
+  }
+
+  // An item chosen in the open menu does its work.
+  list->SetAllSelected(false);
+  SetTimer(nullptr, 0, 50, ChooseSelectAll);
+  opens[0]();
+  Pump();
+  EXPECT_TRUE(list->ItemSelected(0) && list->ItemSelected(1));
 }
 
 TEST_F(ClipList, ShortcutsActThroughTheItemsWhileTheListHasTheFocus) {
