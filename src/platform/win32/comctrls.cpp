@@ -86,14 +86,7 @@ TStatusBar::TStatusBar(TWinControl* parent) : TWinControl(parent) {
   SendMessageW(Handle(), SB_SIMPLE, TRUE, 0);
 }
 
-std::string TStatusBar::SimpleText() const {
-  const auto length = std::size_t(LOWORD(SendMessageW(Handle(), SB_GETTEXTLENGTHW, SB_SIMPLEID, 0)));
-  std::wstring text(length + 1, L'\0');
-  SendMessageW(Handle(), SB_GETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(&text[0]));
-  text.resize(length);
-  return WideToUtf8(text);
-}
-
 void TStatusBar::SetSimpleText(const std::string& text) {
+  simpleText_ = text;
   SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
 }

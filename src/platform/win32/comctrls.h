@@ -45,6 +45,9 @@ class TListView : public TWinControl {
 class TStatusBar : public TWinControl {
  public:
   explicit TStatusBar(TWinControl* parent);
-  std::string SimpleText() const;
+  const std::string& SimpleText() const { return simpleText_; }
   void SetSimpleText(const std::string& text);
+
+ private:
+  std::string simpleText_;
 };
