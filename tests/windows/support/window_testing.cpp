@@ -22,7 +22,10 @@ void PressKey(HWND target, UINT virtualKey, bool shift) {
 }
 
 void Type(HWND target, const std::wstring& text, bool selectAll) {
-  if (selectAll) SendMessageW(target, EM_SETSEL, 0, -1);
+  if (selectAll) {
+    SendMessageW(target, EM_SETSEL, 0, -1);
+    PostMessageW(target, WM_CHAR, VK_BACK, 1);
+  }
   for (wchar_t c : text) PostMessageW(target, WM_CHAR, c, 1);
   Pump();
 }
@@ -80,7 +83,7 @@ BOOL CALLBACK ReadChild(HWND child, LPARAM data) {
   auto& contents = *reinterpret_cast<Contents*>(data);
   if (lstrcmpiW(ClassName(child).c_str(), L"Static") != 0) return TRUE;
   if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-    contents.icon = true;
+    contents.icon = contents.icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
   else if (contents.text.empty())
     contents.text = WindowText(child);
   return TRUE;
