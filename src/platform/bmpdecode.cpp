@@ -1,7 +1,6 @@
 #include "bmpdecode.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "bitmap.h"
@@ -19,6 +18,19 @@ std::uint32_t U32(const std::uint8_t* p) {
          (std::uint32_t(p[3]) << 24);
 }
 
+int LowestSetBit(std::uint32_t mask) {
+  int low = 0;
+  while (!((mask >> low) & 1)) ++low;
+  return low;
+}
+
+// A field mask must be one run of set bits (or none at all).
+bool IsContiguous(std::uint32_t mask) {
+  if (mask == 0) return true;
+  const std::uint64_t run = std::uint64_t(mask) >> LowestSetBit(mask);
+  return (run & (run + 1)) == 0;
+}
+
 // One colour channel of a bit-field pixel, reduced to at most 8 significant
 // bits and scaled to 0..255 through a table.
 struct Channel {
@@ -26,20 +38,15 @@ struct Channel {
   std::uint32_t mask = 0;  // after the shift
   std::uint8_t scale[256] = {};
 
-  bool Set(std::uint32_t fieldMask) {
-    if (fieldMask == 0) return true;  // a missing channel reads 0
-    int low = 0;
-    while (!((fieldMask >> low) & 1)) ++low;
-    const std::uint64_t run = std::uint64_t(fieldMask) >> low;
-    if ((run & (run + 1)) != 0) return false;  // not one contiguous run of bits
+  explicit Channel(std::uint32_t fieldMask) {
+    if (fieldMask == 0) return;  // a missing channel reads 0
+    const int low = LowestSetBit(fieldMask);
     int bits = 0;
-    while ((run >> bits) & 1) ++bits;
+    while (bits < 32 - low && ((fieldMask >> (low + bits)) & 1)) ++bits;
     // Wider fields keep their top 8 bits: exact for 8, within a level beyond.
     shift = low + std::max(0, bits - 8);
-    bits = std::min(bits, 8);
-    mask = (1u << bits) - 1;
+    mask = (1u << std::min(bits, 8)) - 1;
     for (std::uint32_t v = 0; v <= mask; ++v) scale[v] = std::uint8_t((v * 255 + mask / 2) / mask);
-    return true;
   }
   std::uint32_t operator()(std::uint32_t pixel) const { return scale[(pixel >> shift) & mask]; }
 };
@@ -114,12 +121,15 @@ bool ParseLayout(const std::uint8_t* data, std::size_t size, Layout& L) {
     case kAlphaBitFields: {
       // For OS/2 headers these numbers mean Huffman and 24-bit RLE.
       if (!IsWindowsInfoHeader(headerSize) || (bpp != 16 && bpp != 32)) return false;
-      std::size_t maskOffset = kFileHeaderSize + 40;
+      const std::size_t maskOffset = kFileHeaderSize + 40;
       if (headerSize == 40) {
         L.paletteOffset += L.compression == kBitFields ? 12 : 16;
         if (L.paletteOffset > size) return false;
       }
-      for (int i = 0; i < 3; ++i) L.masks[i] = U32(data + maskOffset + 4 * i);
+      for (int i = 0; i < 3; ++i) {
+        L.masks[i] = U32(data + maskOffset + 4 * i);
+        if (!IsContiguous(L.masks[i])) return false;
+      }
       break;
     }
     default:
@@ -164,12 +174,7 @@ void PackedRow(const std::uint8_t* s, std::uint32_t* d, int width, const std::ui
 
 void DecodeRows(const std::uint8_t* data, const Layout& L, const std::uint32_t* palette, TBitmap& out) {
   const std::size_t stride = (std::size_t(L.width) * std::size_t(L.bitCount) + 31) / 32 * 4;
-  Channel red, green, blue;
-  if (L.bitCount == 16 || L.bitCount == 32) {
-    red.Set(L.masks[0]);
-    green.Set(L.masks[1]);
-    blue.Set(L.masks[2]);
-  }
+  const Channel red(L.masks[0]), green(L.masks[1]), blue(L.masks[2]);
   const bool plain32 = L.bitCount == 32 && L.masks[0] == 0xFF0000 && L.masks[1] == 0xFF00 &&
                        L.masks[2] == 0xFF;
   const int w = L.width;
@@ -263,11 +268,6 @@ void DecodeRle(const std::uint8_t* data, std::size_t size, const Layout& L, cons
 bool DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out) {
   Layout L;
   if (!data || !ParseLayout(data, size, L)) return false;
-  if (L.bitCount == 16 || L.bitCount == 32) {
-    Channel probe;
-    for (std::uint32_t m : L.masks)
-      if (!probe.Set(m)) return false;
-  }
   std::uint32_t palette[256] = {};  // indexes past the file's entries show black
   for (std::size_t i = 0; i < L.paletteCount; ++i) {
     const std::uint8_t* e = data + L.paletteOffset + i * L.paletteEntrySize;

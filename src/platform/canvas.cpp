@@ -27,6 +27,27 @@ inline std::uint32_t ApplyRop(std::uint32_t rop, std::uint32_t src, std::uint32_
 
 }  // namespace
 
+// The batch clip's copy: whole spans instead of a test per pixel, with the
+// results of the general loop (top byte cleared, black outside the source).
+void TCanvas::CopySameSize(const TRect& r, const TBitmap& src, long long dx, long long dy) {
+  const long long inLeft = std::clamp<long long>(-dx, r.Left, r.Right);
+  const long long inRight = std::clamp<long long>(src.Width() - dx, inLeft, r.Right);
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    std::uint32_t* d = bitmap_.ScanLine(y);
+    const long long sy = y + dy;
+    if (sy < 0 || sy >= src.Height() || inLeft == inRight) {
+      std::fill(d + r.Left, d + r.Right, 0u);
+      continue;
+    }
+    const std::uint32_t* s = src.ScanLine(int(sy)) + (inLeft + dx);
+    std::uint32_t* out = d + inLeft;
+    const long long n = inRight - inLeft;
+    std::fill(d + r.Left, out, 0u);
+    for (long long i = 0; i < n; ++i) out[i] = s[i] & 0xFFFFFF;
+    std::fill(out + n, d + r.Right, 0u);
+  }
+}
+
 void TCanvas::FillRect(const TRect& rect) {
   TRect r = rect;
   if (!ClipToBitmap(bitmap_, r)) return;
@@ -106,6 +127,10 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& srcCanvas, const TRect& srcRe
   TRect r = dest;
   if (!ClipToBitmap(bitmap_, r)) return;
   const bool same = dw == sw && dh == sh;
+  if (same && CopyMode == SRCCOPY && &src != &bitmap_) {
+    CopySameSize(r, src, (long long)srcRect.Left - dest.Left, (long long)srcRect.Top - dest.Top);
+    return;
+  }
   for (int y = r.Top; y < r.Bottom; ++y) {
     const long long sy = srcRect.Top + (same ? y - dest.Top : (y - dest.Top) * sh / dh);
     const bool rowInside = sy >= 0 && sy < src.Height();

@@ -61,5 +61,7 @@ class TCanvas {
   void TextOut(int x, int y, const std::string& text);
 
  private:
+  void CopySameSize(const TRect& clippedDest, const TBitmap& src, long long dx, long long dy);
+
   TBitmap& bitmap_;
 };

@@ -6,6 +6,8 @@
 
 #ifdef _WIN32
 #include <share.h>
+#else
+#include <sys/stat.h>
 #endif
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
@@ -25,7 +27,9 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) {
   file_ = std::fopen(fileName.c_str(), create ? "wb" : "rb");
 #endif
   if (!file_) throw EFOpenError("cannot open file " + fileName);
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  // A buffer of our own: given none, the C library keeps its small default.
+  buffer_.reset(new char[kBufferSize]);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 }
 
 TFileStream::~TFileStream() {
@@ -100,11 +104,20 @@ bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) 
   std::FILE* f = std::fopen(fileName.c_str(), "rb");
 #endif
   if (!f) return false;
+#ifndef _WIN32
+  // A folder opens fine here, and then reports a nonsense size.
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::fclose(f);
+    return false;
+  }
+#endif
   out.clear();
   bool ok = true;
   if (std::fseek(f, 0, SEEK_END) == 0) {
     const long size = std::ftell(f);
     std::fseek(f, 0, SEEK_SET);
+    if (size < 0) ok = false;
     if (size > 0) {
       try {
         out.resize(std::size_t(size));

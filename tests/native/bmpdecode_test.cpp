@@ -269,9 +269,12 @@ TEST(BitmapDecoder, SyntheticFiles) {
     SCOPED_TRACE(c.what);
     TBitmap bmp;
     const bool ok = DecodeBitmapFile(c.file.data(), c.file.size(), bmp);
-    ASSERT_EQ(ok, !c.pixels.empty());
-    if (!ok) continue;
-    ASSERT_EQ(std::size_t(bmp.Width()) * bmp.Height(), c.pixels.size());
+    EXPECT_EQ(ok, !c.pixels.empty());
+    if (!ok || c.pixels.empty()) continue;
+    if (std::size_t(bmp.Width()) * bmp.Height() != c.pixels.size()) {
+      ADD_FAILURE() << "size " << bmp.Width() << "x" << bmp.Height();
+      continue;
+    }
     for (int y = 0; y < bmp.Height(); ++y)
       for (int x = 0; x < bmp.Width(); ++x)
         EXPECT_EQ(bmp.ScanLine(y)[x], c.pixels[std::size_t(y) * bmp.Width() + x]) << x << "," << y;

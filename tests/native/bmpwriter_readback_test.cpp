@@ -22,7 +22,7 @@ std::string Describe(const Written& w) {
 }
 
 TEST(MagickReadback, DecodesToThePixelsWritten) {
-  if (!MagickAvailable()) GTEST_SKIP() << "/usr/bin/convert is not installed";
+  if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick (/usr/bin/convert) is not at hand";
   const Written cases[] = {
       {1, 2, 2, true},      {1, -1, 2, true},     {1, -1, 5, true},    {4, 16, 16, true},
       {4, 10, 10, true},    {4, -1, 16, true},    {4, 16, 40, false},  {8, 256, 256, true},

@@ -133,20 +133,25 @@ TEST(IndexedPixels, ColoursBeyondTheEntriesGoToTheNearest) {
 }
 
 TEST(IndexedPixels, EqualDistanceAndDuplicatesGoToTheEarlierEntry) {
-  std::vector<std::uint32_t> entries = Filled(8, 0xFFFFFF);
-  entries[3] = 0x640000;  // red 100
-  entries[7] = 0x006400;  // green 100
-  entries[2] = 0x123456;
-  entries[5] = 0x123456;
-  const std::uint32_t between = 0x323200;  // red 50, green 50: 5000 from both
-  auto bitmap = MakeBitmap(3, 1, {between, 0x123456, 0xFFFFFF});
+  const std::uint32_t W = 0xFFFFFF;
+  struct Case { std::vector<std::uint32_t> entries; std::uint32_t color; int entry; };
+  const Case cases[] = {
+      // red 50, green 50: 5000 from red 100 and from green 100
+      {{W, W, W, 0x640000, W, W, W, 0x006400}, 0x323200, 3},
+      {{W, W, W, 0x006400, W, W, W, 0x640000}, 0x323200, 3},
+      {{W, W, 0x123456, W, W, 0x123456}, 0x123456, 2},
+      // 100 away along green alone, or along red at the same green
+      {{0x003C00, 0x0A3200}, 0x003200, 0},
+      {{0x002800, 0x0A3200}, 0x003200, 0},
+      {{0x0A3200, 0x003C00}, 0x003200, 0},
+  };
   ScratchFolder folder;
   const std::string name = folder.File("tie.bmp");
-  ASSERT_TRUE(SaveBitmapFile(name, *bitmap, 8, MakeTable(entries).get()));
-  const BmpFile file(name);
-  EXPECT_EQ(file.RowByte(0, 0), 3);
-  EXPECT_EQ(file.RowByte(0, 1), 2);
-  EXPECT_EQ(file.RowByte(0, 2), 0);
+  for (const Case& c : cases) {
+    auto bitmap = MakeBitmap(1, 1, {c.color});
+    ASSERT_TRUE(SaveBitmapFile(name, *bitmap, 8, MakeTable(c.entries).get()));
+    EXPECT_EQ(BmpFile(name).RowByte(0, 0), c.entry) << std::hex << c.color;
+  }
 }
 
 TEST(IndexedPixels, AnEmptyTableCountsAsNone) {

@@ -9,12 +9,16 @@ namespace {
 
 constexpr std::uint32_t kNoColor = 0xFFFFFFFF;  // above every 24-bit colour
 
+// A first pass without an early exit lets the compiler use vector
+// compares; most values looked up are not there at all.
 template <typename T>
 const T* FindFirst(const T* array, T value, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
+  unsigned found = 0;
+  for (std::size_t i = 0; i < count; ++i) found |= unsigned(array[i] == value);
+  if (!found) return nullptr;
+  for (std::size_t i = 0;; ++i) {
     if (array[i] == value) return array + i;
   }
-  return nullptr;
 }
 
 int TableEntries(BitmapInfoBlock& info, const ColorTable& table, int limit) {

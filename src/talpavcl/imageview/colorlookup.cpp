@@ -1,33 +1,64 @@
 #include "colorlookup.h"
 
+#include <algorithm>
+
 #include "bmpinfo.h"
 
 namespace {
 constexpr std::uint32_t kNoColor = 0xFFFFFFFF;  // above every 24-bit colour
-
-int Distance(std::uint32_t a, std::uint32_t b) {
-  const int db = int(a & 0xFF) - int(b & 0xFF);
-  const int dg = int((a >> 8) & 0xFF) - int((b >> 8) & 0xFF);
-  const int dr = int((a >> 16) & 0xFF) - int((b >> 16) & 0xFF);
-  return db * db + dg * dg + dr * dr;
-}
 }  // namespace
 
 ColorLookup::ColorLookup(const std::uint32_t* entries, int count)
     : entries_(entries), count_(count), keys_(std::size_t(1) << kCacheBits, kNoColor),
-      values_(std::size_t(1) << kCacheBits, 0) {}
+      values_(std::size_t(1) << kCacheBits, 0) {
+  byGreen_.reserve(std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t e = entries[i];
+    byGreen_.push_back({int(e >> 8 & 0xFF), int(e >> 16 & 0xFF), int(e & 0xFF), i});
+  }
+  std::sort(byGreen_.begin(), byGreen_.end(), [](const Sorted& a, const Sorted& b) { return a.Green < b.Green; });
+}
 
 std::uint8_t ColorLookup::Search(std::uint32_t color) const {
   if (const std::uint32_t* hit = FindDWord(entries_, color, std::size_t(count_))) {
     return std::uint8_t(hit - entries_);
   }
+  return Nearest(color);
+}
+
+// Walks out from the colour's green in both directions; a side is done once
+// its green difference alone exceeds the best distance found.
+std::uint8_t ColorLookup::Nearest(std::uint32_t color) const {
+  const int green = int(color >> 8 & 0xFF), red = int(color >> 16 & 0xFF), blue = int(color & 0xFF);
   int best = 0;
   int bestDistance = 1 << 30;
-  for (int i = 0; i < count_; ++i) {
-    const int d = Distance(color, entries_[i]);
-    if (d < bestDistance) {
+  auto consider = [&](const Sorted& e) {
+    const int dg = e.Green - green, dr = e.Red - red, db = e.Blue - blue;
+    const int d = dg * dg + dr * dr + db * db;
+    if (d < bestDistance || (d == bestDistance && e.Index < best)) {
       bestDistance = d;
-      best = i;
+      best = e.Index;
+    }
+  };
+  const auto start = std::lower_bound(byGreen_.begin(), byGreen_.end(), green,
+                                      [](const Sorted& e, int g) { return e.Green < g; });
+  auto up = start;
+  auto down = start;
+  bool upOpen = true, downOpen = true;
+  while (upOpen || downOpen) {
+    if (upOpen) {
+      if (up == byGreen_.end() || (up->Green - green) * (up->Green - green) > bestDistance) {
+        upOpen = false;
+      } else {
+        consider(*up++);
+      }
+    }
+    if (downOpen) {
+      if (down == byGreen_.begin() || (green - (down - 1)->Green) * (green - (down - 1)->Green) > bestDistance) {
+        downOpen = false;
+      } else {
+        consider(*--down);
+      }
     }
   }
   return std::uint8_t(best);

@@ -8,7 +8,8 @@
 
 class ColorLookup {
  public:
-  // Entries and colours as blue + green * 256 + red * 65536.
+  // Entries and colours as blue + green * 256 + red * 65536. The entries
+  // must outlive the lookup.
   ColorLookup(const std::uint32_t* entries, int count);
 
   std::uint8_t Index(std::uint32_t color) {
@@ -20,14 +21,20 @@ class ColorLookup {
     return index;
   }
 
-  // The answer without the cache.
-  std::uint8_t Search(std::uint32_t color) const;
-
  private:
   static constexpr int kCacheBits = 13;
 
+  // An entry by its green, the channel the nearest search walks out along.
+  struct Sorted {
+    int Green, Red, Blue, Index;
+  };
+
+  std::uint8_t Search(std::uint32_t color) const;
+  std::uint8_t Nearest(std::uint32_t color) const;
+
   const std::uint32_t* entries_;
   int count_;
+  std::vector<Sorted> byGreen_;
   std::vector<std::uint32_t> keys_;
   std::vector<std::uint8_t> values_;
 };

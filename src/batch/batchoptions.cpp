@@ -1,0 +1,84 @@
+#include "batchoptions.h"
+
+#include <cstdint>
+
+#include "platform/sysutils.h"
+
+bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error) {
+  std::int32_t v[4];
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
+    if (comma == std::string::npos || !TryStrToInt(text.substr(start, comma - start), v[i])) {
+      error = "bad rectangle '" + text + "': give LEFT,TOP,RIGHT,BOTTOM as four whole numbers";
+      return false;
+    }
+    start = comma + 1;
+  }
+  const std::int64_t right = std::int64_t(v[2]) + 1, bottom = std::int64_t(v[3]) + 1;
+  if (right > INT32_MAX || bottom > INT32_MAX) {
+    error = "bad rectangle '" + text + "': RIGHT and BOTTOM must be below 2147483647";
+    return false;
+  }
+  // The window refuses the same: widths and heights of 0 and -1 get through
+  // and give an empty cut-out per file.
+  if (right - v[0] + 1 < 0 || bottom - v[1] + 1 < 0) {
+    error = "bad rectangle '" + text + "': RIGHT is below LEFT - 2 or BOTTOM below TOP - 2";
+    return false;
+  }
+  rect = moxRect(v[0], v[1], std::int32_t(right), std::int32_t(bottom));
+  return true;
+}
+
+bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string& error) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      options.Files.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help") {
+      options.Help = true;
+      return true;
+    } else if (arg == "--version") {
+      options.Version = true;
+      return true;
+    } else if (arg == "--mkdir") {
+      options.MakeFolder = true;
+    } else if (arg[1] == 'r' || arg[1] == 'o' || arg[1] == 'j') {
+      // The value follows, attached ("-j4") or as the next argument.
+      std::string value;
+      if (arg.size() > 2) {
+        value = arg.substr(2);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        error = "option " + arg + " needs a value";
+        return false;
+      }
+      if (arg[1] == 'r') {
+        if (!ParseClipRect(value, options.Rect, error)) return false;
+      } else if (arg[1] == 'o') {
+        options.Folder = value;
+      } else {
+        std::int32_t jobs;
+        if (!TryStrToInt(value, jobs) || jobs < 1) {
+          error = "bad job count '" + value + "': give a whole number of at least 1";
+          return false;
+        }
+        options.Jobs = unsigned(jobs);
+      }
+    } else {
+      error = "unknown option " + arg;
+      return false;
+    }
+  }
+  if (options.Files.empty()) {
+    error = "no files given";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,37 @@
+#include "progressbar.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+constexpr std::size_t kBarWidth = 40;
+}
+
+ProgressBar::ProgressBar(std::size_t total) : total_(total), enabled_(isatty(fileno(stderr)) != 0) {}
+
+ProgressBar::~ProgressBar() { Clear(); }
+
+void ProgressBar::Show(std::size_t finished) {
+  if (!enabled_ || total_ == 0) return;
+  const std::size_t filled = finished * kBarWidth / total_;
+  std::string line = "\r[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
+                     std::to_string(finished) + "/" + std::to_string(total_);
+  if (line == shown_) return;
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  shown_ = line;
+}
+
+void ProgressBar::Clear() {
+  if (shown_.empty()) return;
+  std::fputs(("\r" + std::string(shown_.size() - 1, ' ') + "\r").c_str(), stderr);
+  std::fflush(stderr);
+  shown_.clear();
+}

@@ -1,0 +1,65 @@
+#include "clipstep.h"
+
+#include <cstdint>
+
+#include "bmpwriter.h"
+#include "moximage.h"
+#include "pathname.h"
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+
+namespace {
+#ifdef _WIN32
+constexpr char kFolderSeparator = '\\';
+#else
+constexpr char kFolderSeparator = '/';
+#endif
+}  // namespace
+
+std::string ClipOutputName(const std::string& source, const std::string& folder) {
+  std::string result =
+      folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameStart(source));
+  const std::size_t nameStart = FileNameStart(result);
+  const std::size_t dot = result.rfind('.');
+  if (dot != std::string::npos && dot >= nameStart) result.erase(dot);
+  return result + ".bmp";
+}
+
+void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
+  const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
+  const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
+  if (w > INT32_MAX || h > INT32_MAX) throw EOutOfResources("cut-out too large");
+  cut.SetSize(int(w), int(h));
+  cut.Canvas().CopyMode = SRCCOPY;
+  cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
+}
+
+ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+                        const std::string& folder, const ClipHooks& hooks) {
+  // An exception counts against the step it came from.
+  ClipOutcome failure = ClipOutcome::LoadFailed;
+  try {
+    const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
+    if (!loaded) return ClipOutcome::LoadFailed;
+    if (hooks.Pause) hooks.Pause();
+
+    // A 0 by n bitmap is nothing a writer could give a meaningful file for.
+    if (std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top)
+      return ClipOutcome::EmptyRect;
+    failure = ClipOutcome::CutFailed;
+    TBitmap cut;
+    CutPicture(image.Picture(), rect, cut);
+
+    const std::string output = ClipOutputName(name, folder);
+    if (hooks.Pause) hooks.Pause();
+    if (hooks.Cancelled && hooks.Cancelled()) return ClipOutcome::Cancelled;
+    // A ".bmp" source written beside itself would be lost.
+    if (NamesSameFile(output, name)) return ClipOutcome::SameAsSource;
+
+    failure = ClipOutcome::WriteFailed;
+    return SaveBitmapFile(output, cut, image.BitCount, image.GetColorTable()) ? ClipOutcome::OK
+                                                                              : ClipOutcome::WriteFailed;
+  } catch (...) {
+    return failure;
+  }
+}

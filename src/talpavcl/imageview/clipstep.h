@@ -1,0 +1,41 @@
+// One file of a batch clip: load, cut the rectangle out, name the output and
+// write it at the source's depth. The main window's run and kivotra-batch
+// both go through here.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "moxrect.h"
+
+class TBitmap;
+class moxImage;
+
+// Output file name for `source`: beside it when `folder` is empty, else in
+// `folder` under the source's file name; the extension becomes ".bmp".
+std::string ClipOutputName(const std::string& source, const std::string& folder);
+
+// `cut` becomes rect's size holding that area of `picture`, copied 1:1;
+// whatever lies beyond the picture is black. Throws EOutOfResources when
+// the cut-out cannot be allocated.
+void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut);
+
+enum class ClipOutcome {
+  OK,
+  LoadFailed,    // no reader took the file
+  EmptyRect,     // width or height of the rectangle 0 or less
+  CutFailed,     // the cut-out could not be made (too large)
+  SameAsSource,  // the output would replace the source file
+  Cancelled,     // stopped before writing
+  WriteFailed,
+};
+
+// Where a caller's own steps go. Empty members do the plain thing.
+struct ClipHooks {
+  std::function<bool(const std::string& name)> Load;  // default: image.LoadFile
+  std::function<void()> Pause;                        // after the load and before the write
+  std::function<bool()> Cancelled;                    // asked just before writing
+};
+
+// Nothing is written unless the result is OK or WriteFailed.
+ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+                        const std::string& folder, const ClipHooks& hooks = {});

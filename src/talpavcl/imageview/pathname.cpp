@@ -1,0 +1,71 @@
+#include "pathname.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
+bool IsSeparator(char c) { return c == '\\' || c == ':' || c == '/'; }
+#else
+bool IsLeadByte(char) { return false; }
+bool IsSeparator(char c) { return c == '/'; }
+#endif
+
+#ifdef _WIN32
+bool FileIdentity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+bool SameFileOnDisk(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  return FileIdentity(a, ia) && FileIdentity(b, ib) &&
+         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+#else
+bool SameFileOnDisk(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+#endif
+
+}  // namespace
+
+std::size_t FileNameStart(const std::string& path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsLeadByte(path[i]) && i + 1 < path.size()) {
+      ++i;  // the second byte is never a separator
+    } else if (IsSeparator(path[i])) {
+      start = i + 1;
+    }
+  }
+  return start;
+}
+
+std::string FoldNameCase(const std::string& name) {
+  std::string folded = name;
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (IsLeadByte(folded[i]) && i + 1 < folded.size()) {
+      ++i;  // a double-byte character stays as it is
+    } else if (folded[i] >= 'a' && folded[i] <= 'z') {
+      folded[i] = char(folded[i] - 'a' + 'A');
+    }
+  }
+  return folded;
+}
+
+bool NamesSameFile(const std::string& a, const std::string& b) {
+  return FoldNameCase(a) == FoldNameCase(b) || SameFileOnDisk(a, b);
+}

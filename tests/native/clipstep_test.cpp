@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/imageview/moximage.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct NameCase {
+  const char* source;
+  const char* folder;
+  const char* expected;
+};
+
+void ExpectNames(const std::vector<NameCase>& cases) {
+  for (const NameCase& c : cases)
+    EXPECT_EQ(ClipOutputName(c.source, c.folder), c.expected) << c.source << " into '" << c.folder << "'";
+}
+
+std::vector<std::uint8_t> FileBytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::int32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return std::int32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24);
+}
+int Le16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
+
+class TempDir {
+ public:
+  TempDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = fs::temp_directory_path() / (std::string("kivotra-clip-") + info->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+// A picture with a different colour in every pixel, top byte left set, as a
+// careless loader might leave it.
+void FillNumbered(TBitmap& bmp, int w, int h) {
+  bmp.SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bmp.ScanLine(y)[x] = 0xFF000000u | std::uint32_t(y * 4096 + x * 16 + 1);
+}
+
+// Stands in for a reader: puts a numbered 24-bit picture into the control.
+ClipHooks PictureHooks(moxImage& image, int w, int h, int* loads = nullptr) {
+  ClipHooks hooks;
+  hooks.Load = [&image, w, h, loads](const std::string&) {
+    if (loads) ++*loads;
+    FillNumbered(image.Picture(), w, h);
+    image.BitCount = 24;
+    image.SetColorTable(nullptr);
+    return true;
+  };
+  return hooks;
+}
+
+void WriteFile(const std::string& name, const std::string& content) {
+  std::ofstream(name, std::ios::binary) << content;
+}
+
+}  // namespace
+
+TEST(ClipOutputName, FollowsTheNamingRule) {
+  ExpectNames({
+      {"A.JPG", "", "A.bmp"},
+      {"photo.tar.gz", "", "photo.tar.bmp"},
+      {"README", "", "README.bmp"},
+      {"pic.BMP", "", "pic.bmp"},
+  });
+#ifdef _WIN32
+  ExpectNames({
+      {"C:\\PICS\\A.JPG", "", "C:\\PICS\\A.bmp"},
+      {"D:\\X\\PHOTO.JPEG", "C:\\OUT", "C:\\OUT\\PHOTO.bmp"},
+      {"D:\\X\\README", "C:\\OUT", "C:\\OUT\\README.bmp"},
+      {"D:\\X\\PHOTO.JPEG", "C:\\OUT\\", "C:\\OUT\\\\PHOTO.bmp"},
+      {"D:\\X.D\\README", "", "D:\\X.D\\README.bmp"},
+      {"D:\\X.D\\README", "C:\\O.UT", "C:\\O.UT\\README.bmp"},
+      {"A:B.GIF", "C:\\OUT", "C:\\OUT\\B.bmp"},
+      {"D:/X/PHOTO.JPEG", "C:\\OUT", "C:\\OUT\\PHOTO.bmp"},
+  });
+  if (GetACP() == 932) {
+    // 表 is 0x95 0x5C: its second byte is no folder separator.
+    ExpectNames({
+        {"D:\\X\\\x95\x5C.JPG", "C:\\OUT", "C:\\OUT\\\x95\x5C.bmp"},
+        {"D:\\\x95\x5C\\README", "", "D:\\\x95\x5C\\README.bmp"},
+    });
+  }
+#else
+  ExpectNames({
+      {"/pics/a.jpg", "", "/pics/a.bmp"},
+      {"/x/photo.jpeg", "/out", "/out/photo.bmp"},
+      {"/x/readme", "/out", "/out/readme.bmp"},
+      {"/x/photo.jpeg", "/out/", "/out//photo.bmp"},
+      {"/x.d/readme", "", "/x.d/readme.bmp"},
+      {"rel.d/readme", "out.d", "out.d/readme.bmp"},
+      // On POSIX ":" and "\" are ordinary letters of a file name.
+      {"shots/12:30.png", "out", "out/12:30.bmp"},
+      {"a\\b.png", "out", "out/a\\b.bmp"},
+  });
+#endif
+}
+
+TEST(CutPicture, KeepsTheRectangleSizeAndIsBlackBeyondThePicture) {
+  TBitmap picture;
+  FillNumbered(picture, 5, 4);
+  const moxRect rects[] = {
+      {1, 1, 3, 3},     {-2, -1, 3, 2},     {3, 2, 9, 7},          {-3, -3, 8, 7},
+      {6, 0, 9, 4},     {0, -5, 5, -1},     {-100, -100, -99, -99},
+      {INT32_MIN, INT32_MIN, INT32_MIN + 3, INT32_MIN + 2},
+  };
+  for (const moxRect& r : rects) {
+    TBitmap cut;
+    CutPicture(picture, r, cut);
+    ASSERT_EQ(cut.Width(), r.Width());
+    ASSERT_EQ(cut.Height(), r.Height());
+    for (int y = 0; y < cut.Height(); ++y) {
+      for (int x = 0; x < cut.Width(); ++x) {
+        const std::int64_t px = std::int64_t(r.Left) + x, py = std::int64_t(r.Top) + y;
+        const bool inside = px >= 0 && py >= 0 && px < picture.Width() && py < picture.Height();
+        const std::uint32_t expected = inside ? picture.ScanLine(int(py))[px] & 0xFFFFFF : 0;
+        ASSERT_EQ(cut.ScanLine(y)[x], expected) << "rect " << r.Left << "," << r.Top << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(CutPicture, RefusesACutOutTooLargeToHold) {
+  TBitmap picture, cut;
+  FillNumbered(picture, 2, 2);
+  EXPECT_THROW(CutPicture(picture, moxRect(0, 0, 100000, 100000), cut), EOutOfResources);
+  EXPECT_THROW(CutPicture(picture, moxRect(INT32_MIN, 0, INT32_MAX, 1), cut), EOutOfResources);
+}
+
+TEST(ClipOneFile, WritesTheWholeRectangleEvenBeyondASmallPicture) {
+  TempDir dir;
+  moxImage image(nullptr);
+  const std::string source = dir / "small.png";
+  EXPECT_EQ(ClipOneFile(image, source, moxRect(0, 0, 640, 480), "", PictureHooks(image, 100, 50)),
+            ClipOutcome::OK);
+  const std::vector<std::uint8_t> out = FileBytes(dir / "small.bmp");
+  ASSERT_GE(out.size(), 54u);
+  EXPECT_EQ(Le32(out, 18), 640);
+  EXPECT_EQ(Le32(out, 22), 480);
+  EXPECT_EQ(Le16(out, 28), 24);
+  const std::size_t rowBytes = 640 * 3, pixels = std::size_t(Le32(out, 10));
+  ASSERT_EQ(out.size(), pixels + 480 * rowBytes);
+  // Rows are stored bottom first: the last row of the file is picture row 0.
+  const std::uint8_t* top = &out[pixels + 479 * rowBytes];
+  EXPECT_EQ(top[0] | top[1] << 8 | top[2] << 16, 0x000001);     // (0, 0) of the picture
+  EXPECT_EQ(top[99 * 3] | top[99 * 3 + 1] << 8, 99 * 16 + 1);    // (99, 0)
+  for (int x = 100; x < 640; ++x) ASSERT_EQ(top[x * 3] | top[x * 3 + 1] | top[x * 3 + 2], 0) << x;
+  const std::uint8_t* bottom = &out[pixels];
+  for (std::size_t i = 0; i < rowBytes; ++i) ASSERT_EQ(bottom[i], 0) << i;
+}
+
+TEST(ClipOneFile, EmptyRectangleWritesNothing) {
+  TempDir dir;
+  moxImage image(nullptr);
+  // Left 10 with right shown as 9 and 8, and the same for the height.
+  const moxRect rects[] = {{10, 0, 10, 480}, {10, 0, 9, 480}, {0, 5, 640, 5}, {0, 5, 640, 4}};
+  for (const moxRect& r : rects) {
+    EXPECT_EQ(ClipOneFile(image, dir / "a.png", r, "", PictureHooks(image, 100, 50)), ClipOutcome::EmptyRect);
+    EXPECT_FALSE(fs::exists(dir / "a.bmp"));
+  }
+}
+
+TEST(ClipOneFile, NeverReplacesItsSource) {
+  TempDir dir;
+  moxImage image(nullptr);
+  const std::string content = "BM not really a picture, but the source all the same";
+  struct Case { std::string source, folder; };
+  std::vector<Case> cases = {{dir / "pic.bmp", ""}, {dir / "PIC2.BMP", ""}};
+  WriteFile(dir / "pic.bmp", content);
+  WriteFile(dir / "PIC2.BMP", content);
+#ifndef _WIN32
+  // Another spelling of the source's folder.
+  fs::create_directory_symlink(dir.path(), dir.path() / "link");
+  WriteFile(dir / "photo.bmp", content);
+  cases.push_back({dir / "photo.bmp", dir / "link"});
+  cases.push_back({dir / "link/photo.bmp", dir.path().string()});
+#endif
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClipOneFile(image, c.source, moxRect(0, 0, 8, 8), c.folder, PictureHooks(image, 10, 10)),
+              ClipOutcome::SameAsSource)
+        << c.source << " into '" << c.folder << "'";
+    const std::vector<std::uint8_t> after = FileBytes(c.source);
+    EXPECT_EQ(std::string(after.begin(), after.end()), content) << c.source;
+  }
+#ifndef _WIN32
+  // Letter case aside the same name, even where the file system tells them apart.
+  EXPECT_FALSE(fs::exists(dir / "PIC2.bmp"));
+#endif
+}
+
+TEST(ClipOneFile, ReportsEachFailingStepAndWritesNothing) {
+  TempDir dir;
+  moxImage image(nullptr);
+  const std::string source = dir / "a.png";
+  const moxRect rect(0, 0, 8, 8);
+
+  ClipHooks refused = PictureHooks(image, 10, 10);
+  refused.Load = [](const std::string&) { return false; };
+  EXPECT_EQ(ClipOneFile(image, source, rect, "", refused), ClipOutcome::LoadFailed);
+
+  ClipHooks throwing = PictureHooks(image, 10, 10);
+  throwing.Load = [](const std::string&) -> bool { throw EInvalidGraphic("broken"); };
+  EXPECT_EQ(ClipOneFile(image, source, rect, "", throwing), ClipOutcome::LoadFailed);
+
+  EXPECT_EQ(ClipOneFile(image, source, moxRect(0, 0, 100000, 100000), "", PictureHooks(image, 10, 10)),
+            ClipOutcome::CutFailed);
+
+  ClipHooks cancelled = PictureHooks(image, 10, 10);
+  int pauses = 0;
+  cancelled.Pause = [&] { ++pauses; };
+  cancelled.Cancelled = [] { return true; };
+  EXPECT_EQ(ClipOneFile(image, source, rect, "", cancelled), ClipOutcome::Cancelled);
+  EXPECT_EQ(pauses, 2);  // after the load and before the write
+
+  ClipHooks pauseThrows = PictureHooks(image, 10, 10);
+  pauseThrows.Pause = [] { throw std::runtime_error("a handler failed"); };
+  EXPECT_NE(ClipOneFile(image, source, rect, "", pauseThrows), ClipOutcome::OK);
+
+  EXPECT_FALSE(fs::exists(dir / "a.bmp"));
+  EXPECT_EQ(ClipOneFile(image, source, rect, dir / "missing", PictureHooks(image, 10, 10)),
+            ClipOutcome::WriteFailed);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(ClipOneFile, LoadsThroughTheControlAndKeepsTheSourceDepth) {
+  TempDir dir;
+  moxImage image(nullptr);
+  const std::string fixtures = KIVOTRA_FIXTURE_DIR "/batch/";
+  for (const char* name : {"bits1", "bits4", "bits8", "bits24"}) {
+    const std::vector<std::uint8_t> source = FileBytes(fixtures + name + ".bmp");
+    ASSERT_GE(source.size(), 54u) << name;
+    const moxRect whole(0, 0, Le32(source, 18), Le32(source, 22));
+    EXPECT_EQ(ClipOneFile(image, fixtures + name + ".bmp", whole, dir.path().string()), ClipOutcome::OK) << name;
+    const std::vector<std::uint8_t> out = FileBytes(dir / (std::string(name) + ".bmp"));
+    ASSERT_GE(out.size(), 54u) << name;
+    EXPECT_EQ(Le16(out, 28), Le16(source, 28)) << name;
+    EXPECT_EQ(Le32(out, 18), Le32(source, 18)) << name;
+    EXPECT_EQ(Le32(out, 22), Le32(source, 22)) << name;
+  }
+  EXPECT_EQ(ClipOneFile(image, dir / "nothing-here.bmp", moxRect(0, 0, 4, 4), ""), ClipOutcome::LoadFailed);
+}
