@@ -31,10 +31,12 @@ TEST(CanvasFrame, ClippedFrameKeepsTheDotRhythm) {
     UseDottedXorPen(big.Canvas());
     small.Canvas().Rectangle(f);
     big.Canvas().Rectangle(TRect(f.Left + 20, f.Top + 20, f.Right + 20, f.Bottom + 20));
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x)
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
         EXPECT_EQ(small.ScanLine(y)[x], big.ScanLine(y + 20)[x + 20])
             << "frame " << f.Left << ',' << f.Top << ',' << f.Right << ',' << f.Bottom << " at " << x << ',' << y;
+      }
+    }
   }
 }
 
@@ -46,9 +48,10 @@ TEST(CanvasFrame, HugeFrameDrawsOnlyItsVisiblePart) {
   // The top side starts 1000000001 pixels left of the bitmap: column 0 is
   // an odd step (a gap), column 1 a dot. The other sides lie far outside.
   b.Canvas().Rectangle(TRect(-1000000001, 1, INT_MAX, INT_MAX));
-  for (int y = 0; y < 4; ++y)
+  for (int y = 0; y < 4; ++y) {
     for (int x = 0; x < 4; ++x) {
       const bool dot = y == 1 && x % 2 == 1;
       EXPECT_EQ(b.ScanLine(y)[x], dot ? 0xFFFFFFu : 0u) << x << ',' << y;
     }
+  }
 }

@@ -15,7 +15,9 @@ TEST(HelpFile, TakesTheLastDotOfTheWholePath) {
       {"C:\\X\\PROG.OLD.EXE", "C:\\X\\PROG.OLD.HLP"},
       {"PROG.", "PROG.HLP"},
   };
-  for (const Case& c : cases) EXPECT_EQ(HelpFileFor(c.module), c.help) << c.module;
+  for (const Case& c : cases) {
+    EXPECT_EQ(HelpFileFor(c.module), c.help) << c.module;
+  }
 }
 
 TEST(HelpFile, SetupUsesTheRunningProgramUnlessNamed) {

@@ -301,10 +301,12 @@ TEST_F(Controls, ControlWindowShowsWhatItsControlPaints) {
   BitBlt(screen.DC(), 0, 0, 40, 30, dc, 0, 0, SRCCOPY);
   ReleaseDC(window->Handle(), dc);
   GdiFlush();
-  for (int y = 0; y < 30; y += 7)
-    for (int x = 0; x < 40; x += 9)
+  for (int y = 0; y < 30; y += 7) {
+    for (int x = 0; x < 40; x += 9) {
       EXPECT_EQ(screen.ScanLine(y)[x] & 0xFFFFFF, std::uint32_t(x * 7 + (y << 12) + pattern.paints) & 0xFFFFFF)
           << x << ',' << y;
+    }
+  }
   delete window;  // before the control it shows
 }
 

@@ -156,8 +156,9 @@ TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
   EXPECT_EQ(f.Label8->Caption(), "Height");
   EXPECT_LE(f.Label6->Left() + f.Label6->Width(), f.EditWidth->Left());
   EXPECT_LE(f.Label8->Left() + f.Label8->Width(), f.EditHeight->Left());
-  for (TLabel* label : {f.Label2, f.Label1, f.Label4, f.Label3, f.Label5})
+  for (TLabel* label : {f.Label2, f.Label1, f.Label4, f.Label3, f.Label5}) {
     EXPECT_EQ(GetWindowLongW(label->Handle(), GWL_STYLE) & SS_TYPEMASK, SS_CENTER) << label->Caption();
+  }
   EXPECT_EQ(GetWindowLongW(f.Label6->Handle(), GWL_STYLE) & SS_TYPEMASK, SS_LEFT);
 
   // The preview and the hidden shape whose pen draws the frame.
@@ -431,8 +432,9 @@ TEST_F(MainWindow, FrameIsDrawnAtThePreviewsZoomWithXorDots) {
                                (x == r.Left || x == r.Right - 1 || y == r.Top || y == r.Bottom - 1);
         EXPECT_TRUE(onOutline) << x << ',' << y;
         const bool verticalSide = x == r.Left || x == r.Right - 1;
-        if (verticalSide && y + 1 < r.Bottom - 1 && y > r.Top)
+        if (verticalSide && y + 1 < r.Bottom - 1 && y > r.Top) {
           EXPECT_EQ(framed.ScanLine(y + 1)[x] & 0xFFFFFF, plain.ScanLine(y + 1)[x] & 0xFFFFFF) << x << ',' << y;
+        }
         span = TRect(std::min(span.Left, x), std::min(span.Top, y), std::max(span.Right, x + 1),
                      std::max(span.Bottom, y + 1));
       }
