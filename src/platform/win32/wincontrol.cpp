@@ -36,6 +36,7 @@ TWinControl::TWinControl(TWinControl* parent) : TComponent(parent->Form()), pare
 TWinControl::~TWinControl() {
   for (TWinControl* child : children_) child->parent_ = nullptr;
   if (parent_) {
+    if (TForm* form = Form(); form && form->ActiveControl() == this) form->SetActiveControl(nullptr);
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
