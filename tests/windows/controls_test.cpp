@@ -10,6 +10,7 @@
 
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/timer.h"
 #include "platform/win32/comctrls.h"
 #include "platform/win32/extctrls.h"
 #include "platform/win32/fonts.h"
@@ -167,6 +168,21 @@ TEST_F(Controls, ExceptionFromAHandlerIsShownAndTheLoopGoesOn) {
     EXPECT_EQ(box.caption, "Kivotra");
     EXPECT_TRUE(box.stopIcon);
   }
+}
+
+TEST_F(Controls, ExceptionFromATimerIsShownAndTheLoopGoesOn) {
+  ShowForm();
+  TTimer timer(nullptr);
+  timer.SetInterval(10);
+  timer.OnTimer = [&] {
+    timer.SetEnabled(false);
+    throw Exception("時間切れ");
+  };
+  MessageBoxWatcher boxes;
+  boxes.OnAnswered = [&] { form->Close(); };
+  EXPECT_TRUE(RunUntilTerminated());
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "時間切れ");
 }
 
 TEST_F(Controls, CheckBoxClicksWhenItsStateChanges) {
