@@ -1,0 +1,104 @@
+#include "bmpwriter.h"
+
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "bmpinfo.h"
+#include "colorlookup.h"
+#include "moxwaitcursor.h"
+#include "platform/bitmap.h"
+#include "platform/bitmapfile.h"
+#include "platform/safefilewriter.h"
+
+namespace {
+
+// Pixels are read straight from bitmap memory, 0x00RRGGBB, whose low three
+// bytes are the blue, green, red of the 24-bit row.
+constexpr std::uint32_t kColorMask = 0xFFFFFF;
+
+void PackIndexed(const std::uint32_t* pixels, int width, int depth, ColorLookup& lookup, std::uint8_t* out) {
+  switch (depth) {
+    case 1:
+      for (int x = 0; x < width; ++x) {
+        out[x >> 3] |= std::uint8_t((lookup.Index(pixels[x] & kColorMask) & 1) << (7 - (x & 7)));
+      }
+      break;
+    case 4:
+      for (int x = 0; x < width; ++x) {
+        out[x >> 1] |= std::uint8_t((lookup.Index(pixels[x] & kColorMask) & 0x0F) << ((x & 1) ? 0 : 4));
+      }
+      break;
+    default:
+      for (int x = 0; x < width; ++x) out[x] = lookup.Index(pixels[x] & kColorMask);
+      break;
+  }
+}
+
+// 5 bits each of red, green, blue, bit 15 clear; each channel keeps its top 5 bits.
+void Pack16(const std::uint32_t* pixels, int width, std::uint8_t* out) {
+  for (int x = 0; x < width; ++x, out += 2) {
+    const std::uint32_t p = pixels[x];
+    StoreLE16(out, (p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F));
+  }
+}
+
+void Pack24(const std::uint32_t* pixels, int width, std::uint8_t* out) {
+  for (int x = 0; x < width; ++x, out += 3) {
+    const std::uint32_t p = pixels[x];
+    out[0] = std::uint8_t(p);
+    out[1] = std::uint8_t(p >> 8);
+    out[2] = std::uint8_t(p >> 16);
+  }
+}
+
+void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
+  for (int x = 0; x < width; ++x, out += 4) StoreLE32(out, pixels[x] & kColorMask);
+}
+
+bool WriteBitmapFile(const std::string& fileName, const TBitmap& bitmap, int depth, const ColorTable* table) {
+  BitmapInfoBlock info;
+  const int count = BuildBitmapInfo(info, bitmap, depth, table);
+  if (count < 0) return false;
+
+  const std::size_t infoSize = kInfoHeaderSize + 4 * std::size_t(count);
+  const std::uint32_t offset = std::uint32_t(kFileHeaderSize + infoSize);
+  std::vector<std::uint8_t> header(kFileHeaderSize + infoSize);
+  StoreFileHeader(header.data(), offset + info.Header.SizeImage, offset);
+  StoreBitmapInfo(info, count, header.data() + kFileHeaderSize);
+
+  const int width = bitmap.Width();
+  const std::size_t rowBytes = std::size_t(RowBytes(depth, width));
+  std::vector<std::uint8_t> row(rowBytes);
+  ColorLookup lookup(info.Colors, count);
+
+  TSafeFileWriter file(fileName);
+  if (!file.Write(header.data(), header.size())) return false;
+  for (int y = bitmap.Height() - 1; y >= 0; --y) {
+    const std::uint32_t* pixels = bitmap.ScanLine(y);
+    switch (depth) {
+      case 16: Pack16(pixels, width, row.data()); break;
+      case 24: Pack24(pixels, width, row.data()); break;
+      case 32: Pack32(pixels, width, row.data()); break;
+      default:
+        std::memset(row.data(), 0, rowBytes);
+        PackIndexed(pixels, width, depth, lookup, row.data());
+        break;
+    }
+    if (!file.Write(row.data(), rowBytes)) return false;
+  }
+  return file.Commit();
+}
+
+}  // namespace
+
+bool SaveBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table) {
+  moxWaitCursor wait;
+  if (bitmap.Empty()) return false;
+  try {
+    if (depth == 0) return SaveBitmapToFile(bitmap, fileName);
+    return WriteBitmapFile(fileName, bitmap, depth, table);
+  } catch (const std::exception&) {
+    return false;
+  }
+}

@@ -1,0 +1,33 @@
+// Entry numbers for pixel colours among a bitmap file's colour entries: the
+// first entry equal to the colour, else the nearest one by squared distance,
+// the earlier entry winning equal distances. Answers are remembered, so each
+// colour of a picture is searched about once.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+class ColorLookup {
+ public:
+  // Entries and colours as blue + green * 256 + red * 65536.
+  ColorLookup(const std::uint32_t* entries, int count);
+
+  std::uint8_t Index(std::uint32_t color) {
+    const std::uint32_t slot = (color * 0x9E3779B1u) >> (32 - kCacheBits);
+    if (keys_[slot] == color) return values_[slot];
+    const std::uint8_t index = Search(color);
+    keys_[slot] = color;
+    values_[slot] = index;
+    return index;
+  }
+
+  // The answer without the cache.
+  std::uint8_t Search(std::uint32_t color) const;
+
+ private:
+  static constexpr int kCacheBits = 13;
+
+  const std::uint32_t* entries_;
+  int count_;
+  std::vector<std::uint32_t> keys_;
+  std::vector<std::uint8_t> values_;
+};

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "bmpwriter_support.h"
+#include "talpavcl/imageview/bmpwriter.h"
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+const std::vector<std::uint8_t> kEarlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r', 0, 1, 2, 3};
+const int kAllDepths[] = {0, 1, 4, 8, 16, 24, 32};
+
+std::unique_ptr<TBitmap> Gradient(int width, int height) {
+  std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint32_t(i * 2654435761u) & 0xFFFFFF;
+  return MakeBitmap(width, height, pixels);
+}
+
+TEST(SaveBitmapFileRefuses, EmptyBitmapsAndUnwritableDepthsTouchNothing) {
+  ScratchFolder folder;
+  const std::string earlier = folder.File("earlier.bmp");
+  const std::string absent = folder.File("absent.bmp");
+  WriteBytes(earlier, kEarlier);
+  auto picture = Gradient(4, 4);
+  TBitmap noWidth, noHeight, never;
+  noWidth.SetSize(0, 5);
+  noHeight.SetSize(5, 0);
+  for (TBitmap* empty : {&noWidth, &noHeight, &never}) {
+    for (int depth : kAllDepths) {
+      EXPECT_FALSE(SaveBitmapFile(earlier, *empty, depth, nullptr)) << depth;
+      EXPECT_FALSE(SaveBitmapFile(absent, *empty, depth, nullptr)) << depth;
+    }
+  }
+  for (int depth : {-1, 2, 3, 5, 7, 9, 12, 15, 31, 33, 64}) {
+    EXPECT_FALSE(SaveBitmapFile(earlier, *picture, depth, nullptr)) << depth;
+    EXPECT_FALSE(SaveBitmapFile(absent, *picture, depth, nullptr)) << depth;
+  }
+  EXPECT_EQ(ReadBytes(earlier), kEarlier);
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"earlier.bmp"});
+}
+
+TEST(SaveBitmapFileRefuses, AFolderThatDoesNotExist) {
+  ScratchFolder folder;
+  const std::string name = folder.File("missing") + "/out.bmp";
+  auto picture = Gradient(5, 3);
+  for (int depth : kAllDepths) EXPECT_FALSE(SaveBitmapFile(name, *picture, depth, nullptr)) << depth;
+  EXPECT_TRUE(folder.Names().empty());
+}
+
+TEST(SaveBitmapFileRefuses, ATargetThatIsAFolderLeavesNoTemporaryFile) {
+  ScratchFolder folder;
+  const std::string name = folder.File("taken.bmp");
+  std::filesystem::create_directory(name);
+  WriteBytes(name + "/inside", kEarlier);
+  auto picture = Gradient(5, 3);
+  for (int depth : kAllDepths) EXPECT_FALSE(SaveBitmapFile(name, *picture, depth, nullptr)) << depth;
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"taken.bmp"});
+  EXPECT_EQ(ReadBytes(name + "/inside"), kEarlier);
+}
+
+TEST(SaveBitmapFileReplaces, AnEarlierLongerFileWhole) {
+  ScratchFolder folder;
+  const std::string name = folder.File("again.bmp");
+  auto large = Gradient(64, 64);
+  auto small = Gradient(3, 2);
+  for (int depth : kAllDepths) {
+    ASSERT_TRUE(SaveBitmapFile(name, *large, depth, nullptr)) << depth;
+    ASSERT_TRUE(SaveBitmapFile(name, *small, depth, nullptr)) << depth;
+    const BmpFile file(name);
+    EXPECT_EQ(file.Bytes.size(), file.U32(2)) << depth;
+    EXPECT_EQ(file.U32(18), 3u) << depth;
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{"again.bmp"});
+}
+
+#ifndef _WIN32
+// A file size limit makes the writes themselves fail part-way, as a full
+// disk would.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(SaveBitmapFileFails, PartWayAndKeepsTheEarlierFile) {
+  ScratchFolder folder;
+  const std::string name = folder.File("keep.bmp");
+  WriteBytes(name, kEarlier);
+  auto picture = Gradient(300, 200);  // 60 000 pixels: beyond the limit at every depth
+  for (int depth : kAllDepths) {
+    bool written;
+    {
+      FileSizeLimit limit(4096);
+      written = SaveBitmapFile(name, *picture, depth, nullptr);
+    }
+    EXPECT_FALSE(written) << depth;
+    EXPECT_EQ(ReadBytes(name), kEarlier) << depth;
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"keep.bmp"}) << depth;
+  }
+  // Without the limit the same call goes through.
+  EXPECT_TRUE(SaveBitmapFile(name, *picture, 8, nullptr));
+  EXPECT_NE(ReadBytes(name), kEarlier);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,407 @@
+// The picture control: loading bitmap files with their depth and colour
+// table, the zoom and placement arithmetic, and what a paint puts on screen.
+#include "talpavcl/imageview/moximage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bmp_fixtures.h"
+#include "platform/application.h"
+#include "platform/exceptions.h"
+#include "platform/streams.h"
+
+namespace {
+
+const std::string kGood = std::string(KIVOTRA_CONFORMANCE_DIR) + "/bmpsuite/g/";
+
+std::string WriteTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  return path;
+}
+
+bool PpmSize(const std::string& name, int& w, int& h) {
+  std::ifstream in(name, std::ios::binary);
+  std::string magic;
+  return bool(in >> magic >> w >> h) && magic == "P6";
+}
+
+struct CountingHost : TControlHost {
+  int invalidated = 0;
+  void Invalidate() override { ++invalidated; }
+  void Update() override {}
+};
+
+// Expected depth and colour-entry count of each good file, from the way
+// the file was made: 4-bit files use 12 colours, 8-bit ones 252, files
+// whose used-colours field is 0 (and core files) the full 2^depth.
+struct GoodFile {
+  const char* name;
+  int bitCount;
+  std::size_t entries;  // 0: no colour table
+};
+const GoodFile kGoodFiles[] = {
+    {"pal1", 1, 2},          {"pal1bg", 1, 2},        {"pal1wb", 1, 2},        {"pal4", 4, 12},
+    {"pal4gs", 4, 12},       {"pal4rle", 4, 12},      {"pal8-0", 8, 256},      {"pal8", 8, 252},
+    {"pal8gs", 8, 252},      {"pal8nonsquare", 8, 252}, {"pal8os2", 8, 256},   {"pal8rle", 8, 252},
+    {"pal8topdown", 8, 252}, {"pal8v4", 8, 252},      {"pal8v5", 8, 252},      {"pal8w124", 8, 252},
+    {"pal8w125", 8, 252},    {"pal8w126", 8, 252},    {"rgb16-565", 16, 0},    {"rgb16-565pal", 16, 0},
+    {"rgb16", 16, 0},        {"rgb16bfdef", 16, 0},   {"rgb24", 24, 0},        {"rgb24pal", 24, 0},
+    {"rgb32", 32, 0},        {"rgb32bf", 32, 0},      {"rgb32bfdef", 32, 0},
+};
+
+const char* RefOf(const std::string& name) {
+  if (name == "pal8nonsquare") return "pal8nonsquare-e";
+  if (name.rfind("pal1", 0) == 0) return name == "pal1bg" ? "pal1bg" : "pal1";
+  if (name.rfind("pal4", 0) == 0) return name == "pal4gs" ? "pal4gs" : "pal4";
+  if (name.rfind("pal8w", 0) == 0) return name.c_str();
+  if (name.rfind("pal8", 0) == 0) return name == "pal8gs" ? "pal8gs" : "pal8";
+  if (name.rfind("rgb16", 0) == 0) return name.find("565") != std::string::npos ? "rgb16-565" : "rgb16";
+  return "rgb24";
+}
+
+TEST(moxImageLoad, EveryGoodFileGivesItsSizeDepthAndColourTable) {
+  for (const GoodFile& g : kGoodFiles) {
+    SCOPED_TRACE(g.name);
+    moxImage image(nullptr);
+    ASSERT_TRUE(image.LoadFile(kGood + g.name + ".bmp"));
+    int w = 0, h = 0;
+    ASSERT_TRUE(PpmSize(std::string(KIVOTRA_CONFORMANCE_DIR) + "/bmpsuite/ref-ppm/" + RefOf(g.name) + ".ppm", w, h));
+    EXPECT_EQ(image.Picture().Width(), w);
+    EXPECT_EQ(image.Picture().Height(), h);
+    EXPECT_EQ(image.BitCount, g.bitCount);
+    const ColorTable* table = image.GetColorTable();
+    if (g.entries == 0) {
+      EXPECT_EQ(table, nullptr);
+      continue;
+    }
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->Version, 0x300);
+    EXPECT_EQ(table->Count(), g.entries);
+    // Every shown pixel must be one of the table's colours.
+    std::set<std::uint32_t> colours;
+    for (const ColorEntry& e : table->Entries) {
+      EXPECT_EQ(e.Flags, 0);
+      colours.insert(ColorToPixel(RGBColor(e.Red, e.Green, e.Blue)));
+    }
+    for (int y = 0; y < image.Picture().Height(); ++y)
+      for (int x = 0; x < image.Picture().Width(); ++x)
+        ASSERT_TRUE(colours.count(image.Picture().ScanLine(y)[x])) << x << "," << y;
+  }
+}
+
+TEST(moxImageLoad, BitmapIsRecognisedByContentNotByName) {
+  std::vector<std::uint8_t> file;
+  ASSERT_TRUE(ReadWholeFile(kGood + "pal4.bmp", file));
+  moxImage image(nullptr);
+  ASSERT_TRUE(image.LoadFile(WriteTemp("pal4-named.dib", file)));
+  EXPECT_EQ(image.BitCount, 4);
+  EXPECT_EQ(image.Picture().Width(), 127);
+}
+
+// A failed load leaves picture, depth and colour table as they were.
+TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
+  BmpFields base;
+  base.width = 2;
+  base.height = 2;
+  base.bitCount = 8;
+  base.afterHeader = GreyEntries(256);
+  base.pixels = std::vector<std::uint8_t>(8, 1);
+
+  BmpFields tooManyColours = base;
+  tooManyColours.usedColors = 300;
+  tooManyColours.afterHeader = GreyEntries(300);
+
+  BmpFields tableRunsPast = base;
+  tableRunsPast.usedColors = 200;
+  tableRunsPast.afterHeader = GreyEntries(100);
+  tableRunsPast.pixels.clear();
+
+  BmpFields overflow = base;
+  overflow.bitCount = 24;
+  overflow.afterHeader.clear();
+  overflow.width = 0x10000;
+  overflow.height = 0x10001;  // 2^32 + 2^16 pixels: wraps to a small 32-bit count
+  overflow.pixels.assign(0x10000 * 3, 0);  // enough for the wrapped count
+
+  BmpFields tooLarge = overflow;
+  tooLarge.width = 50000;
+  tooLarge.height = 50000;
+
+  std::vector<std::uint8_t> cutHeader = MakeBmp(base);
+  cutHeader.resize(14 + 30);
+
+  std::vector<std::uint8_t> notBitmap = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0};
+
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {
+      {"used300.bmp", MakeBmp(tooManyColours)},
+      {"tablepast.bmp", MakeBmp(tableRunsPast)},
+      {"overflow.bmp", MakeBmp(overflow)},
+      {"toolarge.bmp", MakeBmp(tooLarge)},
+      {"cutheader.bmp", cutHeader},
+      {"notbitmap.gif", notBitmap},
+      {"empty.bmp", {}},
+  };
+
+  moxImage image(nullptr);
+  ASSERT_TRUE(image.LoadFile(kGood + "pal4.bmp"));
+  const std::uint32_t corner = image.Picture().ScanLine(0)[0];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(image.LoadFile(WriteTemp(c.name, c.bytes)));
+    EXPECT_EQ(image.Picture().Width(), 127);
+    EXPECT_EQ(image.Picture().ScanLine(0)[0], corner);
+    EXPECT_EQ(image.BitCount, 4);
+    ASSERT_NE(image.GetColorTable(), nullptr);
+    EXPECT_EQ(image.GetColorTable()->Count(), 12u);
+  }
+  for (const std::string& name : {std::string(), testing::TempDir() + "no-such-file.bmp", testing::TempDir()}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(image.LoadFile(name));
+    EXPECT_EQ(image.BitCount, 4);
+    EXPECT_EQ(image.Picture().Width(), 127);
+  }
+}
+
+struct ThrowingLoader : moxImage {
+  using moxImage::moxImage;
+  int cursorDuringLoad = 0;
+  bool LoadBitmapFile(const std::string&) override {
+    cursorDuringLoad = Screen->Cursor();
+    throw EReadError("read failed");
+  }
+};
+
+TEST(moxImageLoad, EscapingFailureGivesFalseAndTheCursorComesBack) {
+  ThrowingLoader image(nullptr);
+  Screen->SetCursor(crDefault);
+  EXPECT_FALSE(image.LoadFile(kGood + "pal4.bmp"));
+  EXPECT_EQ(image.cursorDuringLoad, crHourGlass);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST(moxImageColorTable, SetTakesOverAndAssignCopies) {
+  moxImage image(nullptr);
+  ColorTable source;
+  source.Entries.resize(3);
+  source.Entries[2].Red = 9;
+  image.AssignColorTable(&source);
+  ASSERT_NE(image.GetColorTable(), nullptr);
+  EXPECT_NE(image.GetColorTable(), &source);
+  source.Entries[2].Red = 1;
+  EXPECT_EQ(image.GetColorTable()->Entries[2].Red, 9);
+
+  auto owned = std::make_unique<ColorTable>();
+  const ColorTable* raw = owned.get();
+  image.SetColorTable(std::move(owned));
+  EXPECT_EQ(image.GetColorTable(), raw);
+  image.AssignColorTable(nullptr);
+  EXPECT_EQ(image.GetColorTable(), nullptr);
+}
+
+TEST(moxImage, FilterText) {
+  moxImage image(nullptr);
+  EXPECT_EQ(image.GetFilter(), "すべてのﾌｧｲﾙ(*.*)|*.*|ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB");
+}
+
+// ---- painting ---------------------------------------------------------
+
+constexpr std::uint32_t kPicturePixel = 0x123456;
+constexpr TColor kBackground = RGBColor(0x20, 0x40, 0x60);
+
+void MakePicture(moxImage& image, int w, int h) {
+  image.Picture().SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.Picture().ScanLine(y)[x] = kPicturePixel + std::uint32_t(x + y * w);
+}
+
+struct PaintCase {
+  const char* what;
+  int picW, picH;
+  moxAutoZoom zoom;
+  moxAutoAlign align;
+  bool stretch, center;
+  double expectedZoom;
+  TRect expectedRect;
+};
+
+TEST(moxImagePaint, ZoomAndPlacementInA168x128Control) {
+  const PaintCase cases[] = {
+      {"shrunk to fit, centred", 640, 480, azLarge, aaCenter, false, false, 0.2625, {0, 1, 168, 127}},
+      {"small picture not enlarged", 100, 50, azLarge, aaCenter, false, false, 1.0, {34, 39, 134, 89}},
+      {"large picture not reduced", 640, 480, azSmall, aaCenter, false, false, 1.0, {-236, -176, 404, 304}},
+      {"small picture enlarged", 100, 50, azSmall, aaTopLeft, false, false, 1.68, {0, 0, 168, 84}},
+      {"always scaled", 640, 480, azAlways, aaBottomRight, false, false, 0.2625, {0, 2, 168, 128}},
+      {"no picture", 0, 0, azLarge, aaCenter, false, false, 0.0, {84, 64, 84, 64}},
+      {"stretch fills the control", 640, 480, azAlways, aaCenter, true, false, 1.0, {0, 0, 168, 128}},
+      {"center overrides alignment", 100, 50, azNone, aaTopLeft, false, true, 1.0, {34, 39, 134, 89}},
+      {"tiling wins over center", 100, 50, azNone, aaTile, false, true, 1.0, {0, 0, 100, 50}},
+      {"right and bottom edges", 100, 50, azNone, aaBottomRight, false, false, 1.0, {68, 78, 168, 128}},
+      {"codes 1 and 4 keep the left top", 100, 50, azNone, aaTop, false, false, 1.0, {0, 0, 100, 50}},
+      {"vertical centre, left", 100, 50, azNone, aaCenterLeft, false, false, 1.0, {0, 39, 100, 89}},
+      {"negative offsets", 640, 480, azNone, aaCenterRight, false, false, 1.0, {-472, -176, 168, 304}},
+      {"halving truncates toward zero", 201, 51, azNone, aaCenterW, false, false, 1.0, {-16, 0, 185, 51}},
+  };
+  for (const PaintCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    moxImage image(nullptr);
+    image.SetBounds(0, 0, 168, 128);
+    MakePicture(image, c.picW, c.picH);
+    image.SetAutoAlign(c.align);
+    image.SetAutoZoom(c.zoom);
+    image.SetStretch(c.stretch);
+    image.SetCenter(c.center);
+    TBitmap screen;
+    screen.SetSize(168, 128);
+    image.PaintTo(screen);
+    EXPECT_DOUBLE_EQ(image.Zoom(), c.expectedZoom);
+    const TRect& r = image.DrawRect();
+    EXPECT_EQ(r.Left, c.expectedRect.Left);
+    EXPECT_EQ(r.Top, c.expectedRect.Top);
+    EXPECT_EQ(r.Right, c.expectedRect.Right);
+    EXPECT_EQ(r.Bottom, c.expectedRect.Bottom);
+  }
+}
+
+TEST(moxImagePaint, BackgroundAndPictureLandWhereDrawRectSays) {
+  moxImage image(nullptr);
+  image.SetBounds(0, 0, 168, 128);
+  MakePicture(image, 100, 50);
+  image.SetAutoAlign(aaCenter);
+  TBitmap screen;
+  screen.SetSize(168, 128);
+
+  image.PaintTo(screen);  // clNone: nothing behind the picture
+  EXPECT_EQ(screen.ScanLine(0)[0], 0u);
+  EXPECT_EQ(screen.ScanLine(39)[34], kPicturePixel);
+  EXPECT_EQ(screen.ScanLine(88)[133], kPicturePixel + 99 + 49 * 100);
+
+  image.SetColor(kBackground);
+  image.PaintTo(screen);
+  EXPECT_EQ(screen.ScanLine(0)[0], ColorToPixel(kBackground));
+  EXPECT_EQ(screen.ScanLine(89)[133], ColorToPixel(kBackground));
+  EXPECT_EQ(screen.ScanLine(39)[33], ColorToPixel(kBackground));
+  EXPECT_EQ(screen.ScanLine(39)[34], kPicturePixel);
+}
+
+TEST(moxImagePaint, ZoomedPictureIsDrawnAtItsScaledSize) {
+  moxImage image(nullptr);
+  image.SetBounds(0, 0, 168, 128);
+  MakePicture(image, 640, 480);
+  image.SetAutoZoom(azLarge);
+  image.SetAutoAlign(aaCenter);
+  image.SetColor(kBackground);
+  TBitmap screen;
+  screen.SetSize(168, 128);
+  image.PaintTo(screen);
+  EXPECT_EQ(screen.ScanLine(0)[0], ColorToPixel(kBackground));  // row above DrawRect
+  EXPECT_EQ(screen.ScanLine(1)[0], kPicturePixel);
+  // Bottom-right drawn pixel: dest (167, 125) inside DrawRect maps to source (636, 476).
+  EXPECT_EQ(screen.ScanLine(126)[167], kPicturePixel + 636 + 476 * 640);
+  EXPECT_EQ(screen.ScanLine(127)[0], ColorToPixel(kBackground));
+}
+
+TEST(moxImagePaint, TilesRepeatThePictureAcrossTheControl) {
+  moxImage image(nullptr);
+  image.SetBounds(0, 0, 25, 12);
+  MakePicture(image, 10, 5);
+  image.SetAutoAlign(aaTile);
+  TBitmap screen;
+  screen.SetSize(25, 12);
+  image.PaintTo(screen);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 25; ++x)
+      ASSERT_EQ(screen.ScanLine(y)[x], kPicturePixel + std::uint32_t(x % 10 + (y % 5) * 10)) << x << "," << y;
+}
+
+TEST(moxImagePaint, OnPaintRunsAfterThePictureAndSeesThisPaint) {
+  moxImage image(nullptr);
+  image.SetBounds(0, 0, 168, 128);
+  MakePicture(image, 640, 480);
+  image.SetAutoZoom(azLarge);
+  double seenZoom = -1;
+  TRect seenRect;
+  std::uint32_t underneath = 0;
+  image.OnPaint = [&](moxImage* sender, TCanvas& canvas) {
+    EXPECT_EQ(sender, &image);
+    seenZoom = sender->Zoom();
+    seenRect = sender->DrawRect();
+    underneath = canvas.Bitmap().ScanLine(0)[0];
+  };
+  TBitmap screen;
+  screen.SetSize(168, 128);
+  image.PaintTo(screen);
+  EXPECT_DOUBLE_EQ(seenZoom, 0.2625);
+  EXPECT_EQ(seenRect.Bottom, 126);
+  EXPECT_EQ(underneath, kPicturePixel);
+}
+
+TEST(moxImageProperties, WritersRepaintOnlyOnChange) {
+  moxImage image(nullptr);
+  CountingHost host;
+  image.SetHost(&host);
+
+  image.SetAutoAlign(aaNone);
+  image.SetAutoZoom(azNone);
+  image.SetZoom(1.0);
+  image.SetColor(clNone);
+  EXPECT_EQ(host.invalidated, 0);
+
+  image.SetAutoAlign(aaCenter);
+  image.SetAutoZoom(azAlways);
+  image.SetZoom(2.5);
+  image.SetColor(clWhite);
+  EXPECT_EQ(host.invalidated, 4);
+  EXPECT_EQ(image.AutoAlign(), aaCenter);
+  EXPECT_EQ(image.AutoZoom(), azAlways);
+  EXPECT_EQ(image.Zoom(), 2.5);
+  EXPECT_EQ(image.Color(), clWhite);
+
+  image.SetAutoAlign(aaCenter);
+  image.SetAutoZoom(azAlways);
+  image.SetZoom(2.5);
+  image.SetColor(clWhite);
+  EXPECT_EQ(host.invalidated, 4);
+  image.SetHost(nullptr);
+}
+
+TEST(moxImageProperties, AutoZoomBackToNoneResetsZoomAndStretch) {
+  moxImage image(nullptr);
+  image.SetBounds(0, 0, 168, 128);
+  MakePicture(image, 640, 480);
+  image.SetAutoZoom(azAlways);
+  image.SetStretch(true);
+  image.SetZoom(3.0);  // replaced by the next paint
+  TBitmap screen;
+  screen.SetSize(168, 128);
+  image.PaintTo(screen);
+  EXPECT_DOUBLE_EQ(image.Zoom(), 1.0);
+  image.SetStretch(false);
+  image.PaintTo(screen);
+  EXPECT_DOUBLE_EQ(image.Zoom(), 0.2625);
+
+  image.SetStretch(true);
+  image.SetAutoZoom(azNone);
+  EXPECT_EQ(image.Zoom(), 1.0);
+  EXPECT_FALSE(image.Stretch());
+}
+
+TEST(moxImageProperties, ConstructorDefaults) {
+  moxImage image(nullptr);
+  EXPECT_EQ(image.AutoAlign(), aaNone);
+  EXPECT_EQ(image.AutoZoom(), azNone);
+  EXPECT_EQ(image.Zoom(), 1.0);
+  EXPECT_EQ(image.Color(), clNone);
+  EXPECT_EQ(image.BitCount, 0);
+  EXPECT_EQ(image.GetColorTable(), nullptr);
+  EXPECT_FALSE(image.OnPaint);
+}
+
+}  // namespace
