@@ -217,6 +217,17 @@ void Picture::Fill(int left, int top, int right, int bottom, std::uint32_t p) {
 
 std::uint32_t PixelOf(const Rgb& c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
 
+void LoadGif(const Bytes& data, TBitmap& bitmap, moxGIF& gif) {
+  TMemoryStream stream(data.data(), data.size());
+  gif.LoadFromStream(stream, bitmap);
+}
+
+void LoadGif(const Bytes& data, TBitmap& bitmap) {
+  moxGIF gif(nullptr);
+  gif.UseDelay = false;
+  LoadGif(data, bitmap, gif);
+}
+
 Picture PictureOf(const TBitmap& bitmap) {
   Picture p(bitmap.Width(), bitmap.Height(), 0);
   if (!p.pixels.empty()) std::copy(bitmap.Bits(), bitmap.Bits() + p.pixels.size(), p.pixels.begin());

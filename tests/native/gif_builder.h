@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gif/moxgif.h"
 #include "platform/bitmap.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -78,6 +79,10 @@ struct Picture {
 };
 
 std::uint32_t PixelOf(const Rgb& c);
+// Decodes data from memory onto bitmap.
+void LoadGif(const Bytes& data, TBitmap& bitmap, moxGIF& gif);
+// The same with a decoder of default options that does not wait.
+void LoadGif(const Bytes& data, TBitmap& bitmap);
 Picture PictureOf(const TBitmap& bitmap);
 // Empty when equal, else where and how they first differ.
 std::string Difference(const Picture& expected, const Picture& actual);

@@ -12,17 +12,6 @@ namespace {
 const std::vector<Rgb> kColors = TestColors(256);
 const std::uint32_t kBackground = PixelOf(kColors[0]);
 
-void Load(const Bytes& data, TBitmap& bitmap, moxGIF& gif) {
-  TMemoryStream stream(data.data(), data.size());
-  gif.LoadFromStream(stream, bitmap);
-}
-
-void Load(const Bytes& data, TBitmap& bitmap) {
-  moxGIF gif(nullptr);
-  gif.UseDelay = false;
-  Load(data, bitmap, gif);
-}
-
 // A screen of background colour with the image's pixels (top-down) on it.
 Picture Expected(int screenW, int screenH, int left, int top, int w, int h, const Bytes& pixels,
                  const std::vector<Rgb>& colors = kColors) {
@@ -66,7 +55,7 @@ TEST_P(RoundTrip, DecodesThePixelsEncoded) {
   GifBuilder gif(c.width + 3, c.height + 2, kColors);
   gif.Image(1, 1, c.width, c.height, stream, options).Trailer();
   TBitmap bitmap;
-  Load(gif.Data(), bitmap);
+  LoadGif(gif.Data(), bitmap);
   EXPECT_EQ(Difference(Expected(c.width + 3, c.height + 2, 1, 1, c.width, c.height, pixels), PictureOf(bitmap)), "");
 }
 
@@ -98,7 +87,7 @@ TEST(GifCodes, WidthGrowsAfterEntrySevenWithCodeSizeTwo) {
   GifBuilder gif(6, 1, kColors);
   gif.ImageData(0, 0, 6, 1, 2, SubBlocks({0x8C, 0x7C, 0x05})).Trailer();
   TBitmap bitmap;
-  Load(gif.Data(), bitmap);
+  LoadGif(gif.Data(), bitmap);
   EXPECT_EQ(Difference(Expected(6, 1, 0, 0, 6, 1, {1, 2, 1, 2, 2, 1}), PictureOf(bitmap)), "");
 }
 
@@ -107,7 +96,7 @@ TEST(GifCodes, CodeEqualToNextFreeCodeRepeatsThePreviousStringAndItsFirstPixel) 
   GifBuilder gif(3, 2, kColors);
   gif.ImageData(0, 0, 3, 2, 2, SubBlocks(PackCodes({4, 1, 6, 7, 5}, 2))).Trailer();
   TBitmap bitmap;
-  Load(gif.Data(), bitmap);
+  LoadGif(gif.Data(), bitmap);
   EXPECT_EQ(Difference(Expected(3, 2, 0, 0, 3, 2, {1, 1, 1, 1, 1, 1}), PictureOf(bitmap)), "");
 }
 
@@ -125,7 +114,7 @@ TEST_P(ImpossibleCode, RaisesInvalidImageKeepingRowsDrawnBefore) {
   gif.ImageData(0, 0, 2, 2, 2, SubBlocks(PackCodes(c.codes, 2))).Trailer();
   TBitmap bitmap;
   try {
-    Load(gif.Data(), bitmap);
+    LoadGif(gif.Data(), bitmap);
     FAIL() << "no error";
   } catch (const EInvalidGraphic& e) {
     EXPECT_STREQ(e.what(), "GIFイメージが不正です");
@@ -149,7 +138,7 @@ TEST(GifCodes, MinimumCodeSizeAbove11IsRefused) {
     GifBuilder gif(2, 2, kColors);
     gif.ImageData(0, 0, 2, 2, size, SubBlocks({0x00, 0x10})).Trailer();
     TBitmap bitmap;
-    EXPECT_THROW(Load(gif.Data(), bitmap), EInvalidGraphic) << size;
+    EXPECT_THROW(LoadGif(gif.Data(), bitmap), EInvalidGraphic) << size;
   }
 }
 
@@ -171,7 +160,7 @@ TEST_P(DataLength, DrawsCompleteRowsThenThePartialRowAsItsBufferHoldsIt) {
   if (c.transparent >= 0) gif.GraphicControl(0, 0, c.transparent);
   gif.ImageData(0, 0, 4, 3, 3, SubBlocks(PackCodes(codes, 3))).Trailer();
   TBitmap bitmap;
-  Load(gif.Data(), bitmap);
+  LoadGif(gif.Data(), bitmap);
   Picture expected(4, 4, kBackground);
   for (int i = 0; i < 12; ++i)
     if (c.expected[std::size_t(i)] != 255) expected.at(i % 4, i / 4) = PixelOf(kColors[c.expected[std::size_t(i)]]);
@@ -214,7 +203,7 @@ TEST_P(InterlacedRows, FillCoarseToFine) {
   options.minCodeSize = 5;
   gif.Image(0, 0, 2, 16, stream, options).Trailer();
   TBitmap bitmap;
-  Load(gif.Data(), bitmap);
+  LoadGif(gif.Data(), bitmap);
   Picture expected(2, 16, kBackground);
   for (int y = 0; y < 16; ++y) {
     const char r = c.rows[y];
@@ -246,7 +235,7 @@ TEST(GifColors, ValuesBeyondTheColourTableDrawBlack) {
   options.minCodeSize = 2;
   gif.Image(0, 1, 8, 1, local, options).Trailer();
   TBitmap bitmap;
-  Load(gif.Data(), bitmap);
+  LoadGif(gif.Data(), bitmap);
   Picture expected = Expected(8, 2, 0, 0, 8, 1, global, four);
   const Picture second = Expected(8, 2, 0, 1, 8, 1, local, two);
   for (int x = 0; x < 8; ++x) expected.at(x, 1) = second.at(x, 1);
@@ -264,7 +253,7 @@ TEST(GifColors, TransparentPixelsKeepWhatLayUnderThem) {
     TBitmap bitmap;
     moxGIF decoder(nullptr);
     decoder.UseTransparency = useTransparency;
-    Load(gif.Data(), bitmap, decoder);
+    LoadGif(gif.Data(), bitmap, decoder);
     Picture expected = Expected(6, 6, 0, 0, 6, 6, first);
     for (int i = 0; i < 16; ++i)
       if (second[std::size_t(i)] != 2 || !useTransparency)
@@ -296,7 +285,7 @@ TEST(GifColors, RasterOpCombinesRowsWithTheBitmap) {
       TBitmap bitmap;
       moxGIF decoder(nullptr);
       decoder.OnFrame = [&](moxGIF* g, const TRect&) { g->RasterOp = c.rop; };
-      Load(gif.Data(), bitmap, decoder);
+      LoadGif(gif.Data(), bitmap, decoder);
       Picture expected = Expected(4, 4, 0, 0, 4, 4, under);
       for (int i = 0; i < 16; ++i) {
         const int v = over[std::size_t(i)];
