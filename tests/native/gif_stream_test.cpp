@@ -311,8 +311,9 @@ TEST(GifPlainText, CharactersStepThroughTheGridAndRunBelowIt) {
     const int lastX = 4 + (9 % c.perLine) * c.cellWidth + c.cellWidth, lastY = 2 + (lines - 1) * c.cellHeight;
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 80; ++x)
-        if (y >= lastY + c.cellHeight || (y >= lastY && x >= lastX) || y < 2 || x < 4)
+        if (y >= lastY + c.cellHeight || (y >= lastY && x >= lastX) || y < 2 || x < 4) {
           ASSERT_EQ(p.at(x, y), kBackground) << x << "," << y;
+        }
 #ifndef _WIN32
     // Without a font engine: a box half as wide as the font is high, the
     // font as high as the smaller side of the cell.
