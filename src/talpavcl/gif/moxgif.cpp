@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::size_t kBlockBufferSize = 1027;
-constexpr int kCodeTableSize = 4096;
 // Longest sleep between two looks at Aborted and OnUserInput while waiting.
 constexpr unsigned kPollMilliseconds = 10;
 
@@ -106,7 +105,7 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
   } cleanup{*this};
   FBitmap = &bitmap;
   FBlockBuffer.reset(new std::uint8_t[kBlockBufferSize]);
-  FCodeTable.reset(new CodeEntry[kCodeTableSize]);
+  FCodeTable.reset(new CodeEntry[4096]);
 
   if (!KeepSize || bitmap.Empty()) bitmap.SetSize(FScreenWidth, FScreenHeight);
   TCanvas& canvas = bitmap.Canvas();
