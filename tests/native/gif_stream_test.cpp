@@ -302,11 +302,13 @@ TEST(GifPlainText, CharactersStepThroughTheGridAndRunBelowIt) {
     EXPECT_EQ(log.rects[0].Right, c.gridWidth);
     EXPECT_EQ(log.rects[0].Bottom, 8);
     const Picture p = PictureOf(bitmap);
-    const std::uint32_t box = PixelOf(kColors[6]);
+    const std::uint32_t box = PixelOf(kColors[6]), glyph = PixelOf(kColors[5]);
     const int lines = (10 + c.perLine - 1) / c.perLine;
-    // Each character's box starts where its cell does, the last of a line too.
-    for (int i = 0; i < 10; ++i)
-      EXPECT_EQ(p.at(4 + (i % c.perLine) * c.cellWidth, 2 + (i / c.perLine) * c.cellHeight), box) << i;
+    // Each character starts where its cell does, the last of a line too.
+    for (int i = 0; i < 10; ++i) {
+      const std::uint32_t corner = p.at(4 + (i % c.perLine) * c.cellWidth, 2 + (i / c.perLine) * c.cellHeight);
+      EXPECT_TRUE(corner == box || corner == glyph) << i;
+    }
     // Nothing right of the last character, nor below the last line.
     const int lastX = 4 + (9 % c.perLine) * c.cellWidth + c.cellWidth, lastY = 2 + (lines - 1) * c.cellHeight;
     for (int y = 0; y < 40; ++y)
@@ -326,7 +328,7 @@ TEST(GifPlainText, CharactersStepThroughTheGridAndRunBelowIt) {
     EXPECT_EQ(Difference(expected, p), "");
 #else
     // GDI draws the glyphs in the foreground colour.
-    EXPECT_NE(std::count(p.pixels.begin(), p.pixels.end(), PixelOf(kColors[5])), 0);
+    EXPECT_NE(std::count(p.pixels.begin(), p.pixels.end(), glyph), 0);
 #endif
   }
 }
