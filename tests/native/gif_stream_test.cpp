@@ -434,20 +434,27 @@ TEST(GifWaits, UserInputEndsTheWait) {
   EXPECT_LT(Seconds([&] { LoadGif(Animation(3, 0, true), bitmap, decoder); }), 0.9);
 }
 
+// The decoding state is the decoder's own: a load started from a handler
+// while another waits is refused, and a header read then changes nothing.
 TEST(GifWaits, LoadStartedWhileWaitingIsRefused) {
+  std::vector<Rgb> other(16, Rgb{9, 9, 9});
+  const std::string otherFile = WriteFile("other.gif", GifBuilder(7, 7, other).Trailer().Data());
   moxGIF decoder(nullptr);
-  TBitmap bitmap, other;
-  bool refused = false;
+  TBitmap bitmap, second;
+  bool refused = false, recognised = false;
   decoder.OnFrame = [&](moxGIF* g, const TRect&) {
+    recognised = g->IsGIFFile(otherFile);
     try {
-      LoadGif(Animation(1, 0), other, *g);
+      g->LoadFromFile(otherFile, second);
     } catch (const EInvalidGraphic&) {
       refused = true;
     }
   };
   LoadGif(Animation(2, 1), bitmap, decoder);
+  EXPECT_TRUE(recognised);
   EXPECT_TRUE(refused);
   EXPECT_EQ(Difference(Picture(4, 4, PixelOf(kColors[2])), PictureOf(bitmap)), "");
+  EXPECT_EQ(decoder.Palette()->Entries[2].Red, kColors[2].r);
 }
 
 }  // namespace
