@@ -74,7 +74,7 @@ inline int moxGIF::ReadCode(TStream& stream) {
     FillBitWindow(stream);
     if (FBitCount < FCodeWidth) return -1;
   }
-  const int code = int(FBitWindow) & FCodeMask;
+  const int code = int(FBitWindow & std::uint64_t(FCodeMask));
   FBitWindow >>= FCodeWidth;
   FBitCount -= FCodeWidth;
   return code;

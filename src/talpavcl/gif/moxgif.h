@@ -54,6 +54,8 @@ class moxGIF : public TComponent {
   std::function<bool(moxGIF* sender)> OnUserInput;
 
  private:
+  // 8 bytes, so that the table (32 KB) stays in the first-level cache and a
+  // step along a string is one load at a scaled index.
   struct CodeEntry {
     std::int16_t Prefix;   // the string without its last pixel; -1 for a root
     std::int16_t Link;     // scratch while a string is replayed: the entry after this one
@@ -106,7 +108,7 @@ class moxGIF : public TComponent {
   TRect FSavedRect;                     // where it goes back
 
   std::unique_ptr<std::uint8_t[]> FBlockBuffer;  // 1027 bytes while a stream is read
-  std::unique_ptr<CodeEntry[]> FCodeTable;  // 4096 entries while a stream is read
+  std::unique_ptr<CodeEntry[]> FCodeTable;       // 4096 entries while a stream is read
 
   // LZW decoding state.
   std::int32_t FMinCodeSize = 0;
