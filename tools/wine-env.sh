@@ -30,4 +30,10 @@ fi
 # Wine's background processes must not hold our output pipes open.
 wineboot -i </dev/null >/dev/null 2>&1 || true
 wineserver -p </dev/null >/dev/null 2>&1 || true
+# Without a window manager, a managed window makes Wine wait 2 s for a
+# state change that never comes each time one is hidden or destroyed.
+if [ ! -e "$WINEPREFIX/.unmanaged-windows" ]; then
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 &&
+    touch "$WINEPREFIX/.unmanaged-windows"
+fi
 "$@"

@@ -7,6 +7,9 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "win32/messages.h"
+#include "win32/text.h"
 #else
 #include <chrono>
 #include <thread>
@@ -26,8 +29,7 @@ void TApplication::ProcessMessages() {
       PostQuitMessage(int(msg.wParam));  // leave it for the message loop
       return;
     }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    PumpMessage(msg);
   }
 }
 
@@ -36,14 +38,7 @@ void TApplication::WaitForMessage(unsigned maxMilliseconds) {
 }
 
 void TApplication::ShowException(const std::exception& e) {
-  const std::string message = e.what();
-  auto wide = [](const std::string& s) {
-    std::wstring w(s.size() + 1, L'\0');
-    w.resize(MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, &w[0], int(w.size())));
-    if (!w.empty()) w.pop_back();
-    return w;
-  };
-  MessageBoxW(GetActiveWindow(), wide(message).c_str(), wide(Title).c_str(),
+  MessageBoxW(GetActiveWindow(), Utf8ToWide(e.what()).c_str(), Utf8ToWide(Title).c_str(),
               MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 

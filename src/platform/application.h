@@ -3,9 +3,13 @@
 // lives in win32/.
 #pragma once
 #include <atomic>
+#include <exception>
 #include <string>
+#include <vector>
 
-class Exception;
+#ifdef _WIN32
+class TForm;
+#endif
 
 class TApplication {
  public:
@@ -22,6 +26,34 @@ class TApplication {
 
   // Message box with the exception's message (the standard exception display).
   void ShowException(const std::exception& e);
+
+#ifdef _WIN32
+  // The window part, in win32/applicationwindow.cpp.
+
+  // Registers the window classes of the common controls.
+  void Initialize();
+
+  // Creates a form owned by the application; the first one becomes the
+  // main form.
+  template <class Form>
+  void CreateForm(Form*& reference) {
+    reference = new Form(nullptr);
+    AdoptForm(reference);
+  }
+  // Closing it ends Run.
+  TForm* MainForm = nullptr;
+
+  // Shows the main form and handles messages until Terminate.
+  void Run();
+  // Ends Run once the handler in progress has returned to the loop.
+  void Terminate();
+  // Destroys the forms it created, last created first.
+  void DestroyForms();
+
+ private:
+  void AdoptForm(TForm* form);
+  std::vector<TForm*> forms_;
+#endif
 };
 
 extern TApplication* Application;

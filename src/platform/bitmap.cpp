@@ -1,11 +1,14 @@
 #include "bitmap.h"
 
-#include <cstring>
-#include <new>
+#include <cstdlib>
 
 #include "exceptions.h"
 
 TBitmap::TBitmap() : canvas_(*this) {}
+
+#ifndef _WIN32
+void TBitmap::FreeBlock::operator()(std::uint32_t* p) const { std::free(p); }
+#endif
 
 TBitmap::~TBitmap() { Release(); }
 
@@ -60,10 +63,11 @@ void TBitmap::SetSize(int width, int height) {
   oldObject_ = SelectObject(dc_, dib_);
   bits_ = static_cast<std::uint32_t*>(bits);  // the system hands it out zeroed
 #else
-  storage_.reset(new (std::nothrow) std::uint32_t[pixels]);
+  // calloc: large blocks come from the system already zeroed, so a bitmap
+  // that a decoder overwrites anyway is not cleared twice.
+  storage_.reset(static_cast<std::uint32_t*>(std::calloc(std::size_t(pixels), 4)));
   if (!storage_) throw EOutOfResources("bitmap too large");
   bits_ = storage_.get();
-  std::memset(bits_, 0, pixels * 4);
 #endif
   width_ = width;
   height_ = height;

@@ -62,7 +62,8 @@ class TBitmap {
   HBITMAP dib_ = nullptr;
   HGDIOBJ oldObject_ = nullptr;
 #else
-  std::unique_ptr<std::uint32_t[]> storage_;
+  struct FreeBlock { void operator()(std::uint32_t* p) const; };
+  std::unique_ptr<std::uint32_t, FreeBlock> storage_;
 #endif
 };
 

@@ -5,22 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "bmplayout.h"
+
 class TBitmap;
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kInfoHeaderSize = 40;
-
-inline void StoreLE16(std::uint8_t* out, std::uint32_t value) {
-  out[0] = std::uint8_t(value);
-  out[1] = std::uint8_t(value >> 8);
-}
-
-inline void StoreLE32(std::uint8_t* out, std::uint32_t value) {
-  out[0] = std::uint8_t(value);
-  out[1] = std::uint8_t(value >> 8);
-  out[2] = std::uint8_t(value >> 16);
-  out[3] = std::uint8_t(value >> 24);
-}
 
 // The 14-byte file header: "BM", file size, two reserved words, pixel offset.
 void StoreFileHeader(std::uint8_t* out, std::uint32_t fileSize, std::uint32_t pixelOffset);

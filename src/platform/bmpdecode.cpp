@@ -4,19 +4,14 @@
 #include <vector>
 
 #include "bitmap.h"
+#include "bmplayout.h"
 #include "exceptions.h"
 #include "streams.h"
 
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
 
 int LowestSetBit(std::uint32_t mask) {
   int low = 0;
@@ -69,29 +64,29 @@ bool IsWindowsInfoHeader(std::uint32_t size) {
 // that decoding itself cannot fail or read outside the data.
 bool ParseLayout(const std::uint8_t* data, std::size_t size, Layout& L) {
   if (size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') return false;
-  const std::uint32_t offBits = U32(data + 10);
-  const std::uint32_t headerSize = U32(data + 14);
+  const std::uint32_t offBits = LoadLE32(data + 10);
+  const std::uint32_t headerSize = LoadLE32(data + 14);
   const std::uint8_t* h = data + kFileHeaderSize;
   std::uint32_t usedColors = 0;
   int planes = 0;
   if (headerSize == 12) {
     if (size < kFileHeaderSize + 12) return false;
-    L.width = U16(h + 4);
-    L.height = U16(h + 6);
-    planes = U16(h + 8);
-    L.bitCount = U16(h + 10);
+    L.width = LoadLE16(h + 4);
+    L.height = LoadLE16(h + 6);
+    planes = LoadLE16(h + 8);
+    L.bitCount = LoadLE16(h + 10);
     L.paletteEntrySize = 3;
   } else {
     // Info headers of Windows and OS/2 share the layout of their first
     // fields; a shorter OS/2 header simply ends early.
     if (!IsWindowsInfoHeader(headerSize) && (headerSize < 16 || headerSize > 64)) return false;
     if (headerSize > size - kFileHeaderSize) return false;
-    L.width = std::int32_t(U32(h + 4));
-    L.height = std::int32_t(U32(h + 8));
-    planes = U16(h + 12);
-    L.bitCount = U16(h + 14);
-    if (headerSize >= 20) L.compression = U32(h + 16);
-    if (headerSize >= 36) usedColors = U32(h + 32);
+    L.width = std::int32_t(LoadLE32(h + 4));
+    L.height = std::int32_t(LoadLE32(h + 8));
+    planes = LoadLE16(h + 12);
+    L.bitCount = LoadLE16(h + 14);
+    if (headerSize >= 20) L.compression = LoadLE32(h + 16);
+    if (headerSize >= 36) usedColors = LoadLE32(h + 32);
   }
   L.paletteOffset = kFileHeaderSize + headerSize;
 
@@ -127,7 +122,7 @@ bool ParseLayout(const std::uint8_t* data, std::size_t size, Layout& L) {
         if (L.paletteOffset > size) return false;
       }
       for (int i = 0; i < 3; ++i) {
-        L.masks[i] = U32(data + maskOffset + 4 * i);
+        L.masks[i] = LoadLE32(data + maskOffset + 4 * i);
         if (!IsContiguous(L.masks[i])) return false;
       }
       break;
@@ -190,7 +185,7 @@ void DecodeRows(const std::uint8_t* data, const Layout& L, const std::uint32_t* 
         break;
       case 16:
         for (int x = 0; x < w; ++x, s += 2) {
-          const std::uint32_t v = U16(s);
+          const std::uint32_t v = LoadLE16(s);
           d[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
         }
         break;
@@ -200,10 +195,10 @@ void DecodeRows(const std::uint8_t* data, const Layout& L, const std::uint32_t* 
         break;
       case 32:
         if (plain32) {
-          for (int x = 0; x < w; ++x, s += 4) d[x] = U32(s) & 0xFFFFFF;
+          for (int x = 0; x < w; ++x, s += 4) d[x] = LoadLE32(s) & 0xFFFFFF;
         } else {
           for (int x = 0; x < w; ++x, s += 4) {
-            const std::uint32_t v = U32(s);
+            const std::uint32_t v = LoadLE32(s);
             d[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
           }
         }

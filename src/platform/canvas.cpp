@@ -63,23 +63,40 @@ void TCanvas::Rectangle(const TRect& r) {
   const std::uint32_t pen = ColorToPixel(Pen.Color);
   const bool dotted = Pen.Style == TPenStyle::psDot;
   const bool xorMode = Pen.Mode == TPenMode::pmXor;
+  const long long width = bitmap_.Width(), height = bitmap_.Height();
   // The outline is walked once, clockwise from the top-left corner, so a
   // dotted pen keeps its rhythm around the corners and no pixel is hit twice
-  // (which would undo an XOR).
-  long step = 0;
-  auto plot = [&](int x, int y) {
-    const bool on = !dotted || (step++ % 2 == 0);
-    if (!on || x < 0 || y < 0 || x >= bitmap_.Width() || y >= bitmap_.Height()) return;
-    std::uint32_t& d = bitmap_.ScanLine(y)[x];
-    d = xorMode ? ((d ^ pen) & 0xFFFFFF) : pen;
+  // (which would undo an XOR). Only the part of each side that lies on the
+  // bitmap is visited; a frame far larger than the bitmap costs no more.
+  auto side = [&](long long x, long long y, int dx, int dy, long long count, long long firstStep) {
+    long long lo = 0, hi = count;  // steps along the side, half-open
+    auto keepInside = [&](long long start, int d, long long size) {
+      if (d == 0) {
+        if (start < 0 || start >= size) hi = lo;
+      } else if (d > 0) {
+        lo = std::max(lo, -start);
+        hi = std::min(hi, size - start);
+      } else {
+        lo = std::max(lo, start - size + 1);
+        hi = std::min(hi, start + 1);
+      }
+    };
+    keepInside(x, dx, width);
+    keepInside(y, dy, height);
+    for (long long i = lo; i < hi; ++i) {
+      if (dotted && (firstStep + i) % 2 != 0) continue;
+      std::uint32_t& d = bitmap_.ScanLine(int(y + i * dy))[x + i * dx];
+      d = xorMode ? ((d ^ pen) & 0xFFFFFF) : pen;
+    }
   };
-  const int x1 = r.Right - 1, y1 = r.Bottom - 1;
-  for (int x = r.Left; x <= x1; ++x) plot(x, r.Top);
-  for (int y = r.Top + 1; y <= y1; ++y) plot(x1, y);
-  if (y1 > r.Top)
-    for (int x = x1 - 1; x >= r.Left; --x) plot(x, y1);
-  if (x1 > r.Left)
-    for (int y = y1 - 1; y > r.Top; --y) plot(r.Left, y);
+  const long long x0 = r.Left, y0 = r.Top, x1 = r.Right - 1LL, y1 = r.Bottom - 1LL;
+  const long long top = x1 - x0 + 1, right = y1 - y0;
+  const long long bottom = y1 > y0 ? x1 - x0 : 0;
+  const long long left = x1 > x0 ? std::max(0LL, y1 - y0 - 1) : 0;
+  side(x0, y0, 1, 0, top, 0);
+  side(x1, y0 + 1, 0, 1, right, top);
+  side(x1 - 1, y1, -1, 0, bottom, top + right);
+  side(x0, y1 - 1, 0, -1, left, top + right + bottom);
 }
 
 void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {

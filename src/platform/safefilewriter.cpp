@@ -1,5 +1,6 @@
 #include "safefilewriter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 
@@ -44,7 +45,7 @@ constexpr int kNameAttempts = 100;
 }  // namespace
 
 TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : target_(fileName) {
-  static unsigned serial = 0;
+  static std::atomic<unsigned> serial{0};  // parallel writers share it
   const std::string stem = fileName + "." + std::to_string(CurrentProcessId()) + "-";
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string candidate = stem + std::to_string(serial++) + ".tmp";
@@ -60,7 +61,9 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : target_(fileName
       return;
     }
     temporary_ = candidate;
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    // A buffer of our own: given none, the C library keeps its small default.
+    buffer_.reset(new char[kBufferSize]);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
     return;
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class TSafeFileWriter {
@@ -26,6 +27,8 @@ class TSafeFileWriter {
 
   std::string target_;
   std::string temporary_;
+  static constexpr std::size_t kBufferSize = 1 << 18;
+  std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };

@@ -27,7 +27,9 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) {
   file_ = std::fopen(fileName.c_str(), create ? "wb" : "rb");
 #endif
   if (!file_) throw EFOpenError("cannot open file " + fileName);
-  std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+  // A buffer of our own: given none, the C library keeps its small default.
+  buffer_.reset(new char[kBufferSize]);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 }
 
 TFileStream::~TFileStream() {

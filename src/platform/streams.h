@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ class TFileStream : public TStream {
   std::int64_t Size() const override;
 
  private:
+  static constexpr std::size_t kBufferSize = 1 << 16;
+  std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
   std::FILE* file_ = nullptr;
 };
 

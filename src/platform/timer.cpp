@@ -3,7 +3,10 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <exception>
 #include <map>
+
+#include "application.h"
 
 namespace {
 std::map<UINT_PTR, TTimer*>& Timers() {
@@ -12,7 +15,13 @@ std::map<UINT_PTR, TTimer*>& Timers() {
 }
 void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   auto it = Timers().find(id);
-  if (it != Timers().end()) it->second->Fire();
+  if (it == Timers().end()) return;
+  // Called from the system's dispatch, which an exception must not cross.
+  try {
+    it->second->Fire();
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  }
 }
 }  // namespace
 

@@ -43,65 +43,6 @@ void moxGIF::SetRowColors(const ColorTable* table) {
   }
 }
 
-void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced) {
-  std::uint8_t minCodeSize;
-  ReadGIFBytes(stream, &minCodeSize, 1);
-  FSubBlockLength = 0;
-  FSubBlockPosition = 0;
-  FEndFlag = 0;
-  if (FImageWidth == 0) {  // no row to put a pixel in
-    SkipSubBlocks(stream);
-    return;
-  }
-  // Wider codes than 12 bits, or more roots than the table holds.
-  if (minCodeSize > kMaxCodeWidth - 1) ThrowInvalidGIF();
-
-  SetRowColors(table);
-  FRowBuffer.reset(new std::uint8_t[(std::size_t(FImageWidth) + 3) & ~std::size_t(3)]());
-  FPass = interlaced ? 1 : 0;
-  FRowPosition = 0;
-  FCurrentRow = 0;
-  FMinCodeSize = minCodeSize;
-
-  FBitWindow = 0;
-  FBitPosition = 0;
-  FBitCount = 0;
-  for (int i = 0; i < 4; ++i) {
-    const int byte = NextDataByte(stream);
-    if (byte < 0) break;
-    FBitWindow |= std::uint32_t(byte) << FBitCount;
-    FBitCount += 8;
-  }
-
-  ResetTable();
-  int previous = -1;
-  for (;;) {
-    const int code = ReadCode(stream);
-    if (code < 0) break;
-    if (code == FClearCode) {
-      ResetTable();
-      previous = -1;
-      continue;
-    }
-    if (code == FClearCode + 1) {
-      SkipSubBlocks(stream);
-      break;
-    }
-    if (code < FNextFreeCode) {
-      AddEntry(previous, OutputCode(code));
-    } else {
-      if (previous < 0) ThrowInvalidGIF();
-      const int first = OutputCode(previous);
-      OutputCode(first);
-      if (code != FNextFreeCode) ThrowInvalidGIF();
-      AddEntry(previous, first);
-    }
-    previous = code;
-  }
-  FlushPartialRow();
-  FRowBuffer.reset();
-}
-
 int moxGIF::ReadSubBlock(TStream& stream, std::uint8_t* buffer) {
   std::uint8_t size;
   ReadGIFBytes(stream, &size, 1);
@@ -110,32 +51,32 @@ int moxGIF::ReadSubBlock(TStream& stream, std::uint8_t* buffer) {
   return size;
 }
 
-// The next byte of the data sub-blocks taken as one sequence; -1 after the last.
-int moxGIF::NextDataByte(TStream& stream) {
-  while (FSubBlockPosition >= FSubBlockLength) {
-    if (FEndFlag) return -1;
-    FSubBlockLength = ReadSubBlock(stream, FBlockBuffer.get());
-    FSubBlockPosition = 0;
-  }
-  return FBlockBuffer[std::size_t(FSubBlockPosition++)];
-}
-
-// -1 once the data holds too few bits for another code.
-int moxGIF::ReadCode(TStream& stream) {
-  if (FBitPosition >= 16) {
-    FBitWindow >>= 16;
-    FBitPosition -= 16;
-    FBitCount -= 16;
-    for (int i = 0; i < 2; ++i) {
-      const int byte = NextDataByte(stream);
-      if (byte < 0) break;
-      FBitWindow |= std::uint32_t(byte) << FBitCount;
+// Tops the bit window up from the data sub-blocks, which form one byte
+// sequence whatever their sizes; codes run across their boundaries.
+void moxGIF::FillBitWindow(TStream& stream) {
+  while (FBitCount <= 56) {
+    if (FSubBlockPosition < FSubBlockLength) {
+      FBitWindow |= std::uint64_t(FBlockBuffer[std::size_t(FSubBlockPosition++)]) << FBitCount;
       FBitCount += 8;
+    } else if (FEndFlag) {
+      return;
+    } else {
+      FSubBlockLength = ReadSubBlock(stream, FBlockBuffer.get());
+      FSubBlockPosition = 0;
     }
   }
-  if (FBitCount - FBitPosition < FCodeWidth) return -1;
-  const int code = int(FBitWindow >> FBitPosition) & FCodeMask;
-  FBitPosition += FCodeWidth;
+}
+
+// Codes are packed least significant bit first; -1 once the data holds too
+// few bits for another one.
+inline int moxGIF::ReadCode(TStream& stream) {
+  if (FBitCount < FCodeWidth) {
+    FillBitWindow(stream);
+    if (FBitCount < FCodeWidth) return -1;
+  }
+  const int code = int(FBitWindow & std::uint64_t(FCodeMask));
+  FBitWindow >>= FCodeWidth;
+  FBitCount -= FCodeWidth;
   return code;
 }
 
@@ -144,12 +85,13 @@ void moxGIF::ResetTable() {
   FClearCode = 1 << FMinCodeSize;
   FNextFreeCode = FClearCode + 2;
   FCodeMask = (1 << FCodeWidth) - 1;
-  for (int i = 0; i < FClearCode; ++i) FCodeTable[std::size_t(i)] = {-1, -1, std::uint8_t(i)};
+  for (int i = 0; i < FClearCode; ++i) FCodeTable[std::size_t(i)] = {-1, -1, 1, std::uint8_t(i)};
 }
 
-void moxGIF::AddEntry(int prefix, int pixel) {
+inline void moxGIF::AddEntry(int prefix, int pixel) {
   if (FNextFreeCode >= kTableSize || prefix < 0) return;
-  FCodeTable[std::size_t(FNextFreeCode)] = {prefix, -1, std::uint8_t(pixel)};
+  const auto length = std::uint16_t(FCodeTable[std::size_t(prefix)].Length + 1);
+  FCodeTable[std::size_t(FNextFreeCode)] = {std::int16_t(prefix), -1, length, std::uint8_t(pixel)};
   ++FNextFreeCode;
   if (FNextFreeCode >= (1 << FCodeWidth) && FCodeWidth < kMaxCodeWidth) {
     ++FCodeWidth;
@@ -157,31 +99,38 @@ void moxGIF::AddEntry(int prefix, int pixel) {
   }
 }
 
-// Every prefix is a smaller code than its entry, so both walks end.
-int moxGIF::OutputCode(int code) {
+// Every prefix is a smaller code than its entry, so every walk ends.
+inline int moxGIF::OutputCode(int code) {
   CodeEntry* const table = FCodeTable.get();
+  const int length = table[code].Length;
+  if (length < FImageWidth - FRowPosition) {
+    // The common case, a string that ends inside this row: written from its
+    // end back to its root, one step per pixel.
+    std::uint8_t* const out = FRowBuffer.get() + FRowPosition;
+    int entry = code;
+    for (int i = length - 1; i > 0; --i) {
+      out[i] = table[entry].Suffix;
+      entry = table[entry].Prefix;
+    }
+    out[0] = table[entry].Suffix;
+    FRowPosition += length;
+    return out[0];
+  }
+  // A string that fills the row, perhaps several: rows are drawn while it
+  // is replayed, so it goes in order, from the root along the links left in
+  // each entry on the way back from the code.
   int next = -1;
-  int length = 1;
   int entry = code;
   for (;;) {
-    table[entry].Link = next;
+    table[entry].Link = std::int16_t(next);
     const int prefix = table[entry].Prefix;
     if (prefix < 0) break;
     next = entry;
     entry = prefix;
-    ++length;
   }
   const int first = table[entry].Suffix;
-
-  std::uint8_t* const row = FRowBuffer.get();
-  if (length < FImageWidth - FRowPosition) {  // the string ends inside this row
-    int position = FRowPosition;
-    for (; entry >= 0; entry = table[entry].Link) row[position++] = table[entry].Suffix;
-    FRowPosition = position;
-    return first;
-  }
   for (; entry >= 0; entry = table[entry].Link) {
-    row[FRowPosition++] = table[entry].Suffix;
+    FRowBuffer[std::size_t(FRowPosition++)] = table[entry].Suffix;
     if (FRowPosition == FImageWidth) {
       RowFinished();
       FRowPosition = 0;
@@ -239,4 +188,56 @@ void moxGIF::FlushPartialRow() {
   const std::uint8_t* const pixels = FRowBuffer.get();
   std::uint32_t* const dest = FBitmap->ScanLine(y) + FImageLeft;
   for (int x = 0; x < width; ++x) dest[x] = FRowColors[pixels[x]];
+}
+
+void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced) {
+  std::uint8_t minCodeSize;
+  ReadGIFBytes(stream, &minCodeSize, 1);
+  FSubBlockLength = 0;
+  FSubBlockPosition = 0;
+  FEndFlag = 0;
+  if (FImageWidth == 0) {  // no row to put a pixel in
+    SkipSubBlocks(stream);
+    return;
+  }
+  // Wider codes than 12 bits, or more roots than the table holds.
+  if (minCodeSize > kMaxCodeWidth - 1) ThrowInvalidGIF();
+
+  SetRowColors(table);
+  FRowBuffer.reset(new std::uint8_t[(std::size_t(FImageWidth) + 3) & ~std::size_t(3)]());
+  FPass = interlaced ? 1 : 0;
+  FRowPosition = 0;
+  FCurrentRow = 0;
+  FMinCodeSize = minCodeSize;
+
+  FBitWindow = 0;
+  FBitCount = 0;
+
+  ResetTable();
+  int previous = -1;
+  for (;;) {
+    const int code = ReadCode(stream);
+    if (code < 0) break;
+    if (code == FClearCode) {
+      ResetTable();
+      previous = -1;
+      continue;
+    }
+    if (code == FClearCode + 1) {
+      SkipSubBlocks(stream);
+      break;
+    }
+    if (code < FNextFreeCode) {
+      AddEntry(previous, OutputCode(code));
+    } else {
+      if (previous < 0) ThrowInvalidGIF();
+      const int first = OutputCode(previous);
+      OutputCode(first);
+      if (code != FNextFreeCode) ThrowInvalidGIF();
+      AddEntry(previous, first);
+    }
+    previous = code;
+  }
+  FlushPartialRow();
+  FRowBuffer.reset();
 }

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::size_t kBlockBufferSize = 1027;
-constexpr int kCodeTableSize = 4096;
 // Longest sleep between two looks at Aborted and OnUserInput while waiting.
 constexpr unsigned kPollMilliseconds = 10;
 
@@ -47,23 +46,26 @@ moxGIF::~moxGIF() = default;
 void moxGIF::SetPalette(ColorTablePtr palette) { FPalette = std::move(palette); }
 
 bool moxGIF::ReadHeader(TStream& stream) {
-  FHasGlobalColorTable = false;
   std::uint8_t header[13];  // Header and Logical Screen Descriptor
   if (stream.Read(header, sizeof header) != sizeof header || std::memcmp(header, "GIF", 3) != 0)
     return false;
-  FScreenWidth = GIFWord(header + 6);
-  FScreenHeight = GIFWord(header + 8);
   const std::uint8_t packed = header[10];
   const int backgroundIndex = header[11];
-  if (packed & 0x80) {
-    const int count = 2 << (packed & 7);
-    std::uint8_t rgb[3 * 256];
-    if (stream.Read(rgb, std::size_t(3 * count)) != std::size_t(3 * count)) return false;
+  const bool global = (packed & 0x80) != 0;
+  const int count = global ? 2 << (packed & 7) : 0;
+  std::uint8_t rgb[3 * 256];
+  if (stream.Read(rgb, std::size_t(3 * count)) != std::size_t(3 * count)) return false;
+  // A header read from a handler while a stream is decoded must not change
+  // the palette and background that stream's blocks are drawn with.
+  if (FCodeTable) return true;
+
+  FScreenWidth = GIFWord(header + 6);
+  FScreenHeight = GIFWord(header + 8);
+  FHasGlobalColorTable = global;
+  if (global) {
     SetPalette(MakeGIFColorTable(rgb, count));
-    FHasGlobalColorTable = true;
-    BackgroundColor = backgroundIndex < count
-                          ? RGBColor(rgb[3 * backgroundIndex], rgb[3 * backgroundIndex + 1], rgb[3 * backgroundIndex + 2])
-                          : clBlack;
+    const std::uint8_t* background = rgb + 3 * backgroundIndex;
+    BackgroundColor = backgroundIndex < count ? RGBColor(background[0], background[1], background[2]) : clBlack;
   } else {
     SetPalette(SystemPalette());
     // Not the previous file's colour: a picture must not depend on what was loaded before it.
@@ -106,7 +108,7 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
   } cleanup{*this};
   FBitmap = &bitmap;
   FBlockBuffer.reset(new std::uint8_t[kBlockBufferSize]);
-  FCodeTable.reset(new CodeEntry[kCodeTableSize]);
+  FCodeTable.reset(new CodeEntry[4096]);
 
   if (!KeepSize || bitmap.Empty()) bitmap.SetSize(FScreenWidth, FScreenHeight);
   TCanvas& canvas = bitmap.Canvas();

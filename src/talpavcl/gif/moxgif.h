@@ -54,10 +54,13 @@ class moxGIF : public TComponent {
   std::function<bool(moxGIF* sender)> OnUserInput;
 
  private:
+  // 8 bytes, so that the table (32 KB) stays in the first-level cache and a
+  // step along a string is one load at a scaled index.
   struct CodeEntry {
-    std::int32_t Prefix;
-    std::int32_t Link;
-    std::uint8_t Suffix;
+    std::int16_t Prefix;   // the string without its last pixel; -1 for a root
+    std::int16_t Link;     // scratch while a string is replayed: the entry after this one
+    std::uint16_t Length;  // pixels in the string
+    std::uint8_t Suffix;   // the string's last pixel
   };
 
   // Block structure.
@@ -78,7 +81,7 @@ class moxGIF : public TComponent {
   // Image data.
   void DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced);
   int ReadSubBlock(TStream& stream, std::uint8_t* buffer);
-  int NextDataByte(TStream& stream);
+  void FillBitWindow(TStream& stream);
   int ReadCode(TStream& stream);
   void ResetTable();
   void AddEntry(int prefix, int pixel);
@@ -113,9 +116,8 @@ class moxGIF : public TComponent {
   std::int32_t FCodeMask = 0;
   std::int32_t FClearCode = 0;
   std::int32_t FNextFreeCode = 0;
-  std::uint32_t FBitWindow = 0;
-  std::int32_t FBitPosition = 0;
-  std::int32_t FBitCount = 0;  // valid bits in the window
+  std::uint64_t FBitWindow = 0;  // data bits not yet taken, the next code's lowest
+  std::int32_t FBitCount = 0;    // how many of them
   std::int32_t FSubBlockLength = 0;
   std::int32_t FSubBlockPosition = 0;
   std::int32_t FEndFlag = 0;

@@ -1,29 +1,20 @@
 #include "colortable.h"
 
-namespace {
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
-bool IsInfoHeaderSize(std::uint32_t size) {
-  return size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
-}
-}  // namespace
+#include "platform/bmplayout.h"
 
 ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
   const auto* h = static_cast<const std::uint8_t*>(header);
   if (!h || size < 4) return nullptr;
-  const std::uint32_t headerSize = U32(h);
+  const std::uint32_t headerSize = LoadLE32(h);
   if (headerSize > size) return nullptr;
   std::uint32_t bitCount = 0, count = 0;
   std::size_t entrySize = 0;
   if (headerSize == 12) {
-    bitCount = U16(h + 10);
+    bitCount = LoadLE16(h + 10);
     entrySize = 3;
   } else if (IsInfoHeaderSize(headerSize)) {
-    bitCount = U16(h + 14);
-    count = U32(h + 32);
+    bitCount = LoadLE16(h + 14);
+    count = LoadLE32(h + 32);
     entrySize = 4;
   } else {
     return nullptr;

@@ -6,21 +6,12 @@
 #include "bmpwriter.h"
 #include "moxwaitcursor.h"
 #include "platform/bmpdecode.h"
+#include "platform/bmplayout.h"
 #include "platform/streams.h"
 
 namespace {
-constexpr std::size_t kFileHeaderSize = 14;
 
-std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
 
-// Every Windows and OS/2 info header starts with the 40-byte one.
-bool IsInfoHeaderSize(std::uint32_t size) {
-  return size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
-}
 
 // A drawn size, truncated toward zero; absurd zooms are held where the
 // placement arithmetic cannot overflow.
@@ -158,12 +149,12 @@ bool moxImage::LoadBitmapFile(const std::string& fileName) {
   if (data.size() < kFileHeaderSize + 4) return false;
   const std::uint8_t* header = data.data() + kFileHeaderSize;
   const std::size_t available = data.size() - kFileHeaderSize;
-  const std::uint32_t headerSize = U32(header);
+  const std::uint32_t headerSize = LoadLE32(header);
   int bitCount = 0;
   ColorTablePtr table;
   if (headerSize == 12 || IsInfoHeaderSize(headerSize)) {
     if (headerSize > available) return false;
-    bitCount = headerSize == 12 ? U16(header + 10) : U16(header + 14);
+    bitCount = headerSize == 12 ? LoadLE16(header + 10) : LoadLE16(header + 14);
     if (bitCount >= 1 && bitCount <= 8) {
       // Refuses more than 256 used colours and a table running past the file.
       table = CreateColorTable(header, available);

@@ -1,0 +1,22 @@
+// Entry point of the desktop program.
+#include "mainform.h"
+
+#include <windows.h>
+
+#include <exception>
+
+#include "platform/application.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  try {
+    Application->Initialize();
+    Application->Title = "Kivotra";
+    Application->HelpFile = "KIVOTRA.HLP";
+    Application->CreateForm(Form1);
+    Application->Run();
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  }
+  Application->DestroyForms();
+  return 0;
+}

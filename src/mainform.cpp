@@ -1,0 +1,245 @@
+#include "mainform.h"
+
+#include <shellapi.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/exceptions.h"
+#include "platform/sysutils.h"
+#include "platform/win32/dialogs.h"
+#include "platform/win32/text.h"
+#include "talpavcl/support/helpfile.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const char kIdleStatus[] = "ファイルをドラッグ＆ドロップして下さい";
+
+// Rectangle arithmetic wraps around at 32 bits instead of overflowing.
+std::int32_t Wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
+
+// Truncated toward zero and held inside 32 bits.
+std::int32_t Trunc32(double v) {
+  constexpr double lo = std::numeric_limits<std::int32_t>::min();
+  constexpr double hi = std::numeric_limits<std::int32_t>::max();
+  if (std::isnan(v)) return 0;
+  return std::int32_t(std::trunc(v < lo ? lo : v > hi ? hi : v));
+}
+
+template <class Control>
+Control* Placed(Control* control, int left, int top, int width, int height) {
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+template <class Control>
+Control* Placed(Control* control, int left, int top, int width, int height, const char* caption) {
+  control->SetCaption(caption);
+  return Placed(control, left, top, width, height);
+}
+
+TLabel* CenteredLabel(TWinControl* parent, int left, int top, int width, int height, const char* caption) {
+  TLabel* label = Placed(new TLabel(parent), left, top, width, height, caption);
+  label->SetAlignment(TAlignment::taCenter);
+  return label;
+}
+
+}  // namespace
+
+TForm1::TForm1(TComponent* owner) : TForm(owner) {
+  CreateComponents();
+  SetupHelpFile("");
+  FClipRect = moxRect(StrToInt(EditLeft->Text()), StrToInt(EditTop->Text()),
+                      Wrap32(std::int64_t(StrToInt(EditRight->Text())) + 1),
+                      Wrap32(std::int64_t(StrToInt(EditBottom->Text())) + 1));
+  CheckGV->SetChecked(Image->GVEnable());
+  CheckSusie->SetChecked(Image->SusieEnable());
+  SetAcceptFiles(true);
+}
+
+// The window as its designer laid it out.
+void TForm1::CreateComponents() {
+  SetCaption("Kivotra");
+  SetFont("ＭＳ Ｐゴシック", -12, SHIFTJIS_CHARSET);
+  SetCenteredSize(480, 384);
+  OnKeyPress = [this](wchar_t& key) { FormKeyPress(key); };
+
+  PanelImage = Placed(new TPanel(this), 8, 8, 185, 145);
+  Panel1 = Placed(new TPanel(PanelImage), 7, 7, 170, 130);
+  Panel1->SetBevelOuter(TBevelCut::bvLowered);
+  Panel1->SetColor(clBlack);
+  Image = new moxSuperImage(this);
+  Image->SetBounds(1, 1, 168, 128);
+  Image->SetAutoAlign(aaCenter);
+  Image->SetAutoZoom(azLarge);
+  Image->SetZoom(1);
+  Image->SetColor(clBlack);
+  Image->SetGVEnable(true);
+  Image->SetSusieEnable(true);
+  Image->OnPaint = [this](moxImage* sender, TCanvas& canvas) { ImagePaint(sender, canvas); };
+  ImageWindow = new TControlWindow(Panel1, *Image);
+  ShapeClip = new TShape(this);
+  ShapeClip->BoundsRect = TRect(16, 16, 16 + 137, 16 + 97);
+  ShapeClip->Brush.Style = TBrushStyle::bsClear;
+  ShapeClip->Pen.Color = clWhite;
+  ShapeClip->Pen.Mode = TPenMode::pmXor;
+  ShapeClip->Pen.Style = TPenStyle::psDot;
+
+  GroupBoxImageInfo = Placed(new TGroupBox(this), 8, 156, 185, 41);
+  ButtonImageInfo = Placed(new TButton(GroupBoxImageInfo), 16, 16, 153, 17, "640x480");
+  ButtonImageInfo->OnClick = [this] { EditClipExit(ButtonImageInfo); };
+
+  GroupBox1 = Placed(new TGroupBox(this), 8, 200, 185, 97, "Clipping");
+  Label2 = CenteredLabel(GroupBox1, 8, 20, 25, 17, "Left");
+  EditLeft = CreateClipField("0", 40, 16);
+  Label1 = CenteredLabel(GroupBox1, 88, 20, 33, 17, "Top");
+  EditTop = CreateClipField("0", 128, 16);
+  Label4 = CenteredLabel(GroupBox1, 8, 44, 27, 17, "Right");
+  EditRight = CreateClipField("639", 40, 40);
+  Label3 = CenteredLabel(GroupBox1, 82, 44, 47, 19, "Bottom");
+  EditBottom = CreateClipField("479", 128, 40);
+  Label6 = Placed(new TLabel(GroupBox1), 8, 68, 28, 12, "Width");
+  Label6->AutoSize();
+  EditWidth = CreateClipField("640", 40, 64);
+  Label8 = Placed(new TLabel(GroupBox1), 88, 68, 33, 12, "Height");
+  Label8->AutoSize();
+  EditHeight = CreateClipField("480", 128, 64);
+
+  ListViewClip = Placed(new TListView(this), 200, 8, 265, 241);
+  ListViewClip->AddColumn("クリップファイル", 206);
+  ListViewClip->AddColumn("結果", 38);
+  Label5 = CenteredLabel(this, 200, 269, 41, 13, "出力先");
+  EditSavePath = Placed(new TEdit(this), 248, 264, 161, 20);
+  ButtonBrowse = Placed(new TButton(this), 416, 262, 49, 25, "参照...");
+
+  CheckGV = Placed(new TCheckBox(this), 8, 308, 16, 17);
+  CheckGV->OnClick = [this] { CheckGVClick(); };
+  ButtonGV = Placed(new TButton(this), 24, 304, 73, 25, "GV...");
+  CheckSusie = Placed(new TCheckBox(this), 104, 308, 16, 17);
+  CheckSusie->OnClick = [this] { CheckSusieClick(); };
+  ButtonSusie = Placed(new TButton(this), 120, 304, 73, 25, "SusiePlugin...");
+  ButtonRun = Placed(new TButton(this), 232, 304, 73, 25, "実行");
+  ButtonCancel = Placed(new TButton(this), 312, 304, 73, 25, "キャンセル");
+  ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
+  CancelButton = ButtonCancel;
+  ButtonHelp = Placed(new TButton(this), 392, 304, 73, 25, "ヘルプ");
+
+  StatusBar = Placed(new TStatusBar(this), 0, 0, 0, 22);
+  StatusBar->SetAlign(TAlign::alBottom);
+  StatusBar->SetSimpleText(kIdleStatus);
+
+  int order = 0;
+  for (TWinControl* control :
+       {static_cast<TWinControl*>(ButtonRun), static_cast<TWinControl*>(ButtonCancel),
+        static_cast<TWinControl*>(ButtonHelp), static_cast<TWinControl*>(GroupBox1),
+        static_cast<TWinControl*>(ListViewClip), static_cast<TWinControl*>(EditSavePath),
+        static_cast<TWinControl*>(ButtonBrowse), static_cast<TWinControl*>(PanelImage),
+        static_cast<TWinControl*>(ButtonGV), static_cast<TWinControl*>(ButtonSusie),
+        static_cast<TWinControl*>(GroupBoxImageInfo), static_cast<TWinControl*>(CheckGV),
+        static_cast<TWinControl*>(CheckSusie)})
+    control->SetTabOrder(order++);
+  SetActiveControl(ListViewClip);
+}
+
+TEdit* TForm1::CreateClipField(const char* text, int left, int top) {
+  TEdit* edit = Placed(new TEdit(GroupBox1), left, top, 41, 20);
+  edit->SetText(text);
+  edit->OnExit = [this, edit] { EditClipExit(edit); };
+  edit->OnKeyPress = [this, edit](wchar_t& key) { EditClipKeyPress(edit, key); };
+  return edit;
+}
+
+void TForm1::SetAcceptFiles(bool flag) {
+  FAcceptFiles = flag;
+  DragAcceptFiles(Handle(), flag);
+}
+
+bool TForm1::ShowFile(const std::string& name) {
+  GroupBoxImageInfo->SetCaption(AnsiToUtf8(name));
+  if (!Image->LoadFile(name)) {
+    ButtonImageInfo->SetCaption("Invalid");
+    return false;
+  }
+  ButtonImageInfo->SetCaption(IntToStr(Image->Picture().Width()) + "x" + IntToStr(Image->Picture().Height()) +
+                              "x" + IntToStr(Image->BitCount));
+  return true;
+}
+
+void TForm1::ButtonCancelClick() {
+  FCancel = true;
+  if (!FRunning) Close();
+}
+
+void TForm1::FormKeyPress(wchar_t& key) {
+  if (key == 27) ButtonCancelClick();
+}
+
+void TForm1::CheckGVClick() { Image->SetGVEnable(CheckGV->Checked()); }
+
+void TForm1::CheckSusieClick() { Image->SetSusieEnable(CheckSusie->Checked()); }
+
+bool TForm1::ClipChange(TComponent* sender) {
+  std::int32_t left, top, right, bottom, width, height;
+  try {
+    left = StrToInt(EditLeft->Text());
+    top = StrToInt(EditTop->Text());
+    right = StrToInt(EditRight->Text());
+    bottom = StrToInt(EditBottom->Text());
+    width = StrToInt(EditWidth->Text());
+    height = StrToInt(EditHeight->Text());
+  } catch (const EConvertError& e) {
+    ShowMessage(e.Message());
+    return false;
+  }
+  const moxRect before = FClipRect;
+  if (sender == EditLeft)
+    FClipRect.Left = left;
+  else if (sender == EditTop)
+    FClipRect.Top = top;
+  else if (sender == EditRight)
+    FClipRect.Right = Wrap32(std::int64_t(right) + 1);
+  else if (sender == EditBottom)
+    FClipRect.Bottom = Wrap32(std::int64_t(bottom) + 1);
+  else if (sender == EditWidth)
+    FClipRect.Right = Wrap32(std::int64_t(FClipRect.Left) + width);
+  else if (sender == EditHeight)
+    FClipRect.Bottom = Wrap32(std::int64_t(FClipRect.Top) + height);
+  else if (sender == ButtonImageInfo)
+    FClipRect = moxRect(0, 0, Image->Picture().Width(), Image->Picture().Height());
+  ShowClipRect();
+  if (FClipRect != before) Image->Invalidate();
+  return true;
+}
+
+void TForm1::ShowClipRect() {
+  const moxRect& r = FClipRect;
+  EditLeft->SetText(IntToStr(r.Left));
+  EditTop->SetText(IntToStr(r.Top));
+  EditRight->SetText(IntToStr(Wrap32(std::int64_t(r.Right) - 1)));
+  EditBottom->SetText(IntToStr(Wrap32(std::int64_t(r.Bottom) - 1)));
+  EditWidth->SetText(IntToStr(Wrap32(std::int64_t(r.Right) - r.Left)));
+  EditHeight->SetText(IntToStr(Wrap32(std::int64_t(r.Bottom) - r.Top)));
+}
+
+void TForm1::EditClipExit(TComponent* sender) { ClipChange(sender); }
+
+void TForm1::EditClipKeyPress(TComponent* sender, wchar_t& key) {
+  if (key != 13) return;
+  key = 0;  // the edit would only beep at it
+  if (ClipChange(sender)) SelectNext(static_cast<TWinControl*>(sender));
+}
+
+void TForm1::ImagePaint(moxImage* sender, TCanvas& canvas) {
+  const double z = Image->Zoom();
+  const TRect& drawn = Image->DrawRect();
+  const std::int64_t x0 = Trunc32(drawn.Left + FClipRect.Left * z);
+  const std::int64_t y0 = Trunc32(drawn.Top + FClipRect.Top * z);
+  const std::int64_t w = Trunc32((double(FClipRect.Right) - FClipRect.Left) * z);
+  const std::int64_t h = Trunc32((double(FClipRect.Bottom) - FClipRect.Top) * z);
+  canvas.Pen = ShapeClip->Pen;
+  canvas.Brush = ShapeClip->Brush;
+  canvas.Rectangle(TRect(std::int32_t(x0), std::int32_t(y0), Trunc32(double(x0 + w)), Trunc32(double(y0 + h))));
+}

@@ -1,0 +1,82 @@
+// The main window: preview, clip rectangle, clip file list, output folder,
+// loader switches and the Run and Cancel buttons.
+#pragma once
+#include <string>
+
+#include "platform/win32/comctrls.h"
+#include "platform/win32/extctrls.h"
+#include "platform/win32/forms.h"
+#include "platform/win32/stdctrls.h"
+#include "talpavcl/imageview/moxrect.h"
+#include "talpavcl/imageview/moxsuperimage.h"
+
+class TForm1 : public TForm {
+ public:
+  explicit TForm1(TComponent* owner);
+
+  TPanel* PanelImage;
+  TPanel* Panel1;
+  moxSuperImage* Image;
+  TControlWindow* ImageWindow;  // shows Image inside Panel1
+  TShape* ShapeClip;
+  TGroupBox* GroupBoxImageInfo;
+  TButton* ButtonImageInfo;
+  TGroupBox* GroupBox1;
+  TLabel* Label2;
+  TEdit* EditLeft;
+  TLabel* Label1;
+  TEdit* EditTop;
+  TLabel* Label4;
+  TEdit* EditRight;
+  TLabel* Label3;
+  TEdit* EditBottom;
+  TLabel* Label6;
+  TEdit* EditWidth;
+  TLabel* Label8;
+  TEdit* EditHeight;
+  TListView* ListViewClip;
+  TLabel* Label5;
+  TEdit* EditSavePath;
+  TButton* ButtonBrowse;
+  TCheckBox* CheckGV;
+  TButton* ButtonGV;
+  TCheckBox* CheckSusie;
+  TButton* ButtonSusie;
+  TButton* ButtonRun;
+  TButton* ButtonCancel;
+  TButton* ButtonHelp;
+  TStatusBar* StatusBar;
+
+  // Shows the file in the preview and its size and depth on ButtonImageInfo.
+  bool ShowFile(const std::string& name);  // name in the ANSI code page
+  void SetAcceptFiles(bool flag);
+
+  void ButtonCancelClick();
+  void FormKeyPress(wchar_t& key);
+  void CheckGVClick();
+  void CheckSusieClick();
+
+  // Applies the field (or ButtonImageInfo) named by sender to the clip
+  // rectangle and rewrites all six fields from it.
+  bool ClipChange(TComponent* sender);
+  void EditClipExit(TComponent* sender);
+  void EditClipKeyPress(TComponent* sender, wchar_t& key);
+  void ImagePaint(moxImage* sender, TCanvas& canvas);
+
+  const moxRect& ClipRect() const { return FClipRect; }
+  bool Running() const { return FRunning; }
+  bool CancelRequested() const { return FCancel; }
+  bool AcceptFiles() const { return FAcceptFiles; }
+
+ private:
+  void CreateComponents();
+  TEdit* CreateClipField(const char* text, int left, int top);
+  void ShowClipRect();
+
+  moxRect FClipRect;
+  bool FRunning = false;
+  bool FCancel = false;
+  bool FAcceptFiles = false;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,34 @@
+// The window part of the application object.
+#include "forms.h"
+
+#include <commctrl.h>
+
+#include "messages.h"
+#include "platform/application.h"
+
+void TApplication::Initialize() {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&controls);
+}
+
+void TApplication::AdoptForm(TForm* form) {
+  forms_.push_back(form);
+  if (!MainForm) MainForm = form;
+}
+
+void TApplication::Run() {
+  if (MainForm) MainForm->Show();
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) PumpMessage(msg);
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+void TApplication::DestroyForms() {
+  while (!forms_.empty()) {
+    TForm* form = forms_.back();
+    forms_.pop_back();
+    if (MainForm == form) MainForm = nullptr;
+    delete form;
+  }
+}

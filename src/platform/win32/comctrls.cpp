@@ -1,0 +1,92 @@
+#include "comctrls.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "text.h"
+
+TListView::TListView(TWinControl* parent) : TWinControl(parent) {
+  TabStop = true;
+  CreateHandle(WC_LISTVIEWW, WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER, WS_EX_CLIENTEDGE);
+}
+
+void TListView::AddColumn(const std::string& caption, int width) {
+  std::wstring text = Utf8ToWide(caption);
+  LVCOLUMNW column{};
+  column.mask = LVCF_TEXT | LVCF_WIDTH;
+  column.pszText = &text[0];
+  column.cx = width;
+  const int count = Header_GetItemCount(ListView_GetHeader(Handle()));
+  SendMessageW(Handle(), LVM_INSERTCOLUMNW, WPARAM(count), reinterpret_cast<LPARAM>(&column));
+}
+
+int TListView::Count() const { return int(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)); }
+
+int TListView::AddItem(const std::string& caption) {
+  std::string text = caption;
+  LVITEMA item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = Count();
+  item.pszText = &text[0];
+  return int(SendMessageW(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+std::string TListView::Text(int index, int column) const {
+  // The control answers with the length it copied; a full buffer may mean more.
+  for (std::size_t size = 512;; size *= 2) {
+    std::vector<char> buffer(size);
+    LVITEMA item{};
+    item.iSubItem = column;
+    item.pszText = buffer.data();
+    item.cchTextMax = int(size);
+    const auto n = std::size_t(SendMessageW(Handle(), LVM_GETITEMTEXTA, WPARAM(index),
+                                            reinterpret_cast<LPARAM>(&item)));
+    if (n + 1 < size) return std::string(buffer.data(), n);
+  }
+}
+
+void TListView::SetText(int index, int column, const std::string& text) {
+  std::string copy = text;
+  LVITEMA item{};
+  item.iSubItem = column;
+  item.pszText = &copy[0];
+  SendMessageW(Handle(), LVM_SETITEMTEXTA, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+}
+
+std::string TListView::ItemCaption(int index) const { return Text(index, 0); }
+void TListView::SetItemCaption(int index, const std::string& caption) { SetText(index, 0, caption); }
+std::string TListView::SubItem(int index, int sub) const { return Text(index, sub + 1); }
+void TListView::SetSubItem(int index, int sub, const std::string& text) { SetText(index, sub + 1, text); }
+
+bool TListView::State(int index, UINT mask) const {
+  return (SendMessageW(Handle(), LVM_GETITEMSTATE, WPARAM(index), LPARAM(mask)) & mask) != 0;
+}
+
+void TListView::SetState(int index, UINT mask, bool on) {
+  LVITEMW item{};
+  item.stateMask = mask;
+  item.state = on ? mask : 0;
+  SendMessageW(Handle(), LVM_SETITEMSTATE, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+}
+
+bool TListView::ItemSelected(int index) const { return State(index, LVIS_SELECTED); }
+void TListView::SetItemSelected(int index, bool selected) { SetState(index, LVIS_SELECTED, selected); }
+bool TListView::ItemFocused(int index) const { return State(index, LVIS_FOCUSED); }
+void TListView::SetItemFocused(int index, bool focused) { SetState(index, LVIS_FOCUSED, focused); }
+
+LRESULT TListView::Notify(const NMHDR& header) {
+  if (header.code == NM_DBLCLK && OnDblClick) OnDblClick();
+  return 0;
+}
+
+TStatusBar::TStatusBar(TWinControl* parent) : TWinControl(parent) {
+  // The form places it (Align); the bar must not move itself.
+  CreateHandle(STATUSCLASSNAMEW, WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN);
+  SendMessageW(Handle(), SB_SIMPLE, TRUE, 0);
+}
+
+void TStatusBar::SetSimpleText(const std::string& text) {
+  simpleText_ = text;
+  SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
+}

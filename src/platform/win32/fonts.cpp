@@ -1,0 +1,43 @@
+#include "fonts.h"
+
+namespace {
+
+struct Search {
+  std::wstring proportional;
+  std::wstring fixed;
+};
+
+int CALLBACK CollectFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) {
+  auto& search = *reinterpret_cast<Search*>(data);
+  if (font->lfFaceName[0] == L'@') return 1;  // vertical writing
+  std::wstring& slot = (font->lfPitchAndFamily & 3) == VARIABLE_PITCH ? search.proportional : search.fixed;
+  if (slot.empty()) slot = font->lfFaceName;
+  return 1;
+}
+
+int CALLBACK FoundFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) {
+  *reinterpret_cast<bool*>(data) = true;
+  return 0;
+}
+
+}  // namespace
+
+std::wstring InstalledFace(const std::wstring& face, BYTE charSet) {
+  HDC dc = GetDC(nullptr);
+  LOGFONTW wanted{};
+  wanted.lfCharSet = charSet;
+  lstrcpynW(wanted.lfFaceName, face.c_str(), LF_FACESIZE);
+  bool found = false;
+  EnumFontFamiliesExW(dc, &wanted, FoundFace, reinterpret_cast<LPARAM>(&found), 0);
+  Search search;
+  if (!found) {
+    LOGFONTW any{};
+    any.lfCharSet = charSet;
+    EnumFontFamiliesExW(dc, &any, CollectFace, reinterpret_cast<LPARAM>(&search), 0);
+  }
+  ReleaseDC(nullptr, dc);
+  if (found) return face;
+  if (!search.proportional.empty()) return search.proportional;
+  if (!search.fixed.empty()) return search.fixed;
+  return face;
+}

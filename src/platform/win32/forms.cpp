@@ -1,0 +1,149 @@
+#include "forms.h"
+
+#include <algorithm>
+
+#include "fonts.h"
+#include "platform/application.h"
+#include "stdctrls.h"
+#include "text.h"
+
+TForm::TForm(TComponent* owner)
+    : TWinControl(owner), font_(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))) {
+  CreateHandle(RegisterControlClass(L"KivotraForm"), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
+}
+
+TForm::~TForm() {
+  activeControl_ = nullptr;
+  DeleteObject(font_);  // a stock font ignores it
+}
+
+void TForm::SetCenteredSize(int width, int height) {
+  SetBounds((GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
+            width, height);
+}
+
+namespace {
+BOOL CALLBACK SetChildFont(HWND child, LPARAM font) {
+  SendMessageW(child, WM_SETFONT, WPARAM(font), TRUE);
+  return TRUE;
+}
+}  // namespace
+
+void TForm::SetFont(const std::string& face, int height, BYTE charSet) {
+  const std::wstring installed = InstalledFace(Utf8ToWide(face), charSet);
+  HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charSet, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           installed.c_str());
+  if (!font) return;
+  DeleteObject(font_);
+  font_ = font;
+  EnumChildWindows(Handle(), SetChildFont, LPARAM(font_));
+}
+
+void TForm::Show() {
+  ShowWindow(Handle(), SW_SHOW);
+  SetForegroundWindow(Handle());
+  UpdateWindow(Handle());
+}
+
+void TForm::Close() {
+  if (Application->MainForm == this)
+    Application->Terminate();
+  else
+    Hide();
+}
+
+void TForm::SetActiveControl(TWinControl* control) {
+  activeControl_ = control;
+  if (control && GetActiveWindow() == Handle() && control->CanFocus()) control->SetFocus();
+}
+
+void TForm::ControlFocused(TWinControl* control) {
+  if (control != this) activeControl_ = control;
+}
+
+namespace {
+void AppendInTabOrder(TWinControl* parent, std::vector<TWinControl*>& list) {
+  for (TWinControl* child : parent->Controls()) {
+    list.push_back(child);
+    AppendInTabOrder(child, list);
+  }
+}
+}  // namespace
+
+void TForm::SelectNext(TWinControl* current, bool forward) {
+  std::vector<TWinControl*> list;
+  AppendInTabOrder(this, list);
+  const int n = int(list.size());
+  if (n == 0) return;
+  int start = int(std::find(list.begin(), list.end(), current) - list.begin());
+  if (start == n) start = forward ? n - 1 : 0;  // not on the list: begin at an end
+  for (int step = 1; step <= n; ++step) {
+    TWinControl* candidate = list[std::size_t(((start + (forward ? step : -step)) % n + n) % n)];
+    if (candidate != current && candidate->TabStop && candidate->CanFocus()) {
+      candidate->SetFocus();
+      return;
+    }
+  }
+}
+
+bool TForm::DialogKey(TWinControl* target, WORD key) {
+  if (GetKeyState(VK_MENU) < 0) return false;
+  switch (key) {
+    case VK_TAB:
+      if (GetKeyState(VK_CONTROL) < 0) return false;
+      SelectNext(target == this ? nullptr : target, GetKeyState(VK_SHIFT) >= 0);
+      return true;
+    case VK_ESCAPE:
+      if (!CancelButton || !CancelButton->CanFocus()) return false;
+      CancelButton->Click();
+      return true;
+    case VK_RETURN:
+      if (auto* button = dynamic_cast<TButton*>(target)) {
+        button->Click();
+        return true;
+      }
+      return false;
+  }
+  return false;
+}
+
+void TForm::Realign() {
+  RECT client;
+  GetClientRect(Handle(), &client);
+  int bottom = client.bottom;
+  for (TWinControl* child : Controls()) {
+    if (child->Align() != TAlign::alBottom) continue;
+    const int height = child->Height();
+    bottom -= height;
+    child->SetBounds(0, bottom, client.right, height);
+  }
+}
+
+LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      Close();
+      return 0;
+    case WM_SIZE:
+      Realign();
+      break;
+    case WM_ACTIVATE:
+      // Give the focus back to the control that had it, as a dialog does.
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
+        if (activeControl_ && activeControl_->CanFocus())
+          activeControl_->SetFocus();
+        else
+          SelectNext(nullptr);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (activeControl_ && activeControl_->CanFocus()) {
+        activeControl_->SetFocus();
+        return 0;
+      }
+      break;
+  }
+  return TWinControl::WndProc(message, wParam, lParam);
+}

@@ -1,0 +1,54 @@
+// A top-level window holding controls, with the keyboard handling of a
+// dialog: Tab and Shift+Tab walk the tab order, Escape clicks the cancel
+// button, Enter clicks the focused button.
+#pragma once
+#include "wincontrol.h"
+
+#include <string>
+
+class TButton;
+
+class TForm : public TWinControl {
+ public:
+  explicit TForm(TComponent* owner);
+  ~TForm() override;
+
+  // Outer size, placed at the centre of the screen.
+  void SetCenteredSize(int width, int height);
+
+  // The font of the form and every control on it. A face the system does
+  // not have is replaced by one of the same character set.
+  void SetFont(const std::string& face, int height, BYTE charSet);
+  HFONT FontHandle() const { return font_; }
+
+  void Show();
+  void Hide() { ShowWindow(Handle(), SW_HIDE); }
+  // Hides the form; closing the application's main form ends the program.
+  void Close();
+
+  // The control that has, or had last, the focus on this form; it gets
+  // the focus back whenever the form becomes active.
+  TWinControl* ActiveControl() const { return activeControl_; }
+  void SetActiveControl(TWinControl* control);
+
+  // The button that Escape clicks.
+  TButton* CancelButton = nullptr;
+
+  // Focuses the control after (or before) current in the tab order that
+  // can take the focus and is a tab stop, wrapping around at the ends.
+  void SelectNext(TWinControl* current, bool forward = true);
+
+  // Keys of the dialog keyboard interface, seen before translation.
+  // True when the key was taken.
+  bool DialogKey(TWinControl* target, WORD key);
+  void ControlFocused(TWinControl* control);
+  // Places the controls that follow the form's size.
+  void Realign();
+
+ protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  HFONT font_ = nullptr;
+  TWinControl* activeControl_ = nullptr;
+};

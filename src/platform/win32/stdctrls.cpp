@@ -1,0 +1,76 @@
+#include "stdctrls.h"
+
+#include <commctrl.h>
+
+#include "text.h"
+
+TButton::TButton(TWinControl* parent) : TWinControl(parent) {
+  TabStop = true;
+  CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+}
+
+void TButton::Command(WORD notifyCode) {
+  if (notifyCode == BN_CLICKED) Click();
+}
+
+TCheckBox::TCheckBox(TWinControl* parent) : TWinControl(parent) {
+  TabStop = true;
+  CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
+}
+
+bool TCheckBox::Checked() const {
+  return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TCheckBox::SetChecked(bool checked) {
+  if (checked == Checked()) return;
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  Click();
+}
+
+void TCheckBox::Command(WORD notifyCode) {
+  if (notifyCode == BN_CLICKED) Click();
+}
+
+TEdit::TEdit(TWinControl* parent) : TWinControl(parent) {
+  TabStop = true;
+  CreateHandle(WC_EDITW, WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+}
+
+TLabel::TLabel(TWinControl* parent) : TWinControl(parent) {
+  CreateHandle(WC_STATICW, WS_VISIBLE | SS_LEFT);
+}
+
+void TLabel::SetAlignment(TAlignment alignment) {
+  LONG style = GetWindowLongW(Handle(), GWL_STYLE) & ~LONG(SS_TYPEMASK);
+  style |= alignment == TAlignment::taCenter ? SS_CENTER : SS_LEFT;
+  SetWindowLongW(Handle(), GWL_STYLE, style);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void TLabel::AutoSize() {
+  const std::wstring text = Utf8ToWide(Caption());
+  HDC dc = GetDC(Handle());
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  ReleaseDC(Handle(), dc);
+  SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);
+}
+
+TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent) {
+  CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX, WS_EX_CONTROLPARENT);
+}
+
+LRESULT TGroupBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) {
+    // The system's group box leaves its inside to the parent, which clips
+    // its children and so never paints there.
+    RECT r;
+    GetClientRect(Handle(), &r);
+    FillRect(reinterpret_cast<HDC>(wParam), &r, GetSysColorBrush(COLOR_BTNFACE));
+    return 1;
+  }
+  return TWinControl::WndProc(message, wParam, lParam);
+}

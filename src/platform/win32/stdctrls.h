@@ -1,0 +1,54 @@
+// The standard controls: button, check box, edit, label, group box.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "wincontrol.h"
+
+class TButton : public TWinControl {
+ public:
+  explicit TButton(TWinControl* parent);
+  std::function<void()> OnClick;
+  void Click() { if (OnClick) OnClick(); }
+
+ protected:
+  void Command(WORD notifyCode) override;
+};
+
+class TCheckBox : public TWinControl {
+ public:
+  explicit TCheckBox(TWinControl* parent);
+  bool Checked() const;
+  // A change of state clicks the box, as the user would.
+  void SetChecked(bool checked);
+  std::function<void()> OnClick;
+  void Click() { if (OnClick) OnClick(); }
+
+ protected:
+  void Command(WORD notifyCode) override;
+};
+
+class TEdit : public TWinControl {
+ public:
+  explicit TEdit(TWinControl* parent);
+  std::string Text() const { return Caption(); }
+  void SetText(const std::string& text) { SetCaption(text); }
+};
+
+enum class TAlignment { taLeftJustify, taCenter };
+
+class TLabel : public TWinControl {
+ public:
+  explicit TLabel(TWinControl* parent);
+  void SetAlignment(TAlignment alignment);
+  // Resizes the label to its caption in its font, keeping its top-left.
+  void AutoSize();
+};
+
+class TGroupBox : public TWinControl {
+ public:
+  explicit TGroupBox(TWinControl* parent);
+
+ protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};

@@ -1,0 +1,201 @@
+#include "wincontrol.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "forms.h"
+#include "messages.h"
+#include "platform/application.h"
+#include "platform/exceptions.h"
+#include "text.h"
+
+namespace {
+const wchar_t kControlProperty[] = L"Kivotra.Control";
+}
+
+const wchar_t* RegisterControlClass(const wchar_t* name, UINT style) {
+  WNDCLASSEXW wc{};
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), name, &wc)) return name;
+  wc.cbSize = sizeof wc;
+  wc.style = style;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+  return name;
+}
+
+TWinControl::TWinControl(TComponent* owner) : TComponent(owner), parent_(nullptr) {}
+
+TWinControl::TWinControl(TWinControl* parent) : TComponent(parent->Form()), parent_(parent) {
+  parent_->children_.push_back(this);
+}
+
+TWinControl::~TWinControl() {
+  for (TWinControl* child : children_) child->parent_ = nullptr;
+  if (parent_) {
+    if (TForm* form = Form(); form && form->ActiveControl() == this) form->SetActiveControl(nullptr);
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  if (handle_) {
+    // No more callbacks into an object that is going away.
+    HWND handle = handle_;
+    Detach();
+    DestroyWindow(handle);
+  }
+}
+
+void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exStyle) {
+  HWND parentHandle = parent_ ? parent_->Handle() : nullptr;
+  if (parent_) style |= WS_CHILD;
+  handle_ = CreateWindowExW(exStyle, className, L"", style, 0, 0, 0, 0, parentHandle, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  if (!handle_) throw EOutOfResources("cannot create a window");
+  SetPropW(handle_, kControlProperty, this);
+  defaultProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc)));
+  if (parent_) SendMessageW(handle_, WM_SETFONT, WPARAM(Form()->FontHandle()), FALSE);
+}
+
+void TWinControl::Detach() {
+  SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
+  RemovePropW(handle_, kControlProperty);
+  handle_ = nullptr;
+}
+
+TWinControl* TWinControl::FromHandle(HWND handle) {
+  return handle ? static_cast<TWinControl*>(GetPropW(handle, kControlProperty)) : nullptr;
+}
+
+TForm* TWinControl::Form() {
+  TWinControl* top = this;
+  while (top->parent_) top = top->parent_;
+  return dynamic_cast<TForm*>(top);
+}
+
+LRESULT CALLBACK TWinControl::WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  TWinControl* control = FromHandle(handle);
+  // An exception must not unwind through the system's frames: it is shown
+  // here and the program goes on.
+  try {
+    return control->WndProc(message, wParam, lParam);
+  } catch (const std::exception& e) {
+    Application->ShowException(e);
+  } catch (...) {
+    Application->ShowException(Exception("unknown exception"));
+  }
+  return 0;
+}
+
+LRESULT TWinControl::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
+  return CallWindowProcW(defaultProc_, handle_, message, wParam, lParam);
+}
+
+LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(lParam))) {
+        child->Command(HIWORD(wParam));
+        return 0;
+      }
+      break;
+    case WM_NOTIFY: {
+      const NMHDR& header = *reinterpret_cast<const NMHDR*>(lParam);
+      if (TWinControl* child = FromHandle(header.hwndFrom)) return child->Notify(header);
+      break;
+    }
+    case CN_KEYDOWN: {
+      TForm* form = Form();
+      return form && form->DialogKey(this, WORD(wParam)) ? 1 : 0;
+    }
+    case WM_CHAR:
+      if (OnKeyPress) {
+        wchar_t key = wchar_t(wParam);
+        OnKeyPress(key);
+        if (key == 0 || !handle_) return 0;
+        wParam = key;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (TForm* form = Form()) form->ControlFocused(this);
+      break;
+    case WM_KILLFOCUS: {
+      const LRESULT result = DefaultHandler(message, wParam, lParam);
+      // Focus going to another window (a dialog, another program) is not
+      // an exit: the control gets it back when the form is active again.
+      HWND next = reinterpret_cast<HWND>(wParam);
+      if (OnExit && next && handle_ && GetAncestor(next, GA_ROOT) == GetAncestor(handle_, GA_ROOT))
+        OnExit();
+      return result;
+    }
+    case WM_NCDESTROY: {
+      const LRESULT result = DefaultHandler(message, wParam, lParam);
+      Detach();
+      return result;
+    }
+  }
+  return DefaultHandler(message, wParam, lParam);
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+RECT BoundsInParent(HWND handle) {
+  RECT r;
+  GetWindowRect(handle, &r);
+  if (HWND parent = GetParent(handle); parent && (GetWindowLongW(handle, GWL_STYLE) & WS_CHILD))
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+}  // namespace
+
+void TWinControl::SetAlign(TAlign align) {
+  align_ = align;
+  if (TForm* form = Form()) form->Realign();
+}
+
+int TWinControl::Left() const { return BoundsInParent(handle_).left; }
+int TWinControl::Top() const { return BoundsInParent(handle_).top; }
+int TWinControl::Width() const {
+  const RECT r = BoundsInParent(handle_);
+  return r.right - r.left;
+}
+int TWinControl::Height() const {
+  const RECT r = BoundsInParent(handle_);
+  return r.bottom - r.top;
+}
+
+std::string TWinControl::Caption() const {
+  std::wstring text(std::size_t(GetWindowTextLengthW(handle_)) + 1, L'\0');
+  text.resize(std::size_t(GetWindowTextW(handle_, &text[0], int(text.size()))));
+  return WideToUtf8(text);
+}
+
+void TWinControl::SetCaption(const std::string& text) {
+  SetWindowTextW(handle_, Utf8ToWide(text).c_str());
+}
+
+bool TWinControl::CanFocus() const {
+  for (const TWinControl* c = this; c; c = c->parent_)
+    if (!c->handle_ || !c->Visible() || !c->Enabled()) return false;
+  return true;
+}
+
+int TWinControl::TabOrder() const {
+  if (!parent_) return 0;
+  const auto& siblings = parent_->children_;
+  return int(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+}
+
+void TWinControl::SetTabOrder(int order) {
+  if (!parent_) return;
+  auto& siblings = parent_->children_;
+  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  order = std::clamp(order, 0, int(siblings.size()));
+  siblings.insert(siblings.begin() + order, this);
+}

@@ -1,0 +1,96 @@
+// A control with a window of its own. It owns its window handle and its
+// event callbacks; its parent keeps its children in tab order.
+#pragma once
+// Before windows.h, whose raster-operation macros it declares as constants.
+#include "platform/types.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+
+class TForm;
+
+// How a control follows its parent's size.
+enum class TAlign { alNone, alBottom };
+
+class TWinControl : public TComponent {
+ public:
+  ~TWinControl() override;
+
+  HWND Handle() const { return handle_; }
+  TWinControl* Parent() const { return parent_; }
+  // The form the control is on; a form is its own.
+  TForm* Form();
+
+  // Position and size in the parent's client coordinates (the screen's for
+  // a form), outer size.
+  void SetBounds(int left, int top, int width, int height);
+  int Left() const;
+  int Top() const;
+  int Width() const;
+  int Height() const;
+
+  TAlign Align() const { return align_; }
+  void SetAlign(TAlign align);
+
+  // The window text, UTF-8.
+  std::string Caption() const;
+  void SetCaption(const std::string& text);
+
+  bool Visible() const { return IsWindowVisible(handle_) != FALSE; }
+  bool Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
+  void SetEnabled(bool enabled) { EnableWindow(handle_, enabled); }
+  // Shown and enabled, and so are all its parents.
+  bool CanFocus() const;
+  void SetFocus() { ::SetFocus(handle_); }
+  bool Focused() const { return GetFocus() == handle_; }
+
+  // Whether Tab stops here.
+  bool TabStop = false;
+  // Place among the parent's children in the tab order, from 0.
+  int TabOrder() const;
+  void SetTabOrder(int order);
+  const std::vector<TWinControl*>& Controls() const { return children_; }
+
+  // The focus moved from this control to another control of the same form.
+  std::function<void()> OnExit;
+  // A character arrived; setting key to 0 swallows it.
+  std::function<void(wchar_t& key)> OnKeyPress;
+
+ protected:
+  // A top-level window; the window is made by CreateHandle.
+  explicit TWinControl(TComponent* owner);
+  // A child of parent, owned by the parent's form.
+  explicit TWinControl(TWinControl* parent);
+
+  void CreateHandle(const wchar_t* className, DWORD style, DWORD exStyle = 0);
+
+  // Every message of the window. Overrides end in the base class's.
+  virtual LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+  // The window class's own handling.
+  LRESULT DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam);
+
+  // WM_COMMAND and WM_NOTIFY that the control sent its parent.
+  virtual void Command(WORD notifyCode) {}
+  virtual LRESULT Notify(const NMHDR& header) { return 0; }
+
+  // The control with this window, or null when it is not one of ours.
+  static TWinControl* FromHandle(HWND handle);
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+  void Detach();
+
+  HWND handle_ = nullptr;
+  WNDPROC defaultProc_ = nullptr;
+  TWinControl* parent_;
+  TAlign align_ = TAlign::alNone;
+  std::vector<TWinControl*> children_;  // in tab order
+};
+
+// Registers a plain window class of ours once; returns its name.
+const wchar_t* RegisterControlClass(const wchar_t* name, UINT style = 0);

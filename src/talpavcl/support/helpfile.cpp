@@ -1,0 +1,35 @@
+#include "helpfile.h"
+
+#include <vector>
+
+#include "platform/application.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+std::string HelpFileFor(const std::string& modulePath) {
+  const std::size_t dot = modulePath.rfind('.');
+  if (dot == std::string::npos) return modulePath + ".HLP";
+  return modulePath.substr(0, dot + 1) + "HLP";
+}
+
+std::string ModuleFileName() {
+  for (std::size_t size = 260;; size *= 2) {
+    std::vector<char> buffer(size);
+#ifdef _WIN32
+    const std::size_t n = GetModuleFileNameA(nullptr, buffer.data(), DWORD(size));
+#else
+    const ssize_t got = readlink("/proc/self/exe", buffer.data(), size);
+    if (got < 0) return {};
+    const std::size_t n = std::size_t(got);
+#endif
+    if (n < size) return std::string(buffer.data(), n);
+  }
+}
+
+void SetupHelpFile(const std::string& name) {
+  Application->HelpFile = name.empty() ? HelpFileFor(ModuleFileName()) : name;
+}

@@ -1,0 +1,15 @@
+// Where the program's help file is looked for.
+#pragma once
+#include <string>
+
+// The help file that belongs to a program: its path up to and including
+// the last "." anywhere in it, then "HLP"; ".HLP" appended when the path
+// has no dot at all. A dot in a folder name counts too.
+std::string HelpFileFor(const std::string& modulePath);
+
+// The running program's own path, in the system's ANSI code page.
+std::string ModuleFileName();
+
+// Sets the application's help file to name, or, when name is empty, to the
+// one that belongs to the running program.
+void SetupHelpFile(const std::string& name);

@@ -1,0 +1,516 @@
+// The main window, created for real and driven through its messages.
+#include "mainform.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/application.h"
+#include "platform/exceptions.h"
+#include "platform/win32/fonts.h"
+#include "platform/win32/text.h"
+#include "talpavcl/support/helpfile.h"
+#include "window_testing.h"
+
+namespace {
+
+const char kIdleStatus[] = "ファイルをドラッグ＆ドロップして下さい";
+using Texts = std::vector<std::string>;
+
+class MainWindow : public testing::Test {
+ protected:
+  void SetUp() override { Open(); }
+  void TearDown() override { CloseForm(); }
+
+  void Open() {
+    DiscardQuit();
+    form.reset(new TForm1(nullptr));
+    Application->MainForm = form.get();
+    form->Show();
+    Pump();
+  }
+  void CloseForm() {
+    Application->MainForm = nullptr;
+    form.reset();
+    DiscardQuit();
+  }
+
+  Texts Fields() const {
+    return {form->EditLeft->Text(),  form->EditTop->Text(),   form->EditRight->Text(),
+            form->EditBottom->Text(), form->EditWidth->Text(), form->EditHeight->Text()};
+  }
+  // Focuses the field and types the text over what it held.
+  void TypeInto(TEdit* edit, const std::wstring& text) {
+    edit->SetFocus();
+    Type(edit->Handle(), text);
+  }
+  void Leave() {
+    form->ListViewClip->SetFocus();
+    Pump();
+  }
+  bool PreviewNeedsPaint() const {
+    RECT r;
+    return GetUpdateRect(form->ImageWindow->Handle(), &r, FALSE) != FALSE;
+  }
+
+  std::unique_ptr<TForm1> form;
+};
+
+HWND Focus() { return GetFocus(); }
+
+}  // namespace
+
+TEST_F(MainWindow, OpensWithTheDefaultRectangleAndTexts) {
+  EXPECT_EQ(form->ClipRect(), moxRect(0, 0, 640, 480));
+  EXPECT_EQ(Fields(), (Texts{"0", "0", "639", "479", "640", "480"}));
+  EXPECT_EQ(form->ButtonImageInfo->Caption(), "640x480");
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), "");
+  EXPECT_EQ(form->StatusBar->SimpleText(), kIdleStatus);
+  EXPECT_FALSE(form->Running());
+  EXPECT_FALSE(form->CancelRequested());
+  EXPECT_TRUE(form->AcceptFiles());
+  EXPECT_TRUE(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  EXPECT_TRUE(form->CheckGV->Checked());
+  EXPECT_TRUE(form->CheckSusie->Checked());
+  EXPECT_TRUE(form->Image->GVEnable());
+  EXPECT_TRUE(form->Image->SusieEnable());
+  EXPECT_EQ(Focus(), form->ListViewClip->Handle());
+
+  EXPECT_EQ(form->Caption(), "Kivotra");
+  EXPECT_EQ(form->Width(), 480);
+  EXPECT_EQ(form->Height(), 384);
+  EXPECT_EQ(form->Left(), (GetSystemMetrics(SM_CXSCREEN) - 480) / 2);
+  EXPECT_EQ(form->Top(), (GetSystemMetrics(SM_CYSCREEN) - 384) / 2);
+
+  // The help file is the program's own path with the extension HLP.
+  const std::string module = ModuleFileName();
+  ASSERT_GT(module.size(), 4u);
+  ASSERT_EQ(module.substr(module.size() - 4), ".exe");
+  EXPECT_EQ(Application->HelpFile, module.substr(0, module.size() - 3) + "HLP");
+}
+
+TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
+  TForm1& f = *form;
+  struct Place {
+    TWinControl* control;
+    TWinControl* parent;
+    int left, top, width, height;
+    const char* caption;
+  };
+  const Place places[] = {
+      {f.PanelImage, &f, 8, 8, 185, 145, ""},
+      {f.Panel1, f.PanelImage, 7, 7, 170, 130, ""},
+      {f.ImageWindow, f.Panel1, 1, 1, 168, 128, ""},
+      {f.GroupBoxImageInfo, &f, 8, 156, 185, 41, ""},
+      {f.ButtonImageInfo, f.GroupBoxImageInfo, 16, 16, 153, 17, "640x480"},
+      {f.GroupBox1, &f, 8, 200, 185, 97, "Clipping"},
+      {f.Label2, f.GroupBox1, 8, 20, 25, 17, "Left"},
+      {f.EditLeft, f.GroupBox1, 40, 16, 41, 20, "0"},
+      {f.Label1, f.GroupBox1, 88, 20, 33, 17, "Top"},
+      {f.EditTop, f.GroupBox1, 128, 16, 41, 20, "0"},
+      {f.Label4, f.GroupBox1, 8, 44, 27, 17, "Right"},
+      {f.EditRight, f.GroupBox1, 40, 40, 41, 20, "639"},
+      {f.Label3, f.GroupBox1, 82, 44, 47, 19, "Bottom"},
+      {f.EditBottom, f.GroupBox1, 128, 40, 41, 20, "479"},
+      {f.EditWidth, f.GroupBox1, 40, 64, 41, 20, "640"},
+      {f.EditHeight, f.GroupBox1, 128, 64, 41, 20, "480"},
+      {f.ListViewClip, &f, 200, 8, 265, 241, ""},
+      {f.Label5, &f, 200, 269, 41, 13, "出力先"},
+      {f.EditSavePath, &f, 248, 264, 161, 20, ""},
+      {f.ButtonBrowse, &f, 416, 262, 49, 25, "参照..."},
+      {f.CheckGV, &f, 8, 308, 16, 17, ""},
+      {f.ButtonGV, &f, 24, 304, 73, 25, "GV..."},
+      {f.CheckSusie, &f, 104, 308, 16, 17, ""},
+      {f.ButtonSusie, &f, 120, 304, 73, 25, "SusiePlugin..."},
+      {f.ButtonRun, &f, 232, 304, 73, 25, "実行"},
+      {f.ButtonCancel, &f, 312, 304, 73, 25, "キャンセル"},
+      {f.ButtonHelp, &f, 392, 304, 73, 25, "ヘルプ"},
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.caption);
+    EXPECT_EQ(p.control->Parent(), p.parent);
+    EXPECT_EQ(GetParent(p.control->Handle()), p.parent->Handle());
+    EXPECT_EQ(p.control->Left(), p.left);
+    EXPECT_EQ(p.control->Top(), p.top);
+    EXPECT_EQ(p.control->Width(), p.width);
+    EXPECT_EQ(p.control->Height(), p.height);
+    EXPECT_EQ(p.control->Caption(), p.caption);
+    EXPECT_TRUE(p.control->Visible());
+  }
+  // The two labels the font's own size fits keep their corner.
+  for (TLabel* label : {f.Label6, f.Label8}) {
+    EXPECT_EQ(label->Parent(), f.GroupBox1);
+    EXPECT_EQ(label->Top(), 68);
+    EXPECT_GT(label->Width(), 0);
+  }
+  EXPECT_EQ(f.Label6->Left(), 8);
+  EXPECT_EQ(f.Label8->Left(), 88);
+  EXPECT_EQ(f.Label6->Caption(), "Width");
+  EXPECT_EQ(f.Label8->Caption(), "Height");
+  EXPECT_LE(f.Label6->Left() + f.Label6->Width(), f.EditWidth->Left());
+  EXPECT_LE(f.Label8->Left() + f.Label8->Width(), f.EditHeight->Left());
+  for (TLabel* label : {f.Label2, f.Label1, f.Label4, f.Label3, f.Label5}) {
+    EXPECT_EQ(GetWindowLongW(label->Handle(), GWL_STYLE) & SS_TYPEMASK, SS_CENTER) << label->Caption();
+  }
+  EXPECT_EQ(GetWindowLongW(f.Label6->Handle(), GWL_STYLE) & SS_TYPEMASK, SS_LEFT);
+
+  // The preview and the hidden shape whose pen draws the frame.
+  EXPECT_EQ(f.Image->Left(), 1);
+  EXPECT_EQ(f.Image->Top(), 1);
+  EXPECT_EQ(f.Image->Width(), 168);
+  EXPECT_EQ(f.Image->Height(), 128);
+  EXPECT_EQ(f.Image->AutoAlign(), aaCenter);
+  EXPECT_EQ(f.Image->AutoZoom(), azLarge);
+  EXPECT_EQ(f.Image->Color(), clBlack);
+  EXPECT_EQ(f.ShapeClip->BoundsRect.Left, 16);
+  EXPECT_EQ(f.ShapeClip->BoundsRect.Top, 16);
+  EXPECT_EQ(f.ShapeClip->BoundsRect.Right - f.ShapeClip->BoundsRect.Left, 137);
+  EXPECT_EQ(f.ShapeClip->BoundsRect.Bottom - f.ShapeClip->BoundsRect.Top, 97);
+  EXPECT_EQ(f.ShapeClip->Pen.Color, clWhite);
+  EXPECT_EQ(f.ShapeClip->Pen.Style, TPenStyle::psDot);
+  EXPECT_EQ(f.ShapeClip->Pen.Mode, TPenMode::pmXor);
+  EXPECT_EQ(f.ShapeClip->Brush.Style, TBrushStyle::bsClear);
+
+  // The list: report view, several rows selectable, plain headers, no editing.
+  const LONG listStyle = GetWindowLongW(f.ListViewClip->Handle(), GWL_STYLE);
+  EXPECT_EQ(listStyle & LVS_TYPEMASK, LVS_REPORT);
+  EXPECT_FALSE(listStyle & LVS_SINGLESEL);
+  EXPECT_TRUE(listStyle & LVS_NOSORTHEADER);
+  EXPECT_FALSE(listStyle & LVS_EDITLABELS);
+  const struct { const wchar_t* caption; int width; } columns[] = {{L"クリップファイル", 206}, {L"結果", 38}};
+  for (int i = 0; i < 2; ++i) {
+    wchar_t text[32] = {};
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.pszText = text;
+    column.cchTextMax = 32;
+    ASSERT_TRUE(SendMessageW(f.ListViewClip->Handle(), LVM_GETCOLUMNW, WPARAM(i), LPARAM(&column)));
+    EXPECT_STREQ(text, columns[i].caption);
+    EXPECT_EQ(column.cx, columns[i].width);
+  }
+  EXPECT_EQ(f.ListViewClip->Count(), 0);
+
+  // The status bar along the bottom edge, 22 high, without size grip.
+  RECT client;
+  GetClientRect(f.Handle(), &client);
+  EXPECT_EQ(f.StatusBar->Left(), 0);
+  EXPECT_EQ(f.StatusBar->Top(), client.bottom - 22);
+  EXPECT_EQ(f.StatusBar->Width(), client.right);
+  EXPECT_EQ(f.StatusBar->Height(), 22);
+  EXPECT_FALSE(GetWindowLongW(f.StatusBar->Handle(), GWL_STYLE) & SBARS_SIZEGRIP);
+  EXPECT_TRUE(SendMessageW(f.StatusBar->Handle(), SB_ISSIMPLE, 0, 0));
+
+  // Every control shows the form's font: 12 pixels, Shift-JIS, and the
+  // Japanese face itself or an installed Japanese stand-in.
+  for (TWinControl* control : {static_cast<TWinControl*>(f.EditLeft), static_cast<TWinControl*>(f.ButtonRun),
+                               static_cast<TWinControl*>(f.Label5), static_cast<TWinControl*>(f.ListViewClip)}) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control->Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, -12);
+    EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_EQ(InstalledFace(font.lfFaceName, SHIFTJIS_CHARSET), font.lfFaceName);
+  }
+}
+
+TEST_F(MainWindow, TabWalksTheWindowsTabOrder) {
+  TForm1& f = *form;
+  const TWinControl* order[] = {f.EditSavePath, f.ButtonBrowse, f.ButtonGV,   f.ButtonSusie, f.ButtonImageInfo,
+                                f.CheckGV,      f.CheckSusie,   f.ButtonRun,  f.ButtonCancel, f.ButtonHelp,
+                                f.EditLeft,     f.EditTop,      f.EditRight,  f.EditBottom,  f.EditWidth,
+                                f.EditHeight,   f.ListViewClip};
+  ASSERT_EQ(Focus(), f.ListViewClip->Handle());
+  for (const TWinControl* expected : order) {
+    PressKey(Focus(), VK_TAB);
+    ASSERT_EQ(Focus(), expected->Handle()) << "after " << expected->Caption();
+  }
+  PressKey(Focus(), VK_TAB, /*shift=*/true);
+  EXPECT_EQ(Focus(), f.EditHeight->Handle());
+  EXPECT_EQ(f.ClipRect(), moxRect(0, 0, 640, 480));  // walking through the fields changes nothing
+}
+
+TEST_F(MainWindow, FieldsApplyToTheRectangleWhenLeftOrOnEnter) {
+  TForm1& f = *form;
+  enum How { kLeave, kEnter };
+  struct Step {
+    TEdit* field;
+    const wchar_t* typed;
+    How how;
+    Texts fields;
+    TWinControl* focusAfterEnter;
+  };
+  const Step steps[] = {
+      {f.EditLeft, L"100", kLeave, {"100", "0", "639", "479", "540", "480"}, nullptr},
+      {f.EditWidth, L"200", kEnter, {"100", "0", "299", "479", "200", "480"}, f.EditHeight},
+      {f.EditRight, L"50", kLeave, {"100", "0", "50", "479", "-49", "480"}, nullptr},
+      {f.EditTop, L" $10", kLeave, {"100", "16", "50", "479", "-49", "464"}, nullptr},
+      {f.EditHeight, L"100", kEnter, {"100", "16", "50", "115", "-49", "100"}, f.ListViewClip},
+      {f.EditBottom, L"-5", kLeave, {"100", "16", "50", "-5", "-49", "-20"}, nullptr},
+      {f.EditLeft, L"0x1F", kEnter, {"31", "16", "50", "-5", "20", "-20"}, f.EditTop},
+      // Right is one past the typed column; the largest column wraps and reads back the same.
+      {f.EditRight, L"2147483647", kLeave, {"31", "16", "2147483647", "-5", "2147483617", "-20"}, nullptr},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.field->Caption() << " <- " << WideToUtf8(s.typed));
+    TypeInto(s.field, s.typed);
+    if (s.how == kLeave) {
+      Leave();
+    } else {
+      PressKey(s.field->Handle(), VK_RETURN);
+      EXPECT_EQ(Focus(), s.focusAfterEnter->Handle());
+    }
+    EXPECT_EQ(Fields(), s.fields);
+  }
+  EXPECT_EQ(f.ClipRect(), moxRect(31, 16, INT32_MIN, -4));
+}
+
+TEST_F(MainWindow, TextThatIsNoNumberIsReportedAndChangesNothing) {
+  TForm1& f = *form;
+  MessageBoxWatcher boxes;
+  TypeInto(f.EditTop, L"abc");
+  Leave();
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "'abc' は整数ではありません");
+  EXPECT_EQ(boxes.Boxes()[0].caption, "Kivotra");
+  EXPECT_FALSE(boxes.Boxes()[0].stopIcon);
+  EXPECT_EQ(Fields(), (Texts{"0", "abc", "639", "479", "640", "480"}));
+  EXPECT_EQ(f.ClipRect(), moxRect(0, 0, 640, 480));
+
+  // Enter neither applies nor moves on; the first bad text in field order is named.
+  f.EditLeft->SetText("");
+  f.EditTop->SetFocus();
+  Pump();
+  const std::size_t before = boxes.Boxes().size();
+  PressKey(f.EditTop->Handle(), VK_RETURN);
+  ASSERT_EQ(boxes.Boxes().size(), before + 1);
+  EXPECT_EQ(boxes.Boxes().back().text, "'' は整数ではありません");
+  EXPECT_EQ(Focus(), f.EditTop->Handle());
+
+  SendMessageW(f.ButtonImageInfo->Handle(), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_GT(boxes.Boxes().size(), before + 1);
+  EXPECT_EQ(boxes.Boxes().back().text, "'' は整数ではありません");
+  EXPECT_EQ(Fields(), (Texts{"", "abc", "639", "479", "640", "480"}));
+  EXPECT_EQ(f.ClipRect(), moxRect(0, 0, 640, 480));
+
+  // Corrected, the fields work again; only the field applied counts.
+  f.EditLeft->SetText("7");
+  TypeInto(f.EditTop, L"8");
+  const std::size_t shown = boxes.Boxes().size();
+  PressKey(f.EditTop->Handle(), VK_RETURN);
+  EXPECT_EQ(boxes.Boxes().size(), shown);
+  EXPECT_EQ(Fields(), (Texts{"0", "8", "639", "479", "640", "472"}));
+  EXPECT_EQ(Focus(), f.EditRight->Handle());
+}
+
+TEST_F(MainWindow, PreviewRepaintsOnlyWhenTheRectangleChanged) {
+  int paints = 0;
+  auto overlay = form->Image->OnPaint;
+  form->Image->OnPaint = [&](moxImage* sender, TCanvas& canvas) {
+    ++paints;
+    overlay(sender, canvas);
+  };
+  UpdateWindow(form->ImageWindow->Handle());
+  paints = 0;
+  TypeInto(form->EditLeft, L"0");
+  Leave();
+  TypeInto(form->EditWidth, L"640");
+  PressKey(form->EditWidth->Handle(), VK_RETURN);
+  Leave();
+  EXPECT_EQ(paints, 0);
+  TypeInto(form->EditLeft, L"5");
+  form->ListViewClip->SetFocus();
+  EXPECT_TRUE(PreviewNeedsPaint());
+  Pump();
+  EXPECT_EQ(paints, 1);
+}
+
+TEST_F(MainWindow, ImageInfoButtonTakesTheWholePicture) {
+  SendMessageW(form->ButtonImageInfo->Handle(), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(form->ClipRect(), moxRect(0, 0, 0, 0));
+  EXPECT_EQ(Fields(), (Texts{"0", "0", "-1", "-1", "0", "0"}));
+
+  TempFolder temp;
+  const std::string picture = temp.Path("w320.bmp");
+  WriteBitmap24(picture, 320, 200, [](int x, int y) { return std::uint32_t(x ^ y); });
+  ASSERT_TRUE(form->ShowFile(picture));
+  EXPECT_EQ(form->ButtonImageInfo->Caption(), "320x200x24");
+  EXPECT_EQ(form->ClipRect(), moxRect(0, 0, 0, 0));  // loading leaves the rectangle alone
+  SendMessageW(form->ButtonImageInfo->Handle(), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(form->ClipRect(), moxRect(0, 0, 320, 200));
+  EXPECT_EQ(Fields(), (Texts{"0", "0", "319", "199", "320", "200"}));
+}
+
+TEST_F(MainWindow, ShowFileNamesTheFileAndReportsItsSizeAndDepth) {
+  ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
+  const std::string missing = "C:\\\x91\xb6\x8d\xdd\x82\xb5\x82\xc8\x82\xa2\\\x89\xe6\x91\x9c.bmp";
+  EXPECT_FALSE(form->ShowFile(missing));
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), "C:\\存在しない\\画像.bmp");
+  EXPECT_EQ(form->ButtonImageInfo->Caption(), "Invalid");
+
+  TempFolder temp;
+  const std::string dot = temp.Path("dot.bmp");
+  WriteBitmap24(dot, 1, 1, [](int, int) { return 0x123456u; });
+  EXPECT_TRUE(form->ShowFile(dot));
+  EXPECT_EQ(form->ButtonImageInfo->Caption(), "1x1x24");
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), AnsiToUtf8(dot));
+
+  const std::string notAPicture = temp.Path("text.bmp");
+  std::FILE* file = std::fopen(notAPicture.c_str(), "wb");
+  std::fputs("BM but nothing more", file);
+  std::fclose(file);
+  EXPECT_FALSE(form->ShowFile(notAPicture));
+  EXPECT_EQ(form->ButtonImageInfo->Caption(), "Invalid");
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), AnsiToUtf8(notAPicture));
+}
+
+namespace {
+std::uint32_t Pattern640(int x, int y) {
+  return (std::uint32_t(x * 3 & 0xFF) << 16) | (std::uint32_t(y * 5 & 0xFF) << 8) | std::uint32_t((x + y) & 0xFF);
+}
+}  // namespace
+
+TEST_F(MainWindow, FrameIsDrawnAtThePreviewsZoomWithXorDots) {
+  TempFolder temp;
+  const std::string picture = temp.Path("w640.bmp");
+  WriteBitmap24(picture, 640, 480, Pattern640);
+  ASSERT_TRUE(form->ShowFile(picture));
+  EXPECT_EQ(form->ButtonImageInfo->Caption(), "640x480x24");
+
+  struct Case {
+    const wchar_t *left, *right;  // typed into EditLeft and EditRight
+    TRect frame;                  // right and bottom exclusive
+    TRect dots;                   // where the inverted pixels lie
+  };
+  const Case cases[] = {
+      {L"100", L"299", {26, 1, 78, 127}, {26, 1, 78, 127}},
+      // The width is scaled on its own: x0 + w = 1, not trunc(8 * 0.2625) = 2.
+      // The frame is one column; its last pixel falls on a gap.
+      {L"3", L"7", {0, 1, 1, 127}, {0, 1, 1, 126}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.left));
+    TypeInto(form->EditLeft, c.left);
+    Leave();
+    TypeInto(form->EditRight, c.right);
+    Leave();
+
+    TBitmap framed, plain;
+    framed.SetSize(168, 128);
+    plain.SetSize(168, 128);
+    form->Image->PaintTo(framed);
+    EXPECT_DOUBLE_EQ(form->Image->Zoom(), 0.2625);
+    EXPECT_EQ(form->Image->DrawRect().Left, 0);
+    EXPECT_EQ(form->Image->DrawRect().Top, 1);
+    EXPECT_EQ(form->Image->DrawRect().Right, 168);
+    EXPECT_EQ(form->Image->DrawRect().Bottom, 127);
+    auto onPaint = form->Image->OnPaint;
+    form->Image->OnPaint = nullptr;
+    form->Image->PaintTo(plain);
+    form->Image->OnPaint = onPaint;
+
+    // Every changed pixel is an inverted one on the frame's outline; the
+    // changed pixels span the frame exactly and no two touch along it.
+    TRect span{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    int changed = 0;
+    const TRect& r = c.frame;
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 168; ++x) {
+        const std::uint32_t before = plain.ScanLine(y)[x] & 0xFFFFFF, after = framed.ScanLine(y)[x] & 0xFFFFFF;
+        if (before == after) continue;
+        ++changed;
+        EXPECT_EQ(after, before ^ 0xFFFFFFu) << x << ',' << y;
+        const bool onOutline = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom &&
+                               (x == r.Left || x == r.Right - 1 || y == r.Top || y == r.Bottom - 1);
+        EXPECT_TRUE(onOutline) << x << ',' << y;
+        const bool verticalSide = x == r.Left || x == r.Right - 1;
+        if (verticalSide && y + 1 < r.Bottom - 1 && y > r.Top) {
+          EXPECT_EQ(framed.ScanLine(y + 1)[x] & 0xFFFFFF, plain.ScanLine(y + 1)[x] & 0xFFFFFF) << x << ',' << y;
+        }
+        span = TRect(std::min(span.Left, x), std::min(span.Top, y), std::max(span.Right, x + 1),
+                     std::max(span.Bottom, y + 1));
+      }
+    EXPECT_EQ(span.Left, c.dots.Left);
+    EXPECT_EQ(span.Top, c.dots.Top);
+    EXPECT_EQ(span.Right, c.dots.Right);
+    EXPECT_EQ(span.Bottom, c.dots.Bottom);
+    const int outline = r.Right - r.Left == 1 ? r.Bottom - r.Top : 2 * (r.Right - r.Left + r.Bottom - r.Top) - 4;
+    EXPECT_EQ(changed, (outline + 1) / 2);
+
+    // The window on the screen shows the same.
+    InvalidateRect(form->ImageWindow->Handle(), nullptr, FALSE);
+    UpdateWindow(form->ImageWindow->Handle());
+    TBitmap screen;
+    screen.SetSize(168, 128);
+    HDC dc = GetDC(form->ImageWindow->Handle());
+    BitBlt(screen.DC(), 0, 0, 168, 128, dc, 0, 0, SRCCOPY);
+    ReleaseDC(form->ImageWindow->Handle(), dc);
+    GdiFlush();
+    int differing = 0;
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 168; ++x)
+        differing += (screen.ScanLine(y)[x] & 0xFFFFFF) != (framed.ScanLine(y)[x] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+TEST_F(MainWindow, EscapeCancelAndCloseEndTheProgramWhenIdle) {
+  struct Route {
+    const char* name;
+    void (*post)(TForm1&);
+    bool cancels;
+  };
+  const Route routes[] = {
+      {"Escape in the list", [](TForm1& f) { PostMessageW(f.ListViewClip->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); }, true},
+      {"Escape in a field",
+       [](TForm1& f) {
+         f.EditTop->SetFocus();
+         PostMessageW(f.EditTop->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+       },
+       true},
+      {"Escape to the window", [](TForm1& f) { PostMessageW(f.Handle(), WM_CHAR, 27, 1); }, true},
+      {"Cancel button", [](TForm1& f) { PostMessageW(f.ButtonCancel->Handle(), BM_CLICK, 0, 0); }, true},
+      {"title-bar close", [](TForm1& f) { PostMessageW(f.Handle(), WM_CLOSE, 0, 0); }, false},
+  };
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    if (!form) Open();
+    route.post(*form);
+    EXPECT_TRUE(RunUntilTerminated());
+    EXPECT_EQ(form->CancelRequested(), route.cancels);
+    EXPECT_EQ(form->ClipRect(), moxRect(0, 0, 640, 480));
+    CloseForm();
+  }
+}
+
+TEST_F(MainWindow, LoaderSwitchesFollowTheCheckBoxes) {
+  SendMessageW(form->CheckGV->Handle(), BM_CLICK, 0, 0);
+  EXPECT_FALSE(form->CheckGV->Checked());
+  EXPECT_FALSE(form->Image->GVEnable());
+  EXPECT_TRUE(form->Image->SusieEnable());
+  SendMessageW(form->CheckSusie->Handle(), BM_CLICK, 0, 0);
+  EXPECT_FALSE(form->Image->SusieEnable());
+  SendMessageW(form->CheckGV->Handle(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(form->Image->GVEnable());
+  EXPECT_FALSE(form->Image->SusieEnable());
+}
+
+TEST_F(MainWindow, ExceptionFromAHandlerIsShownAndTheWindowGoesOn) {
+  form->ButtonRun->OnClick = [] { throw EOutOfResources("メモリが足りません"); };
+  MessageBoxWatcher boxes;
+  boxes.OnAnswered = [&] { PostMessageW(form->ListViewClip->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); };
+  PostMessageW(form->ButtonRun->Handle(), BM_CLICK, 0, 0);
+  EXPECT_TRUE(RunUntilTerminated());
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "メモリが足りません");
+  EXPECT_EQ(boxes.Boxes()[0].caption, "Kivotra");
+  EXPECT_TRUE(form->CancelRequested());
+}

@@ -1,0 +1,151 @@
+#include "window_testing.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "platform/application.h"
+#include "platform/win32/text.h"
+
+void Pump() { Application->ProcessMessages(); }
+
+void PressKey(HWND target, UINT virtualKey, bool shift) {
+  BYTE saved[256], keys[256];
+  GetKeyboardState(saved);
+  std::copy(saved, saved + 256, keys);
+  if (shift) keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  const LPARAM scan = LPARAM(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+  PostMessageW(target, WM_KEYDOWN, virtualKey, scan | 1);
+  PostMessageW(target, WM_KEYUP, virtualKey, scan | 1 | (LPARAM(3) << 30));
+  Pump();
+  SetKeyboardState(saved);
+}
+
+void Type(HWND target, const std::wstring& text, bool selectAll) {
+  if (selectAll) {
+    SendMessageW(target, EM_SETSEL, 0, -1);
+    PostMessageW(target, WM_CHAR, VK_BACK, 1);
+  }
+  for (wchar_t c : text) PostMessageW(target, WM_CHAR, c, 1);
+  Pump();
+}
+
+namespace {
+bool timedOut = false;
+void CALLBACK StopLoop(HWND, UINT, UINT_PTR, DWORD) {
+  timedOut = true;
+  PostQuitMessage(0);
+}
+}  // namespace
+
+bool RunUntilTerminated(unsigned timeoutMs) {
+  timedOut = false;
+  const UINT_PTR timer = SetTimer(nullptr, 0, timeoutMs, StopLoop);
+  Application->Run();
+  KillTimer(nullptr, timer);
+  return !timedOut;
+}
+
+void DiscardQuit() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+  }
+}
+
+MessageBoxWatcher* MessageBoxWatcher::active_ = nullptr;
+
+MessageBoxWatcher::MessageBoxWatcher() : timer_(SetTimer(nullptr, 0, 20, Tick)) { active_ = this; }
+
+MessageBoxWatcher::~MessageBoxWatcher() {
+  KillTimer(nullptr, timer_);
+  active_ = nullptr;
+}
+
+void CALLBACK MessageBoxWatcher::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  EnumThreadWindows(GetCurrentThreadId(), Inspect, 0);
+}
+
+namespace {
+std::wstring WindowText(HWND window) {
+  std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(std::size_t(GetWindowTextW(window, &text[0], int(text.size()))));
+  return text;
+}
+std::wstring ClassName(HWND window) {
+  wchar_t name[64];
+  return std::wstring(name, std::size_t(GetClassNameW(window, name, 64)));
+}
+struct Contents {
+  std::wstring text;
+  bool icon = false;
+};
+BOOL CALLBACK ReadChild(HWND child, LPARAM data) {
+  auto& contents = *reinterpret_cast<Contents*>(data);
+  if (lstrcmpiW(ClassName(child).c_str(), L"Static") != 0) return TRUE;
+  if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+    contents.icon = contents.icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
+  else if (contents.text.empty())
+    contents.text = WindowText(child);
+  return TRUE;
+}
+}  // namespace
+
+BOOL CALLBACK MessageBoxWatcher::Inspect(HWND window, LPARAM) {
+  if (!active_ || ClassName(window) != L"#32770" || !IsWindowVisible(window) ||
+      GetPropW(window, L"Kivotra.Seen"))
+    return TRUE;
+  SetPropW(window, L"Kivotra.Seen", HANDLE(1));
+  Contents contents;
+  EnumChildWindows(window, ReadChild, reinterpret_cast<LPARAM>(&contents));
+  active_->boxes_.push_back({WideToUtf8(WindowText(window)), WideToUtf8(contents.text), contents.icon});
+  PostMessageW(window, WM_COMMAND, IDOK, 0);
+  if (active_->OnAnswered) active_->OnAnswered();
+  return TRUE;
+}
+
+TempFolder::TempFolder() {
+  char base[MAX_PATH];
+  GetTempPathA(MAX_PATH, base);
+  folder_ = std::string(base) + "kivotra-test-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder_.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder() {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA(Path(found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(folder_.c_str());
+}
+
+void WriteBitmap24(const std::string& path, int width, int height, std::uint32_t (*pixel)(int x, int y)) {
+  const std::uint32_t stride = (std::uint32_t(width) * 3 + 3) & ~3u;
+  const std::uint32_t imageSize = stride * std::uint32_t(height);
+  std::vector<std::uint8_t> file(54 + imageSize, 0);
+  auto put16 = [&](std::size_t at, std::uint32_t v) { file[at] = std::uint8_t(v); file[at + 1] = std::uint8_t(v >> 8); };
+  auto put32 = [&](std::size_t at, std::uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, std::uint32_t(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, std::uint32_t(width));
+  put32(22, std::uint32_t(height));
+  put16(26, 1);
+  put16(28, 24);
+  put32(34, imageSize);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = &file[54 + std::size_t(height - 1 - y) * stride];
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t p = pixel(x, y);
+      row[x * 3] = std::uint8_t(p);
+      row[x * 3 + 1] = std::uint8_t(p >> 8);
+      row[x * 3 + 2] = std::uint8_t(p >> 16);
+    }
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
