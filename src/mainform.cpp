@@ -16,8 +16,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-const char kIdleStatus[] = "ファイルをドラッグ＆ドロップして下さい";
-
 // Rectangle arithmetic wraps around at 32 bits instead of overflowing.
 std::int32_t Wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
 
@@ -111,6 +109,13 @@ void TForm1::CreateComponents() {
   ListViewClip = Placed(new TListView(this), 200, 8, 265, 241);
   ListViewClip->AddColumn("クリップファイル", 206);
   ListViewClip->AddColumn("結果", 38);
+  ListViewClip->Sorted = true;
+  ListViewClip->OnDblClick = [this] { KViewClick(); };
+  ListViewClip->OnKeyPress = [this](wchar_t& key) { ListViewClipKeyPress(key); };
+  CreateClipListMenu();
+  ListViewClip->PopupMenu = PopupMenuClipList;
+  OpenDialog = new TOpenDialog(this);
+  OpenDialog->Options = ofHideReadOnly | ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
   Label5 = CenteredLabel(this, 200, 269, 41, 13, "出力先");
   EditSavePath = Placed(new TEdit(this), 248, 264, 161, 20);
   ButtonBrowse = Placed(new TButton(this), 416, 262, 49, 25, "参照...");
@@ -122,6 +127,7 @@ void TForm1::CreateComponents() {
   CheckSusie->OnClick = [this] { CheckSusieClick(); };
   ButtonSusie = Placed(new TButton(this), 120, 304, 73, 25, "SusiePlugin...");
   ButtonRun = Placed(new TButton(this), 232, 304, 73, 25, "実行");
+  ButtonRun->OnClick = [this] { ButtonRunClick(); };
   ButtonCancel = Placed(new TButton(this), 312, 304, 73, 25, "キャンセル");
   ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
   CancelButton = ButtonCancel;
@@ -150,6 +156,14 @@ TEdit* TForm1::CreateClipField(const char* text, int left, int top) {
   edit->OnExit = [this, edit] { EditClipExit(edit); };
   edit->OnKeyPress = [this, edit](wchar_t& key) { EditClipKeyPress(edit, key); };
   return edit;
+}
+
+LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DROPFILES) {
+    DropFiles(reinterpret_cast<HDROP>(wParam));
+    return 0;
+  }
+  return TForm::WndProc(message, wParam, lParam);
 }
 
 void TForm1::SetAcceptFiles(bool flag) {

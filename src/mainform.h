@@ -2,10 +2,14 @@
 // loader switches and the Run and Cancel buttons.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/win32/comctrls.h"
+#include "platform/win32/dropfiles.h"
 #include "platform/win32/extctrls.h"
 #include "platform/win32/forms.h"
+#include "platform/win32/menus.h"
+#include "platform/win32/opendialog.h"
 #include "platform/win32/stdctrls.h"
 #include "talpavcl/imageview/moxrect.h"
 #include "talpavcl/imageview/moxsuperimage.h"
@@ -46,6 +50,16 @@ class TForm1 : public TForm {
   TButton* ButtonCancel;
   TButton* ButtonHelp;
   TStatusBar* StatusBar;
+  TPopupMenu* PopupMenuClipList;
+  TMenuItem* KAdd;
+  TMenuItem* KCut;
+  TMenuItem* KCopy;
+  TMenuItem* KPaste;
+  TMenuItem* KDelete;
+  TMenuItem* KAllSelect;
+  TMenuItem* N1;
+  TMenuItem* KView;
+  TOpenDialog* OpenDialog;
 
   // Shows the file in the preview and its size and depth on ButtonImageInfo.
   bool ShowFile(const std::string& name);  // name in the ANSI code page
@@ -63,13 +77,37 @@ class TForm1 : public TForm {
   void EditClipKeyPress(TComponent* sender, wchar_t& key);
   void ImagePaint(moxImage* sender, TCanvas& canvas);
 
+  // The clip file list. Names are in the ANSI code page.
+  void AddFiles(const std::vector<std::string>& names);
+  void DropFiles(HDROP drop);
+  void KAddClick();
+  void KCopyClick();
+  void KDeleteClick();
+  void KCutClick();
+  void KPasteClick();
+  void KAllSelectClick();
+  void KViewClick();
+  void ListViewClipKeyPress(wchar_t& key);
+  void PopupMenuClipListPopup();
+
+  // The run: checks, then every row of the list in turn.
+  void ButtonRunClick();
+  void ClipAll();
+  bool ClipFile(const std::string& name);
+
   const moxRect& ClipRect() const { return FClipRect; }
   bool Running() const { return FRunning; }
   bool CancelRequested() const { return FCancel; }
   bool AcceptFiles() const { return FAcceptFiles; }
 
+ protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
  private:
+  static constexpr char kIdleStatus[] = "ファイルをドラッグ＆ドロップして下さい";
+
   void CreateComponents();
+  void CreateClipListMenu();
   TEdit* CreateClipField(const char* text, int left, int top);
   void ShowClipRect();
 

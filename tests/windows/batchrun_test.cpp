@@ -383,7 +383,9 @@ TEST_F(Run, ARectangleOfNoPixelsGivesNGAndWritesNothing) {
 
 TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
   // Also run on a western system, where the texts must read the same.
-  if (const char* acp = std::getenv("KIVOTRA_EXPECT_ACP")) ASSERT_EQ(GetACP(), UINT(std::atoi(acp)));
+  if (const char* acp = std::getenv("KIVOTRA_EXPECT_ACP")) {
+    ASSERT_EQ(GetACP(), UINT(std::atoi(acp)));
+  }
   const std::string source = scratch.Path("p.dib");
   WriteBitmap(source, 4, 4, 24, {}, Gradient);
   std::ofstream(scratch.Path("file")) << "x";
@@ -430,7 +432,9 @@ TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
       EXPECT_EQ(box.buttons, question ? yesNoCancel : std::vector<std::string>{"OK"});
     }
     EXPECT_EQ(Results(), c.emptyList ? Names{} : Names{c.runs ? "OK" : " "});
-    if (!c.folder.empty()) EXPECT_EQ(Exists(c.folder), c.folderAfter);
+    if (!c.folder.empty()) {
+      EXPECT_EQ(Exists(c.folder), c.folderAfter);
+    }
     EXPECT_EQ(form->StatusBar->SimpleText(), kIdleStatus);
   }
   EXPECT_TRUE(Exists(missing + "\\p.bmp"));

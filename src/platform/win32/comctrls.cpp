@@ -1,9 +1,12 @@
 #include "comctrls.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <vector>
 
+#include "menus.h"
+#include "messages.h"
 #include "text.h"
 
 TListView::TListView(TWinControl* parent) : TWinControl(parent) {
@@ -27,9 +30,30 @@ int TListView::AddItem(const std::string& caption) {
   std::string text = caption;
   LVITEMA item{};
   item.mask = LVIF_TEXT;
-  item.iItem = Count();
+  item.iItem = Sorted ? SortedPosition(caption) : Count();
   item.pszText = &text[0];
   return int(SendMessageW(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+void TListView::DeleteItem(int index) { SendMessageW(Handle(), LVM_DELETEITEM, WPARAM(index), 0); }
+
+int TListView::SortedPosition(const std::string& caption) const {
+  int low = 0, high = Count();
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    if (lstrcmpA(ItemCaption(middle).c_str(), caption.c_str()) <= 0)
+      low = middle + 1;
+    else
+      high = middle;
+  }
+  return low;
+}
+
+int TListView::FindCaption(const std::string& text) const {
+  LVFINDINFOA find{};
+  find.flags = LVFI_STRING;
+  find.psz = text.c_str();
+  return int(SendMessageW(Handle(), LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
 std::string TListView::Text(int index, int column) const {
@@ -74,6 +98,46 @@ bool TListView::ItemSelected(int index) const { return State(index, LVIS_SELECTE
 void TListView::SetItemSelected(int index, bool selected) { SetState(index, LVIS_SELECTED, selected); }
 bool TListView::ItemFocused(int index) const { return State(index, LVIS_FOCUSED); }
 void TListView::SetItemFocused(int index, bool focused) { SetState(index, LVIS_FOCUSED, focused); }
+void TListView::SetAllSelected(bool selected) { SetState(-1, LVIS_SELECTED, selected); }
+
+int TListView::NextSelected(int after) const {
+  return int(SendMessageW(Handle(), LVM_GETNEXTITEM, WPARAM(after), MAKELPARAM(LVNI_SELECTED, 0)));
+}
+
+int TListView::FocusedIndex() const {
+  return int(SendMessageW(Handle(), LVM_GETNEXTITEM, WPARAM(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
+}
+
+void TListView::MakeVisible(int index) { SendMessageW(Handle(), LVM_ENSUREVISIBLE, WPARAM(index), TRUE); }
+
+void TListView::Repaint() { RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
+
+void TListView::BeginUpdate() { SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0); }
+
+void TListView::EndUpdate() {
+  SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (PopupMenu) {
+    if (message == CN_KEYDOWN && PopupMenu->IsShortCut(ShortCutOfKey(WORD(wParam)))) return 1;
+    if (message == WM_CONTEXTMENU) {
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      if (lParam == -1) {
+        // From the keyboard: at the focused row, or at the list's corner.
+        RECT row{};
+        const int focused = FocusedIndex();
+        if (focused >= 0) ListView_GetItemRect(Handle(), focused, &row, LVIR_LABEL);
+        at = {row.left, row.bottom};
+        ClientToScreen(Handle(), &at);
+      }
+      PopupMenu->Popup(Handle(), at.x, at.y);
+      return 0;
+    }
+  }
+  return TWinControl::WndProc(message, wParam, lParam);
+}
 
 LRESULT TListView::Notify(const NMHDR& header) {
   if (header.code == NM_DBLCLK && OnDblClick) OnDblClick();

@@ -5,6 +5,8 @@
 
 #include "wincontrol.h"
 
+class TPopupMenu;
+
 // A report-view list: several rows may be selected, one holds the focus
 // mark. Column headers do not react to clicks and captions are not edited
 // in place. Row texts are file names and stay in the system's ANSI code
@@ -16,8 +18,18 @@ class TListView : public TWinControl {
   void AddColumn(const std::string& caption, int width);
 
   int Count() const;
-  // Appends a row; returns its index.
+  // Appends a row, or with Sorted inserts it at its place; returns its index.
   int AddItem(const std::string& caption);
+  void DeleteItem(int index);
+  // Rows kept in ascending order of caption by AddItem, compared with the
+  // system's locale-aware, case-sensitive comparison (lstrcmpA).
+  bool Sorted = false;
+  // Where a row with this caption would go in the sorted rows: after every
+  // caption that sorts before it or equal to it.
+  int SortedPosition(const std::string& caption) const;
+  // The control's exact text search: the first row whose whole caption
+  // equals text, letter case aside; -1 when none.
+  int FindCaption(const std::string& text) const;
   std::string ItemCaption(int index) const;
   void SetItemCaption(int index, const std::string& caption);
   // Text of the column after the caption column: sub 0 is column 1.
@@ -28,10 +40,25 @@ class TListView : public TWinControl {
   void SetItemSelected(int index, bool selected);
   bool ItemFocused(int index) const;
   void SetItemFocused(int index, bool focused);
+  void SetAllSelected(bool selected);
+  // The first selected row after `after` (from the top with -1); -1 when none.
+  int NextSelected(int after = -1) const;
+  int FocusedIndex() const;
+  // Scrolls the row into view; partly visible is enough.
+  void MakeVisible(int index);
+  // Paints what has changed now, not when the queue gets to it.
+  void Repaint();
+  // Between the two the list is not drawn; EndUpdate draws it afresh.
+  void BeginUpdate();
+  void EndUpdate();
 
   std::function<void()> OnDblClick;
+  // Opens on a right click or the menu key; its shortcuts work while the
+  // list has the focus.
+  TPopupMenu* PopupMenu = nullptr;
 
  protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
   LRESULT Notify(const NMHDR& header) override;
 
  private:
