@@ -1,0 +1,77 @@
+// Every good file of the BMP suite cut with its full rectangle and read
+// back by ImageMagick: the cut-out keeps the source's depth and colour
+// table, and its pixels are the reference picture's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bmpsuite.h"
+#include "magick_readback.h"
+#include "platform/bitmap.h"
+#include "platform/bmplayout.h"
+#include "platform/streams.h"
+#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/imageview/moxsuperimage.h"
+
+namespace {
+
+std::uint32_t FileColorsUsed(const std::vector<std::uint8_t>& file) { return LoadLE32(&file[46]); }
+
+int MagickDifference(const MagickPicture& got, const Ppm& ref) {
+  if (got.Width != ref.width || got.Height != ref.height) return -1;
+  TBitmap asBitmap;
+  asBitmap.SetSize(got.Width, got.Height);
+  for (int y = 0; y < got.Height; ++y)
+    for (int x = 0; x < got.Width; ++x) asBitmap.ScanLine(y)[x] = got.Pixels[std::size_t(y) * got.Width + x];
+  return Difference(asBitmap, ref);
+}
+
+}  // namespace
+
+TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
+  if (!MagickAvailable()) GTEST_SKIP() << "needs ImageMagick (/usr/bin/convert)";
+  const auto manifest = Manifest();
+  const auto good = FilesOf(manifest, "g");
+  ASSERT_GE(good.size(), 27u);
+  const std::string tempDir = testing::TempDir();
+  const std::string folder = tempDir.substr(0, tempDir.size() - 1);  // without its final separator
+  for (const auto& name : good) {
+    SCOPED_TRACE(name);
+    moxSuperImage image(nullptr);
+    ASSERT_TRUE(image.LoadFile(kSuite + name));
+    const moxRect whole(0, 0, image.Picture().Width(), image.Picture().Height());
+    const std::string written = ClipOutputName(kSuite + name, folder);
+    ASSERT_EQ(ClipOneFile(image, kSuite + name, whole, folder), ClipOutcome::OK);
+
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(ReadWholeFile(written, file));
+    ASSERT_GE(file.size(), kFileHeaderSize + kInfoHeaderSize);
+    EXPECT_EQ(LoadLE16(&file[28]), image.BitCount);
+    if (image.BitCount <= 8) {
+      const ColorTable* table = image.GetColorTable();
+      ASSERT_NE(table, nullptr);
+      const std::size_t entries = LoadLE32(&file[10]) - kFileHeaderSize - kInfoHeaderSize;
+      ASSERT_EQ(entries / 4, std::min<std::size_t>(table->Count(), std::size_t(1) << image.BitCount));
+      for (std::size_t i = 0; i < entries / 4; ++i) {
+        const std::uint8_t* e = &file[kFileHeaderSize + kInfoHeaderSize + 4 * i];
+        const ColorEntry& c = table->Entries[i];
+        EXPECT_TRUE(e[0] == c.Blue && e[1] == c.Green && e[2] == c.Red) << "entry " << i;
+      }
+      if (entries / 4 < (std::size_t(1) << image.BitCount)) EXPECT_EQ(FileColorsUsed(file), entries / 4);
+    }
+
+    MagickPicture back;
+    ASSERT_TRUE(MagickRead(written, back));
+    Ppm ref;
+    ASSERT_TRUE(ReadPpm(kSuite + "ref-ppm/" + manifest.at(name), ref));
+    // 16-bit cut-outs are written 5-5-5: the references round 5- and 6-bit
+    // channels, and a 6-bit green loses its lowest bit on the way.
+    const bool sixBitGreen = name.find("565") != std::string::npos;
+    const int allowed = image.BitCount == 16 ? (sixBitGreen ? 5 : 1) : 0;
+    const int diff = MagickDifference(back, ref);
+    EXPECT_GE(diff, 0) << "size " << back.Width << "x" << back.Height;
+    EXPECT_LE(diff, allowed);
+  }
+}
