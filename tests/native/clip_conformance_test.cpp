@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,4 +75,66 @@ TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
     EXPECT_GE(diff, 0) << "size " << back.Width << "x" << back.Height;
     EXPECT_LE(diff, allowed);
   }
+}
+
+// A cut-out shows exactly what the decoder drew: with the file's Global
+// Color Table when the picture holds only its colours, else with the
+// picture's own colours (frames with local tables bring others).
+TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
+  if (!MagickAvailable()) GTEST_SKIP() << "needs ImageMagick (/usr/bin/convert)";
+  const std::string suite = std::string(KIVOTRA_CONFORMANCE_DIR) + "/gif-suite/";
+  const std::string tempDir = testing::TempDir();
+  const std::string folder = tempDir.substr(0, tempDir.size() - 1);
+  int files = 0, withLocalColours = 0;
+  for (const char* name : {"static_nontransparent.gif", "static_transparent.gif", "animated_loop_interlaced.gif",
+                           "animated_transparent_frame_restoreprev_loop.gif",
+                           "animated_transparent_loop_frames_out_of_bounds.gif"}) {
+    SCOPED_TRACE(name);
+    moxSuperImage image(nullptr);
+    image.Gif().UseDelay = false;
+    ASSERT_TRUE(image.LoadFile(suite + name));
+    ASSERT_EQ(image.BitCount, 8);
+    const TBitmap& picture = image.Picture();
+    const moxRect whole(0, 0, picture.Width(), picture.Height());
+    ASSERT_EQ(ClipOneFile(image, suite + name, whole, folder), ClipOutcome::OK);
+    const std::string written = ClipOutputName(suite + name, folder);
+
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(ReadWholeFile(written, file));
+    EXPECT_EQ(LoadLE16(&file[28]), 8);
+    std::vector<std::uint8_t> gif;
+    ASSERT_TRUE(ReadWholeFile(suite + name, gif));
+    ASSERT_TRUE(gif[10] & 0x80) << "the suite's files have a global colour table";
+    const std::size_t globalEntries = std::size_t(2) << (gif[10] & 7);
+    std::set<std::uint32_t> global, shown;
+    for (std::size_t i = 0; i < globalEntries; ++i)
+      global.insert((std::uint32_t(gif[13 + 3 * i]) << 16) | (gif[14 + 3 * i] << 8) | gif[15 + 3 * i]);
+    for (int y = 0; y < picture.Height(); ++y)
+      for (int x = 0; x < picture.Width(); ++x) shown.insert(picture.ScanLine(y)[x] & 0xFFFFFF);
+    const bool onlyGlobalColours = std::includes(global.begin(), global.end(), shown.begin(), shown.end());
+    if (onlyGlobalColours) {
+      // The file's own table, in its order.
+      ASSERT_EQ(LoadLE32(&file[10]), kFileHeaderSize + kInfoHeaderSize + 4 * globalEntries);
+      for (std::size_t i = 0; i < globalEntries; ++i) {
+        const std::uint8_t* e = &file[kFileHeaderSize + kInfoHeaderSize + 4 * i];
+        const std::uint8_t* g = &gif[13 + 3 * i];
+        EXPECT_TRUE(e[0] == g[2] && e[1] == g[1] && e[2] == g[0]) << "entry " << i;
+      }
+    } else {
+      ++withLocalColours;
+    }
+
+    MagickPicture back;
+    ASSERT_TRUE(MagickRead(written, back));
+    ASSERT_EQ(back.Width, picture.Width());
+    ASSERT_EQ(back.Height, picture.Height());
+    int wrong = 0;
+    for (int y = 0; y < back.Height; ++y)
+      for (int x = 0; x < back.Width; ++x)
+        wrong += back.Pixels[std::size_t(y) * back.Width + x] != (picture.ScanLine(y)[x] & 0xFFFFFF);
+    EXPECT_EQ(wrong, 0);
+    ++files;
+  }
+  EXPECT_EQ(files, 5);
+  EXPECT_GT(withLocalColours, 0);  // frames with local tables were among them
 }

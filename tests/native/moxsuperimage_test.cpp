@@ -27,7 +27,7 @@ const std::vector<unsigned char> kLocalTableOnly = {
 TEST(SuperImage, GifIsReadByContentWithItsGlobalColours) {
   moxSuperImage image(nullptr);
   // A GIF file under a bitmap's name is still read by the GIF decoder.
-  std::ifstream in(std::string(KIVOTRA_CONFORMANCE_DIR) + "/gif-suite/animated_loop.gif", std::ios::binary);
+  std::ifstream in(std::string(KIVOTRA_CONFORMANCE_DIR) + "/gif-suite/static_nontransparent.gif", std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
   const std::string path = TempFile("looks_like.bmp", bytes);
@@ -39,6 +39,15 @@ TEST(SuperImage, GifIsReadByContentWithItsGlobalColours) {
   EXPECT_EQ(int(image.GetColorTable()->Count()), globalEntries);
   EXPECT_EQ(image.Gif().Palette(), nullptr);  // the decoder let go of its own copy
   EXPECT_EQ(image.Picture().Width(), bytes[6] | (bytes[7] << 8));
+}
+
+TEST(SuperImage, GifShowingColoursOfLocalTablesKeepsNoColourTable) {
+  moxSuperImage image(nullptr);
+  image.Gif().UseDelay = false;
+  // Its later frames bring colours of their own tables.
+  ASSERT_TRUE(image.LoadFile(std::string(KIVOTRA_CONFORMANCE_DIR) + "/gif-suite/animated_loop.gif"));
+  EXPECT_EQ(image.BitCount, 8);
+  EXPECT_EQ(image.GetColorTable(), nullptr);
 }
 
 TEST(SuperImage, GifWithoutGlobalTableKeepsNoColourTable) {

@@ -1,5 +1,6 @@
 #include "colortable.h"
 
+#include "platform/bitmap.h"
 #include "platform/bmplayout.h"
 
 ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
@@ -34,4 +35,21 @@ ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
     e += entrySize;
   }
   return table;
+}
+
+bool HoldsEveryColor(const ColorTable& table, const TBitmap& bitmap) {
+  // One bit for each of the 2^24 colours.
+  std::vector<std::uint64_t> inTable(std::size_t(1) << 18);
+  for (const ColorEntry& e : table.Entries) {
+    const std::uint32_t p = (std::uint32_t(e.Red) << 16) | (std::uint32_t(e.Green) << 8) | e.Blue;
+    inTable[p >> 6] |= std::uint64_t(1) << (p & 63);
+  }
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::uint32_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const std::uint32_t p = row[x] & 0xFFFFFF;
+      if (!(inTable[p >> 6] >> (p & 63) & 1)) return false;
+    }
+  }
+  return true;
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+class TBitmap;
+
 struct ColorEntry {
   std::uint8_t Red = 0, Green = 0, Blue = 0, Flags = 0;
 };
@@ -23,3 +25,6 @@ using ColorTablePtr = std::unique_ptr<ColorTable>;
 // bytes readable from `header`: a table that would run past it, or more
 // than 256 entries, gives none, as do depths above 8 and other headers.
 ColorTablePtr CreateColorTable(const void* header, std::size_t size);
+
+// Whether every pixel of the bitmap has its colour among the table's entries.
+bool HoldsEveryColor(const ColorTable& table, const TBitmap& bitmap);

@@ -36,9 +36,12 @@ bool moxSuperImage::LoadFile(const std::string& fileName) {
   try {
     if (FGif->IsGIFFile(fileName)) {
       FGif->LoadFromFile(fileName, Picture());
-      // A file without a Global Color Table has no colours of its own to
-      // keep; the display's palette would give the cut-out wrong ones.
-      AssignColorTable(FGif->HasGlobalColorTable() ? FGif->Palette() : nullptr);
+      // The cut-out keeps the Global Color Table when the picture shows only
+      // its colours. Without one (the display's palette would give wrong
+      // colours), or when frames brought colours of their own tables, there
+      // is none, and the writer takes the picture's own colours instead.
+      const ColorTable* global = FGif->HasGlobalColorTable() ? FGif->Palette() : nullptr;
+      AssignColorTable(global && HoldsEveryColor(*global, Picture()) ? global : nullptr);
       FGif->SetPalette(nullptr);
       BitCount = 8;
       Invalidate();
