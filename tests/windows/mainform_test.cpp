@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dialog_answerer.h"
+#include "main_window_fixture.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/win32/fonts.h"
@@ -25,24 +26,8 @@ namespace {
 const char kIdleStatus[] = "ファイルをドラッグ＆ドロップして下さい";
 using Texts = std::vector<std::string>;
 
-class MainWindow : public testing::Test {
+class MainWindow : public MainWindowFixture {
  protected:
-  void SetUp() override { Open(); }
-  void TearDown() override { CloseForm(); }
-
-  void Open() {
-    DiscardQuit();
-    form.reset(new TForm1(nullptr));
-    Application->MainForm = form.get();
-    form->Show();
-    Pump();
-  }
-  void CloseForm() {
-    Application->MainForm = nullptr;
-    form.reset();
-    DiscardQuit();
-  }
-
   Texts Fields() const {
     return {form->EditLeft->Text(),  form->EditTop->Text(),   form->EditRight->Text(),
             form->EditBottom->Text(), form->EditWidth->Text(), form->EditHeight->Text()};
@@ -60,8 +45,6 @@ class MainWindow : public testing::Test {
     RECT r;
     return GetUpdateRect(form->ImageWindow->Handle(), &r, FALSE) != FALSE;
   }
-
-  std::unique_ptr<TForm1> form;
 };
 
 HWND Focus() { return GetFocus(); }
