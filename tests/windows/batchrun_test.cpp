@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialog_answerer.h"
+#include "main_window_fixture.h"
 #include "platform/application.h"
 #include "platform/win32/text.h"
 #include "window_testing.h"
@@ -178,26 +179,9 @@ class MessageSpy {
   WNDPROC previous_ = nullptr;
 };
 
-class Run : public testing::Test {
+class Run : public MainWindowFixture {
  protected:
-  void SetUp() override {
-    DiscardQuit();
-    form.reset(new TForm1(nullptr));
-    Application->MainForm = form.get();
-    form->Show();
-    Pump();
-    list = form->ListViewClip;
-  }
-  void TearDown() override {
-    Application->MainForm = nullptr;
-    form.reset();
-    EXPECT_FALSE(QuitRequested()) << "the program was told to end";
-    DiscardQuit();
-  }
-  static bool QuitRequested() {
-    MSG msg;
-    return PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
-  }
+  Run() { quitIsAFault = true; }
 
   // The rectangle as the user types it: Left, Top, Right, Bottom.
   void SetRect(int left, int top, int right, int bottom) {
@@ -212,16 +196,6 @@ class Run : public testing::Test {
   void Click(TButton* button) { SendMessageW(button->Handle(), BM_CLICK, 0, 0); }
   void ClickRun() { Click(form->ButtonRun); }
 
-  Names Rows() const {
-    Names rows;
-    for (int i = 0; i < list->Count(); ++i) rows.push_back(list->ItemCaption(i));
-    return rows;
-  }
-  Names Results() const {
-    Names results;
-    for (int i = 0; i < list->Count(); ++i) results.push_back(list->SubItem(i, 0));
-    return results;
-  }
   void SetResults(const std::string& text) {
     for (int i = 0; i < list->Count(); ++i) list->SetSubItem(i, 0, text);
   }
@@ -233,8 +207,6 @@ class Run : public testing::Test {
     });
   }
 
-  std::unique_ptr<TForm1> form;
-  TListView* list = nullptr;
   Scratch scratch;
 };
 

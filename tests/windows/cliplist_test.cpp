@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dialog_answerer.h"
+#include "main_window_fixture.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/win32/text.h"
@@ -121,32 +122,8 @@ void CALLBACK ChooseSelectAll(HWND, UINT, UINT_PTR timer, DWORD) {
   }
 }
 
-class ClipList : public testing::Test {
+class ClipList : public MainWindowFixture {
  protected:
-  void SetUp() override {
-    DiscardQuit();
-    form.reset(new TForm1(nullptr));
-    Application->MainForm = form.get();
-    form->Show();
-    Pump();
-    list = form->ListViewClip;
-  }
-  void TearDown() override {
-    Application->MainForm = nullptr;
-    form.reset();
-    DiscardQuit();
-  }
-
-  Names Rows() const {
-    Names rows;
-    for (int i = 0; i < list->Count(); ++i) rows.push_back(list->ItemCaption(i));
-    return rows;
-  }
-  Names Results() const {
-    Names results;
-    for (int i = 0; i < list->Count(); ++i) results.push_back(list->SubItem(i, 0));
-    return results;
-  }
   std::vector<int> Selected() const {
     std::vector<int> rows;
     for (int i = 0; i < list->Count(); ++i)
@@ -158,9 +135,6 @@ class ClipList : public testing::Test {
     for (int row : rows) list->SetItemSelected(row, true);
   }
   void Fill(const Names& names) { form->AddFiles(names); }
-
-  std::unique_ptr<TForm1> form;
-  TListView* list = nullptr;
 };
 
 TEST_F(ClipList, DroppedNamesJoinInCaptionOrderOnceEach) {

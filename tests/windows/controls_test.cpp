@@ -1,4 +1,5 @@
 // The window controls on a form of their own.
+#include "dialog_answerer.h"
 #include "window_testing.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ TEST_F(Controls, ExceptionFromAHandlerIsShownAndTheLoopGoesOn) {
     PostMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), LPARAM(button->Handle()));
   };
   ShowForm();
-  MessageBoxWatcher boxes;
+  DialogAnswerer boxes;
   // Fail twice, then carry on: each click is posted once the box before it is answered.
   boxes.OnAnswered = [&] { click(boxes.Boxes().size() == 1 ? failing : next); };
   click(failing);
@@ -166,7 +167,7 @@ TEST_F(Controls, ExceptionFromAHandlerIsShownAndTheLoopGoesOn) {
   for (const auto& box : boxes.Boxes()) {
     EXPECT_EQ(box.text, "壊れました");
     EXPECT_EQ(box.caption, "Kivotra");
-    EXPECT_TRUE(box.stopIcon);
+    EXPECT_NE(box.icon, DialogAnswerer::Icon::None);
   }
 }
 
@@ -178,7 +179,7 @@ TEST_F(Controls, ExceptionFromATimerIsShownAndTheLoopGoesOn) {
     timer.SetEnabled(false);
     throw Exception("時間切れ");
   };
-  MessageBoxWatcher boxes;
+  DialogAnswerer boxes;
   boxes.OnAnswered = [&] { form->Close(); };
   EXPECT_TRUE(RunUntilTerminated());
   ASSERT_EQ(boxes.Boxes().size(), 1u);

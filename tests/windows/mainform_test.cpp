@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "dialog_answerer.h"
+#include "main_window_fixture.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/win32/fonts.h"
@@ -24,24 +26,8 @@ namespace {
 const char kIdleStatus[] = "ファイルをドラッグ＆ドロップして下さい";
 using Texts = std::vector<std::string>;
 
-class MainWindow : public testing::Test {
+class MainWindow : public MainWindowFixture {
  protected:
-  void SetUp() override { Open(); }
-  void TearDown() override { CloseForm(); }
-
-  void Open() {
-    DiscardQuit();
-    form.reset(new TForm1(nullptr));
-    Application->MainForm = form.get();
-    form->Show();
-    Pump();
-  }
-  void CloseForm() {
-    Application->MainForm = nullptr;
-    form.reset();
-    DiscardQuit();
-  }
-
   Texts Fields() const {
     return {form->EditLeft->Text(),  form->EditTop->Text(),   form->EditRight->Text(),
             form->EditBottom->Text(), form->EditWidth->Text(), form->EditHeight->Text()};
@@ -59,8 +45,6 @@ class MainWindow : public testing::Test {
     RECT r;
     return GetUpdateRect(form->ImageWindow->Handle(), &r, FALSE) != FALSE;
   }
-
-  std::unique_ptr<TForm1> form;
 };
 
 HWND Focus() { return GetFocus(); }
@@ -272,13 +256,13 @@ TEST_F(MainWindow, FieldsApplyToTheRectangleWhenLeftOrOnEnter) {
 
 TEST_F(MainWindow, TextThatIsNoNumberIsReportedAndChangesNothing) {
   TForm1& f = *form;
-  MessageBoxWatcher boxes;
+  DialogAnswerer boxes;
   TypeInto(f.EditTop, L"abc");
   Leave();
   ASSERT_EQ(boxes.Boxes().size(), 1u);
   EXPECT_EQ(boxes.Boxes()[0].text, "'abc' は整数ではありません");
   EXPECT_EQ(boxes.Boxes()[0].caption, "Kivotra");
-  EXPECT_FALSE(boxes.Boxes()[0].stopIcon);
+  EXPECT_EQ(boxes.Boxes()[0].icon, DialogAnswerer::Icon::None);
   EXPECT_EQ(Fields(), (Texts{"0", "abc", "639", "479", "640", "480"}));
   EXPECT_EQ(f.ClipRect(), moxRect(0, 0, 640, 480));
 
@@ -505,7 +489,7 @@ TEST_F(MainWindow, LoaderSwitchesFollowTheCheckBoxes) {
 
 TEST_F(MainWindow, ExceptionFromAHandlerIsShownAndTheWindowGoesOn) {
   form->ButtonRun->OnClick = [] { throw EOutOfResources("メモリが足りません"); };
-  MessageBoxWatcher boxes;
+  DialogAnswerer boxes;
   boxes.OnAnswered = [&] { PostMessageW(form->ListViewClip->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); };
   PostMessageW(form->ButtonRun->Handle(), BM_CLICK, 0, 0);
   EXPECT_TRUE(RunUntilTerminated());

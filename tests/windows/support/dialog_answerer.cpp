@@ -21,6 +21,7 @@ std::wstring ClassName(HWND window) {
 
 DialogAnswerer::Icon IconOf(HWND iconControl) {
   const auto icon = reinterpret_cast<HICON>(SendMessageW(iconControl, STM_GETICON, 0, 0));
+  if (!icon) return DialogAnswerer::Icon::None;  // a place kept for an icon the box does not show
   if (icon == LoadIconW(nullptr, IDI_HAND)) return DialogAnswerer::Icon::Stop;
   if (icon == LoadIconW(nullptr, IDI_QUESTION)) return DialogAnswerer::Icon::Question;
   return DialogAnswerer::Icon::Other;
@@ -96,5 +97,6 @@ BOOL CALLBACK DialogAnswerer::Inspect(HWND window, LPARAM) {
     self->actions_[index](window);
   else
     Press(GetDlgItem(window, IDOK) ? IDOK : IDCANCEL)(window);
+  if (self->OnAnswered) self->OnAnswered();
   return TRUE;
 }

@@ -36,6 +36,10 @@ class DialogAnswerer {
   // Types into the file name box of a file dialog and clicks Open.
   static Action ChooseFiles(const std::wstring& names);
 
+  // Runs after a box was answered, once the box has its answer: whatever
+  // it posts is handled after the box has closed.
+  std::function<void()> OnAnswered;
+
  private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
   static BOOL CALLBACK Inspect(HWND window, LPARAM);

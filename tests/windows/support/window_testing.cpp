@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "platform/application.h"
-#include "platform/win32/text.h"
 
 void Pump() { Application->ProcessMessages(); }
 
@@ -50,57 +50,6 @@ void DiscardQuit() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
   }
-}
-
-MessageBoxWatcher* MessageBoxWatcher::active_ = nullptr;
-
-MessageBoxWatcher::MessageBoxWatcher() : timer_(SetTimer(nullptr, 0, 20, Tick)) { active_ = this; }
-
-MessageBoxWatcher::~MessageBoxWatcher() {
-  KillTimer(nullptr, timer_);
-  active_ = nullptr;
-}
-
-void CALLBACK MessageBoxWatcher::Tick(HWND, UINT, UINT_PTR, DWORD) {
-  EnumThreadWindows(GetCurrentThreadId(), Inspect, 0);
-}
-
-namespace {
-std::wstring WindowText(HWND window) {
-  std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(std::size_t(GetWindowTextW(window, &text[0], int(text.size()))));
-  return text;
-}
-std::wstring ClassName(HWND window) {
-  wchar_t name[64];
-  return std::wstring(name, std::size_t(GetClassNameW(window, name, 64)));
-}
-struct Contents {
-  std::wstring text;
-  bool icon = false;
-};
-BOOL CALLBACK ReadChild(HWND child, LPARAM data) {
-  auto& contents = *reinterpret_cast<Contents*>(data);
-  if (lstrcmpiW(ClassName(child).c_str(), L"Static") != 0) return TRUE;
-  if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-    contents.icon = contents.icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
-  else if (contents.text.empty())
-    contents.text = WindowText(child);
-  return TRUE;
-}
-}  // namespace
-
-BOOL CALLBACK MessageBoxWatcher::Inspect(HWND window, LPARAM) {
-  if (!active_ || ClassName(window) != L"#32770" || !IsWindowVisible(window) ||
-      GetPropW(window, L"Kivotra.Seen"))
-    return TRUE;
-  SetPropW(window, L"Kivotra.Seen", HANDLE(1));
-  Contents contents;
-  EnumChildWindows(window, ReadChild, reinterpret_cast<LPARAM>(&contents));
-  active_->boxes_.push_back({WideToUtf8(WindowText(window)), WideToUtf8(contents.text), contents.icon});
-  PostMessageW(window, WM_COMMAND, IDOK, 0);
-  if (active_->OnAnswered) active_->OnAnswered();
-  return TRUE;
 }
 
 TempFolder::TempFolder() {

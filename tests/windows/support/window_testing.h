@@ -1,13 +1,11 @@
 // Helpers for driving windows in tests: keys through the message pump,
-// message boxes seen and dismissed, the message loop with a time limit.
+// the message loop with a time limit, files to work on.
 #pragma once
 #include "platform/types.h"  // before windows.h
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 // Handles every message waiting for this thread.
 void Pump();
@@ -27,32 +25,6 @@ bool RunUntilTerminated(unsigned timeoutMs = 5000);
 
 // Drops a quit request left in this thread's queue.
 void DiscardQuit();
-
-// Records every message box that opens on this thread while it lives and
-// presses its OK button.
-class MessageBoxWatcher {
- public:
-  struct Box {
-    std::string caption;  // UTF-8
-    std::string text;     // UTF-8
-    bool stopIcon;
-  };
-  MessageBoxWatcher();
-  ~MessageBoxWatcher();
-  MessageBoxWatcher(const MessageBoxWatcher&) = delete;
-  MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
-  const std::vector<Box>& Boxes() const { return boxes_; }
-  // Runs after a box was answered, once the box has its answer: whatever
-  // it posts is handled after the box has closed.
-  std::function<void()> OnAnswered;
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
-  static BOOL CALLBACK Inspect(HWND window, LPARAM);
-  static MessageBoxWatcher* active_;
-  std::vector<Box> boxes_;
-  UINT_PTR timer_;
-};
 
 // A temporary folder, removed with what is in it. Paths in the ANSI code page.
 class TempFolder {
