@@ -11,6 +11,7 @@
 #include "platform/win32/menus.h"
 #include "platform/win32/opendialog.h"
 #include "platform/win32/stdctrls.h"
+#include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxrect.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
@@ -115,6 +116,7 @@ class TForm1 : public TForm {
   bool FRunning = false;
   bool FCancel = false;
   bool FAcceptFiles = false;
+  const ListedSources* FSources = nullptr;  // the list's files while a run lasts
 };
 
 extern TForm1* Form1;

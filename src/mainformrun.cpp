@@ -71,6 +71,12 @@ void TForm1::ClipAll() {
   FCancel = false;
   StatusBar->SetSimpleText(kRunStatus);
   ListViewClip->SetAllSelected(false);
+  // No file's cut-out may replace another listed file; names added during
+  // the run are still kept from their own cut-outs by the clip step.
+  std::vector<std::string> captions;
+  for (int row = 0; row < ListViewClip->Count(); ++row) captions.push_back(ListViewClip->ItemCaption(row));
+  const ListedSources sources(captions);
+  FSources = &sources;
   std::string done;
   for (bool first = true;; first = false) {
     Application->ProcessMessages();
@@ -95,6 +101,7 @@ void TForm1::ClipAll() {
     }
     if (FCancel) break;
   }
+  FSources = nullptr;
   FRunning = false;
   StatusBar->SetSimpleText(kIdleStatus);
 }
@@ -107,6 +114,7 @@ bool TForm1::ClipFile(const std::string& name) {
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel; };
+  hooks.Sources = FSources;
   const ClipOutcome outcome = ClipOneFile(*Image, name, rect, folder, hooks);
   if (outcome == ClipOutcome::WriteFailed) MessageDlg("Save Error!", mtError, mbOK);
   return outcome == ClipOutcome::OK;

@@ -91,12 +91,14 @@ void RunBatch(const std::vector<std::string>& files, const BatchSettings& settin
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<std::size_t> nextGroup{0};
+  const ListedSources sources(files);
 
   auto work = [&] {
     moxSuperImage image(nullptr);
     image.Gif().UseDelay = false;  // a batch has no one to show the frames to
     ClipHooks hooks;
     hooks.Cancelled = [&] { return stop.load(); };
+    hooks.Sources = &sources;
     for (std::size_t g; (g = nextGroup++) < groups.size();) {
       for (std::size_t i : groups[g]) {
         const ClipOutcome outcome = stop ? ClipOutcome::Cancelled

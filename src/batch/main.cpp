@@ -66,6 +66,7 @@ const char* Reason(ClipOutcome outcome) {
     case ClipOutcome::EmptyRect: return "rectangle is empty";
     case ClipOutcome::CutFailed: return "cut-out is too large";
     case ClipOutcome::SameAsSource: return "output would replace the source";
+    case ClipOutcome::ReplacesListed: return "output would replace another file given";
     case ClipOutcome::Cancelled: return "stopped";
     case ClipOutcome::WriteFailed: return "cannot be written";
   }

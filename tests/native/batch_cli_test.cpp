@@ -256,6 +256,16 @@ TEST_F(BatchCli, LeavesTheSourceAloneAndWritesBesideIt) {
   EXPECT_TRUE(fs::exists(In("other.bmp")));
 }
 
+TEST_F(BatchCli, NoCutOutReplacesAnotherFileGiven) {
+  const std::string bmp = Copy("bits8.bmp", "pic.bmp"), dib = Copy("bits24.bmp", "pic.dib");
+  const std::string before = ReadText(bmp);
+  const BatchResult run = Batch({"-r", "0,0,3,3", dib, bmp});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"NG\t" + dib + "\toutput would replace another file given",
+                                                   "NG\t" + bmp + "\toutput would replace the source"}));
+  EXPECT_EQ(ReadText(bmp), before);
+}
+
 TEST_F(BatchCli, SameOutputNameEndsWithTheLastSourceAsOneAfterTheOther) {
   std::vector<std::string> args = {"-j", "8", "-r", "0,0,12,6", "-o", In("out"), "--mkdir"};
   // Many pairs, so that parallel writers would meet if they could.

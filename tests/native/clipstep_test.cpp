@@ -188,6 +188,33 @@ TEST(ClipOneFile, EmptyRectangleWritesNothing) {
   }
 }
 
+TEST(ClipOneFile, NeverReplacesAnotherFileOfTheRun) {
+  TempDir dir;
+  moxImage image(nullptr);
+  const std::string content = "a listed bitmap that must survive";
+  WriteFile(dir / "A.BMP", content);
+  std::vector<std::string> listed = {dir / "a.gif", dir / "A.BMP", dir / "b.png"};
+#ifndef _WIN32
+  // The same file under another spelling of its folder.
+  fs::create_directory_symlink(dir.path(), dir.path() / "link");
+  listed.push_back(dir / "link/c.tif");
+  WriteFile(dir / "c.bmp", content);
+  listed.push_back(dir / "c.bmp");
+#endif
+  const ListedSources sources(listed);
+  ClipHooks hooks = PictureHooks(image, 10, 10);
+  hooks.Sources = &sources;
+  EXPECT_EQ(ClipOneFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::ReplacesListed);
+  EXPECT_EQ(FileBytes(dir / "A.BMP"), std::vector<std::uint8_t>(content.begin(), content.end()));
+#ifndef _WIN32
+  EXPECT_EQ(ClipOneFile(image, dir / "link/c.tif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::ReplacesListed);
+  EXPECT_EQ(FileBytes(dir / "c.bmp"), std::vector<std::uint8_t>(content.begin(), content.end()));
+#endif
+  // A name no listed file has is written as usual.
+  EXPECT_EQ(ClipOneFile(image, dir / "b.png", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::OK);
+  EXPECT_TRUE(fs::exists(dir / "b.bmp"));
+}
+
 TEST(ClipOneFile, NeverReplacesItsSource) {
   TempDir dir;
   moxImage image(nullptr);

@@ -324,6 +324,21 @@ TEST_F(Run, ASourceIsNeverOverwrittenByItsOwnCutOut) {
   EXPECT_TRUE(answers.Boxes().empty());
 }
 
+TEST_F(Run, NoCutOutReplacesAnotherListedFile) {
+  // pic.dib's cut-out would be pic.bmp, itself a listed source.
+  const std::string bmp = scratch.Path("pic.bmp"), dib = scratch.Path("pic.dib");
+  WriteBitmap(bmp, 30, 20, 24, {}, Gradient);
+  WriteBitmap(dib, 12, 10, 24, {}, Gradient);
+  const std::string before = ReadFile(bmp);
+  form->AddFiles({bmp, dib});
+  SetRect(0, 0, 9, 9);
+  DialogAnswerer answers;
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"NG", "NG"}));
+  EXPECT_EQ(ReadFile(bmp), before);
+  EXPECT_TRUE(answers.Boxes().empty());
+}
+
 TEST_F(Run, ARectangleOfNoPixelsGivesNGAndWritesNothing) {
   const std::string source = scratch.Path("p.dib");
   WriteBitmap(source, 30, 20, 24, {}, Gradient);

@@ -34,6 +34,20 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
 
+ListedSources::ListedSources(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    folded_.insert(FoldNameCase(name));
+    FileKey key;
+    if (FileKeyOf(name, key)) files_.insert(key);
+  }
+}
+
+bool ListedSources::Contains(const std::string& name) const {
+  if (folded_.count(FoldNameCase(name))) return true;
+  FileKey key;
+  return !files_.empty() && FileKeyOf(name, key) && files_.count(key) != 0;
+}
+
 ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
                         const std::string& folder, const ClipHooks& hooks) {
   // An exception counts against the step it came from.
@@ -55,6 +69,7 @@ ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect&
     if (hooks.Cancelled && hooks.Cancelled()) return ClipOutcome::Cancelled;
     // A ".bmp" source written beside itself would be lost.
     if (NamesSameFile(output, name)) return ClipOutcome::SameAsSource;
+    if (hooks.Sources && hooks.Sources->Contains(output)) return ClipOutcome::ReplacesListed;
 
     failure = ClipOutcome::WriteFailed;
     return SaveBitmapFile(output, cut, image.BitCount, image.GetColorTable()) ? ClipOutcome::OK

@@ -3,9 +3,12 @@
 // both go through here.
 #pragma once
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "moxrect.h"
+#include "pathname.h"
 
 class TBitmap;
 class moxImage;
@@ -25,8 +28,22 @@ enum class ClipOutcome {
   EmptyRect,     // width or height of the rectangle 0 or less
   CutFailed,     // the cut-out could not be made (too large)
   SameAsSource,  // the output would replace the source file
+  ReplacesListed,  // the output would replace another file of the run
   Cancelled,     // stopped before writing
   WriteFailed,
+};
+
+// The files of one run. One file's cut-out must not destroy another of
+// them: A.GIF's output A.bmp would otherwise replace a listed A.BMP.
+class ListedSources {
+ public:
+  explicit ListedSources(const std::vector<std::string>& names);
+  // By name, letter case aside, or as the same existing file.
+  bool Contains(const std::string& name) const;
+
+ private:
+  std::set<std::string> folded_;
+  std::set<FileKey> files_;
 };
 
 // Where a caller's own steps go. Empty members do the plain thing.
@@ -34,6 +51,7 @@ struct ClipHooks {
   std::function<bool(const std::string& name)> Load;  // default: image.LoadFile
   std::function<void()> Pause;                        // after the load and before the write
   std::function<bool()> Cancelled;                    // asked just before writing
+  const ListedSources* Sources = nullptr;             // the run's files, never written over
 };
 
 // Nothing is written unless the result is OK or WriteFailed.

@@ -16,30 +16,6 @@ bool IsLeadByte(char) { return false; }
 bool IsSeparator(char c) { return c == '/'; }
 #endif
 
-#ifdef _WIN32
-bool FileIdentity(const std::string& name, BY_HANDLE_FILE_INFORMATION& info) {
-  HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
-  CloseHandle(h);
-  return ok;
-}
-
-bool SameFileOnDisk(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION ia, ib;
-  return FileIdentity(a, ia) && FileIdentity(b, ib) &&
-         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
-}
-#else
-bool SameFileOnDisk(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-#endif
-
 }  // namespace
 
 std::size_t FileNameStart(const std::string& path) {
@@ -66,6 +42,28 @@ std::string FoldNameCase(const std::string& name) {
   return folded;
 }
 
+bool FileKeyOf(const std::string& name, FileKey& key) {
+#ifdef _WIN32
+  HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!ok) return false;
+  key.Device = info.dwVolumeSerialNumber;
+  key.Index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+#else
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return false;
+  key.Device = std::uint64_t(st.st_dev);
+  key.Index = std::uint64_t(st.st_ino);
+#endif
+  return true;
+}
+
 bool NamesSameFile(const std::string& a, const std::string& b) {
-  return FoldNameCase(a) == FoldNameCase(b) || SameFileOnDisk(a, b);
+  if (FoldNameCase(a) == FoldNameCase(b)) return true;
+  FileKey ka, kb;
+  return FileKeyOf(a, ka) && FileKeyOf(b, kb) && ka == kb;
 }
