@@ -303,7 +303,7 @@ TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
       {"never-ready", false},    {"lower-case", false},     {"trailing-blank", false},
       {"core-header", false},    {"oversized-image", false}, {"exit-mid-way", false},
       {"no-service", false},     {"slow-start 1500", true}, {"slow-ready 800", true},
-      {"zero-image-size", true},
+      {"zero-image-size", true}, {"unterminated", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.behaviour);

@@ -13,6 +13,7 @@
 //   core-header        the DIB's header size reads 12
 //   oversized-image    the DIB's image size is more than the block holds
 //   zero-image-size    the DIB's image size reads 0
+//   unterminated       texts come without their NUL
 //   exit-mid-way       answers "NG" once, then ends without a word
 //   no-service         never answers a connection
 // Every command it is sent goes, one a line, into "received.txt" beside it,
@@ -37,7 +38,7 @@ namespace {
 struct Behaviour {
   DWORD slowStart = 0, slowReady = 0;
   bool neverReady = false, lowerCase = false, trailingBlank = false, coreHeader = false,
-       oversizedImage = false, zeroImageSize = false, exitMidWay = false, noService = false;
+       oversizedImage = false, zeroImageSize = false, unterminated = false, exitMidWay = false, noService = false;
 };
 
 std::string folder;  // with its final backslash
@@ -60,6 +61,7 @@ void ReadBehaviour() {
     else if (word == "core-header") behaviour.coreHeader = true;
     else if (word == "oversized-image") behaviour.oversizedImage = true;
     else if (word == "zero-image-size") behaviour.zeroImageSize = true;
+    else if (word == "unterminated") behaviour.unterminated = true;
     else if (word == "exit-mid-way") behaviour.exitMidWay = true;
     else if (word == "no-service") behaviour.noService = true;
   }
@@ -129,12 +131,12 @@ void Request(HWND window, HWND client, UINT format, ATOM item) {
                          : behaviour.lowerCase     ? "ok"
                          : behaviour.trailingBlank ? "OK "
                                                    : "OK";
-    Reply(window, client, item, format, answer, std::strlen(answer) + 1);
+    Reply(window, client, item, format, answer, std::strlen(answer) + !behaviour.unterminated);
   } else if (name == "DIB" && format == 18 && !dib.empty()) {
     Reply(window, client, item, format, dib.data(), dib.size());
   } else if (name == "WindowRect" && format == CF_TEXT) {
     const char answer[] = "10,20,300,400,1";
-    Reply(window, client, item, format, answer, sizeof answer);
+    Reply(window, client, item, format, answer, sizeof answer - behaviour.unterminated);
   } else {
     Refuse(window, client, item);
   }
