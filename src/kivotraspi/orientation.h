@@ -5,8 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 
-// The orientation of a JPEG frame, 1 to 8; 1 (as stored) when it has none.
+// The orientation of a JPEG frame through the codecs' metadata, 1 to 8;
+// 0 when they do not tell (some systems' codecs read no JPEG metadata).
 int ReadOrientation(IWICBitmapFrameDecode* frame);
+
+// The orientation from the Exif block of a JPEG stream read from its start,
+// 1 to 8; 0 when there is none. The stream's position is left anywhere.
+int ReadExifOrientation(IStream* stream);
 
 // Orientations 5 to 8 turn the picture a quarter: width and height change places.
 inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }

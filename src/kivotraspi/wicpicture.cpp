@@ -74,15 +74,19 @@ const DirectFormat kDirect[] = {
     {&GUID_WICPixelFormat4bppIndexed, 4, false}, {&GUID_WICPixelFormat8bppIndexed, 8, false},
     {&GUID_WICPixelFormatBlackWhite, 1, true},   {&GUID_WICPixelFormat2bppGray, 2, true},
     {&GUID_WICPixelFormat4bppGray, 4, true},     {&GUID_WICPixelFormat8bppGray, 8, true},
+    {&GUID_WICPixelFormat16bppGray, 16, true},
 };
 
-// 2-bit indices widened to 4-bit ones, in place from the end backwards.
-void WidenTwoBits(std::uint8_t* row, std::uint32_t width) {
-  for (std::uint32_t x = width; x-- > 0;) {
-    const std::uint8_t v = (row[x / 4] >> (6 - 2 * (x % 4))) & 3;
-    std::uint8_t& d = row[x / 2];
-    d = (x % 2) ? std::uint8_t((d & 0xF0) | v) : std::uint8_t((d & 0x0F) | (v << 4));
+// Rows of the depths a bitmap file has not, turned into the nearest one.
+void WidenTwoBits(const std::uint8_t* from, std::uint32_t width, std::uint8_t* to) {
+  for (std::uint32_t x = 0; x < width; x += 2) {
+    const unsigned two = from[x / 4] >> (4 - 2 * (x % 4)) & 0xF;  // pixels x and x + 1
+    to[x / 2] = std::uint8_t((two >> 2) << 4 | (two & 3));
   }
+}
+void NarrowGrey16(const std::uint8_t* from, std::uint32_t width, std::uint8_t* to) {
+  const auto* grey = reinterpret_cast<const std::uint16_t*>(from);
+  for (std::uint32_t x = 0; x < width; ++x) to[x] = std::uint8_t((grey[x] + 128u) / 257);
 }
 
 }  // namespace
@@ -122,8 +126,12 @@ DecodeResult WicPicture::Open(const PictureInput& input) {
   if (FAILED(hr)) return DecodeResult::Internal;
   IStream* stream = nullptr;
   if (const DecodeResult r = OpenStream(input, &stream); r != DecodeResult::Ok) return r;
-  hr = factory_->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand,
-                                         decoder_.put());
+  const int exifOrientation = ReadExifOrientation(stream);
+  const LARGE_INTEGER start = {};
+  hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  if (SUCCEEDED(hr))
+    hr = factory_->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand,
+                                           decoder_.put());
   if (FAILED(hr)) return FromHResult(hr);
   GUID container;
   hr = decoder_->GetContainerFormat(&container);
@@ -136,8 +144,10 @@ DecodeResult WicPicture::Open(const PictureInput& input) {
     return DecodeResult::Corrupt;
   if (const DecodeResult r = ChooseLayout(); r != DecodeResult::Ok) return r;
   // Only whole-byte pixels are turned; a JPEG's are always.
-  if (IsEqualGUID(container, GUID_ContainerFormatJpeg) && sourceBits_ % 8 == 0)
+  if (IsEqualGUID(container, GUID_ContainerFormatJpeg) && layout_.bitCount % 8 == 0) {
     orientation_ = ReadOrientation(frame_.get());
+    if (orientation_ == 0) orientation_ = exifOrientation ? exifOrientation : 1;
+  }
   layout_.width = SwapsSides(orientation_) ? storedHeight_ : storedWidth_;
   layout_.height = SwapsSides(orientation_) ? storedWidth_ : storedHeight_;
   if (FAILED(frame_->GetResolution(&layout_.dpiX, &layout_.dpiY))) layout_.dpiX = layout_.dpiY = 0;
@@ -155,9 +165,9 @@ DecodeResult WicPicture::ChooseLayout() {
     if (!IsEqualGUID(format, *direct.format)) continue;
     source_ = frame_.get();
     sourceBits_ = direct.bits;
-    layout_.bitCount = direct.bits == 2 ? 4 : direct.bits;
+    layout_.bitCount = direct.bits == 2 ? 4 : direct.bits == 16 ? 8 : direct.bits;
     if (direct.grey) {
-      layout_.palette = GreyRamp(direct.bits);
+      layout_.palette = GreyRamp(layout_.bitCount == 4 ? direct.bits : layout_.bitCount);
       return DecodeResult::Ok;
     }
     ComPtr<IWICPalette> palette;
@@ -208,46 +218,71 @@ DecodeResult WicPicture::ChooseLayout() {
     source_ = frame_.get();
     return DecodeResult::Ok;
   }
-  hr = factory_->CreateFormatConverter(converter_.put());
-  if (SUCCEEDED(hr))
-    hr = converter_->Initialize(frame_.get(), target, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                WICBitmapPaletteTypeCustom);
-  if (FAILED(hr)) return DecodeResult::UnknownFormat;
-  source_ = converter_.get();
-  return DecodeResult::Ok;
+  return Convert(target);
+}
+
+bool WicPicture::Converts(IWICBitmapSource* from, const GUID& to, ComPtr<IWICFormatConverter>& into) {
+  if (FAILED(factory_->CreateFormatConverter(into.put())) ||
+      FAILED(into->Initialize(from, to, WICBitmapDitherTypeNone, nullptr, 0.0,
+                              WICBitmapPaletteTypeCustom)))
+    return false;
+  // Some converters accept a pair of formats and only refuse when asked for pixels.
+  std::uint8_t pixel[8];
+  const WICRect first = {0, 0, 1, 1};
+  return SUCCEEDED(into->CopyPixels(&first, sizeof pixel, sizeof pixel, pixel));
+}
+
+DecodeResult WicPicture::Convert(const GUID& target) {
+  if (Converts(frame_.get(), target, converter_)) {
+    source_ = converter_.get();
+    return DecodeResult::Ok;
+  }
+  // What a converter cannot take at once it may take by way of 32-bit BGRA.
+  if (!IsEqualGUID(target, GUID_WICPixelFormat32bppBGRA) &&
+      Converts(frame_.get(), GUID_WICPixelFormat32bppBGRA, viaBgra_) &&
+      Converts(viaBgra_.get(), target, converter_)) {
+    source_ = converter_.get();
+    return DecodeResult::Ok;
+  }
+  return DecodeResult::UnknownFormat;
 }
 
 DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* dib,
                                   std::size_t dibStride) {
   const std::size_t readBytes = (std::size_t(storedWidth_) * sourceBits_ + 7) / 8;
+  const std::size_t storedBytes = (std::size_t(storedWidth_) * layout_.bitCount + 7) / 8;
   const std::size_t usedBytes = (std::size_t(layout_.width) * layout_.bitCount + 7) / 8;
   // A turned photo is read whole first; otherwise each row goes straight to its place.
-  std::unique_ptr<std::uint8_t[]> stored;
+  std::unique_ptr<std::uint8_t[]> stored, narrow;
   if (orientation_ != 1) {
-    stored.reset(new (std::nothrow) std::uint8_t[readBytes * storedHeight_]);
+    stored.reset(new (std::nothrow) std::uint8_t[storedBytes * storedHeight_]);
     if (!stored) return DecodeResult::NoMemory;
+  }
+  if (sourceBits_ != layout_.bitCount) {
+    narrow.reset(new (std::nothrow) std::uint8_t[readBytes]);
+    if (!narrow) return DecodeResult::NoMemory;
   }
   const int total = int(storedHeight_);
   for (std::uint32_t y = 0; y < storedHeight_; ++y) {
     if (y % kRowsPerProgress == 0 && progress && !progress(int(y), total))
       return DecodeResult::Cancelled;
-    std::uint8_t* row = stored ? stored.get() + readBytes * y
+    std::uint8_t* row = stored ? stored.get() + storedBytes * y
                                : dib + dibStride * (storedHeight_ - 1 - y);
     const WICRect rect = {0, INT(y), INT(storedWidth_), 1};
-    const HRESULT hr = source_->CopyPixels(&rect, UINT(readBytes), UINT(readBytes), row);
+    const HRESULT hr = source_->CopyPixels(&rect, UINT(readBytes), UINT(readBytes),
+                                           narrow ? narrow.get() : row);
     if (FAILED(hr)) return FromHResult(hr);
-    if (!stored) {
-      if (sourceBits_ == 2) WidenTwoBits(row, storedWidth_);
-      std::memset(row + usedBytes, 0, dibStride - usedBytes);
-    }
+    if (sourceBits_ == 2) WidenTwoBits(narrow.get(), storedWidth_, row);
+    if (sourceBits_ == 16) NarrowGrey16(narrow.get(), storedWidth_, row);
+    if (!stored) std::memset(row + usedBytes, 0, dibStride - usedBytes);
   }
   if (stored) {
     // Written top-down from the last DIB row with a negative stride: the DIB is bottom-up.
     std::uint8_t* lastRow = dib + dibStride * (layout_.height - 1);
     for (std::uint32_t y = 0; y < layout_.height; ++y)
       std::memset(lastRow - dibStride * y + usedBytes, 0, dibStride - usedBytes);
-    Reorient(orientation_, stored.get(), storedWidth_, storedHeight_, readBytes,
-             sourceBits_ / 8, lastRow, -std::ptrdiff_t(dibStride));
+    Reorient(orientation_, stored.get(), storedWidth_, storedHeight_, storedBytes,
+             layout_.bitCount / 8, lastRow, -std::ptrdiff_t(dibStride));
   }
   if (progress && !progress(total, total)) return DecodeResult::Cancelled;
   return DecodeResult::Ok;

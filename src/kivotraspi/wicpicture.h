@@ -43,6 +43,8 @@ class WicPicture {
  private:
   DecodeResult OpenStream(const PictureInput& input, IStream** stream);
   DecodeResult ChooseLayout();
+  DecodeResult Convert(const GUID& target);
+  bool Converts(IWICBitmapSource* from, const GUID& to, ComPtr<IWICFormatConverter>& into);
   DecodeResult ReadRows(const DecodeProgress& progress, std::uint8_t* dib, std::size_t dibStride);
 
   ScopedComInit com_;  // first in, last out: every COM object below goes before it
@@ -50,7 +52,7 @@ class WicPicture {
   ComPtr<IWICStream> file_, region_;
   ComPtr<IWICBitmapDecoder> decoder_;
   ComPtr<IWICBitmapFrameDecode> frame_;
-  ComPtr<IWICFormatConverter> converter_;
+  ComPtr<IWICFormatConverter> viaBgra_, converter_;
   IWICBitmapSource* source_ = nullptr;  // the frame or its converter
   int sourceBits_ = 0;                  // per pixel as read; 2 is widened to 4
   int orientation_ = 1;

@@ -27,7 +27,7 @@ $im base.png -depth 16 PNG48:png-rgb48.png
 alpha PNG32:png-rgba32.png
 alpha -colorspace Gray -depth 8 -define png:color-type=4 png-greyalpha.png
 
-$im base.png -colorspace Gray -threshold 50% -type Bilevel tif-bilevel.tif
+$im base.png -colorspace Gray -threshold 50% -type Bilevel -depth 1 tif-bilevel.tif
 $im base.png +dither -colors 12 -type Palette -depth 4 tif-pal4.tif
 $im base.png +dither -colors 200 -type Palette tif-pal8.tif
 $im base.png -colorspace Gray -depth 8 tif-grey8.tif
@@ -48,6 +48,7 @@ for o in 1 2 3 4 5 6 7 8; do exif_oriented $o jpg-rgb24.jpg "jpg-orient$o.jpg"; 
 
 $im base.png ico-32.ico
 $im base.png bmp-rgb24.bmp
+$im base.png +dither -colors 50 gif-pal8.gif
 
 for f in png-* tif-* jpg-* ico-*; do $im "$f" -auto-orient -depth 8 "ppm:${f%.*}.ppm"; done
 

@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"png-rgb24.png", 24, 0}, DepthCase{"png-rgb48.png", 24, 1},
                       DepthCase{"png-rgba32.png", 32, 0}, DepthCase{"png-greyalpha.png", 32, 0},
                       DepthCase{"tif-bilevel.tif", 1, 0}, DepthCase{"tif-pal4.tif", 4, 0},
-                      DepthCase{"tif-pal8.tif", 8, 0}, DepthCase{"tif-grey8.tif", 8, 0},
+                      DepthCase{"tif-pal8.tif", 8, 1}, DepthCase{"tif-grey8.tif", 8, 0},
                       DepthCase{"tif-rgb24.tif", 24, 0}, DepthCase{"tif-rgba32.tif", 32, 0},
                       DepthCase{"jpg-rgb24.jpg", 24, 0}, DepthCase{"jpg-grey8.jpg", 8, 0},
                       DepthCase{"ico-32.ico", 32, 0}, DepthCase{"jpg-orient1.jpg", 24, 0},
@@ -230,5 +230,92 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"jpg-orient4.jpg", 24, 0}, DepthCase{"jpg-orient5.jpg", 24, 0},
                       DepthCase{"jpg-orient6.jpg", 24, 0}, DepthCase{"jpg-orient7.jpg", 24, 0},
                       DepthCase{"jpg-orient8.jpg", 24, 0}));
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpiTest, DeclaresTheCodecsFormatsButNotBitmapOrGif) {
+  Plugin& plugin = ThePlugin();
+  EXPECT_EQ(plugin.Info(0), "00IN");
+  EXPECT_FALSE(plugin.Info(1).empty());
+  std::string patterns;
+  int k = 1;
+  for (; !plugin.Info(2 * k + 1).empty(); ++k) {
+    const std::string pattern = plugin.Info(2 * k);
+    EXPECT_EQ(pattern.rfind("*.", 0), 0u) << pattern;
+    patterns += pattern + ";";
+  }
+  EXPECT_GE(k - 1, 4) << patterns;
+  for (const char* ours : {"*.png;", "*.jpg;", "*.tif;", "*.ico;"})
+    EXPECT_NE(patterns.find(ours), std::string::npos) << ours << " in " << patterns;
+  for (const char* theirs : {"*.bmp;", "*.gif;"})
+    EXPECT_EQ(patterns.find(theirs), std::string::npos) << theirs << " in " << patterns;
+  // A short buffer gets what fits and its terminator.
+  EXPECT_EQ(plugin.Info(0, 3), "00");
+}
+
+TEST_F(SpiTest, LeavesBitmapAndGifFilesToTheProgram) {
+  for (const char* name : {"bmp-rgb24.bmp", "gif-pal8.gif"}) {
+    const std::string path = Fixture(name);
+    EXPECT_FALSE(ThePlugin().Supports(path)) << name;
+    EXPECT_EQ(Decode(path).result, 2) << name;
+  }
+}
+
+TEST_F(SpiTest, BrokenFilesFailCleanly) {
+  const struct {
+    const char* file;
+    bool supported;
+  } cases[] = {{"broken-short.png", true}, {"broken-short.jpg", true},
+               {"broken-zeros.png", true}, {"broken-huge.png", true},
+               {"missing.png", false}};
+  for (const auto& c : cases) {
+    const std::string path = Fixture(c.file);
+    EXPECT_EQ(ThePlugin().Supports(path), c.supported) << c.file;
+    const Dib dib = Decode(path);
+    EXPECT_NE(dib.result, 0) << c.file;
+  }
+  EXPECT_EQ(Decode(Fixture("missing.png")).result, 6);
+}
+
+int WINAPI CountRows(int done, int total, std::int32_t data) {
+  auto* calls = reinterpret_cast<std::vector<std::pair<int, int>>*>(data);
+  calls->emplace_back(done, total);
+  return 0;
+}
+
+int WINAPI StopAtOnce(int, int, std::int32_t) { return 1; }
+
+TEST_F(SpiTest, TellsProgressAndStopsWhenTold) {
+  std::vector<std::pair<int, int>> calls;
+  const Dib dib = Decode(Fixture("png-rgb24.png"), CountRows, std::int32_t(std::intptr_t(&calls)));
+  ASSERT_EQ(dib.result, 0);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls.front(), std::make_pair(0, 23));
+  EXPECT_EQ(calls.back(), std::make_pair(23, 23));
+  EXPECT_EQ(Decode(Fixture("png-rgb24.png"), StopAtOnce).result, 1);
+}
+
+TEST_F(SpiTest, ReadsFromMemoryAndFromAnOffsetInAFile) {
+  const std::string path = Fixture("jpg-orient6.jpg");
+  const Rgb expected = Decode(path).Colours();
+  ASSERT_GT(expected.width, 0);
+  std::vector<std::uint8_t> bytes = ReadAll(path);
+
+  HLOCAL header = nullptr, pixels = nullptr;
+  int result = ThePlugin().getPicture(reinterpret_cast<LPCSTR>(bytes.data()),
+                                      std::int32_t(bytes.size()), 1, &header, &pixels, nullptr, 0);
+  EXPECT_EQ(LargestDifference(Take(result, header, pixels).Colours(), expected), 0);
+  EXPECT_TRUE(ThePlugin().isSupported(path.c_str(), std::uint32_t(std::uintptr_t(bytes.data()))));
+
+  // As inside an archive: 100 bytes of something else come first.
+  const std::string inside = Fixture("inside.bin");
+  bytes.insert(bytes.begin(), 100, 0x55);
+  std::ofstream(inside, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+  result = ThePlugin().getPicture(inside.c_str(), 100, kSpiInputFile, &header, &pixels, nullptr, 0);
+  EXPECT_EQ(LargestDifference(Take(result, header, pixels).Colours(), expected), 0);
+}
 
 }  // namespace
