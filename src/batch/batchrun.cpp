@@ -95,6 +95,7 @@ void RunBatch(const std::vector<std::string>& files, const BatchSettings& settin
 
   auto work = [&] {
     moxSuperImage image(nullptr);
+    image.WaitCursor = false;  // the cursor is the window's; workers leave it alone
     image.Gif().UseDelay = false;  // a batch has no one to show the frames to
     ClipHooks hooks;
     hooks.Cancelled = [&] { return stop.load(); };

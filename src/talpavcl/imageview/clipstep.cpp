@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "bmpwriter.h"
 #include "moximage.h"
 #include "outputfolder.h"
 #include "pathname.h"
@@ -98,8 +97,7 @@ ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const mo
     if (refused != ClipOutcome::OK) return refused;
 
     failure = ClipOutcome::WriteFailed;
-    return SaveBitmapFile(output, cut, image.BitCount, image.GetColorTable()) ? ClipOutcome::OK
-                                                                              : ClipOutcome::WriteFailed;
+    return image.SaveBitmap(output, cut) ? ClipOutcome::OK : ClipOutcome::WriteFailed;
   } catch (...) {
     return failure;
   }
