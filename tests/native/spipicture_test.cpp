@@ -2,6 +2,7 @@
 // takes, and what is refused rather than read past the blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -27,7 +28,7 @@ struct Header {
 
 // A header block as a plug-in hands it over; entry i is (i, 2i, 3i).
 Bytes Block(const Header& h) {
-  Bytes b(h.size + h.masks + 4 * h.entries, 0);
+  Bytes b(std::max<std::size_t>(h.size, 40) + h.masks + 4 * h.entries, 0);
   StoreLE32(&b[0], h.size);
   if (h.size == 12) {
     StoreLE16(&b[4], std::uint32_t(h.width));
@@ -54,6 +55,7 @@ Bytes Block(const Header& h) {
   const std::size_t at = h.size + h.masks;
   for (std::size_t i = 0; i < h.entries; ++i)
     for (int c = 0; c < 3; ++c) b[at + 4 * i + c] = std::uint8_t(i * (c + 1));
+  if (h.size < 40) b.resize(h.size);
   return b;
 }
 
