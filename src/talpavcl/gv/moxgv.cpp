@@ -25,13 +25,6 @@ bool FileExists(const std::string& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// The bitmap reader works on a whole file in memory.
-bool LoadBitmapFromStream(TStream& stream, TBitmap& bitmap) {
-  std::vector<std::uint8_t> file(std::size_t(stream.Size() - stream.Position()));
-  file.resize(stream.Read(file.data(), file.size()));
-  return DecodeBitmapFile(file.data(), file.size(), bitmap);
-}
-
 }  // namespace
 
 moxGV::moxGV(TComponent* owner) : TDdeClientConv(owner) { FindGVPath(); }
@@ -117,7 +110,7 @@ bool moxGV::ReceiveDIB(TBitmap& bitmap) {
   FBitCount = stream.BitCount;
   if (!stream.Complete()) return false;
   try {
-    return LoadBitmapFromStream(stream, bitmap);
+    return DecodeBitmapStream(stream, bitmap);
   } catch (const std::exception&) {
     return false;
   }

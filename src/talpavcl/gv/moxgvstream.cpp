@@ -16,7 +16,7 @@ std::uint32_t Field32(const std::uint8_t* data, std::size_t size, std::size_t of
 }  // namespace
 
 moxGVStream::moxGVStream(const std::uint8_t* data, std::size_t blockSize)
-    : BitCount(blockSize >= kInfoHeaderSize ? LoadLE16(data + 14) : 0), Data(data) {
+    : BitCount(blockSize >= kInfoHeaderSize ? LoadLE16(data + 14) : 0) {
   const std::int64_t width = std::int32_t(Field32(data, blockSize, 4));
   const std::int64_t height = std::int32_t(Field32(data, blockSize, 8));
   const std::uint32_t compression = Field32(data, blockSize, 16);
@@ -37,30 +37,27 @@ moxGVStream::moxGVStream(const std::uint8_t* data, std::size_t blockSize)
   const std::uint64_t available = kFileHeaderSize + std::uint64_t(blockSize);
   FComplete = blockSize >= kInfoHeaderSize && imageSize > 0 && fileSize <= available &&
               fileSize <= UINT32_MAX;
-  FSize = std::size_t(std::min(fileSize, available));
+  SetPointer(data, std::size_t(std::min(fileSize, available)));
   StoreFileHeader(FileHeader, std::uint32_t(std::min<std::uint64_t>(fileSize, UINT32_MAX)),
                   std::uint32_t(pixelOffset));
 }
 
 std::size_t moxGVStream::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<std::uint8_t*>(buffer);
-  std::size_t copied = 0;
-  if (FPosition < kFileHeaderSize && count > 0) {
-    const std::size_t n = std::min(count, kFileHeaderSize - FPosition);
-    std::memcpy(out, FileHeader + FPosition, n);
-    FPosition += n;
-    copied = n;
-    count -= n;
+  std::size_t position = std::size_t(Position()), copied = 0;
+  if (position < kFileHeaderSize && count > 0) {
+    copied = std::min(count, kFileHeaderSize - position);
+    std::memcpy(out, FileHeader + position, copied);
+    position += copied;
+    count -= copied;
   }
-  if (count > 0 && FPosition < FSize) {
-    const std::size_t n = std::min(count, FSize - FPosition);
-    std::memcpy(out + copied, Data + (FPosition - kFileHeaderSize), n);
-    FPosition += n;
+  const std::size_t size = std::size_t(Size());
+  if (count > 0 && position < size) {
+    const std::size_t n = std::min(count, size - position);
+    std::memcpy(out + copied, Memory() + (position - kFileHeaderSize), n);
+    position += n;
     copied += n;
   }
+  SetPosition(position);
   return copied;
-}
-
-void moxGVStream::Seek(std::int64_t position) {
-  FPosition = std::size_t(std::clamp<std::int64_t>(position, 0, std::int64_t(FSize)));
 }

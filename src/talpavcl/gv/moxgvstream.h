@@ -8,7 +8,7 @@
 #include "platform/bmplayout.h"
 #include "platform/streams.h"
 
-class moxGVStream : public TStream {
+class moxGVStream : public TCustomMemoryStream {
  public:
   // `data` holds `blockSize` bytes, a 40-byte info header first; it must
   // outlive the stream.
@@ -21,16 +21,10 @@ class moxGVStream : public TStream {
   // serves more than the block either way.
   bool Complete() const { return FComplete; }
 
+  // The size is the file header and as much of the picture as the block holds.
   std::size_t Read(void* buffer, std::size_t count) override;
-  std::size_t Write(const void*, std::size_t) override { return 0; }
-  std::int64_t Position() const override { return std::int64_t(FPosition); }
-  void Seek(std::int64_t position) override;
-  std::int64_t Size() const override { return std::int64_t(FSize); }
 
  private:
   std::uint8_t FileHeader[kFileHeaderSize];
-  const std::uint8_t* Data;
-  std::size_t FSize = 0;  // the file header and as much of the picture as the block holds
-  std::size_t FPosition = 0;
   bool FComplete = false;
 };
