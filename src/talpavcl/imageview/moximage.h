@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "colortable.h"
+#include "platform/colortable.h"
 #include "platform/control.h"
 #include "platform/types.h"
 

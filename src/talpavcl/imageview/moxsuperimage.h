@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "gif/moxgif.h"
+#include "talpavcl/gif/moxgif.h"
 #include "moximage.h"
 
 class moxSuperImage : public moxImage {
