@@ -59,6 +59,11 @@ struct LibraryTraits {
   static Handle None() { return nullptr; }
   static void Free(Handle h) { FreeLibrary(h); }
 };
+struct RegistryKeyTraits {
+  using Handle = HKEY;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { RegCloseKey(h); }
+};
 struct LocalMemoryTraits {
   using Handle = HLOCAL;
   static Handle None() { return nullptr; }
@@ -71,6 +76,7 @@ using ScopedGdiObject = Scoped<GdiObjectTraits>;
 using ScopedMemoryDC = Scoped<MemoryDCTraits>;
 using ScopedLibrary = Scoped<LibraryTraits>;
 using ScopedLocal = Scoped<LocalMemoryTraits>;
+using ScopedRegKey = Scoped<RegistryKeyTraits>;
 
 // A window's DC from GetDC, given back to that window.
 class ScopedWindowDC {
