@@ -9,6 +9,7 @@
 function(kivotra_library name)
   cmake_parse_arguments(arg "" "" "DEPENDS;SOURCES" ${ARGN})
   add_library(kivotra_${name} STATIC ${arg_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY KIVOTRA_LIBRARIES kivotra_${name})
   foreach(dep IN LISTS arg_DEPENDS)
     target_link_libraries(kivotra_${name} PUBLIC kivotra_${dep})
   endforeach()
