@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bmp_fixtures.h"
-#include "gv/moxgvstream.h"
+#include "talpavcl/gv/moxgvstream.h"
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"

@@ -1,5 +1,5 @@
 // The GV bridge against a stand-in for GV, registered and started as GV is.
-#include "gv/moxgv.h"
+#include "talpavcl/gv/moxgv.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -261,7 +261,7 @@ TEST_F(GVTest, SendsEachCommandsExactText) {
 TEST_F(GVTest, RequestsComeBackWithOneNulAfterTheirBytes) {
   moxGV gv(nullptr);
   EXPECT_FALSE(gv.RequestItem("DIBRequest", 1));
-  moxRect rect;
+  TRect rect;
   std::int32_t number = 0;
   EXPECT_FALSE(gv.RequestWindowRect(rect, number));
   EXPECT_EQ(ReadText(File("command-line.txt")), "");  // no DDE traffic started GV
@@ -284,7 +284,8 @@ TEST_F(GVTest, RequestsComeBackWithOneNulAfterTheirBytes) {
   EXPECT_FALSE(gv.RequestItem("Nothing", 1));
 
   ASSERT_TRUE(gv.RequestWindowRect(rect, number));
-  EXPECT_EQ(rect, moxRect(10, 20, 310, 420));
+  EXPECT_EQ(std::vector<std::int32_t>({rect.Left, rect.Top, rect.Right, rect.Bottom}),
+            std::vector<std::int32_t>({10, 20, 310, 420}));
   EXPECT_EQ(number, 1);
 
   gv.Disconnect();

@@ -12,7 +12,7 @@
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
 #include "platform/win32/registry.h"
-#include "support/textpath.h"
+#include "talpavcl/support/textpath.h"
 
 namespace {
 
@@ -116,7 +116,7 @@ bool moxGV::ReceiveDIB(TBitmap& bitmap) {
   }
 }
 
-bool moxGV::RequestWindowRect(moxRect& rect, std::int32_t& number) {
+bool moxGV::RequestWindowRect(TRect& rect, std::int32_t& number) {
   const moxGVReply reply = RequestItem("WindowRect", kTextFormat);
   if (!reply) return false;
   const char* p = reply->data();
@@ -126,7 +126,7 @@ bool moxGV::RequestWindowRect(moxRect& rect, std::int32_t& number) {
     // One separator after each of the first four; never past the reply's end.
     if (i < 4 && *p) ++p;
   }
-  rect = moxRect(values[0], values[1], values[0] + values[2], values[1] + values[3]);
+  rect = TRect(values[0], values[1], values[0] + values[2], values[1] + values[3]);
   number = values[4];
   return true;
 }

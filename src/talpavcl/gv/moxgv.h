@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "imageview/colortable.h"
-#include "imageview/moxrect.h"
+#include "platform/colortable.h"
+#include "platform/types.h"
 #include "platform/win32/ddeclient.h"
 
 class TBitmap;
@@ -52,7 +52,7 @@ class moxGV : public TDdeClientConv {
   bool LoadPicture(const std::string& fileName, TBitmap& bitmap);
   bool IsDIBReady();
   bool ReceiveDIB(TBitmap& bitmap);
-  bool RequestWindowRect(moxRect& rect, std::int32_t& number);
+  bool RequestWindowRect(TRect& rect, std::int32_t& number);
   void SetColorTable(ColorTablePtr table);
   // The open dialog's filter of the formats GV reads; empty while switched off.
   std::string GetFilter() const;
