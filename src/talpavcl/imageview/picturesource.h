@@ -49,6 +49,7 @@ struct PictureFile {
 // What a source hands over with a picture.
 struct LoadedPicture {
   int BitCount = 0;           // bits per pixel of the file; 0 when not known
+  bool Rgb565 = false;        // 16 bits with 6 of green, to be written so
   ColorTablePtr ColorTable;   // for 8 bits and fewer; none otherwise
 };
 
