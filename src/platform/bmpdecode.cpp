@@ -1,11 +1,17 @@
 #include "bmpdecode.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "bitmap.h"
 #include "exceptions.h"
+#include "streams.h"
 
 namespace {
+
+// Rows are read this much at a time, so the file's bytes pass through a
+// buffer that stays in the cache instead of a copy of the whole file.
+constexpr std::size_t kChunkBytes = 256 * 1024;
 
 int LowestSetBit(std::uint32_t mask) {
   int low = 0;
@@ -156,6 +162,53 @@ bool DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out) 
     DecodeBitmapRunLength(f, palette, pixels, std::size_t(f.DataSize), out);
   else
     DecodeBitmapRows(f, palette, pixels, 0, f.Height, out);
+  out.Changed();
+  return true;
+}
+
+bool ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& f,
+                      const std::uint32_t palette[256], TBitmap& out) {
+  // Every pixel is decoded over, so the block is neither cleared nor, for
+  // a picture no larger than the last, made anew.
+  out.SetSizeForOverwrite(f.Width, f.Height);
+  stream.Seek(fileStart + std::int64_t(f.DataOffset));
+  if (f.RunLength()) {
+    if (f.DataSize > SIZE_MAX) return false;
+    const std::size_t size = std::size_t(f.DataSize);
+    std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size ? size : 1]);
+    if (stream.Read(data.get(), size) != size) return false;
+    DecodeBitmapRunLength(f, palette, data.get(), size, out);
+    return true;
+  }
+  const std::size_t stride = std::size_t(f.Stride());
+  const int rowsPerChunk = int(std::max<std::size_t>(1, kChunkBytes / stride));
+  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[std::size_t(rowsPerChunk) * stride]);
+  std::uint64_t left = f.DataSize;
+  for (int row = 0; row < f.Height; row += rowsPerChunk) {
+    const int rows = std::min(rowsPerChunk, f.Height - row);
+    const std::size_t bytes = std::size_t(std::min<std::uint64_t>(left, std::uint64_t(rows) * stride));
+    if (stream.Read(chunk.get(), bytes) != bytes) return false;
+    left -= bytes;
+    DecodeBitmapRows(f, palette, chunk.get(), row, rows, out);
+  }
+  return true;
+}
+
+bool DecodeBitmapStream(TStream& stream, TBitmap& out) {
+  const std::int64_t start = stream.Position();
+  const std::int64_t fileSize = stream.Size() - start;
+  if (fileSize < 0) return false;
+  std::uint8_t head[kBitmapHeadSize];
+  const std::size_t headSize = stream.Read(head, sizeof head);
+  BitmapFormat format;
+  if (!ParseBitmapFile(head, headSize, std::uint64_t(fileSize), format)) return false;
+  std::uint32_t palette[256];
+  ReadBitmapPalette(format, head + kFileHeaderSize, palette);
+  try {
+    if (!ReadBitmapPixels(stream, start, format, palette, out)) return false;
+  } catch (const Exception&) {
+    return false;
+  }
   out.Changed();
   return true;
 }

@@ -7,6 +7,7 @@
 #include "bmpformat.h"
 
 class TBitmap;
+class TStream;
 
 // Rows `first` to `first + count - 1` of uncompressed pixel data, counted
 // in storage order, from `rows` (the first of them; the last may lack its
@@ -23,3 +24,15 @@ void DecodeBitmapRunLength(const BitmapFormat& format, const std::uint32_t palet
 // untouched, for anything it cannot decode safely; out is empty only when
 // the picture's memory could not be had.
 bool DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out);
+
+// Pixel data read from the stream, whose position 0 is the file's first
+// byte, into `out` (which gets the picture's size), a chunk of rows at a
+// time. False when the stream ends early; `out` then holds part of it.
+bool ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& format,
+                      const std::uint32_t palette[256], TBitmap& out);
+
+// Decodes the bitmap file that the stream holds from its position to its
+// end, reading the pixels row by row as they are decoded rather than into
+// one block first. False for anything it cannot decode safely; out may have
+// been resized when the stream delivers fewer bytes than its size promised.
+bool DecodeBitmapStream(TStream& stream, TBitmap& out);

@@ -7,6 +7,10 @@
 
 #include "bmplayout.h"
 
+// Bytes from the start of a file that hold the largest headers with 256
+// colour entries.
+constexpr std::size_t kBitmapHeadSize = kFileHeaderSize + 124 + 16 + 4 * 256;
+
 enum : std::uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitFields = 3, kBiAlphaBitFields = 6 };
 
 struct BitmapFormat {
@@ -38,7 +42,7 @@ struct BitmapFormat {
 bool ParseBitmapInfo(const std::uint8_t* info, std::size_t size, BitmapFormat& format);
 
 // A bitmap file of `fileSize` bytes whose first `size` bytes are at `head`
-// (kPictureHeadSize are always enough for headers and colour entries).
+// (kBitmapHeadSize are always enough for headers and colour entries).
 // Adds the checks on where the pixels lie.
 bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize, BitmapFormat& format);
 

@@ -34,8 +34,8 @@
 class TBitmap;
 class TStream;
 
-// Enough for every bitmap header with its colour entries, and the 2 KB a
-// plug-in looks at to recognise its format.
+// The 2 KB a plug-in looks at to recognise its format; more than every
+// bitmap header with its colour entries needs (kBitmapHeadSize).
 constexpr std::size_t kPictureHeadSize = 2048;
 
 // The file being loaded, opened once.
