@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "colortable.h"
 #include "platform/bmpformat.h"
+#include "platform/colortable.h"
 
 class TBitmap;
 

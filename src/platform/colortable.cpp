@@ -1,6 +1,6 @@
 #include "colortable.h"
 
-#include "platform/bitmap.h"
+#include "bitmap.h"
 
 ColorTablePtr CreateColorTable(const BitmapFormat& format, const std::uint8_t* info) {
   // Depths above 8 index nothing; their entries, if any, are only hints.

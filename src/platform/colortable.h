@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/bmpformat.h"
+#include "bmpformat.h"
 
 class TBitmap;
 
