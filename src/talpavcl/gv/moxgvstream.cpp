@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/bitmapfile.h"
-
 namespace {
 
 constexpr std::uint32_t kRgb = 0, kBitFields = 3;
