@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "colortable.h"
+#include "platform/colortable.h"
 
 class TBitmap;
 

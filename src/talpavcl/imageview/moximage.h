@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "colortable.h"
 #include "picturesource.h"
+#include "platform/colortable.h"
 #include "platform/control.h"
 #include "platform/types.h"
 

@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <string>
 
-#include "colortable.h"
+#include "platform/colortable.h"
 
 class TBitmap;
 class TStream;

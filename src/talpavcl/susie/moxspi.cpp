@@ -8,7 +8,7 @@
 #include "platform/exceptions.h"
 #include "spifilter.h"
 #include "spipicture.h"
-#include "support/textpath.h"
+#include "talpavcl/support/textpath.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "platform/bitmap.h"
 #include "platform/win32/registry.h"
 #include "spifilter.h"
-#include "support/moxfindfile.h"
-#include "support/textpath.h"
+#include "talpavcl/support/moxfindfile.h"
+#include "talpavcl/support/textpath.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "imageview/colortable.h"
+#include "platform/colortable.h"
 #include "moxspi.h"
 
 class TBitmap;
