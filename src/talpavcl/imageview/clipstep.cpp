@@ -7,6 +7,7 @@
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "support/textpath.h"
 
 namespace {
 #ifdef _WIN32
@@ -18,8 +19,8 @@ constexpr char kFolderSeparator = '/';
 
 std::string ClipOutputName(const std::string& source, const std::string& folder) {
   std::string result =
-      folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameStart(source));
-  const std::size_t nameStart = FileNameStart(result);
+      folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameOffset(source));
+  const std::size_t nameStart = FileNameOffset(result);
   const std::size_t dot = result.rfind('.');
   if (dot != std::string::npos && dot >= nameStart) result.erase(dot);
   return result + ".bmp";
