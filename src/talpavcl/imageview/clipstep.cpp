@@ -7,6 +7,7 @@
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/safefilewriter.h"
 #include "support/textpath.h"
 
 namespace {
@@ -36,17 +37,22 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
 }
 
 ListedSources::ListedSources(const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
-    folded_.insert(FoldNameCase(name));
-    FileKey key;
-    if (FileKeyOf(name, key)) files_.insert(key);
-  }
+  for (const std::string& name : names) Add(name);
+}
+
+void ListedSources::Add(const std::string& name) {
+  FileKey key;
+  const bool exists = FileKeyOf(name, key);
+  std::lock_guard<std::mutex> lock(mutex_);
+  folded_.insert(FoldNameCase(name));
+  if (exists) files_.insert(key);
 }
 
 bool ListedSources::Contains(const std::string& name) const {
-  if (folded_.count(FoldNameCase(name))) return true;
   FileKey key;
-  return !files_.empty() && FileKeyOf(name, key) && files_.count(key) != 0;
+  const bool exists = FileKeyOf(name, key);
+  std::lock_guard<std::mutex> lock(mutex_);
+  return folded_.count(FoldNameCase(name)) || (exists && files_.count(key) != 0);
 }
 
 ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
@@ -72,6 +78,7 @@ ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect&
     if (NamesSameFile(output, name)) return ClipOutcome::SameAsSource;
     if (hooks.Sources && hooks.Sources->Contains(output)) return ClipOutcome::ReplacesListed;
 
+    if (IsWriteProtected(output)) return ClipOutcome::WriteProtected;
     failure = ClipOutcome::WriteFailed;
     return SaveBitmapFile(output, cut, image.BitCount, image.GetColorTable()) ? ClipOutcome::OK
                                                                               : ClipOutcome::WriteFailed;

@@ -3,6 +3,7 @@
 // both go through here.
 #pragma once
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,18 +31,22 @@ enum class ClipOutcome {
   SameAsSource,  // the output would replace the source file
   ReplacesListed,  // the output would replace another file of the run
   Cancelled,     // stopped before writing
+  WriteProtected,  // an existing output the user may not write
   WriteFailed,
 };
 
 // The files of one run. One file's cut-out must not destroy another of
 // them: A.GIF's output A.bmp would otherwise replace a listed A.BMP.
+// Names may be added while workers ask.
 class ListedSources {
  public:
-  explicit ListedSources(const std::vector<std::string>& names);
+  explicit ListedSources(const std::vector<std::string>& names = {});
+  void Add(const std::string& name);
   // By name, letter case aside, or as the same existing file.
   bool Contains(const std::string& name) const;
 
  private:
+  mutable std::mutex mutex_;
   std::set<std::string> folded_;
   std::set<FileKey> files_;
 };
