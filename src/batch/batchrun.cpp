@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -12,39 +11,10 @@
 #include "talpavcl/imageview/moxsuperimage.h"
 #include "talpavcl/imageview/pathname.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace {
 
 // How long a waiting thread goes without looking at the stop request.
 constexpr std::chrono::milliseconds kStopPoll{50};
-
-// One spelling for the names of one file, as far as it is cheap to find.
-std::string PathKey(const std::string& name) {
-  std::string full = name;
-#ifdef _WIN32
-  const DWORD size = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
-  if (size > 0) {
-    std::string buffer(size, '\0');
-    const DWORD length = GetFullPathNameA(name.c_str(), size, &buffer[0], nullptr);
-    if (length > 0 && length < size) full = buffer.substr(0, length);
-  }
-#else
-  // An output need not exist yet: then its folder is resolved.
-  const std::size_t slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
-  if (char* real = realpath(name.c_str(), nullptr)) {
-    full = real;
-    std::free(real);
-  } else if (char* realFolder = realpath(folder.c_str(), nullptr)) {
-    full = std::string(realFolder) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
-    std::free(realFolder);
-  }
-#endif
-  return FoldNameCase(full);
-}
 
 }  // namespace
 
@@ -52,9 +22,9 @@ BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
     : settings_(settings), stop_(stop) {}
 
 void BatchRun::Add(const std::string& name) {
-  const std::string keys[] = {PathKey(name), PathKey(ClipOutputName(name, settings_.Folder))};
+  const std::string keys[] = {CanonicalName(name), CanonicalName(ClipOutputName(name, settings_.Folder))};
   // No cut-out may replace a file of the run known by the time it is written.
-  sources_.Add(name);
+  run_.Add(name);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_ || stop_) return;
@@ -99,7 +69,6 @@ void BatchRun::Work() {
   std::unique_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
   ClipHooks hooks;
   hooks.Cancelled = [this] { return stop_.load(); };
-  hooks.Sources = &sources_;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     while (next_ == entries_.size() && !Ended()) changed_.wait_for(lock, kStopPoll);
@@ -113,9 +82,10 @@ void BatchRun::Work() {
     if (!stop_) {
       if (!image) {
         image = std::make_unique<moxSuperImage>(nullptr);
+        image->WaitCursor = false;        // the cursor is the window's; workers leave it alone
         image->Gif().UseDelay = false;  // a batch has no one to show the frames to
       }
-      outcome = ClipOneFile(*image, entry.Name, settings_.Rect, settings_.Folder, hooks);
+      outcome = run_.ClipFile(*image, entry.Name, settings_.Rect, settings_.Folder, hooks);
     }
 
     lock.lock();

@@ -62,7 +62,7 @@ class BatchRun {
   std::deque<Entry> entries_;  // a deque: entries stay where they are as it grows
   std::vector<std::string> expected_;
   std::map<std::string, std::size_t> lastWithKey_;
-  ListedSources sources_;
+  ClipRun run_;
   bool closed_ = false;
   std::size_t next_ = 0;  // the first file no worker has taken
   std::size_t finished_ = 0;

@@ -61,8 +61,10 @@ bool IsWindowsInfoHeader(std::uint32_t size) {
 }
 
 // Reads and checks everything about the file that decoding relies on, so
-// that decoding itself cannot fail or read outside the data.
-bool ParseLayout(const std::uint8_t* data, std::size_t size, Layout& L) {
+// that decoding itself cannot fail or read outside the data. `size` bytes
+// are at `data`; the whole file is `fileSize` bytes, so headers and colour
+// entries must lie in the first and pixels may lie beyond.
+bool ParseLayout(const std::uint8_t* data, std::size_t size, std::size_t fileSize, Layout& L) {
   if (size < kFileHeaderSize + 4 || data[0] != 'B' || data[1] != 'M') return false;
   const std::uint32_t offBits = LoadLE32(data + 10);
   const std::uint32_t headerSize = LoadLE32(data + 14);
@@ -141,13 +143,13 @@ bool ParseLayout(const std::uint8_t* data, std::size_t size, Layout& L) {
   }
 
   L.dataOffset = offBits;
-  if (L.dataOffset > size) return false;
+  if (L.dataOffset > fileSize) return false;
   if (L.compression == kRgb || L.compression == kBitFields || L.compression == kAlphaBitFields) {
     const std::uint64_t rowBits = std::uint64_t(L.width) * std::uint64_t(bpp);
     const std::uint64_t stride = (rowBits + 31) / 32 * 4;
     // The last row may come without its padding.
     const std::uint64_t needed = stride * std::uint64_t(L.height - 1) + (rowBits + 7) / 8;
-    if (needed > size - L.dataOffset) return false;
+    if (needed > fileSize - L.dataOffset) return false;
   }
   return true;
 }
@@ -167,55 +169,79 @@ void PackedRow(const std::uint8_t* s, std::uint32_t* d, int width, const std::ui
   }
 }
 
-void DecodeRows(const std::uint8_t* data, const Layout& L, const std::uint32_t* palette, TBitmap& out) {
-  const std::size_t stride = (std::size_t(L.width) * std::size_t(L.bitCount) + 31) / 32 * 4;
-  const Channel red(L.masks[0]), green(L.masks[1]), blue(L.masks[2]);
-  const bool plain32 = L.bitCount == 32 && L.masks[0] == 0xFF0000 && L.masks[1] == 0xFF00 &&
-                       L.masks[2] == 0xFF;
-  const int w = L.width;
-  for (int row = 0; row < L.height; ++row) {
-    const std::uint8_t* s = data + L.dataOffset + std::size_t(row) * stride;
-    std::uint32_t* d = out.ScanLine(L.topDown ? row : L.height - 1 - row);
-    switch (L.bitCount) {
-      case 1: PackedRow<1>(s, d, w, palette); break;
-      case 2: PackedRow<2>(s, d, w, palette); break;
-      case 4: PackedRow<4>(s, d, w, palette); break;
-      case 8:
-        for (int x = 0; x < w; ++x) d[x] = palette[s[x]];
-        break;
-      case 16:
-        for (int x = 0; x < w; ++x, s += 2) {
-          const std::uint32_t v = LoadLE16(s);
-          d[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
+std::size_t RowStride(const Layout& L) {
+  return (std::size_t(L.width) * std::size_t(L.bitCount) + 31) / 32 * 4;
+}
+
+// Bytes of the last row that must be there: its padding may be missing.
+std::size_t LastRowBytes(const Layout& L) {
+  return (std::size_t(L.width) * std::size_t(L.bitCount) + 7) / 8;
+}
+
+// Uncompressed rows, file order, one at a time.
+class RowDecoder {
+ public:
+  RowDecoder(const Layout& L, const std::uint32_t* palette)
+      : L_(L), palette_(palette), red_(L.masks[0]), green_(L.masks[1]), blue_(L.masks[2]),
+        plain32_(L.bitCount == 32 && L.masks[0] == 0xFF0000 && L.masks[1] == 0xFF00 &&
+                 L.masks[2] == 0xFF) {}
+
+  void Decode(int row, const std::uint8_t* s, TBitmap& out) const;
+
+ private:
+  const Layout& L_;
+  const std::uint32_t* palette_;
+  const Channel red_, green_, blue_;
+  const bool plain32_;
+};
+
+void RowDecoder::Decode(int row, const std::uint8_t* s, TBitmap& out) const {
+  const int w = L_.width;
+  std::uint32_t* d = out.ScanLine(L_.topDown ? row : L_.height - 1 - row);
+  switch (L_.bitCount) {
+    case 1: PackedRow<1>(s, d, w, palette_); break;
+    case 2: PackedRow<2>(s, d, w, palette_); break;
+    case 4: PackedRow<4>(s, d, w, palette_); break;
+    case 8:
+      for (int x = 0; x < w; ++x) d[x] = palette_[s[x]];
+      break;
+    case 16:
+      for (int x = 0; x < w; ++x, s += 2) {
+        const std::uint32_t v = LoadLE16(s);
+        d[x] = (red_(v) << 16) | (green_(v) << 8) | blue_(v);
+      }
+      break;
+    case 24:
+      for (int x = 0; x < w; ++x, s += 3)
+        d[x] = std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8) | (std::uint32_t(s[2]) << 16);
+      break;
+    case 32:
+      if (plain32_) {
+        for (int x = 0; x < w; ++x, s += 4) d[x] = LoadLE32(s) & 0xFFFFFF;
+      } else {
+        for (int x = 0; x < w; ++x, s += 4) {
+          const std::uint32_t v = LoadLE32(s);
+          d[x] = (red_(v) << 16) | (green_(v) << 8) | blue_(v);
         }
-        break;
-      case 24:
-        for (int x = 0; x < w; ++x, s += 3)
-          d[x] = std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8) | (std::uint32_t(s[2]) << 16);
-        break;
-      case 32:
-        if (plain32) {
-          for (int x = 0; x < w; ++x, s += 4) d[x] = LoadLE32(s) & 0xFFFFFF;
-        } else {
-          for (int x = 0; x < w; ++x, s += 4) {
-            const std::uint32_t v = LoadLE32(s);
-            d[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
-          }
-        }
-        break;
-    }
+      }
+      break;
   }
+}
+
+void DecodeRows(const std::uint8_t* data, const Layout& L, const std::uint32_t* palette, TBitmap& out) {
+  const RowDecoder decoder(L, palette);
+  const std::size_t stride = RowStride(L);
+  for (int row = 0; row < L.height; ++row)
+    decoder.Decode(row, data + L.dataOffset + std::size_t(row) * stride, out);
 }
 
 // Pixels the stream never reaches keep colour index 0, so the picture
 // stays expressible in its own colour table.
-void DecodeRle(const std::uint8_t* data, std::size_t size, const Layout& L, const std::uint32_t* palette,
-               TBitmap& out) {
+void DecodeRle(const std::uint8_t* p, const std::uint8_t* const end, const Layout& L,
+               const std::uint32_t* palette, TBitmap& out) {
   const bool rle4 = L.compression == kRle4;
   const std::int64_t w = L.width, h = L.height;
   std::fill(out.Bits(), out.Bits() + std::size_t(w) * std::size_t(h), palette[0]);
-  const std::uint8_t* p = data + L.dataOffset;
-  const std::uint8_t* const end = data + size;
   std::int64_t x = 0, y = 0;  // y counts rows from the bottom
   auto put = [&](std::uint32_t* row, std::int64_t at, unsigned index) {
     if (at < w) row[at] = palette[index];
@@ -258,25 +284,76 @@ void DecodeRle(const std::uint8_t* data, std::size_t size, const Layout& L, cons
   }
 }
 
-}  // namespace
+bool IsRle(const Layout& L) { return L.compression == kRle8 || L.compression == kRle4; }
 
-bool DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out) {
-  Layout L;
-  if (!data || !ParseLayout(data, size, L)) return false;
-  std::uint32_t palette[256] = {};  // indexes past the file's entries show black
+// Indexes past the file's entries show black.
+void ReadPalette(const std::uint8_t* data, const Layout& L, std::uint32_t (&palette)[256]) {
   for (std::size_t i = 0; i < L.paletteCount; ++i) {
     const std::uint8_t* e = data + L.paletteOffset + i * L.paletteEntrySize;
     palette[i] = std::uint32_t(e[0]) | (std::uint32_t(e[1]) << 8) | (std::uint32_t(e[2]) << 16);
   }
+}
+
+bool SizeFor(const Layout& L, TBitmap& out) {
   try {
     out.SetSize(L.width, L.height);
+    return true;
   } catch (const Exception&) {
     return false;
   }
-  if (L.compression == kRle8 || L.compression == kRle4)
-    DecodeRle(data, size, L, palette, out);
+}
+
+}  // namespace
+
+bool DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out) {
+  Layout L;
+  if (!data || !ParseLayout(data, size, size, L)) return false;
+  std::uint32_t palette[256] = {};
+  ReadPalette(data, L, palette);
+  if (!SizeFor(L, out)) return false;
+  if (IsRle(L))
+    DecodeRle(data + L.dataOffset, data + size, L, palette, out);
   else
     DecodeRows(data, L, palette, out);
+  out.Changed();
+  return true;
+}
+
+bool DecodeBitmapStream(TStream& stream, TBitmap& out) {
+  const std::int64_t left = stream.Size() - stream.Position();
+  if (left < std::int64_t(kFileHeaderSize) || left > std::int64_t(SIZE_MAX / 2)) return false;
+  const std::size_t fileSize = std::size_t(left);
+
+  // Headers and colour entries come whole; pixels are read as they are decoded.
+  std::vector<std::uint8_t> head(kFileHeaderSize);
+  if (stream.Read(head.data(), head.size()) != head.size()) return false;
+  const std::size_t offBits = LoadLE32(head.data() + 10);
+  if (offBits < kFileHeaderSize || offBits > fileSize) return false;
+  head.resize(offBits);
+  const std::size_t rest = offBits - kFileHeaderSize;
+  if (stream.Read(head.data() + kFileHeaderSize, rest) != rest) return false;
+
+  Layout L;
+  if (!ParseLayout(head.data(), head.size(), fileSize, L)) return false;
+  std::uint32_t palette[256] = {};
+  ReadPalette(head.data(), L, palette);
+  if (!SizeFor(L, out)) return false;
+
+  std::vector<std::uint8_t> pixels;
+  if (IsRle(L)) {
+    pixels.resize(fileSize - offBits);
+    pixels.resize(stream.Read(pixels.data(), pixels.size()));
+    DecodeRle(pixels.data(), pixels.data() + pixels.size(), L, palette, out);
+  } else {
+    const RowDecoder decoder(L, palette);
+    const std::size_t stride = RowStride(L);
+    pixels.resize(stride);
+    for (int row = 0; row < L.height; ++row) {
+      const std::size_t wanted = row + 1 < L.height ? stride : LastRowBytes(L);
+      if (stream.Read(pixels.data(), wanted) != wanted) return false;
+      decoder.Decode(row, pixels.data(), out);
+    }
+  }
   out.Changed();
   return true;
 }

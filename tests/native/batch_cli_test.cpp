@@ -344,19 +344,25 @@ TEST_F(BatchCli, NoCutOutReplacesAnotherFileGiven) {
   EXPECT_EQ(ReadText(bmp), before);
 }
 
-TEST_F(BatchCli, SameOutputNameEndsWithTheLastSourceAsOneAfterTheOther) {
+// d1/p.gif and d2/p.bmp into one folder: the first keeps its cut-out, in
+// list order whatever the workers.
+TEST_F(BatchCli, SameOutputNameIsKeptByTheFirstFile) {
   std::vector<std::string> args = {"-j", "8", "-r", "0,0,12,6", "-o", In("out"), "--mkdir"};
+  std::vector<std::string> expected;
   // Many pairs, so that parallel writers would meet if they could.
   for (int i = 0; i < 16; ++i) {
     args.push_back(Copy("bits24.bmp", "a/p" + std::to_string(i) + ".bmp"));
+    expected.push_back("OK\t" + args.back());
     args.push_back(Copy("bits1.bmp", "b/p" + std::to_string(i) + ".bmp"));
+    expected.push_back("NG\t" + args.back() + "\tanother file of this run has the same output name");
   }
   const BatchResult run = Batch(args);
-  ASSERT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.exit, 1) << run.err;
+  EXPECT_EQ(run.Lines(), expected);
   for (int i = 0; i < 16; ++i) {
     const std::string written = ReadText(In("out/p" + std::to_string(i) + ".bmp"));
     ASSERT_GE(written.size(), 54u);
-    EXPECT_EQ(HeaderField(written, 28, 2), 1) << i;
+    EXPECT_EQ(HeaderField(written, 28, 2), 24) << i;
   }
 }
 
@@ -370,62 +376,26 @@ TEST_F(BatchCli, HelpAndVersion) {
 }
 
 #ifndef _WIN32
-// Ctrl+C: the file in hand is finished, the rest reported "stopped" and not written.
-TEST_F(BatchCli, InterruptStopsBeforeTheNextWrite) {
-  const std::string first = Copy("bits24.bmp", "first.bmp"), last = Copy("bits8.bmp", "last.bmp");
-  const std::string fifo = In("slow.bmp");
+// A pipe in the list once hung the whole run; folders and devices are no
+// pictures either. None of them is opened.
+TEST_F(BatchCli, WhatIsNoRegularFileIsRefusedUnread) {
+  const std::string fifo = In("pipe.bmp"), folder = In("folder.gif"), good = Copy("bits8.bmp", "good.bmp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    const std::string folder = In("out");
-    execl(KIVOTRA_BATCH_EXE, KIVOTRA_BATCH_EXE, "-j", "1", "-o", folder.c_str(), "--mkdir", first.c_str(),
-          fifo.c_str(), last.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string text;
-  char buffer[256];
-  // The first line is out; the worker now waits to open the pipe named slow.bmp.
-  while (text.find('\n') == std::string::npos) {
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    ASSERT_GT(n, 0);
-    text.append(buffer, std::size_t(n));
-  }
-  kill(pid, SIGINT);
-  // Each open of slow.bmp for reading waits for a writer: be one, again and
-  // again, until the program is done with it.
-  std::atomic<bool> finished{false};
-  std::thread feeder([&] {
-    while (!finished) {
-      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) close(fd);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
-  close(out[0]);
-  finished = true;
-  feeder.join();
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  std::istringstream lines(text);
-  std::vector<std::string> got;
-  for (std::string line; std::getline(lines, line);) got.push_back(line);
-  ASSERT_EQ(got.size(), 3u) << text;
-  EXPECT_EQ(got[0], "OK\t" + first);
-  EXPECT_EQ(got[1].rfind("NG\t" + fifo + "\t", 0), 0u) << got[1];
-  EXPECT_EQ(got[2], "NG\t" + last + "\tstopped");
-  EXPECT_TRUE(fs::exists(In("out/first.bmp")));
-  EXPECT_FALSE(fs::exists(In("out/slow.bmp")));
-  EXPECT_FALSE(fs::exists(In("out/last.bmp")));
+  fs::create_directories(folder);
+  Running run({"-o", In("out"), "--mkdir", fifo, folder, "/dev/zero", good});
+  EXPECT_EQ(run.Wait(10), 1);
+  ASSERT_TRUE(run.ReadLines(4, 1));
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"NG\t" + fifo + "\tnot a regular file",
+                                                   "NG\t" + folder + "\tnot a regular file",
+                                                   "NG\t/dev/zero\tnot a regular file", "OK\t" + good}));
+}
+
+// Letter case is the file system's: camera names are cut beside their source.
+TEST_F(BatchCli, AnUpperCaseExtensionIsAnotherName) {
+  const std::string camera = Copy("bits24.bmp", "IMG_0001.BMP");
+  const BatchResult run = Batch({"-r", "0,0,3,3", camera});
+  EXPECT_EQ(run.exit, 0) << run.out;
+  EXPECT_TRUE(fs::exists(In("IMG_0001.bmp")));
 }
 #endif
 

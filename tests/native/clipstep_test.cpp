@@ -201,17 +201,22 @@ TEST(ClipOneFile, NeverReplacesAnotherFileOfTheRun) {
   WriteFile(dir / "c.bmp", content);
   listed.push_back(dir / "c.bmp");
 #endif
-  const ListedSources sources(listed);
-  ClipHooks hooks = PictureHooks(image, 10, 10);
-  hooks.Sources = &sources;
-  EXPECT_EQ(ClipOneFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::ReplacesListed);
+  const ClipRun run(listed);
+  const ClipHooks hooks = PictureHooks(image, 10, 10);
+#ifdef _WIN32
+  EXPECT_EQ(run.ClipFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::ReplacesListed);
+#else
+  // Letter case is the file system's: a.bmp is another file than A.BMP.
+  EXPECT_EQ(run.ClipFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::OK);
+  EXPECT_TRUE(fs::exists(dir / "a.bmp"));
+#endif
   EXPECT_EQ(FileBytes(dir / "A.BMP"), std::vector<std::uint8_t>(content.begin(), content.end()));
 #ifndef _WIN32
-  EXPECT_EQ(ClipOneFile(image, dir / "link/c.tif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::ReplacesListed);
+  EXPECT_EQ(run.ClipFile(image, dir / "link/c.tif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::ReplacesListed);
   EXPECT_EQ(FileBytes(dir / "c.bmp"), std::vector<std::uint8_t>(content.begin(), content.end()));
 #endif
   // A name no listed file has is written as usual.
-  EXPECT_EQ(ClipOneFile(image, dir / "b.png", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::OK);
+  EXPECT_EQ(run.ClipFile(image, dir / "b.png", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::OK);
   EXPECT_TRUE(fs::exists(dir / "b.bmp"));
 }
 
@@ -220,7 +225,10 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
   moxImage image(nullptr);
   const std::string content = "BM not really a picture, but the source all the same";
   struct Case { std::string source, folder; };
-  std::vector<Case> cases = {{dir / "pic.bmp", ""}, {dir / "PIC2.BMP", ""}};
+  std::vector<Case> cases = {{dir / "pic.bmp", ""}};
+#ifdef _WIN32
+  cases.push_back({dir / "PIC2.BMP", ""});
+#endif
   WriteFile(dir / "pic.bmp", content);
   WriteFile(dir / "PIC2.BMP", content);
 #ifndef _WIN32
@@ -238,8 +246,12 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
     EXPECT_EQ(std::string(after.begin(), after.end()), content) << c.source;
   }
 #ifndef _WIN32
-  // Letter case aside the same name, even where the file system tells them apart.
-  EXPECT_FALSE(fs::exists(dir / "PIC2.bmp"));
+  // Where the file system tells letter case apart, PIC2.bmp is a file of its own.
+  EXPECT_EQ(ClipOneFile(image, dir / "PIC2.BMP", moxRect(0, 0, 8, 8), "", PictureHooks(image, 10, 10)),
+            ClipOutcome::OK);
+  EXPECT_TRUE(fs::exists(dir / "PIC2.bmp"));
+  const std::vector<std::uint8_t> after = FileBytes(dir / "PIC2.BMP");
+  EXPECT_EQ(std::string(after.begin(), after.end()), content);
 #endif
 }
 
@@ -293,4 +305,44 @@ TEST(ClipOneFile, LoadsThroughTheControlAndKeepsTheSourceDepth) {
     EXPECT_EQ(Le32(out, 22), Le32(source, 22)) << name;
   }
   EXPECT_EQ(ClipOneFile(image, dir / "nothing-here.bmp", moxRect(0, 0, 4, 4), ""), ClipOutcome::LoadFailed);
+}
+
+TEST(ClipRun, RectangleCheckLetsWidthsDownToMinusOneThrough) {
+  struct Case {
+    moxRect rect;
+    bool accepted;
+  } cases[] = {
+      {moxRect(0, 0, 640, 480), true}, {moxRect(10, 0, 10, 5), true},   {moxRect(10, 0, 9, 5), true},
+      {moxRect(10, 0, 8, 5), false},   {moxRect(0, 10, 5, 9), true},    {moxRect(0, 10, 5, 8), false},
+      {moxRect(INT32_MAX, 0, INT32_MIN, 1), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClipRectAccepted(c.rect), c.accepted)
+        << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << "," << c.rect.Bottom;
+}
+
+TEST(ClipRun, OutputFolderIsCreatedOnlyWhenAllowedAndOnlyOneLevel) {
+  TempDir dir;
+  int asked = 0;
+  auto answer = [&asked](bool yes) {
+    return [&asked, yes] {
+      ++asked;
+      return yes;
+    };
+  };
+  EXPECT_EQ(PrepareOutputFolder("", answer(false)), FolderReadiness::Ready);
+  EXPECT_EQ(PrepareOutputFolder(dir.path().string(), answer(false)), FolderReadiness::Ready);
+  EXPECT_EQ(asked, 0);
+
+  EXPECT_EQ(PrepareOutputFolder(dir / "new", answer(false)), FolderReadiness::Declined);
+  EXPECT_FALSE(fs::exists(dir / "new"));
+  EXPECT_EQ(PrepareOutputFolder(dir / "new", answer(true)), FolderReadiness::Ready);
+  EXPECT_TRUE(fs::is_directory(dir / "new"));
+  EXPECT_EQ(PrepareOutputFolder((dir.path() / "no" / "parent").string(), answer(true)),
+            FolderReadiness::CannotCreate);
+  EXPECT_EQ(asked, 3);
+
+  WriteFile(dir / "taken", "x");
+  EXPECT_EQ(PrepareOutputFolder(dir / "taken", answer(true)), FolderReadiness::NotAFolder);
+  EXPECT_EQ(asked, 3);
 }

@@ -1,5 +1,5 @@
 // Colour tables from bitmap headers.
-#include "talpavcl/imageview/colortable.h"
+#include "platform/colortable.h"
 
 #include <gtest/gtest.h>
 

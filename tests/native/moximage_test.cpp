@@ -170,21 +170,34 @@ TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
   }
 }
 
-struct ThrowingLoader : moxImage {
-  using moxImage::moxImage;
+// Takes every file and fails reading it; notes the cursor meanwhile.
+struct ThrowingSource : moxPictureSource {
   int cursorDuringLoad = 0;
-  bool LoadBitmapFile(const std::string&) override {
+  bool Accepts(const PictureFile&) override { return true; }
+  bool Load(const PictureFile&, TBitmap&, LoadedPicture&) override {
     cursorDuringLoad = Screen->Cursor();
     throw EReadError("read failed");
   }
 };
 
 TEST(moxImageLoad, EscapingFailureGivesFalseAndTheCursorComesBack) {
-  ThrowingLoader image(nullptr);
+  moxImage image(nullptr);
+  ThrowingSource source;
+  image.InsertSource(0, &source);
   Screen->SetCursor(crDefault);
   EXPECT_FALSE(image.LoadFile(kGood + "pal4.bmp"));
-  EXPECT_EQ(image.cursorDuringLoad, crHourGlass);
+  EXPECT_EQ(source.cursorDuringLoad, crHourGlass);
   EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST(moxImageLoad, ControlOffTheWindowsThreadLeavesTheCursorAlone) {
+  moxImage image(nullptr);
+  image.WaitCursor = false;
+  ThrowingSource source;
+  image.InsertSource(0, &source);
+  Screen->SetCursor(crDefault);
+  EXPECT_FALSE(image.LoadFile(kGood + "pal4.bmp"));
+  EXPECT_EQ(source.cursorDuringLoad, crDefault);
 }
 
 TEST(moxImageColorTable, SetTakesOverAndAssignCopies) {
@@ -405,3 +418,59 @@ TEST(moxImageProperties, ConstructorDefaults) {
 }
 
 }  // namespace
+
+// A source that takes files whose first byte is `mark` and answers as told.
+struct ScriptedSource : moxPictureSource {
+  enum Answer { Draws, BacksOut, Throws };
+  ScriptedSource(char mark, Answer answer, int depth) : mark(mark), answer(answer), depth(depth) {}
+  char mark;
+  Answer answer;
+  int depth;
+  int loads = 0;
+  bool Accepts(const PictureFile& file) override { return file.HeadSize > 0 && file.Head[0] == mark; }
+  bool Load(const PictureFile&, TBitmap& bitmap, LoadedPicture& picture) override {
+    ++loads;
+    if (answer == Throws) throw EInvalidGraphic("bad");
+    if (answer == BacksOut) return false;
+    bitmap.SetSize(3, 2);
+    picture.BitCount = depth;
+    picture.ColorTable = std::make_unique<ColorTable>();
+    picture.ColorTable->Entries.resize(std::size_t(depth));
+    return true;
+  }
+};
+
+TEST(moxImageSources, FirstTakerReadsBackingOutPassesOnThrowingEndsTheLoad) {
+  const std::string file = WriteTemp("scripted.bin", {'x', 'y'});
+  struct Case {
+    ScriptedSource::Answer first;
+    bool loaded;
+    int secondLoads;
+  } cases[] = {
+      {ScriptedSource::Draws, true, 0},
+      {ScriptedSource::BacksOut, true, 1},
+      {ScriptedSource::Throws, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.first));
+    moxImage image(nullptr);
+    ScriptedSource first('x', c.first, 1), second('x', ScriptedSource::Draws, 2), other('z', ScriptedSource::Draws, 3);
+    image.InsertSource(0, &other);
+    image.InsertSource(1, &first);
+    image.InsertSource(2, &second);
+    EXPECT_EQ(image.LoadFile(file), c.loaded);
+    EXPECT_EQ(other.loads, 0);
+    EXPECT_EQ(first.loads, 1);
+    EXPECT_EQ(second.loads, c.secondLoads);
+    if (c.loaded) {
+      // The winner's depth and colour table are the control's now.
+      const int depth = c.first == ScriptedSource::Draws ? 1 : 2;
+      EXPECT_EQ(image.BitCount, depth);
+      ASSERT_NE(image.GetColorTable(), nullptr);
+      EXPECT_EQ(image.GetColorTable()->Count(), std::size_t(depth));
+    }
+  }
+  // Taken by none, not even the bitmap reader.
+  moxImage image(nullptr);
+  EXPECT_FALSE(image.LoadFile(file));
+}

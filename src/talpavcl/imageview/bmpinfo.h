@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "colortable.h"
+#include "platform/colortable.h"
 
 class TBitmap;
 

@@ -56,7 +56,7 @@ void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, out += 4) StoreLE32(out, pixels[x] & kColorMask);
 }
 
-bool WriteBitmapFile(const std::string& fileName, const TBitmap& bitmap, int depth, const ColorTable* table) {
+bool WritePacked(const std::string& fileName, const TBitmap& bitmap, int depth, const ColorTable* table) {
   BitmapInfoBlock info;
   const int count = BuildBitmapInfo(info, bitmap, depth, table);
   if (count < 0) return false;
@@ -92,13 +92,17 @@ bool WriteBitmapFile(const std::string& fileName, const TBitmap& bitmap, int dep
 
 }  // namespace
 
-bool SaveBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table) {
-  moxWaitCursor wait;
+bool WriteBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table) {
   if (bitmap.Empty()) return false;
   try {
     if (depth == 0) return SaveBitmapToFile(bitmap, fileName);
-    return WriteBitmapFile(fileName, bitmap, depth, table);
+    return WritePacked(fileName, bitmap, depth, table);
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool SaveBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table) {
+  moxWaitCursor wait;
+  return WriteBitmapFile(fileName, bitmap, depth, table);
 }

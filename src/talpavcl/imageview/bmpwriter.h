@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "colortable.h"
+#include "platform/colortable.h"
 
 class TBitmap;
 
 // Depth 0 writes the bitmap's own format. True when the file was written.
+// The hourglass shows meanwhile; WriteBitmapFile is the same without it,
+// for callers off the window's thread.
+bool WriteBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table);
 bool SaveBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table);

@@ -6,6 +6,8 @@ const ClipReasonText kClipReasons[] = {
     {ClipOutcome::CutFailed, "cut-out is too large"},
     {ClipOutcome::SameAsSource, "output would replace the source"},
     {ClipOutcome::ReplacesListed, "output would replace another file given"},
+    {ClipOutcome::SameOutput, "another file of this run has the same output name"},
+    {ClipOutcome::NotRegularFile, "not a regular file"},
     {ClipOutcome::Cancelled, "stopped"},
     {ClipOutcome::WriteProtected, "output file is write-protected"},
     {ClipOutcome::WriteFailed, "cannot be written"},

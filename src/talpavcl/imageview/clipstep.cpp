@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "bmpwriter.h"
 #include "moximage.h"
+#include "outputfolder.h"
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/safefilewriter.h"
-#include "support/textpath.h"
+#include "talpavcl/support/textpath.h"
 
 namespace {
 #ifdef _WIN32
@@ -17,6 +17,24 @@ constexpr char kFolderSeparator = '\\';
 constexpr char kFolderSeparator = '/';
 #endif
 }  // namespace
+
+bool ClipRectAccepted(const moxRect& rect) {
+  return std::int64_t(rect.Right) - rect.Left + 1 >= 0 && std::int64_t(rect.Bottom) - rect.Top + 1 >= 0;
+}
+
+FolderReadiness PrepareOutputFolder(const std::string& folder, const std::function<bool()>& mayCreate) {
+  if (folder.empty()) return FolderReadiness::Ready;
+  switch (ExamineFolder(folder)) {
+    case FolderState::Folder:
+      return FolderReadiness::Ready;
+    case FolderState::NotAFolder:
+      return FolderReadiness::NotAFolder;
+    case FolderState::Missing:
+      break;
+  }
+  if (!mayCreate()) return FolderReadiness::Declined;
+  return CreateFolder(folder) ? FolderReadiness::Ready : FolderReadiness::CannotCreate;
+}
 
 std::string ClipOutputName(const std::string& source, const std::string& folder) {
   std::string result =
@@ -36,30 +54,48 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
 
-ListedSources::ListedSources(const std::vector<std::string>& names) {
-  for (const std::string& name : names) Add(name);
+ClipRun::ClipRun(const std::vector<std::string>& files) {
+  for (const std::string& name : files) Add(name);
 }
 
-void ListedSources::Add(const std::string& name) {
+void ClipRun::Add(const std::string& name) {
   FileKey key;
   const bool exists = FileKeyOf(name, key);
   std::lock_guard<std::mutex> lock(mutex_);
-  folded_.insert(FoldNameCase(name));
+  names_.insert(NameKey(name));
   if (exists) files_.insert(key);
 }
 
-bool ListedSources::Contains(const std::string& name) const {
+// By name, or as the same existing file.
+bool ClipRun::Listed(const std::string& name) const {
   FileKey key;
   const bool exists = FileKeyOf(name, key);
   std::lock_guard<std::mutex> lock(mutex_);
-  return folded_.count(FoldNameCase(name)) || (exists && files_.count(key) != 0);
+  return names_.count(NameKey(name)) || (exists && files_.count(key) != 0);
 }
 
-ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
-                        const std::string& folder, const ClipHooks& hooks) {
+ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& output) const {
+  // A ".bmp" source written beside itself would be lost.
+  if (NamesSameFile(output, source)) return ClipOutcome::SameAsSource;
+  if (Listed(output)) return ClipOutcome::ReplacesListed;
+  // d1/p.gif and d2/p.bmp into one folder: the second would replace the
+  // first's cut-out.
+  const std::string key = CanonicalName(output);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!outputs_.insert(key).second) return ClipOutcome::SameOutput;
+  }
+  if (IsWriteProtected(output)) return ClipOutcome::WriteProtected;
+  return ClipOutcome::OK;
+}
+
+ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
+                              const std::string& folder, const ClipHooks& hooks) const {
   // An exception counts against the step it came from.
   ClipOutcome failure = ClipOutcome::LoadFailed;
   try {
+    // A pipe or device would hang the run on its first read.
+    if (IsNonRegularFile(name)) return ClipOutcome::NotRegularFile;
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
     if (!loaded) return ClipOutcome::LoadFailed;
     if (hooks.Pause) hooks.Pause();
@@ -74,15 +110,17 @@ ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect&
     const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
     if (hooks.Cancelled && hooks.Cancelled()) return ClipOutcome::Cancelled;
-    // A ".bmp" source written beside itself would be lost.
-    if (NamesSameFile(output, name)) return ClipOutcome::SameAsSource;
-    if (hooks.Sources && hooks.Sources->Contains(output)) return ClipOutcome::ReplacesListed;
+    const ClipOutcome refused = Refusal(name, output);
+    if (refused != ClipOutcome::OK) return refused;
 
-    if (IsWriteProtected(output)) return ClipOutcome::WriteProtected;
     failure = ClipOutcome::WriteFailed;
-    return SaveBitmapFile(output, cut, image.BitCount, image.GetColorTable()) ? ClipOutcome::OK
-                                                                              : ClipOutcome::WriteFailed;
+    return image.SaveBitmap(output, cut) ? ClipOutcome::OK : ClipOutcome::WriteFailed;
   } catch (...) {
     return failure;
   }
+}
+
+ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+                        const std::string& folder, const ClipHooks& hooks) {
+  return ClipRun().ClipFile(image, name, rect, folder, hooks);
 }

@@ -1,7 +1,7 @@
 #include "colortable.h"
 
-#include "platform/bitmap.h"
-#include "platform/bmplayout.h"
+#include "bitmap.h"
+#include "bmplayout.h"
 
 ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
   const auto* h = static_cast<const std::uint8_t*>(header);
