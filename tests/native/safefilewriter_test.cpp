@@ -17,12 +17,16 @@ class SafeFileWriterTest : public ::testing::Test {
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
            (std::string("kivotra-writer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    Clean();
     fs::create_directories(dir_);
   }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
+  void TearDown() override { Clean(); }
+  // Windows removes no read-only file.
+  void Clean() const {
+    std::error_code ignored;
+    for (const auto& e : fs::recursive_directory_iterator(dir_, ignored))
+      fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+    fs::remove_all(dir_, ignored);
   }
   std::string In(const std::string& name) const { return (dir_ / name).string(); }
   static bool WriteFile(const std::string& name, const std::string& text) {
