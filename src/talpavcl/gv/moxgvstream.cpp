@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bmplayout.h"
+
 namespace {
 
 constexpr std::uint32_t kRgb = 0, kBitFields = 3;
