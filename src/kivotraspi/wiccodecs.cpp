@@ -25,12 +25,12 @@ std::wstring ReadText(Getter get) {
   return text;
 }
 
-// ".tif,.tiff" becomes "*.tif;*.tiff".
+// ".tif,.tiff" becomes "*.tif;*.tiff"; some systems list them with ";" already.
 std::string Patterns(const std::wstring& extensions) {
   std::string out;
   std::size_t start = 0;
   while (start <= extensions.size()) {
-    std::size_t end = extensions.find(L',', start);
+    std::size_t end = extensions.find_first_of(L",;", start);
     if (end == std::wstring::npos) end = extensions.size();
     std::wstring one = extensions.substr(start, end - start);
     while (!one.empty() && one.front() == L' ') one.erase(0, 1);

@@ -243,7 +243,8 @@ TEST_F(SpiTest, DeclaresTheCodecsFormatsButNotBitmapOrGif) {
   int k = 1;
   for (; !plugin.Info(2 * k + 1).empty(); ++k) {
     const std::string pattern = plugin.Info(2 * k);
-    EXPECT_EQ(pattern.rfind("*.", 0), 0u) << pattern;
+    for (std::size_t at = 0; at != std::string::npos; at = pattern.find(';', at + 1))
+      EXPECT_EQ(pattern.compare(at ? at + 1 : 0, 2, "*."), 0) << pattern;
     patterns += pattern + ";";
   }
   EXPECT_GE(k - 1, 4) << patterns;
