@@ -76,9 +76,8 @@ std::vector<CodecPattern> ReadPatterns(IWICBitmapDecoderInfo* info) {
 
 std::vector<Codec> ReadCodecs() {
   std::vector<Codec> codecs;
-  ScopedComInit com;
   ComPtr<IWICImagingFactory> factory;
-  if (!com.usable() || FAILED(CreateFactory(factory.put()))) return codecs;
+  if (FAILED(CreateFactory(factory.put()))) return codecs;
   ComPtr<IEnumUnknown> items;
   if (FAILED(factory->CreateComponentEnumerator(WICDecoder, WICComponentEnumerateDefault,
                                                 items.put())))
@@ -115,6 +114,11 @@ bool Matches(const CodecPattern& p, const std::uint8_t* head, std::size_t size) 
 }  // namespace
 
 HRESULT CreateFactory(IWICImagingFactory** factory) {
+  // COM comes up once on each thread that calls and stays: a picture opened
+  // by one call is decoded by the next, and the codecs' objects must outlive
+  // the call. A thread that has COM in another apartment keeps it.
+  thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(com) && com != RPC_E_CHANGED_MODE) return com;
   return CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                           IID_IWICImagingFactory, reinterpret_cast<void**>(factory));
 }

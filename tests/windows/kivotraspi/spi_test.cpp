@@ -270,6 +270,7 @@ TEST_F(SpiTest, BrokenFilesFailCleanly) {
     bool supported;
   } cases[] = {{"broken-short.png", true}, {"broken-short.jpg", true},
                {"broken-zeros.png", true}, {"broken-huge.png", true},
+               {"broken-large.png", true},
                {"missing.png", false}};
   for (const auto& c : cases) {
     const std::string path = Fixture(c.file);
@@ -317,6 +318,36 @@ TEST_F(SpiTest, ReadsFromMemoryAndFromAnOffsetInAFile) {
                                                 std::streamsize(bytes.size()));
   result = ThePlugin().getPicture(inside.c_str(), 100, kSpiInputFile, &header, &pixels, nullptr, 0);
   EXPECT_EQ(LargestDifference(Take(result, header, pixels).Colours(), expected), 0);
+}
+
+}  // namespace
+
+namespace {
+
+void CopyTo(const std::string& from, const std::string& to) {
+  const std::vector<std::uint8_t> bytes = ReadAll(from);
+  std::ofstream(to, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A picture opened for its information is decoded again only when it is
+// the same file, unchanged.
+TEST_F(SpiTest, DecodesTheFileAskedForAfterAnotherFilesInformation) {
+  const Rgb rgb = ReadPpm(Fixture("png-rgb24.ppm")), grey = ReadPpm(Fixture("png-grey8.ppm"));
+  PictureInfo info = {};
+  ASSERT_EQ(ThePlugin().getPictureInfo(Fixture("png-rgb24.png").c_str(), 0, kSpiInputFile, &info), 0);
+  EXPECT_EQ(LargestDifference(Decode(Fixture("png-grey8.png")).Colours(), grey), 0);
+
+  const std::string changing = Fixture("changing.png");
+  CopyTo(Fixture("png-rgb24.png"), changing);
+  ASSERT_EQ(ThePlugin().getPictureInfo(changing.c_str(), 0, kSpiInputFile, &info), 0);
+  Sleep(20);  // a write time of its own
+  CopyTo(Fixture("png-grey8.png"), changing);
+  EXPECT_EQ(LargestDifference(Decode(changing).Colours(), grey), 0);
+
+  ASSERT_EQ(ThePlugin().getPictureInfo(changing.c_str(), 0, kSpiInputFile, &info), 0);
+  EXPECT_EQ(LargestDifference(Decode(changing).Colours(), grey), 0);
+  EXPECT_EQ(LargestDifference(Decode(Fixture("png-rgb24.png")).Colours(), rgb), 0);
 }
 
 }  // namespace
