@@ -10,7 +10,7 @@
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
 #include "platform/streams.h"
-#include "talpavcl/imageview/colortable.h"
+#include "platform/colortable.h"
 #include "talpavcl/susie/spipicture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
-#include "support/textpath.h"
+#include "talpavcl/support/textpath.h"
 
 namespace {
 #ifdef _WIN32

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "support/textpath.h"
+#include "talpavcl/support/textpath.h"
 
 std::string FoldNameCase(const std::string& name) {
   std::string folded = name;
