@@ -15,22 +15,8 @@
 
 namespace {
 
-// The fixtures lie in the build tree; under Wine that is the Unix side.
-std::string HostPath(const std::string& path) {
-  using DosName = WCHAR*(CDECL*)(const char*);
-  const auto dosName = reinterpret_cast<DosName>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-  if (!dosName) return path;
-  WCHAR* wide = dosName(path.c_str());
-  if (!wide) return path;
-  char buffer[MAX_PATH * 2];
-  WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, sizeof buffer, nullptr, nullptr);
-  HeapFree(GetProcessHeap(), 0, wide);
-  return buffer;
-}
-
 std::string Fixture(const std::string& name) {
-  return HostPath(KIVOTRA_WIC_FIXTURES "/" + name);
+  return KIVOTRA_WIC_FIXTURES "/" + name;
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
@@ -58,7 +44,7 @@ Rgb ReadPpm(const std::string& path) {
 }
 
 struct Plugin {
-  ScopedLibrary module{LoadLibraryA(HostPath(KIVOTRA_SPI_FILE).c_str())};
+  ScopedLibrary module{LoadLibraryA(KIVOTRA_SPI_FILE)};
   GetPluginInfoProc getPluginInfo = Entry<GetPluginInfoProc>("GetPluginInfo");
   IsSupportedProc isSupported = Entry<IsSupportedProc>("IsSupported");
   GetPictureInfoProc getPictureInfo = Entry<GetPictureInfoProc>("GetPictureInfo");
@@ -184,7 +170,7 @@ TEST_P(SpiDepthTest, KeepsDepthColoursAndPixels) {
   const DepthCase& c = GetParam();
   const std::string path = Fixture(c.file);
   const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);
-  const Rgb reference = ReadPpm(HostPath(KIVOTRA_WIC_FIXTURES "/" + stem + ".ppm"));
+  const Rgb reference = ReadPpm(Fixture(stem + ".ppm"));
   ASSERT_GT(reference.width, 0) << "reference reading of " << c.file;
 
   EXPECT_TRUE(ThePlugin().Supports(path));
