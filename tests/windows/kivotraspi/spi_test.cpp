@@ -1,5 +1,9 @@
 // kivotra.spi called through its exports as a host calls them, on pictures
 // of every depth made by ImageMagick, whose own reading is the reference.
+// The platform's raster constants go in before <windows.h> names them as macros.
+#include "platform/bitmap.h"
+#include "platform/colortable.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "platform/win32/scoped.h"
+#include "talpavcl/susie/moxsusie.h"
 #include "talpavcl/susie/spiapi.h"
 
 namespace {
@@ -41,6 +46,18 @@ Rgb ReadPpm(const std::string& path) {
   if (data.size() < begin + size) return {};
   out.bytes.assign(data.begin() + std::ptrdiff_t(begin), data.begin() + std::ptrdiff_t(begin + size));
   return out;
+}
+
+// The colour entries of a PNG file's PLTE chunk, red, green, blue each.
+std::vector<std::uint8_t> PngPalette(const std::string& path) {
+  const std::vector<std::uint8_t> png = ReadAll(path);
+  for (std::size_t at = 8; at + 8 <= png.size();) {
+    const std::size_t length = std::size_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    if (std::memcmp(&png[at + 4], "PLTE", 4) == 0 && at + 8 + length <= png.size())
+      return {png.begin() + std::ptrdiff_t(at + 8), png.begin() + std::ptrdiff_t(at + 8 + length)};
+    at += 12 + length;
+  }
+  return {};
 }
 
 struct Plugin {
@@ -193,6 +210,13 @@ TEST_P(SpiDepthTest, KeepsDepthColoursAndPixels) {
   } else {
     EXPECT_TRUE(dib.palette.empty());
   }
+  const std::vector<std::uint8_t> plte = PngPalette(path);
+  if (!plte.empty()) {
+    // A palette file's own colours, in its own order.
+    std::vector<std::uint8_t> got;
+    for (const RGBQUAD& q : dib.palette) got.insert(got.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
+    EXPECT_EQ(got, plte);
+  }
   const int difference = LargestDifference(dib.Colours(), reference);
   EXPECT_GE(difference, 0) << c.file << ": not the size ImageMagick reads";
   EXPECT_LE(difference, c.tolerance) << c.file << " against ImageMagick";
@@ -334,6 +358,58 @@ TEST_F(SpiTest, DecodesTheFileAskedForAfterAnotherFilesInformation) {
   ASSERT_EQ(ThePlugin().getPictureInfo(changing.c_str(), 0, kSpiInputFile, &info), 0);
   EXPECT_EQ(LargestDifference(Decode(changing).Colours(), grey), 0);
   EXPECT_EQ(LargestDifference(Decode(Fixture("png-rgb24.png")).Colours(), rgb), 0);
+}
+
+}  // namespace
+
+namespace {
+
+Rgb Colours(const TBitmap& bitmap) {
+  Rgb out;
+  out.width = bitmap.Width();
+  out.height = bitmap.Height();
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const std::uint32_t p = bitmap.ScanLine(y)[x];
+      out.bytes.insert(out.bytes.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+    }
+  return out;
+}
+
+// The program's plug-in manager finds kivotra.spi in the program's own
+// folder (this test's, where the build puts a copy) with no setting at all.
+TEST_F(SpiTest, TheManagerFindsItBesideTheProgramAndDecodesThroughIt) {
+  moxSusie susie;
+  ASSERT_NE(susie.FindPlugin("kivotra.spi"), nullptr);
+  EXPECT_TRUE(susie.Enable());
+  EXPECT_NE(susie.GetFilter().find("|*.png"), std::string::npos) << susie.GetFilter();
+
+  const struct {
+    const char* file;
+    int bitCount;
+  } cases[] = {{"png-pal2.png", 4},    {"png-pal8.png", 8},    {"tif-bilevel.tif", 1},
+               {"png-grey8.png", 8},   {"jpg-orient6.jpg", 24}, {"png-rgba32.png", 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);
+    TBitmap bitmap;
+    ASSERT_TRUE(susie.LoadPicture(Fixture(c.file), bitmap));
+    EXPECT_EQ(susie.BitCount(), c.bitCount);
+    const ColorTable* table = susie.GetColorTable();
+    const std::vector<RGBQUAD> palette = Decode(Fixture(c.file)).palette;
+    ASSERT_EQ(table ? table->Count() : 0, palette.size());
+    for (std::size_t i = 0; i < palette.size(); ++i)
+      EXPECT_TRUE(table->Entries[i].Red == palette[i].rgbRed &&
+                  table->Entries[i].Green == palette[i].rgbGreen &&
+                  table->Entries[i].Blue == palette[i].rgbBlue)
+          << "entry " << i;
+    EXPECT_EQ(LargestDifference(Colours(bitmap), ReadPpm(Fixture(stem + ".ppm"))), 0);
+    susie.SetColorTable(nullptr);
+  }
+  for (const char* refused : {"bmp-rgb24.bmp", "broken-short.png", "broken-huge.png"}) {
+    TBitmap bitmap;
+    EXPECT_FALSE(susie.LoadPicture(Fixture(refused), bitmap)) << refused;
+  }
 }
 
 }  // namespace
