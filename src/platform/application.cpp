@@ -1,61 +1,19 @@
 #include "application.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 #include "timer.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
-#include "win32/messages.h"
-#include "win32/text.h"
-#else
-#include <chrono>
-#include <thread>
-#endif
 
 static TApplication theApplication;
 TApplication* Application = &theApplication;
 static TScreen theScreen;
 TScreen* Screen = &theScreen;
 
-#ifdef _WIN32
-
-void TApplication::ProcessMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(int(msg.wParam));  // leave it for the message loop
-      return;
-    }
-    PumpMessage(msg);
-  }
-}
-
-void TApplication::WaitForMessage(unsigned maxMilliseconds) {
-  MsgWaitForMultipleObjects(0, nullptr, FALSE, maxMilliseconds, QS_ALLINPUT);
-}
-
-void TApplication::ShowException(const std::exception& e) {
-  MessageBoxW(GetActiveWindow(), Utf8ToWide(e.what()).c_str(), Utf8ToWide(Title).c_str(),
-              MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-}
-
-void TScreen::SetCursor(int cursor) {
-  if (cursor_.exchange(cursor) == cursor) return;
-  if (cursor == crDefault) {
-    // Let the window under the mouse choose its own cursor again.
-    POINT p;
-    GetCursorPos(&p);
-    SetCursorPos(p.x, p.y);
-    ::SetCursor(LoadCursorW(nullptr, IDC_ARROW));
-  } else if (cursor == crHourGlass) {
-    ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  }
-}
-
-#else
+// The Windows half of these lives in win32/application.cpp.
+#ifndef _WIN32
 
 void FireDueTimers();
 

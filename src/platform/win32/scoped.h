@@ -2,6 +2,8 @@
 // on every way out. Header only; Windows code of any layer may use it.
 #pragma once
 #include <windows.h>
+#include <ddeml.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -64,6 +66,11 @@ struct RegistryKeyTraits {
   static Handle None() { return nullptr; }
   static void Free(Handle h) { RegCloseKey(h); }
 };
+struct DdeDataTraits {
+  using Handle = HDDEDATA;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { DdeFreeDataHandle(h); }
+};
 struct LocalMemoryTraits {
   using Handle = HLOCAL;
   static Handle None() { return nullptr; }
@@ -77,6 +84,7 @@ using ScopedMemoryDC = Scoped<MemoryDCTraits>;
 using ScopedLibrary = Scoped<LibraryTraits>;
 using ScopedLocal = Scoped<LocalMemoryTraits>;
 using ScopedRegKey = Scoped<RegistryKeyTraits>;
+using ScopedDdeData = Scoped<DdeDataTraits>;
 
 // A window's DC from GetDC, given back to that window.
 class ScopedWindowDC {
@@ -127,3 +135,45 @@ class ScopedLock {
 
 using ScopedLocalLock = ScopedLock<HLOCAL, LocalLock, LocalUnlock>;
 using ScopedGlobalLock = ScopedLock<HGLOBAL, GlobalLock, GlobalUnlock>;
+
+// A counted reference to a COM object, released once at scope end.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ~ComPtr() { reset(); }
+
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  // Where a call that hands out a reference stores it; the one held goes first.
+  T** put() {
+    reset();
+    return &p_;
+  }
+  void reset() {
+    if (p_) p_->Release();
+    p_ = nullptr;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// COM for this thread for this scope. A thread that already has COM in
+// another apartment keeps it: COM is usable there all the same.
+class ScopedComInit {
+ public:
+  ScopedComInit() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ScopedComInit(const ScopedComInit&) = delete;
+  ScopedComInit& operator=(const ScopedComInit&) = delete;
+  ~ScopedComInit() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+
+ private:
+  HRESULT result_;
+};

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "gif/moxgif.h"
+#include "talpavcl/gif/moxgif.h"
 #include "moximage.h"
 
 class moxSuperImage : public moxImage {
