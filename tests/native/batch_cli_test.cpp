@@ -525,6 +525,8 @@ TEST_F(BatchCli, WorkersShareTheMemoryBudget) {
   run.pid = -1;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(run.Lines(), expected);
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer keeps freed blocks for a while
   EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at the peak";
+#endif
 }
 #endif
