@@ -2,6 +2,7 @@
 // bytes in the system's ANSI code page, passed to the server unchanged.
 #pragma once
 #include <windows.h>
+
 #include <dde.h>
 #include <ddeml.h>
 

@@ -4,11 +4,9 @@
 
 #include <cstring>
 #include <exception>
-#include <fstream>
 
 #include "moxgvstream.h"
 #include "platform/application.h"
-#include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
 #include "platform/win32/registry.h"
@@ -135,8 +133,8 @@ void moxGV::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table);
 
 std::string moxGV::GetFilter() const {
   if (!FEnable) return "";
-  return std::string("ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB") + "|GIF|*.GIF" +
-         "|JEIDAﾃﾞｼﾞﾀﾙｶﾒﾗ|*.J6I" + "|JPEG|*.JPG;*.JPEG" + "|MAG,MAKI|*.MAG" + "|PhotoCD|*.PCD" +
+  return std::string("ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB") + "|GIF|*.GIF" + "|JEIDAﾃﾞｼﾞﾀﾙｶﾒﾗ|*.J6I" +
+         "|JPEG|*.JPG;*.JPEG" + "|MAG,MAKI|*.MAG" + "|PhotoCD|*.PCD" +
          "|Pi,PIC,PIC2|*.PI;*.PIC;*.P2" + "|Mac PICT|*.PICT" + "|Cyber-Shot|*.PMP" +
          "|QLD|*.Q0;*.Q4" + "|QVﾃﾞｼﾞﾙﾀﾙｶﾒﾗ|*.CAM" + "|SunRaster|*.RAS" + "|TIFF|*.TIF;*.TIFF" +
          "|XBM|*.X;*.XBM" + "|LZH|*.LZH" + "|ZIP|*.ZIP";

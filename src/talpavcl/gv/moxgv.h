@@ -68,8 +68,7 @@ class moxGV : public TDdeClientConv {
   bool ClipCopyViewImage();
   bool ClipPaste();
   bool SetWallPaper(bool tile);
-  bool Quantize(moxGVQuantize mode, const std::string& first, const std::string& second,
-                bool on);
+  bool Quantize(moxGVQuantize mode, const std::string& first, const std::string& second, bool on);
   bool ZoomRate(const std::string& rate);
   bool Aspect(const std::string& value, moxGVAspect kind);
   bool Rotate(bool right);
