@@ -8,7 +8,6 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "win32/messages.h"
 #include "win32/text.h"
 #else
 #include <chrono>
@@ -23,14 +22,26 @@ TScreen* Screen = &theScreen;
 #ifdef _WIN32
 
 void TApplication::ProcessMessages() {
+  // A quit is left for the message loop, but only once everything else
+  // was handled: work that goes on after its window was closed still
+  // paints and hears Escape and Cancel.
   MSG msg;
+  bool quit = false;
+  int exitCode = 0;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
-      PostQuitMessage(int(msg.wParam));  // leave it for the message loop
-      return;
+      quit = true;
+      exitCode = int(msg.wParam);
+      continue;
     }
-    PumpMessage(msg);
+    if (pump_) {
+      pump_(msg);
+    } else {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
   }
+  if (quit) PostQuitMessage(exitCode);
 }
 
 void TApplication::WaitForMessage(unsigned maxMilliseconds) {

@@ -9,6 +9,7 @@
 
 #ifdef _WIN32
 class TForm;
+struct tagMSG;  // MSG, without pulling in <windows.h>
 #endif
 
 class TApplication {
@@ -30,7 +31,8 @@ class TApplication {
 #ifdef _WIN32
   // The window part, in win32/applicationwindow.cpp.
 
-  // Registers the window classes of the common controls.
+  // Registers the window classes of the common controls and gives
+  // pending-message processing the window part's pump.
   void Initialize();
 
   // Creates a form owned by the application; the first one becomes the
@@ -53,6 +55,8 @@ class TApplication {
  private:
   void AdoptForm(TForm* form);
   std::vector<TForm*> forms_;
+  // Without the window part there are no dialog keys or shortcuts.
+  void (*pump_)(tagMSG& msg) = nullptr;
 #endif
 };
 

@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "menus.h"
-#include "messages.h"
 #include "text.h"
 
 TListView::TListView(TWinControl* parent) : TWinControl(parent) {
-  TabStop = true;
   CreateHandle(WC_LISTVIEWW, WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER, WS_EX_CLIENTEDGE);
 }
 
@@ -119,9 +117,15 @@ void TListView::EndUpdate() {
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+HACCEL TListView::ShortCuts() const { return PopupMenu ? PopupMenu->ShortCuts() : nullptr; }
+
 LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (PopupMenu) {
-    if (message == CN_KEYDOWN && PopupMenu->IsShortCut(ShortCutOfKey(WORD(wParam)))) return 1;
+    // HIWORD 1: from the accelerator table.
+    if (message == WM_COMMAND && HIWORD(wParam) == 1 && lParam == 0) {
+      PopupMenu->ShortCutPressed(LOWORD(wParam));
+      return 0;
+    }
     if (message == WM_CONTEXTMENU) {
       POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (lParam == -1) {

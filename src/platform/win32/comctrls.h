@@ -52,6 +52,8 @@ class TListView : public TWinControl {
   void BeginUpdate();
   void EndUpdate();
 
+  HACCEL ShortCuts() const override;
+
   std::function<void()> OnDblClick;
   // Opens on a right click or the menu key; its shortcuts work while the
   // list has the focus.

@@ -65,12 +65,31 @@ struct LocalMemoryTraits {
   static void Free(Handle h) { LocalFree(h); }
 };
 
+struct MenuTraits {
+  using Handle = HMENU;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { DestroyMenu(h); }
+};
+struct AcceleratorTraits {
+  using Handle = HACCEL;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { DestroyAcceleratorTable(h); }
+};
+struct GlobalMemoryTraits {
+  using Handle = HGLOBAL;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { GlobalFree(h); }
+};
+
 using ScopedFile = Scoped<KernelHandleTraits>;
 using ScopedFind = Scoped<FindHandleTraits>;
 using ScopedGdiObject = Scoped<GdiObjectTraits>;
 using ScopedMemoryDC = Scoped<MemoryDCTraits>;
 using ScopedLibrary = Scoped<LibraryTraits>;
 using ScopedLocal = Scoped<LocalMemoryTraits>;
+using ScopedGlobal = Scoped<GlobalMemoryTraits>;
+using ScopedMenu = Scoped<MenuTraits>;
+using ScopedAccelerators = Scoped<AcceleratorTraits>;
 
 // A window's DC from GetDC, given back to that window.
 class ScopedWindowDC {
