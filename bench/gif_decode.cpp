@@ -16,7 +16,7 @@
 #include <random>
 #include <vector>
 
-#include "gif/moxgif.h"
+#include "talpavcl/gif/moxgif.h"
 #include "platform/bitmap.h"
 #include "platform/streams.h"
 

@@ -116,7 +116,7 @@ class TForm1 : public TForm {
   bool FRunning = false;
   bool FCancel = false;
   bool FAcceptFiles = false;
-  const ListedSources* FSources = nullptr;  // the list's files while a run lasts
+  const ClipRun* FRun = nullptr;  // while a run lasts
 };
 
 extern TForm1* Form1;

@@ -2,13 +2,10 @@
 // every listed file and written beside it or into the output folder.
 #include "mainform.h"
 
-#include <cstdint>
-
 #include "platform/application.h"
 #include "platform/win32/msgdlg.h"
 #include "platform/win32/text.h"
 #include "talpavcl/imageview/clipstep.h"
-#include "talpavcl/imageview/outputfolder.h"
 
 namespace {
 
@@ -31,9 +28,7 @@ void TForm1::ButtonRunClick() {
   // The list is the run's while it lasts; a second walk over it would
   // only fight the first.
   if (FRunning) return;
-  const std::int64_t width = std::int64_t(FClipRect.Right) - FClipRect.Left;
-  const std::int64_t height = std::int64_t(FClipRect.Bottom) - FClipRect.Top;
-  if (width + 1 < 0 || height + 1 < 0) {
+  if (!ClipRectAccepted(FClipRect)) {
     MessageDlg("クリップ範囲の指定が正しくありません", mtError, mbOK);
     return;
   }
@@ -41,22 +36,20 @@ void TForm1::ButtonRunClick() {
     MessageDlg("ファイルが指定されていません", mtError, mbOK);
     return;
   }
-  const std::string folder = Utf8ToAnsi(EditSavePath->Text());
-  if (!folder.empty()) {
-    switch (ExamineFolder(folder)) {
-      case FolderState::Missing:
-        if (MessageDlg("出力先のディレクトリを作成していいですか？", mtConfirmation, mbYesNoCancel) != mrYes) return;
-        if (!CreateFolder(folder)) {
-          MessageDlg("出力先ディレクトリが作成できません", mtError, mbOK);
-          return;
-        }
-        break;
-      case FolderState::NotAFolder:
-        MessageDlg("出力先と同じ名前のファイルがあります", mtError, mbOK);
-        return;
-      case FolderState::Folder:
-        break;
-    }
+  const FolderReadiness folder = PrepareOutputFolder(Utf8ToAnsi(EditSavePath->Text()), [] {
+    return MessageDlg("出力先のディレクトリを作成していいですか？", mtConfirmation, mbYesNoCancel) == mrYes;
+  });
+  switch (folder) {
+    case FolderReadiness::Ready:
+      break;
+    case FolderReadiness::Declined:
+      return;
+    case FolderReadiness::CannotCreate:
+      MessageDlg("出力先ディレクトリが作成できません", mtError, mbOK);
+      return;
+    case FolderReadiness::NotAFolder:
+      MessageDlg("出力先と同じ名前のファイルがあります", mtError, mbOK);
+      return;
   }
   ClipAll();
 }
@@ -75,8 +68,8 @@ void TForm1::ClipAll() {
   // the run are still kept from their own cut-outs by the clip step.
   std::vector<std::string> captions;
   for (int row = 0; row < ListViewClip->Count(); ++row) captions.push_back(ListViewClip->ItemCaption(row));
-  const ListedSources sources(captions);
-  FSources = &sources;
+  const ClipRun run(captions);
+  FRun = &run;
   std::string done;
   for (bool first = true;; first = false) {
     Application->ProcessMessages();
@@ -105,7 +98,7 @@ void TForm1::ClipAll() {
     }
     if (FCancel) break;
   }
-  FSources = nullptr;
+  FRun = nullptr;
   FRunning = false;
   StatusBar->SetSimpleText(kIdleStatus);
 }
@@ -118,8 +111,8 @@ bool TForm1::ClipFile(const std::string& name) {
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel; };
-  hooks.Sources = FSources;
-  const ClipOutcome outcome = ClipOneFile(*Image, name, rect, folder, hooks);
+  const ClipOutcome outcome =
+      FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks) : ClipOneFile(*Image, name, rect, folder, hooks);
   if (outcome == ClipOutcome::WriteFailed) MessageDlg("Save Error!", mtError, mbOK);
   return outcome == ClipOutcome::OK;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/sysutils.h"
+#include "talpavcl/imageview/clipstep.h"
 
 bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error) {
   std::int32_t v[4];
@@ -20,13 +21,12 @@ bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error) {
     error = "bad rectangle '" + text + "': RIGHT and BOTTOM must be below 2147483647";
     return false;
   }
-  // The window refuses the same: widths and heights of 0 and -1 get through
-  // and give an empty cut-out per file.
-  if (right - v[0] + 1 < 0 || bottom - v[1] + 1 < 0) {
+  const moxRect given(v[0], v[1], std::int32_t(right), std::int32_t(bottom));
+  if (!ClipRectAccepted(given)) {
     error = "bad rectangle '" + text + "': RIGHT is below LEFT - 2 or BOTTOM below TOP - 2";
     return false;
   }
-  rect = moxRect(v[0], v[1], std::int32_t(right), std::int32_t(bottom));
+  rect = given;
   return true;
 }
 

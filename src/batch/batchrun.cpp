@@ -91,18 +91,18 @@ void RunBatch(const std::vector<std::string>& files, const BatchSettings& settin
   std::mutex mutex;
   std::condition_variable changed;
   std::atomic<std::size_t> nextGroup{0};
-  const ListedSources sources(files);
+  const ClipRun run(files);
 
   auto work = [&] {
     moxSuperImage image(nullptr);
+    image.WaitCursor = false;  // the cursor is the window's; workers leave it alone
     image.Gif().UseDelay = false;  // a batch has no one to show the frames to
     ClipHooks hooks;
     hooks.Cancelled = [&] { return stop.load(); };
-    hooks.Sources = &sources;
     for (std::size_t g; (g = nextGroup++) < groups.size();) {
       for (std::size_t i : groups[g]) {
         const ClipOutcome outcome = stop ? ClipOutcome::Cancelled
-                                         : ClipOneFile(image, files[i], settings.Rect, settings.Folder, hooks);
+                                         : run.ClipFile(image, files[i], settings.Rect, settings.Folder, hooks);
         {
           std::lock_guard<std::mutex> lock(mutex);
           outcomes[i] = outcome;

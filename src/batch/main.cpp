@@ -10,7 +10,7 @@
 
 #include "batchoptions.h"
 #include "batchrun.h"
-#include "talpavcl/imageview/outputfolder.h"
+#include "talpavcl/imageview/clipstep.h"
 #include "progressbar.h"
 
 #ifdef _WIN32
@@ -98,23 +98,18 @@ std::vector<std::string> ExpandFileList(const std::vector<std::string>& given) {
 }
 
 bool PrepareFolder(const BatchOptions& options, std::string& error) {
-  if (options.Folder.empty()) return true;
-  switch (ExamineFolder(options.Folder)) {
-    case FolderState::Folder:
+  switch (PrepareOutputFolder(options.Folder, [&] { return options.MakeFolder; })) {
+    case FolderReadiness::Ready:
       return true;
-    case FolderState::NotAFolder:
+    case FolderReadiness::NotAFolder:
       error = "output folder '" + options.Folder + "' is a file";
       return false;
-    case FolderState::Missing:
-      if (!options.MakeFolder) {
-        error = "output folder '" + options.Folder + "' does not exist (--mkdir creates it)";
-        return false;
-      }
-      if (!CreateFolder(options.Folder)) {
-        error = "cannot create output folder '" + options.Folder + "'";
-        return false;
-      }
-      return true;
+    case FolderReadiness::Declined:
+      error = "output folder '" + options.Folder + "' does not exist (--mkdir creates it)";
+      return false;
+    case FolderReadiness::CannotCreate:
+      error = "cannot create output folder '" + options.Folder + "'";
+      return false;
   }
   return false;
 }

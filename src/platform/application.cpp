@@ -1,10 +1,13 @@
 #include "application.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 #include "timer.h"
 
+<<<<<<< HEAD
 #ifdef _WIN32
 #include <windows.h>
 
@@ -14,11 +17,14 @@
 #include <thread>
 #endif
 
+=======
+>>>>>>> main
 static TApplication theApplication;
 TApplication* Application = &theApplication;
 static TScreen theScreen;
 TScreen* Screen = &theScreen;
 
+<<<<<<< HEAD
 #ifdef _WIN32
 
 void TApplication::ProcessMessages() {
@@ -67,6 +73,10 @@ void TScreen::SetCursor(int cursor) {
 }
 
 #else
+=======
+// The Windows half of these lives in win32/application.cpp.
+#ifndef _WIN32
+>>>>>>> main
 
 void FireDueTimers();
 

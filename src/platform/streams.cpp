@@ -1,5 +1,6 @@
 #include "streams.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "exceptions.h"
@@ -95,6 +96,23 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
 
 void TMemoryStream::Seek(std::int64_t position) {
   position_ = position < 0 ? 0 : std::size_t(position);
+}
+
+std::size_t TCustomMemoryStream::Read(void* buffer, std::size_t count) {
+  const std::size_t left = position_ < size_ ? size_ - position_ : 0;
+  if (count > left) count = left;
+  if (count) std::memcpy(buffer, memory_ + position_, count);
+  position_ += count;
+  return count;
+}
+
+void TCustomMemoryStream::Seek(std::int64_t position) {
+  position_ = position < 0 ? 0 : std::size_t(std::min<std::int64_t>(position, Size()));
+}
+
+void TCustomMemoryStream::SetPointer(const void* memory, std::size_t size) {
+  memory_ = static_cast<const std::uint8_t*>(memory);
+  size_ = size;
 }
 
 bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {

@@ -61,5 +61,27 @@ class TMemoryStream : public TStream {
   std::size_t position_ = 0;
 };
 
+// A read-only stream over memory it does not own. Derived classes point it
+// at their memory and may serve reads their own way; writes write nothing.
+class TCustomMemoryStream : public TStream {
+ public:
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::int64_t Position() const override { return std::int64_t(position_); }
+  // Kept within 0 and the size.
+  void Seek(std::int64_t position) override;
+  std::int64_t Size() const override { return std::int64_t(size_); }
+  const std::uint8_t* Memory() const { return memory_; }
+
+ protected:
+  void SetPointer(const void* memory, std::size_t size);
+  void SetPosition(std::size_t position) { position_ = position; }
+
+ private:
+  const std::uint8_t* memory_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t position_ = 0;
+};
+
 // Whole file into memory; false when it cannot be read.
 bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out);

@@ -5,7 +5,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
-#include "talpavcl/imageview/colortable.h"
+#include "platform/colortable.h"
 
 namespace {
 // Pictures of legal but huge size (a few bytes of RLE can ask for two

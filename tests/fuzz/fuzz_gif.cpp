@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "gif/moxgif.h"
+#include "talpavcl/gif/moxgif.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 

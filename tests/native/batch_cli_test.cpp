@@ -320,6 +320,9 @@ TEST_F(BatchCli, InterruptStopsBeforeTheNextWrite) {
     text.append(buffer, std::size_t(n));
   }
   kill(pid, SIGINT);
+  // The handler runs asynchronously: give it time before the worker may go
+  // on, or the race decides whether the last file is begun.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // Each open of slow.bmp for reading waits for a writer: be one, again and
   // again, until the program is done with it.
   std::atomic<bool> finished{false};

@@ -220,11 +220,4 @@ TEST(BitmapDecoder, RefusalLeavesThePictureAlone) {
   EXPECT_EQ(bmp.ScanLine(1)[2], 0xABCDEFu);
 }
 
-TEST(BitmapDecoder, LoadsFilesByContent) {
-  TBitmap bmp;
-  EXPECT_TRUE(LoadPictureFile(kSuite + "g/pal8os2.bmp", bmp));
-  EXPECT_EQ(bmp.Width(), 127);
-  EXPECT_FALSE(LoadPictureFile(kSuite + "no-such-file.bmp", bmp));
-}
-
 }  // namespace

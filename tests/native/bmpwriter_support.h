@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "talpavcl/imageview/colortable.h"
+#include "platform/colortable.h"
 
 // A folder of its own under the system's temporary folder, removed at the end.
 class ScratchFolder {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gif/moxgif.h"
+#include "talpavcl/gif/moxgif.h"
 #include "platform/bitmap.h"
 
 using Bytes = std::vector<std::uint8_t>;

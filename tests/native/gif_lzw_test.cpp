@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "gif/moxgif.h"
+#include "talpavcl/gif/moxgif.h"
 #include "gif_builder.h"
 #include "platform/exceptions.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "gif/moxgif.h"
+#include "talpavcl/gif/moxgif.h"
 #include "gif_builder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "gif/moxgif.h"
+#include "talpavcl/gif/moxgif.h"
 #include "gif_builder.h"
 #include "platform/exceptions.h"
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {
 
@@ -170,21 +172,34 @@ TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
   }
 }
 
-struct ThrowingLoader : moxImage {
-  using moxImage::moxImage;
+// Takes every file and fails reading it; notes the cursor meanwhile.
+struct ThrowingSource : moxPictureSource {
   int cursorDuringLoad = 0;
-  bool LoadBitmapFile(const std::string&) override {
+  bool Accepts(const PictureFile&) override { return true; }
+  bool Load(const PictureFile&, TBitmap&, LoadedPicture&) override {
     cursorDuringLoad = Screen->Cursor();
     throw EReadError("read failed");
   }
 };
 
 TEST(moxImageLoad, EscapingFailureGivesFalseAndTheCursorComesBack) {
-  ThrowingLoader image(nullptr);
+  moxImage image(nullptr);
+  ThrowingSource source;
+  image.InsertSource(0, &source);
   Screen->SetCursor(crDefault);
   EXPECT_FALSE(image.LoadFile(kGood + "pal4.bmp"));
-  EXPECT_EQ(image.cursorDuringLoad, crHourGlass);
+  EXPECT_EQ(source.cursorDuringLoad, crHourGlass);
   EXPECT_EQ(Screen->Cursor(), crDefault);
+}
+
+TEST(moxImageLoad, ControlOffTheWindowsThreadLeavesTheCursorAlone) {
+  moxImage image(nullptr);
+  image.WaitCursor = false;
+  ThrowingSource source;
+  image.InsertSource(0, &source);
+  Screen->SetCursor(crDefault);
+  EXPECT_FALSE(image.LoadFile(kGood + "pal4.bmp"));
+  EXPECT_EQ(source.cursorDuringLoad, crDefault);
 }
 
 TEST(moxImageColorTable, SetTakesOverAndAssignCopies) {
@@ -405,3 +420,133 @@ TEST(moxImageProperties, ConstructorDefaults) {
 }
 
 }  // namespace
+
+// A source that takes files whose first byte is `mark` and answers as told.
+struct ScriptedSource : moxPictureSource {
+  enum Answer { Draws, BacksOut, Throws };
+  ScriptedSource(char mark, Answer answer, int depth) : mark(mark), answer(answer), depth(depth) {}
+  char mark;
+  Answer answer;
+  int depth;
+  int loads = 0;
+  bool Accepts(const PictureFile& file) override { return file.HeadSize > 0 && file.Head[0] == mark; }
+  bool Load(const PictureFile&, TBitmap& bitmap, LoadedPicture& picture) override {
+    ++loads;
+    if (answer == Throws) throw EInvalidGraphic("bad");
+    if (answer == BacksOut) return false;
+    bitmap.SetSize(3, 2);
+    picture.BitCount = depth;
+    picture.ColorTable = std::make_unique<ColorTable>();
+    picture.ColorTable->Entries.resize(std::size_t(depth));
+    return true;
+  }
+};
+
+TEST(moxImageSources, FirstTakerReadsBackingOutPassesOnThrowingEndsTheLoad) {
+  const std::string file = WriteTemp("scripted.bin", {'x', 'y'});
+  struct Case {
+    ScriptedSource::Answer first;
+    bool loaded;
+    int secondLoads;
+  } cases[] = {
+      {ScriptedSource::Draws, true, 0},
+      {ScriptedSource::BacksOut, true, 1},
+      {ScriptedSource::Throws, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.first));
+    moxImage image(nullptr);
+    ScriptedSource first('x', c.first, 1), second('x', ScriptedSource::Draws, 2), other('z', ScriptedSource::Draws, 3);
+    image.InsertSource(0, &other);
+    image.InsertSource(1, &first);
+    image.InsertSource(2, &second);
+    EXPECT_EQ(image.LoadFile(file), c.loaded);
+    EXPECT_EQ(other.loads, 0);
+    EXPECT_EQ(first.loads, 1);
+    EXPECT_EQ(second.loads, c.secondLoads);
+    if (c.loaded) {
+      // The winner's depth and colour table are the control's now.
+      const int depth = c.first == ScriptedSource::Draws ? 1 : 2;
+      EXPECT_EQ(image.BitCount, depth);
+      ASSERT_NE(image.GetColorTable(), nullptr);
+      EXPECT_EQ(image.GetColorTable()->Count(), std::size_t(depth));
+    }
+  }
+  // Taken by none, not even the bitmap reader.
+  moxImage image(nullptr);
+  EXPECT_FALSE(image.LoadFile(file));
+}
+
+TEST(moxImageLoad, LoadsBitmapFilesByContent) {
+  moxImage image(nullptr);
+  EXPECT_TRUE(image.LoadFile(kGood + "pal8os2.bmp"));
+  EXPECT_EQ(image.Picture().Width(), 127);
+  EXPECT_FALSE(image.LoadFile(kGood + "no-such-file.bmp"));
+}
+
+TEST(moxImageLoad, Os2InfoHeadersGiveTheirDepthAndColours) {
+  for (std::uint32_t headerSize : {16u, 24u, 64u}) {
+    SCOPED_TRACE(headerSize);
+    BmpFields f;
+    f.headerSize = headerSize;
+    f.width = 2;
+    f.afterHeader = GreyEntries(256);
+    f.pixels = {7, 9, 0, 0};
+    moxImage image(nullptr);
+    ASSERT_TRUE(image.LoadFile(WriteTemp("os2.bmp", MakeBmp(f))));
+    EXPECT_EQ(image.BitCount, 8);
+    ASSERT_NE(image.GetColorTable(), nullptr);
+    EXPECT_EQ(image.GetColorTable()->Count(), 256u);
+    EXPECT_EQ(image.Picture().ScanLine(0)[1], 0x090909u);
+  }
+}
+
+#ifndef _WIN32
+namespace {
+// Bytes this process has read through system calls so far.
+std::uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+}  // namespace
+
+// A 3 GB file costs no more than its first bytes when it is no picture,
+// and no more than its pixels when it is a small one.
+TEST(moxSuperImageLoad, LargeFileIsReadOnlyAsFarAsItsReaderNeeds) {
+  const std::string name = testing::TempDir() + "sparse.bin";
+  BmpFields small;
+  small.width = 4;
+  small.bitCount = 24;
+  small.pixels.assign(12, 0x55);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> head;
+    bool loads;
+  } cases[] = {
+      {"no picture", std::vector<std::uint8_t>(64, 'x'), false},
+      {"a bitmap with a broken header", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 99, 0, 0, 0}, false},
+      {"a small bitmap, then nothing", MakeBmp(small), true},
+      {"a GIF header, then nothing", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(name, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(c.head.data()), std::streamsize(c.head.size()));
+    }
+    std::filesystem::resize_file(name, std::uint64_t(3) << 30);  // sparse: holes cost nothing
+    moxSuperImage image(nullptr);
+    image.Gif().UseDelay = false;
+    const std::uint64_t before = BytesRead();
+    EXPECT_EQ(image.LoadFile(name), c.loads);
+    const std::uint64_t read = BytesRead() - before;
+    // The GIF decoder reads through its own 64 KB buffer.
+    EXPECT_LE(read, 256u * 1024) << read << " bytes read";
+  }
+  std::filesystem::remove(name);
+}
+#endif

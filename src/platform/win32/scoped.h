@@ -2,6 +2,7 @@
 // on every way out. Header only; Windows code of any layer may use it.
 #pragma once
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -59,6 +60,11 @@ struct LibraryTraits {
   static Handle None() { return nullptr; }
   static void Free(Handle h) { FreeLibrary(h); }
 };
+struct RegistryKeyTraits {
+  using Handle = HKEY;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { RegCloseKey(h); }
+};
 struct LocalMemoryTraits {
   using Handle = HLOCAL;
   static Handle None() { return nullptr; }
@@ -87,6 +93,7 @@ using ScopedGdiObject = Scoped<GdiObjectTraits>;
 using ScopedMemoryDC = Scoped<MemoryDCTraits>;
 using ScopedLibrary = Scoped<LibraryTraits>;
 using ScopedLocal = Scoped<LocalMemoryTraits>;
+using ScopedRegKey = Scoped<RegistryKeyTraits>;
 using ScopedGlobal = Scoped<GlobalMemoryTraits>;
 using ScopedMenu = Scoped<MenuTraits>;
 using ScopedAccelerators = Scoped<AcceleratorTraits>;
@@ -140,3 +147,45 @@ class ScopedLock {
 
 using ScopedLocalLock = ScopedLock<HLOCAL, LocalLock, LocalUnlock>;
 using ScopedGlobalLock = ScopedLock<HGLOBAL, GlobalLock, GlobalUnlock>;
+
+// A counted reference to a COM object, released once at scope end.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ~ComPtr() { reset(); }
+
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  // Where a call that hands out a reference stores it; the one held goes first.
+  T** put() {
+    reset();
+    return &p_;
+  }
+  void reset() {
+    if (p_) p_->Release();
+    p_ = nullptr;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// COM for this thread for this scope. A thread that already has COM in
+// another apartment keeps it: COM is usable there all the same.
+class ScopedComInit {
+ public:
+  ScopedComInit() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ScopedComInit(const ScopedComInit&) = delete;
+  ScopedComInit& operator=(const ScopedComInit&) = delete;
+  ~ScopedComInit() {
+    if (SUCCEEDED(result_)) CoUninitialize();
+  }
+  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
+
+ private:
+  HRESULT result_;
+};

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imageview/colortable.h"
+#include "platform/colortable.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "imageview/colortable.h"
+#include "platform/colortable.h"
 #include "platform/bitmap.h"
 #include "platform/component.h"
 #include "platform/streams.h"

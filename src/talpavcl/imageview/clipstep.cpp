@@ -2,11 +2,12 @@
 
 #include <cstdint>
 
-#include "bmpwriter.h"
 #include "moximage.h"
+#include "outputfolder.h"
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "talpavcl/support/textpath.h"
 
 namespace {
 #ifdef _WIN32
@@ -16,10 +17,28 @@ constexpr char kFolderSeparator = '/';
 #endif
 }  // namespace
 
+bool ClipRectAccepted(const moxRect& rect) {
+  return std::int64_t(rect.Right) - rect.Left + 1 >= 0 && std::int64_t(rect.Bottom) - rect.Top + 1 >= 0;
+}
+
+FolderReadiness PrepareOutputFolder(const std::string& folder, const std::function<bool()>& mayCreate) {
+  if (folder.empty()) return FolderReadiness::Ready;
+  switch (ExamineFolder(folder)) {
+    case FolderState::Folder:
+      return FolderReadiness::Ready;
+    case FolderState::NotAFolder:
+      return FolderReadiness::NotAFolder;
+    case FolderState::Missing:
+      break;
+  }
+  if (!mayCreate()) return FolderReadiness::Declined;
+  return CreateFolder(folder) ? FolderReadiness::Ready : FolderReadiness::CannotCreate;
+}
+
 std::string ClipOutputName(const std::string& source, const std::string& folder) {
   std::string result =
-      folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameStart(source));
-  const std::size_t nameStart = FileNameStart(result);
+      folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameOffset(source));
+  const std::size_t nameStart = FileNameOffset(result);
   const std::size_t dot = result.rfind('.');
   if (dot != std::string::npos && dot >= nameStart) result.erase(dot);
   return result + ".bmp";
@@ -34,22 +53,30 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
 
-ListedSources::ListedSources(const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
+ClipRun::ClipRun(const std::vector<std::string>& files) {
+  for (const std::string& name : files) {
     folded_.insert(FoldNameCase(name));
     FileKey key;
     if (FileKeyOf(name, key)) files_.insert(key);
   }
 }
 
-bool ListedSources::Contains(const std::string& name) const {
+// By name, letter case aside, or as the same existing file.
+bool ClipRun::Listed(const std::string& name) const {
   if (folded_.count(FoldNameCase(name))) return true;
   FileKey key;
   return !files_.empty() && FileKeyOf(name, key) && files_.count(key) != 0;
 }
 
-ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
-                        const std::string& folder, const ClipHooks& hooks) {
+ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& output) const {
+  // A ".bmp" source written beside itself would be lost.
+  if (NamesSameFile(output, source)) return ClipOutcome::SameAsSource;
+  if (Listed(output)) return ClipOutcome::ReplacesListed;
+  return ClipOutcome::OK;
+}
+
+ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
+                              const std::string& folder, const ClipHooks& hooks) const {
   // An exception counts against the step it came from.
   ClipOutcome failure = ClipOutcome::LoadFailed;
   try {
@@ -67,14 +94,17 @@ ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect&
     const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
     if (hooks.Cancelled && hooks.Cancelled()) return ClipOutcome::Cancelled;
-    // A ".bmp" source written beside itself would be lost.
-    if (NamesSameFile(output, name)) return ClipOutcome::SameAsSource;
-    if (hooks.Sources && hooks.Sources->Contains(output)) return ClipOutcome::ReplacesListed;
+    const ClipOutcome refused = Refusal(name, output);
+    if (refused != ClipOutcome::OK) return refused;
 
     failure = ClipOutcome::WriteFailed;
-    return SaveBitmapFile(output, cut, image.BitCount, image.GetColorTable()) ? ClipOutcome::OK
-                                                                              : ClipOutcome::WriteFailed;
+    return image.SaveBitmap(output, cut) ? ClipOutcome::OK : ClipOutcome::WriteFailed;
   } catch (...) {
     return failure;
   }
+}
+
+ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+                        const std::string& folder, const ClipHooks& hooks) {
+  return ClipRun().ClipFile(image, name, rect, folder, hooks);
 }

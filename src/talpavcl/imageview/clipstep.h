@@ -1,6 +1,9 @@
-// One file of a batch clip: load, cut the rectangle out, name the output and
-// write it at the source's depth. The main window's run and kivotra-batch
-// both go through here.
+// The batch clip, shared by the main window's run and kivotra-batch: the
+// checks made before a run, the output-name rule, and one file's step (load,
+// cut the rectangle out, refuse outputs that would destroy a file, write at
+// the source's depth). The front ends only add their own hooks on top: the
+// window its progress marks, Escape and message processing, kivotra-batch
+// its workers.
 #pragma once
 #include <functional>
 #include <set>
@@ -13,6 +16,21 @@
 class TBitmap;
 class moxImage;
 
+// Before a run: widths and heights of 0 and -1 are let through (their files
+// end EmptyRect), anything narrower is refused.
+bool ClipRectAccepted(const moxRect& rect);
+
+enum class FolderReadiness {
+  Ready,         // empty (beside each source), an existing folder, or just created
+  Declined,      // missing, and `mayCreate` said no
+  CannotCreate,  // missing, and creating it failed
+  NotAFolder,    // the name is taken by something else
+};
+
+// Before a run, once: the output folder, created on `mayCreate`'s yes when
+// it is missing. Only that one folder is made; its parent must exist.
+FolderReadiness PrepareOutputFolder(const std::string& folder, const std::function<bool()>& mayCreate);
+
 // Output file name for `source`: beside it when `folder` is empty, else in
 // `folder` under the source's file name; the extension becomes ".bmp".
 std::string ClipOutputName(const std::string& source, const std::string& folder);
@@ -24,26 +42,13 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut);
 
 enum class ClipOutcome {
   OK,
-  LoadFailed,    // no reader took the file
-  EmptyRect,     // width or height of the rectangle 0 or less
-  CutFailed,     // the cut-out could not be made (too large)
-  SameAsSource,  // the output would replace the source file
+  LoadFailed,      // no reader took the file
+  EmptyRect,       // width or height of the rectangle 0 or less
+  CutFailed,       // the cut-out could not be made (too large)
+  SameAsSource,    // the output would replace the source file
   ReplacesListed,  // the output would replace another file of the run
-  Cancelled,     // stopped before writing
+  Cancelled,       // stopped before writing
   WriteFailed,
-};
-
-// The files of one run. One file's cut-out must not destroy another of
-// them: A.GIF's output A.bmp would otherwise replace a listed A.BMP.
-class ListedSources {
- public:
-  explicit ListedSources(const std::vector<std::string>& names);
-  // By name, letter case aside, or as the same existing file.
-  bool Contains(const std::string& name) const;
-
- private:
-  std::set<std::string> folded_;
-  std::set<FileKey> files_;
 };
 
 // Where a caller's own steps go. Empty members do the plain thing.
@@ -51,9 +56,29 @@ struct ClipHooks {
   std::function<bool(const std::string& name)> Load;  // default: image.LoadFile
   std::function<void()> Pause;                        // after the load and before the write
   std::function<bool()> Cancelled;                    // asked just before writing
-  const ListedSources* Sources = nullptr;             // the run's files, never written over
 };
 
-// Nothing is written unless the result is OK or WriteFailed.
+// One run over a list of files. Several workers may clip through one run at
+// once, each with a picture control of its own.
+class ClipRun {
+ public:
+  // The files as listed when the run starts; no cut-out may replace one of
+  // them (A.GIF's A.bmp would otherwise destroy a listed A.BMP).
+  explicit ClipRun(const std::vector<std::string>& files = {});
+
+  // Nothing is written unless the result is OK or WriteFailed.
+  ClipOutcome ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
+                       const std::string& folder, const ClipHooks& hooks = {}) const;
+
+ private:
+  // The rules that keep an output from being written; OK when none holds.
+  ClipOutcome Refusal(const std::string& source, const std::string& output) const;
+  bool Listed(const std::string& name) const;
+
+  std::set<std::string> folded_;
+  std::set<FileKey> files_;
+};
+
+// One file on its own, as a run of one.
 ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
                         const std::string& folder, const ClipHooks& hooks = {});

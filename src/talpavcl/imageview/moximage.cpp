@@ -1,17 +1,15 @@
 #include "moximage.h"
 
+#include <algorithm>
 #include <exception>
-#include <vector>
+#include <optional>
 
+#include "bitmapsource.h"
 #include "bmpwriter.h"
 #include "moxwaitcursor.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
 #include "platform/streams.h"
 
 namespace {
-
-
 
 // A drawn size, truncated toward zero; absurd zooms are held where the
 // placement arithmetic cannot overflow.
@@ -24,7 +22,8 @@ int DrawnSize(double pixels, double zoom) {
 }
 }  // namespace
 
-moxImage::moxImage(TComponent* owner) : TImage(owner) {}
+moxImage::moxImage(TComponent* owner)
+    : TImage(owner), FBitmapReader(new BitmapFileSource), FSources{FBitmapReader.get()} {}
 
 moxImage::~moxImage() = default;
 
@@ -120,52 +119,40 @@ std::string moxImage::GetFilter() {
 }
 
 bool moxImage::LoadFile(const std::string& fileName) {
-  moxWaitCursor wait;
+  std::optional<moxWaitCursor> wait;
+  if (WaitCursor) wait.emplace();
   if (fileName.empty()) return false;
   try {
-    return LoadBitmapFile(fileName);
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    std::uint8_t head[kPictureHeadSize];
+    const PictureFile file{fileName, stream, head, stream.Read(head, sizeof head)};
+    for (moxPictureSource* source : FSources) {
+      if (!source->Accepts(file)) continue;
+      LoadedPicture picture;
+      if (!source->Load(file, Picture(), picture)) continue;
+      BitCount = picture.BitCount;
+      Rgb565 = picture.Rgb565;
+      SetColorTable(std::move(picture.ColorTable));
+      Invalidate();
+      return true;
+    }
+    return false;
   } catch (const std::exception&) {
+    // The bitmap may show part of a picture.
+    Invalidate();
     return false;
   }
 }
 
-bool moxImage::SaveFile(const std::string& fileName) {
-  return SaveBitmapFile(fileName, Picture(), BitCount, GetColorTable());
+bool moxImage::SaveFile(const std::string& fileName) { return SaveBitmap(fileName, Picture()); }
+
+bool moxImage::SaveBitmap(const std::string& fileName, TBitmap& bitmap) {
+  return WaitCursor ? SaveBitmapFile(fileName, bitmap, BitCount, GetColorTable(), Rgb565)
+                    : WriteBitmapFile(fileName, bitmap, BitCount, GetColorTable(), Rgb565);
 }
 
-// The file is read once: its headers give the depth and colour table, and
-// the same bytes are decoded. Nothing changes unless the whole load works.
-bool moxImage::LoadBitmapFile(const std::string& fileName) {
-  std::vector<std::uint8_t> data;
-  if (!ReadWholeFile(fileName, data)) return false;
-  if (data.size() < 2 || data[0] != 'B' || data[1] != 'M') {
-    if (!LoadPictureFile(fileName, Picture())) return false;
-    BitCount = 0;
-    SetColorTable(nullptr);
-    Invalidate();
-    return true;
-  }
-
-  if (data.size() < kFileHeaderSize + 4) return false;
-  const std::uint8_t* header = data.data() + kFileHeaderSize;
-  const std::size_t available = data.size() - kFileHeaderSize;
-  const std::uint32_t headerSize = LoadLE32(header);
-  int bitCount = 0;
-  ColorTablePtr table;
-  if (headerSize == 12 || IsInfoHeaderSize(headerSize)) {
-    if (headerSize > available) return false;
-    bitCount = headerSize == 12 ? LoadLE16(header + 10) : LoadLE16(header + 14);
-    if (bitCount >= 1 && bitCount <= 8) {
-      // Refuses more than 256 used colours and a table running past the file.
-      table = CreateColorTable(header, available);
-      if (!table) return false;
-    }
-  }
-  if (!DecodeBitmapFile(data.data(), data.size(), Picture())) return false;
-  BitCount = bitCount;
-  SetColorTable(std::move(table));
-  Invalidate();
-  return true;
+void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {
+  FSources.insert(FSources.begin() + std::ptrdiff_t(std::min(position, FSources.size())), source);
 }
 
 void moxImage::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }

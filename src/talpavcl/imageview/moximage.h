@@ -4,9 +4,12 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "colortable.h"
+#include "picturesource.h"
+#include "platform/colortable.h"
 #include "platform/control.h"
 #include "platform/types.h"
 
@@ -32,7 +35,12 @@ class moxImage : public TImage {
   const TRect& DrawRect() const { return FDrawRect; }
 
   std::int32_t BitCount = 0;
+  bool Rgb565 = false;  // a 16-bit source with 6 bits of green
   const ColorTable* GetColorTable() const { return FColorTable.get(); }
+
+  // Whether loads and saves show the hourglass. Only the window's own
+  // controls may: a control on another thread must leave the screen alone.
+  bool WaitCursor = true;
 
   std::function<void(moxImage* sender, TCanvas& canvas)> OnPaint;
 
@@ -43,6 +51,14 @@ class moxImage : public TImage {
   virtual std::string GetFilter();
   virtual bool LoadFile(const std::string& fileName);
   virtual bool SaveFile(const std::string& fileName);
+  // Writes `bitmap` (a cut-out of the picture, say) at the depth and with the
+  // colour table of the current picture's source.
+  bool SaveBitmap(const std::string& fileName, TBitmap& bitmap);
+
+  // The sources in the order they are tried; the bitmap reader comes last.
+  // The control does not own what it is given; one source may serve
+  // several controls (see picturesource.h).
+  void InsertSource(std::size_t position, moxPictureSource* source);
 
   void SetColorTable(ColorTablePtr table);
   void AssignColorTable(const ColorTable* table);
@@ -51,7 +67,6 @@ class moxImage : public TImage {
   void Paint() override;
   virtual void DrawTiled(int w, int h);
   virtual void DrawPicture(int w, int h);
-  virtual bool LoadBitmapFile(const std::string& fileName);
 
  private:
   moxAutoAlign FAutoAlign = aaNone;
@@ -60,4 +75,6 @@ class moxImage : public TImage {
   TRect FDrawRect;
   TColor FColor = clNone;
   ColorTablePtr FColorTable;
+  std::unique_ptr<moxPictureSource> FBitmapReader;
+  std::vector<moxPictureSource*> FSources;
 };

@@ -1,20 +1,50 @@
 #include "moxsuperimage.h"
 
 #include <exception>
-#include <fstream>
 
-#include "bmpwriter.h"
-#include "moxwaitcursor.h"
+#include "platform/streams.h"
 
 namespace {
-bool FileExists(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  return bool(f);
-}
+
+// The GIF decoder as the first of the control's sources: it takes every
+// file whose first bytes are a GIF header, whatever the file is called.
+class GifSource : public moxPictureSource {
+ public:
+  explicit GifSource(moxGIF& gif) : gif_(gif) {}
+
+  bool Accepts(const PictureFile& file) override {
+    try {
+      TMemoryStream head(file.Head, file.HeadSize);
+      return gif_.Enabled && gif_.ReadHeader(head);
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
+  bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
+    file.Stream.Seek(0);
+    gif_.LoadFromStream(file.Stream, bitmap);
+    // The cut-out keeps the Global Color Table when the picture shows only
+    // its colours. Without one (the display's palette would give wrong
+    // colours), or when frames brought colours of their own tables, there
+    // is none, and the writer takes the picture's own colours instead.
+    const ColorTable* global = gif_.HasGlobalColorTable() ? gif_.Palette() : nullptr;
+    if (global && HoldsEveryColor(*global, bitmap)) picture.ColorTable = std::make_unique<ColorTable>(*global);
+    gif_.SetPalette(nullptr);
+    picture.BitCount = 8;
+    return true;
+  }
+
+ private:
+  moxGIF& gif_;
+};
+
 }  // namespace
 
-moxSuperImage::moxSuperImage(TComponent* owner) : moxImage(owner), FGif(new moxGIF(this)) {
+moxSuperImage::moxSuperImage(TComponent* owner)
+    : moxImage(owner), FGif(new moxGIF(this)), FGifSource(new GifSource(*FGif)) {
   FGif->OnFrame = [this](moxGIF* sender, const TRect& rect) { GifFrameDrawn(sender, rect); };
+  InsertSource(0, FGifSource.get());
 }
 
 moxSuperImage::~moxSuperImage() = default;
@@ -29,31 +59,3 @@ void moxSuperImage::SetGVEnable(bool value) { FGVEnable = value; }
 void moxSuperImage::SetSusieEnable(bool value) { FSusieEnable = value; }
 
 std::string moxSuperImage::GetFilter() { return moxImage::GetFilter() + "|GIF|*.GIF"; }
-
-bool moxSuperImage::LoadFile(const std::string& fileName) {
-  moxWaitCursor wait;
-  if (fileName.empty() || !FileExists(fileName)) return false;
-  try {
-    if (FGif->IsGIFFile(fileName)) {
-      FGif->LoadFromFile(fileName, Picture());
-      // The cut-out keeps the Global Color Table when the picture shows only
-      // its colours. Without one (the display's palette would give wrong
-      // colours), or when frames brought colours of their own tables, there
-      // is none, and the writer takes the picture's own colours instead.
-      const ColorTable* global = FGif->HasGlobalColorTable() ? FGif->Palette() : nullptr;
-      AssignColorTable(global && HoldsEveryColor(*global, Picture()) ? global : nullptr);
-      FGif->SetPalette(nullptr);
-      BitCount = 8;
-      Invalidate();
-      return true;
-    }
-    return moxImage::LoadFile(fileName);
-  } catch (const std::exception&) {
-    Invalidate();
-    return false;
-  }
-}
-
-bool moxSuperImage::SaveFile(const std::string& fileName) {
-  return SaveBitmapFile(fileName, Picture(), BitCount, GetColorTable());
-}

@@ -1,9 +1,10 @@
 // The picture control the main window uses: a moxImage that also reads
 // GIF files with its own decoder (and, switched on, further sources).
 #pragma once
+#include <memory>
 #include <string>
 
-#include "gif/moxgif.h"
+#include "talpavcl/gif/moxgif.h"
 #include "moximage.h"
 
 class moxSuperImage : public moxImage {
@@ -17,8 +18,6 @@ class moxSuperImage : public moxImage {
   void SetSusieEnable(bool value);
 
   std::string GetFilter() override;
-  bool LoadFile(const std::string& fileName) override;
-  bool SaveFile(const std::string& fileName) override;
 
   moxGIF& Gif() { return *FGif; }
 
@@ -26,6 +25,7 @@ class moxSuperImage : public moxImage {
   void GifFrameDrawn(moxGIF* sender, const TRect& rect);
 
   moxGIF* FGif;  // owned as a component of this control
+  std::unique_ptr<moxPictureSource> FGifSource;
   bool FGVEnable = false;
   bool FSusieEnable = false;
 };

@@ -6,29 +6,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace {
-
-#ifdef _WIN32
-bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
-bool IsSeparator(char c) { return c == '\\' || c == ':' || c == '/'; }
-#else
-bool IsLeadByte(char) { return false; }
-bool IsSeparator(char c) { return c == '/'; }
-#endif
-
-}  // namespace
-
-std::size_t FileNameStart(const std::string& path) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsLeadByte(path[i]) && i + 1 < path.size()) {
-      ++i;  // the second byte is never a separator
-    } else if (IsSeparator(path[i])) {
-      start = i + 1;
-    }
-  }
-  return start;
-}
+#include "talpavcl/support/textpath.h"
 
 std::string FoldNameCase(const std::string& name) {
   std::string folded = name;

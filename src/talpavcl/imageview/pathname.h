@@ -5,10 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// Offset of the file-name part: just past the last "\", ":" or "/" on
-// Windows, past the last "/" elsewhere.
-std::size_t FileNameStart(const std::string& path);
-
 // The name with the letters a to z made upper case; names equal but for
 // letter case give equal results.
 std::string FoldNameCase(const std::string& name);

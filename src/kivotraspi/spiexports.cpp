@@ -1,0 +1,145 @@
+// The plug-in's exports: the host's calls turned into picture decodes.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#define KIVOTRA_SPI_PLUGIN
+#include "talpavcl/susie/spiapi.h"
+#include "wiccodecs.h"
+#include "wicpicture.h"
+
+namespace {
+
+// The plug-in's answers besides success, as hosts know them.
+constexpr int kCancelled = 1;
+constexpr int kUnknownFormat = 2;
+constexpr int kBrokenData = 3;
+constexpr int kNoMemory = 4;
+constexpr int kReadError = 6;
+constexpr int kInternalError = 8;
+
+constexpr unsigned kInputKindMask = 7;
+constexpr unsigned kInputMemory = 1;
+// Hosts hand IsSupported this many of a file's first bytes.
+constexpr std::size_t kHeadBytes = 2048;
+
+int Answer(DecodeResult r) {
+  switch (r) {
+    case DecodeResult::Ok: return kSpiSuccess;
+    case DecodeResult::Cancelled: return kCancelled;
+    case DecodeResult::UnknownFormat: return kUnknownFormat;
+    case DecodeResult::Corrupt: return kBrokenData;
+    case DecodeResult::NoMemory: return kNoMemory;
+    case DecodeResult::ReadError: return kReadError;
+    case DecodeResult::Internal: break;
+  }
+  return kInternalError;
+}
+
+int PutText(const std::string& text, LPSTR buffer, int length) {
+  if (!buffer || length <= 0) return 0;
+  const int n = std::min(int(text.size()), length - 1);
+  std::memcpy(buffer, text.data(), std::size_t(n));
+  buffer[n] = '\0';
+  return n;
+}
+
+bool ReadInput(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, PictureInput& input) {
+  if (!source) return false;
+  if ((flags & kInputKindMask) == kInputMemory) {
+    if (offsetOrLength <= 0) return false;
+    input.memory = reinterpret_cast<const std::uint8_t*>(source);
+    input.size = std::uint32_t(offsetOrLength);
+  } else {
+    if (offsetOrLength < 0) return false;
+    input.fileName = source;
+    input.offset = std::uint32_t(offsetOrLength);
+  }
+  return true;
+}
+
+int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* header,
+           HLOCAL* pixels, SpiProgressCallback progress, std::int32_t data) {
+  if (!header || !pixels) return kInternalError;
+  *header = *pixels = nullptr;
+  PictureInput input;
+  if (!ReadInput(source, offsetOrLength, flags, input)) return kReadError;
+  WicPicture picture;
+  DecodeResult r = picture.Open(input);
+  if (r != DecodeResult::Ok) return Answer(r);
+  DecodeProgress told;
+  if (progress) told = [&](int done, int total) { return progress(done, total, data) == 0; };
+  ScopedLocal headerBlock, pixelBlock;
+  r = picture.Decode(told, headerBlock, pixelBlock);
+  if (r != DecodeResult::Ok) return Answer(r);
+  *header = headerBlock.release();
+  *pixels = pixelBlock.release();
+  return kSpiSuccess;
+}
+
+}  // namespace
+
+extern "C" {
+
+int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
+  if (index == 0) return PutText("00IN", buffer, bufferLength);
+  if (index == 1)
+    return PutText("Kivotra: pictures through Windows Imaging Component", buffer, bufferLength);
+  const std::vector<Codec>& codecs = Codecs();
+  const std::size_t k = std::size_t(index / 2 - 1);
+  if (index < 2 || k >= codecs.size()) return 0;
+  return PutText(index % 2 ? codecs[k].description : codecs[k].extensions, buffer, bufferLength);
+}
+
+int WINAPI IsSupported(LPCSTR fileName, std::uint32_t handleOrBytes) {
+  std::uint8_t head[kHeadBytes];
+  std::size_t size = 0;
+  if ((handleOrBytes & 0xFFFF0000u) == 0) {
+    // The host's open file: read its head and leave its position as it was.
+    const HANDLE file = reinterpret_cast<HANDLE>(std::uintptr_t(handleOrBytes));
+    LARGE_INTEGER zero = {}, at = {};
+    if (!SetFilePointerEx(file, zero, &at, FILE_CURRENT)) return 0;
+    DWORD got = 0;
+    const bool read = SetFilePointerEx(file, zero, nullptr, FILE_BEGIN) &&
+                      ReadFile(file, head, DWORD(sizeof head), &got, nullptr);
+    SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+    if (!read) return 0;
+    size = got;
+  } else {
+    std::memcpy(head, reinterpret_cast<const void*>(std::uintptr_t(handleOrBytes)), sizeof head);
+    size = sizeof head;
+  }
+  return RecognisedByCodecs(head, size) ? 1 : 0;
+}
+
+int WINAPI GetPictureInfo(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
+                          PictureInfo* info) {
+  if (!info) return kInternalError;
+  PictureInput input;
+  if (!ReadInput(source, offsetOrLength, flags, input)) return kReadError;
+  WicPicture picture;
+  const DecodeResult r = picture.Open(input);
+  if (r != DecodeResult::Ok) return Answer(r);
+  const PictureLayout& layout = picture.Layout();
+  *info = PictureInfo{};
+  info->Width = std::int32_t(layout.width);
+  info->Height = std::int32_t(layout.height);
+  info->XDensity = std::uint16_t(layout.dpiX + 0.5);
+  info->YDensity = std::uint16_t(layout.dpiY + 0.5);
+  info->ColorDepth = std::int16_t(layout.bitCount);
+  return kSpiSuccess;
+}
+
+int WINAPI GetPicture(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* header,
+                      HLOCAL* pixels, SpiProgressCallback progress, std::int32_t data) {
+  return Decode(source, offsetOrLength, flags, header, pixels, progress, data);
+}
+
+// No codec keeps a smaller picture worth showing instead: the preview is the picture.
+int WINAPI GetPreview(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* header,
+                      HLOCAL* pixels, SpiProgressCallback progress, std::int32_t data) {
+  return Decode(source, offsetOrLength, flags, header, pixels, progress, data);
+}
+}

@@ -1,0 +1,137 @@
+#include "wiccodecs.h"
+
+#include "platform/win32/scoped.h"
+
+namespace {
+
+std::string Ansi(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string out(std::size_t(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+// The two-call string getters of the codec information.
+template <typename Getter>
+std::wstring ReadText(Getter get) {
+  UINT length = 0;
+  if (FAILED(get(0, nullptr, &length)) || length == 0) return {};
+  std::wstring text(length, L'\0');
+  if (FAILED(get(length, text.data(), &length))) return {};
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return text;
+}
+
+// ".tif,.tiff" becomes "*.tif;*.tiff".
+std::string Patterns(const std::wstring& extensions) {
+  std::string out;
+  std::size_t start = 0;
+  while (start <= extensions.size()) {
+    std::size_t end = extensions.find(L',', start);
+    if (end == std::wstring::npos) end = extensions.size();
+    std::wstring one = extensions.substr(start, end - start);
+    while (!one.empty() && one.front() == L' ') one.erase(0, 1);
+    if (!one.empty()) {
+      if (!out.empty()) out += ';';
+      out += '*';
+      if (one.front() != L'.') out += '.';
+      out += Ansi(one);
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+// "PNG Decoder" reads as "PNG" among the open dialog's file kinds.
+std::wstring Description(std::wstring name) {
+  const std::wstring suffix = L" Decoder";
+  if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    name.resize(name.size() - suffix.size());
+  return name;
+}
+
+std::vector<CodecPattern> ReadPatterns(IWICBitmapDecoderInfo* info) {
+  UINT count = 0, bytes = 0;
+  if (FAILED(info->GetPatterns(0, nullptr, &count, &bytes)) || count == 0 || bytes == 0) return {};
+  // WIC lays the records and the bytes they point at out in one block.
+  std::vector<std::uint64_t> block((bytes + 7) / 8);
+  auto* records = reinterpret_cast<WICBitmapPattern*>(block.data());
+  if (FAILED(info->GetPatterns(bytes, records, &count, &bytes))) return {};
+  std::vector<CodecPattern> out;
+  for (UINT i = 0; i < count; ++i) {
+    const WICBitmapPattern& p = records[i];
+    // A pattern counted from the end cannot be checked on a file's first bytes.
+    if (p.EndOfStream || p.Position.QuadPart > 0xFFFF || p.Length == 0) continue;
+    CodecPattern one;
+    one.position = std::uint32_t(p.Position.QuadPart);
+    one.bytes.assign(p.Pattern, p.Pattern + p.Length);
+    one.mask.assign(p.Mask, p.Mask + p.Length);
+    out.push_back(std::move(one));
+  }
+  return out;
+}
+
+std::vector<Codec> ReadCodecs() {
+  std::vector<Codec> codecs;
+  ScopedComInit com;
+  ComPtr<IWICImagingFactory> factory;
+  if (!com.usable() || FAILED(CreateFactory(factory.put()))) return codecs;
+  ComPtr<IEnumUnknown> items;
+  if (FAILED(factory->CreateComponentEnumerator(WICDecoder, WICComponentEnumerateDefault,
+                                                items.put())))
+    return codecs;
+  for (;;) {
+    ComPtr<IUnknown> item;
+    ULONG got = 0;
+    if (items->Next(1, item.put(), &got) != S_OK || got != 1) break;
+    ComPtr<IWICBitmapDecoderInfo> info;
+    if (FAILED(item->QueryInterface(IID_IWICBitmapDecoderInfo,
+                                    reinterpret_cast<void**>(info.put()))))
+      continue;
+    GUID container;
+    if (FAILED(info->GetContainerFormat(&container)) || !IsOurContainer(container)) continue;
+    Codec codec;
+    codec.description = Ansi(Description(ReadText(
+        [&](UINT n, WCHAR* s, UINT* got) { return info->GetFriendlyName(n, s, got); })));
+    codec.extensions = Patterns(ReadText(
+        [&](UINT n, WCHAR* s, UINT* got) { return info->GetFileExtensions(n, s, got); }));
+    codec.patterns = ReadPatterns(info.get());
+    if (codec.description.empty() || codec.extensions.empty()) continue;
+    codecs.push_back(std::move(codec));
+  }
+  return codecs;
+}
+
+bool Matches(const CodecPattern& p, const std::uint8_t* head, std::size_t size) {
+  if (p.position > size || p.bytes.size() > size - p.position) return false;
+  for (std::size_t i = 0; i < p.bytes.size(); ++i)
+    if ((head[p.position + i] & p.mask[i]) != (p.bytes[i] & p.mask[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+HRESULT CreateFactory(IWICImagingFactory** factory) {
+  return CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                          IID_IWICImagingFactory, reinterpret_cast<void**>(factory));
+}
+
+const std::vector<Codec>& Codecs() {
+  static const std::vector<Codec> codecs = ReadCodecs();
+  return codecs;
+}
+
+bool RecognisedByCodecs(const std::uint8_t* head, std::size_t size) {
+  for (const Codec& codec : Codecs())
+    for (const CodecPattern& p : codec.patterns)
+      if (Matches(p, head, size)) return true;
+  return false;
+}
+
+bool IsOurContainer(const GUID& container) {
+  return !IsEqualGUID(container, GUID_ContainerFormatBmp) &&
+         !IsEqualGUID(container, GUID_ContainerFormatGif);
+}

@@ -1,0 +1,32 @@
+// The system's still-picture decoders, as this plug-in offers them.
+#pragma once
+#include <wincodec.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CodecPattern {
+  std::uint32_t position = 0;
+  std::vector<std::uint8_t> bytes, mask;
+};
+
+struct Codec {
+  std::string description;  // for the open dialog, in the ANSI code page
+  std::string extensions;   // "*.tif;*.tiff"
+  std::vector<CodecPattern> patterns;
+};
+
+// Every decoder installed, read once per process; bitmap and GIF files are
+// left to the program's own readers.
+const std::vector<Codec>& Codecs();
+
+// The system's factory, or none when COM or the codecs are not there.
+HRESULT CreateFactory(IWICImagingFactory** factory);
+
+// Whether a decoder of ours recognises a file by its first bytes.
+bool RecognisedByCodecs(const std::uint8_t* head, std::size_t size);
+
+// Whether pictures of this container are ours to decode.
+bool IsOurContainer(const GUID& container);

@@ -1,0 +1,323 @@
+#include "wicpicture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
+#include "orientation.h"
+#include "wiccodecs.h"
+
+namespace {
+
+// A DIB's pixels must stay addressable by 32-bit signed sizes.
+constexpr std::uint64_t kMaxImageBytes = 0x7FFF0000;
+constexpr int kRowsPerProgress = 32;
+
+DecodeResult FromHResult(HRESULT hr) {
+  switch (hr) {
+    case WINCODEC_ERR_COMPONENTNOTFOUND:
+    case WINCODEC_ERR_UNKNOWNIMAGEFORMAT:
+    case WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT:
+    case WINCODEC_ERR_UNSUPPORTEDOPERATION:
+      return DecodeResult::UnknownFormat;
+    case E_OUTOFMEMORY:
+    case WINCODEC_ERR_INSUFFICIENTBUFFER:
+      return DecodeResult::NoMemory;
+    case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
+    case HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND):
+    case HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED):
+    case HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION):
+    case HRESULT_FROM_WIN32(ERROR_INVALID_NAME):
+    case STG_E_FILENOTFOUND:
+    case STG_E_PATHNOTFOUND:
+    case STG_E_ACCESSDENIED:
+    case STG_E_READFAULT:
+      return DecodeResult::ReadError;
+    default:
+      return DecodeResult::Corrupt;
+  }
+}
+
+std::wstring Wide(const char* text) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(std::size_t(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
+  out.resize(std::size_t(n - 1));
+  return out;
+}
+
+// A density the file claims, or 0 when it is none a header field can hold.
+double Plausible(double dpi) { return dpi > 0 && dpi < 65536 ? dpi : 0; }
+
+std::vector<RGBQUAD> GreyRamp(int bits) {
+  const int count = 1 << bits;
+  std::vector<RGBQUAD> ramp(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const BYTE v = BYTE(i * 255 / (count - 1));
+    ramp[std::size_t(i)] = {v, v, v, 0};
+  }
+  return ramp;
+}
+
+// Formats a bitmap file holds as they are, or nearly: 2 bits go into 4.
+struct DirectFormat {
+  const GUID* format;
+  int bits;
+  bool grey;  // a grey ramp rather than the file's own colours
+};
+const DirectFormat kDirect[] = {
+    {&GUID_WICPixelFormat1bppIndexed, 1, false}, {&GUID_WICPixelFormat2bppIndexed, 2, false},
+    {&GUID_WICPixelFormat4bppIndexed, 4, false}, {&GUID_WICPixelFormat8bppIndexed, 8, false},
+    {&GUID_WICPixelFormatBlackWhite, 1, true},   {&GUID_WICPixelFormat2bppGray, 2, true},
+    {&GUID_WICPixelFormat4bppGray, 4, true},     {&GUID_WICPixelFormat8bppGray, 8, true},
+    {&GUID_WICPixelFormat16bppGray, 16, true},
+};
+
+// Rows of the depths a bitmap file has not, turned into the nearest one.
+void WidenTwoBits(const std::uint8_t* from, std::uint32_t width, std::uint8_t* to) {
+  for (std::uint32_t x = 0; x < width; x += 2) {
+    const unsigned two = from[x / 4] >> (4 - 2 * (x % 4)) & 0xF;  // pixels x and x + 1
+    to[x / 2] = std::uint8_t((two >> 2) << 4 | (two & 3));
+  }
+}
+void NarrowGrey16(const std::uint8_t* from, std::uint32_t width, std::uint8_t* to) {
+  const auto* grey = reinterpret_cast<const std::uint16_t*>(from);
+  for (std::uint32_t x = 0; x < width; ++x) to[x] = std::uint8_t((grey[x] + 128u) / 257);
+}
+
+}  // namespace
+
+DecodeResult WicPicture::OpenStream(const PictureInput& input, IStream** stream) {
+  HRESULT hr = factory_->CreateStream(file_.put());
+  if (FAILED(hr)) return FromHResult(hr);
+  if (input.memory) {
+    hr = file_->InitializeFromMemory(const_cast<BYTE*>(input.memory), input.size);
+    if (FAILED(hr)) return FromHResult(hr);
+    *stream = file_.get();
+    return DecodeResult::Ok;
+  }
+  const std::wstring name = Wide(input.fileName);
+  if (name.empty()) return DecodeResult::ReadError;
+  hr = file_->InitializeFromFilename(name.c_str(), GENERIC_READ);
+  if (FAILED(hr)) return DecodeResult::ReadError;
+  *stream = file_.get();
+  if (input.offset == 0) return DecodeResult::Ok;
+  // A picture inside a larger file, such as an archive, starts at the offset.
+  STATSTG stat = {};
+  if (FAILED(file_->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart <= input.offset)
+    return DecodeResult::ReadError;
+  ULARGE_INTEGER start, length;
+  start.QuadPart = input.offset;
+  length.QuadPart = stat.cbSize.QuadPart - input.offset;
+  hr = factory_->CreateStream(region_.put());
+  if (SUCCEEDED(hr)) hr = region_->InitializeFromIStreamRegion(file_.get(), start, length);
+  if (FAILED(hr)) return FromHResult(hr);
+  *stream = region_.get();
+  return DecodeResult::Ok;
+}
+
+DecodeResult WicPicture::Open(const PictureInput& input) {
+  if (!com_.usable()) return DecodeResult::Internal;
+  HRESULT hr = CreateFactory(factory_.put());
+  if (FAILED(hr)) return DecodeResult::Internal;
+  IStream* stream = nullptr;
+  if (const DecodeResult r = OpenStream(input, &stream); r != DecodeResult::Ok) return r;
+  const int exifOrientation = ReadExifOrientation(stream);
+  const LARGE_INTEGER start = {};
+  hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  if (SUCCEEDED(hr))
+    hr = factory_->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand,
+                                           decoder_.put());
+  if (FAILED(hr)) return FromHResult(hr);
+  GUID container;
+  hr = decoder_->GetContainerFormat(&container);
+  if (FAILED(hr) || !IsOurContainer(container)) return DecodeResult::UnknownFormat;
+  hr = decoder_->GetFrame(0, frame_.put());
+  if (SUCCEEDED(hr)) hr = frame_->GetSize(&storedWidth_, &storedHeight_);
+  if (FAILED(hr)) return FromHResult(hr);
+  if (storedWidth_ == 0 || storedHeight_ == 0 || storedWidth_ > 0x7FFFFFFF ||
+      storedHeight_ > 0x7FFFFFFF)
+    return DecodeResult::Corrupt;
+  if (const DecodeResult r = ChooseLayout(); r != DecodeResult::Ok) return r;
+  // Only whole-byte pixels are turned; a JPEG's are always.
+  if (IsEqualGUID(container, GUID_ContainerFormatJpeg) && layout_.bitCount % 8 == 0) {
+    orientation_ = ReadOrientation(frame_.get());
+    if (orientation_ == 0) orientation_ = exifOrientation ? exifOrientation : 1;
+  }
+  layout_.width = SwapsSides(orientation_) ? storedHeight_ : storedWidth_;
+  layout_.height = SwapsSides(orientation_) ? storedWidth_ : storedHeight_;
+  if (FAILED(frame_->GetResolution(&layout_.dpiX, &layout_.dpiY))) layout_.dpiX = layout_.dpiY = 0;
+  layout_.dpiX = Plausible(layout_.dpiX);
+  layout_.dpiY = Plausible(layout_.dpiY);
+  if (SwapsSides(orientation_)) std::swap(layout_.dpiX, layout_.dpiY);
+  return DecodeResult::Ok;
+}
+
+DecodeResult WicPicture::ChooseLayout() {
+  WICPixelFormatGUID format;
+  HRESULT hr = frame_->GetPixelFormat(&format);
+  if (FAILED(hr)) return FromHResult(hr);
+  for (const DirectFormat& direct : kDirect) {
+    if (!IsEqualGUID(format, *direct.format)) continue;
+    source_ = frame_.get();
+    sourceBits_ = direct.bits;
+    layout_.bitCount = direct.bits == 2 ? 4 : direct.bits == 16 ? 8 : direct.bits;
+    if (direct.grey) {
+      layout_.palette = GreyRamp(layout_.bitCount == 4 ? direct.bits : layout_.bitCount);
+      return DecodeResult::Ok;
+    }
+    ComPtr<IWICPalette> palette;
+    hr = factory_->CreatePalette(palette.put());
+    if (FAILED(hr)) return FromHResult(hr);
+    if (FAILED(frame_->CopyPalette(palette.get()))) {
+      hr = decoder_->CopyPalette(palette.get());
+      if (FAILED(hr)) return FromHResult(hr);
+    }
+    UINT count = 0;
+    if (FAILED(palette->GetColorCount(&count)) || count == 0) return DecodeResult::Corrupt;
+    count = std::min<UINT>(count, 1u << direct.bits);
+    std::vector<WICColor> colors(count);
+    if (FAILED(palette->GetColors(count, colors.data(), &count))) return DecodeResult::Corrupt;
+    for (UINT i = 0; i < count; ++i) {
+      const WICColor c = colors[i];
+      layout_.palette.push_back({BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0});
+    }
+    return DecodeResult::Ok;
+  }
+
+  // Everything else is converted: to 8-bit grey, 32 bits with alpha or 24 bits.
+  UINT channels = 3;
+  BOOL transparent = FALSE;
+  ComPtr<IWICComponentInfo> info;
+  if (SUCCEEDED(factory_->CreateComponentInfo(format, info.put()))) {
+    ComPtr<IWICPixelFormatInfo> pixelInfo;
+    if (SUCCEEDED(info->QueryInterface(IID_IWICPixelFormatInfo,
+                                       reinterpret_cast<void**>(pixelInfo.put()))))
+      pixelInfo->GetChannelCount(&channels);
+    ComPtr<IWICPixelFormatInfo2> pixelInfo2;
+    if (SUCCEEDED(info->QueryInterface(IID_IWICPixelFormatInfo2,
+                                       reinterpret_cast<void**>(pixelInfo2.put()))))
+      pixelInfo2->SupportsTransparency(&transparent);
+  }
+  GUID target = GUID_WICPixelFormat24bppBGR;
+  layout_.bitCount = 24;
+  if (channels == 1) {
+    target = GUID_WICPixelFormat8bppGray;
+    layout_.bitCount = 8;
+    layout_.palette = GreyRamp(8);
+  } else if (transparent) {
+    target = GUID_WICPixelFormat32bppBGRA;
+    layout_.bitCount = 32;
+  }
+  sourceBits_ = layout_.bitCount;
+  if (IsEqualGUID(format, target)) {
+    source_ = frame_.get();
+    return DecodeResult::Ok;
+  }
+  return Convert(target);
+}
+
+bool WicPicture::Converts(IWICBitmapSource* from, const GUID& to, ComPtr<IWICFormatConverter>& into) {
+  if (FAILED(factory_->CreateFormatConverter(into.put())) ||
+      FAILED(into->Initialize(from, to, WICBitmapDitherTypeNone, nullptr, 0.0,
+                              WICBitmapPaletteTypeCustom)))
+    return false;
+  // Some converters accept a pair of formats and only refuse when asked for pixels.
+  std::uint8_t pixel[8];
+  const WICRect first = {0, 0, 1, 1};
+  return SUCCEEDED(into->CopyPixels(&first, sizeof pixel, sizeof pixel, pixel));
+}
+
+DecodeResult WicPicture::Convert(const GUID& target) {
+  if (Converts(frame_.get(), target, converter_)) {
+    source_ = converter_.get();
+    return DecodeResult::Ok;
+  }
+  // What a converter cannot take at once it may take by way of 32-bit BGRA.
+  if (!IsEqualGUID(target, GUID_WICPixelFormat32bppBGRA) &&
+      Converts(frame_.get(), GUID_WICPixelFormat32bppBGRA, viaBgra_) &&
+      Converts(viaBgra_.get(), target, converter_)) {
+    source_ = converter_.get();
+    return DecodeResult::Ok;
+  }
+  return DecodeResult::UnknownFormat;
+}
+
+DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* dib,
+                                  std::size_t dibStride) {
+  const std::size_t readBytes = (std::size_t(storedWidth_) * sourceBits_ + 7) / 8;
+  const std::size_t storedBytes = (std::size_t(storedWidth_) * layout_.bitCount + 7) / 8;
+  const std::size_t usedBytes = (std::size_t(layout_.width) * layout_.bitCount + 7) / 8;
+  // A turned photo is read whole first; otherwise each row goes straight to its place.
+  std::unique_ptr<std::uint8_t[]> stored, narrow;
+  if (orientation_ != 1) {
+    stored.reset(new (std::nothrow) std::uint8_t[storedBytes * storedHeight_]);
+    if (!stored) return DecodeResult::NoMemory;
+  }
+  if (sourceBits_ != layout_.bitCount) {
+    narrow.reset(new (std::nothrow) std::uint8_t[readBytes]);
+    if (!narrow) return DecodeResult::NoMemory;
+  }
+  const int total = int(storedHeight_);
+  for (std::uint32_t y = 0; y < storedHeight_; ++y) {
+    if (y % kRowsPerProgress == 0 && progress && !progress(int(y), total))
+      return DecodeResult::Cancelled;
+    std::uint8_t* row = stored ? stored.get() + storedBytes * y
+                               : dib + dibStride * (storedHeight_ - 1 - y);
+    const WICRect rect = {0, INT(y), INT(storedWidth_), 1};
+    const HRESULT hr = source_->CopyPixels(&rect, UINT(readBytes), UINT(readBytes),
+                                           narrow ? narrow.get() : row);
+    if (FAILED(hr)) return FromHResult(hr);
+    if (sourceBits_ == 2) WidenTwoBits(narrow.get(), storedWidth_, row);
+    if (sourceBits_ == 16) NarrowGrey16(narrow.get(), storedWidth_, row);
+    if (!stored) std::memset(row + usedBytes, 0, dibStride - usedBytes);
+  }
+  if (stored) {
+    // Written top-down from the last DIB row with a negative stride: the DIB is bottom-up.
+    std::uint8_t* lastRow = dib + dibStride * (layout_.height - 1);
+    for (std::uint32_t y = 0; y < layout_.height; ++y)
+      std::memset(lastRow - dibStride * y + usedBytes, 0, dibStride - usedBytes);
+    Reorient(orientation_, stored.get(), storedWidth_, storedHeight_, storedBytes,
+             layout_.bitCount / 8, lastRow, -std::ptrdiff_t(dibStride));
+  }
+  if (progress && !progress(total, total)) return DecodeResult::Cancelled;
+  return DecodeResult::Ok;
+}
+
+DecodeResult WicPicture::Decode(const DecodeProgress& progress, ScopedLocal& header,
+                                ScopedLocal& pixels) {
+  const std::uint64_t dibStride = (std::uint64_t(layout_.width) * layout_.bitCount + 31) / 32 * 4;
+  const std::uint64_t imageBytes = dibStride * layout_.height;
+  if (imageBytes > kMaxImageBytes) return DecodeResult::NoMemory;
+  const std::size_t headerBytes = sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * layout_.palette.size();
+  ScopedLocal headerBlock(LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, headerBytes));
+  ScopedLocal pixelBlock(LocalAlloc(LMEM_MOVEABLE, std::size_t(imageBytes)));
+  if (!headerBlock || !pixelBlock) return DecodeResult::NoMemory;
+  {
+    ScopedLocalLock lockedHeader(headerBlock.get()), lockedPixels(pixelBlock.get());
+    if (!lockedHeader.get() || !lockedPixels.get()) return DecodeResult::NoMemory;
+    auto* info = static_cast<BITMAPINFOHEADER*>(lockedHeader.get());
+    info->biSize = sizeof(BITMAPINFOHEADER);
+    info->biWidth = LONG(layout_.width);
+    info->biHeight = LONG(layout_.height);
+    info->biPlanes = 1;
+    info->biBitCount = WORD(layout_.bitCount);
+    info->biCompression = BI_RGB;
+    info->biSizeImage = DWORD(imageBytes);
+    info->biXPelsPerMeter = LONG(layout_.dpiX / 0.0254 + 0.5);
+    info->biYPelsPerMeter = LONG(layout_.dpiY / 0.0254 + 0.5);
+    info->biClrUsed = DWORD(layout_.palette.size());
+    if (!layout_.palette.empty())
+      std::memcpy(info + 1, layout_.palette.data(), sizeof(RGBQUAD) * layout_.palette.size());
+    const DecodeResult r = ReadRows(progress, static_cast<std::uint8_t*>(lockedPixels.get()),
+                                    std::size_t(dibStride));
+    if (r != DecodeResult::Ok) return r;
+  }
+  header = std::move(headerBlock);
+  pixels = std::move(pixelBlock);
+  return DecodeResult::Ok;
+}

@@ -1,0 +1,61 @@
+// One picture read through the system's codecs: the first frame, at the
+// depth and with the colours a bitmap file can hold of it.
+#pragma once
+#include <windows.h>
+#include <wincodec.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/win32/scoped.h"
+
+enum class DecodeResult { Ok, Cancelled, UnknownFormat, Corrupt, NoMemory, ReadError, Internal };
+
+// Where the picture's bytes are: a file from an offset on, or a memory block.
+struct PictureInput {
+  const char* fileName = nullptr;  // ANSI code page
+  std::uint32_t offset = 0;
+  const std::uint8_t* memory = nullptr;
+  std::uint32_t size = 0;
+};
+
+// What the decoded picture is, decided once from the frame.
+struct PictureLayout {
+  std::uint32_t width = 0, height = 0;  // as shown, orientation applied
+  int bitCount = 0;                     // 1, 4, 8, 24 or 32
+  std::vector<RGBQUAD> palette;         // for 1, 4 and 8 bits
+  double dpiX = 0, dpiY = 0;
+};
+
+// Told rows done out of all; false stops the decoding.
+using DecodeProgress = std::function<bool(int done, int total)>;
+
+class WicPicture {
+ public:
+  DecodeResult Open(const PictureInput& input);
+  const PictureLayout& Layout() const { return layout_; }
+
+  // A bottom-up DIB: header and colour table in one local memory block,
+  // the pixels in another.
+  DecodeResult Decode(const DecodeProgress& progress, ScopedLocal& header, ScopedLocal& pixels);
+
+ private:
+  DecodeResult OpenStream(const PictureInput& input, IStream** stream);
+  DecodeResult ChooseLayout();
+  DecodeResult Convert(const GUID& target);
+  bool Converts(IWICBitmapSource* from, const GUID& to, ComPtr<IWICFormatConverter>& into);
+  DecodeResult ReadRows(const DecodeProgress& progress, std::uint8_t* dib, std::size_t dibStride);
+
+  ScopedComInit com_;  // first in, last out: every COM object below goes before it
+  ComPtr<IWICImagingFactory> factory_;
+  ComPtr<IWICStream> file_, region_;
+  ComPtr<IWICBitmapDecoder> decoder_;
+  ComPtr<IWICBitmapFrameDecode> frame_;
+  ComPtr<IWICFormatConverter> viaBgra_, converter_;
+  IWICBitmapSource* source_ = nullptr;  // the frame or its converter
+  int sourceBits_ = 0;                  // per pixel as read; 2 is widened to 4
+  int orientation_ = 1;
+  std::uint32_t storedWidth_ = 0, storedHeight_ = 0;
+  PictureLayout layout_;
+};

@@ -1,0 +1,40 @@
+// The application object on Windows, outside the window part's message loop.
+#include "platform/application.h"
+
+#include <windows.h>
+
+#include "messages.h"
+#include "text.h"
+
+void TApplication::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));  // leave it for the message loop
+      return;
+    }
+    PumpMessage(msg);
+  }
+}
+
+void TApplication::WaitForMessage(unsigned maxMilliseconds) {
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, maxMilliseconds, QS_ALLINPUT);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  MessageBoxW(GetActiveWindow(), Utf8ToWide(e.what()).c_str(), Utf8ToWide(Title).c_str(),
+              MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+void TScreen::SetCursor(int cursor) {
+  if (cursor_.exchange(cursor) == cursor) return;
+  if (cursor == crDefault) {
+    // Let the window under the mouse choose its own cursor again.
+    POINT p;
+    GetCursorPos(&p);
+    SetCursorPos(p.x, p.y);
+    ::SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  } else if (cursor == crHourGlass) {
+    ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  }
+}

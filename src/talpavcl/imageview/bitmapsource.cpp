@@ -1,0 +1,26 @@
+#include "bitmapsource.h"
+
+#include "platform/bitmap.h"
+#include "platform/bmpdecode.h"
+#include "platform/streams.h"
+
+bool BitmapFileSource::Accepts(const PictureFile& file) {
+  return file.HeadSize >= 2 && file.Head[0] == 'B' && file.Head[1] == 'M';
+}
+
+// A read that fails midway (the file shrank under us) leaves part of the
+// picture drawn, as a broken GIF does.
+bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+  const std::int64_t fileSize = file.Stream.Size();
+  BitmapFormat format;
+  if (fileSize < 0 || !ParseBitmapFile(file.Head, file.HeadSize, std::uint64_t(fileSize), format)) return false;
+  const std::uint8_t* info = file.Head + kFileHeaderSize;
+  std::uint32_t palette[256];
+  ReadBitmapPalette(format, info, palette);
+  if (!ReadBitmapPixels(file.Stream, 0, format, palette, bitmap)) return false;
+  bitmap.Changed();
+  picture.BitCount = format.BitCount;
+  picture.Rgb565 = IsRgb565(format);
+  picture.ColorTable = CreateColorTable(format, info);
+  return true;
+}

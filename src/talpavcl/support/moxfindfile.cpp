@@ -1,0 +1,25 @@
+#include "moxfindfile.h"
+
+moxFindFile::moxFindFile(const std::string& pattern) { Open(pattern.c_str()); }
+
+moxFindFile::moxFindFile(const char* pattern) { Open(pattern); }
+
+bool moxFindFile::Open(const char* pattern) {
+  Pattern = pattern ? pattern : "";
+  Handle.reset();
+  FPending = true;
+  if (pattern) Handle.reset(FindFirstFileA(pattern, &FindData));
+  return IsOpen();
+}
+
+bool moxFindFile::FindNext() {
+  if (!IsOpen()) return false;
+  if (FPending) {
+    FPending = false;
+    if (Passes()) return true;
+  }
+  while (FindNextFileA(Handle.get(), &FindData)) {
+    if (Passes()) return true;
+  }
+  return false;
+}

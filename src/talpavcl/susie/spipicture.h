@@ -1,0 +1,23 @@
+// A plug-in's decoded picture (its header block and its pixel block) seen
+// as the bitmap file the bitmap reader takes: a header part of our own,
+// then the plug-in's pixels, read where they lie.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Builds the header part from the plug-in's header block (`headerBytes`
+// readable at `header`): a 14-byte file header, a 40-byte info header, the
+// bit-field masks and the colour entries. Core and longer info headers are
+// rewritten to the 40-byte form. `pixelSize` becomes the length of the pixel
+// part, computed when the header leaves it 0. False, refusing the picture,
+// when the header is of no known kind or promises more header, colours or
+// pixels than the blocks hold (`pixelBytes` in the pixel block).
+bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std::size_t pixelBytes,
+                       std::vector<std::uint8_t>& headerPart, std::uint32_t& pixelSize);
+
+// Reads up to `count` bytes at `position` of the two parts laid end to end;
+// answers how many it read.
+std::size_t ReadPictureParts(const std::uint8_t* headerPart, std::size_t headerSize,
+                             const std::uint8_t* pixels, std::size_t pixelSize, std::size_t position,
+                             void* buffer, std::size_t count);

@@ -1,0 +1,321 @@
+// kivotra.spi called through its exports as a host calls them, on pictures
+// of every depth made by ImageMagick, whose own reading is the reference.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/win32/scoped.h"
+#include "talpavcl/susie/spiapi.h"
+
+namespace {
+
+// The fixtures lie in the build tree; under Wine that is the Unix side.
+std::string HostPath(const std::string& path) {
+  using DosName = WCHAR*(CDECL*)(const char*);
+  const auto dosName = reinterpret_cast<DosName>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+  if (!dosName) return path;
+  WCHAR* wide = dosName(path.c_str());
+  if (!wide) return path;
+  char buffer[MAX_PATH * 2];
+  WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, sizeof buffer, nullptr, nullptr);
+  HeapFree(GetProcessHeap(), 0, wide);
+  return buffer;
+}
+
+std::string Fixture(const std::string& name) {
+  return HostPath(KIVOTRA_WIC_FIXTURES "/" + name);
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> bytes;  // red, green, blue; rows top-down
+};
+
+// Binary PPM with a maximum of 255.
+Rgb ReadPpm(const std::string& path) {
+  const std::vector<std::uint8_t> data = ReadAll(path);
+  Rgb out;
+  int maxValue = 0, used = 0;
+  if (std::sscanf(reinterpret_cast<const char*>(data.data()), "P6 %d %d %d%n", &out.width,
+                  &out.height, &maxValue, &used) != 3 || maxValue != 255)
+    return {};
+  const std::size_t begin = std::size_t(used) + 1, size = std::size_t(out.width) * out.height * 3;
+  if (data.size() < begin + size) return {};
+  out.bytes.assign(data.begin() + std::ptrdiff_t(begin), data.begin() + std::ptrdiff_t(begin + size));
+  return out;
+}
+
+struct Plugin {
+  ScopedLibrary module{LoadLibraryA(HostPath(KIVOTRA_SPI_FILE).c_str())};
+  GetPluginInfoProc getPluginInfo = Entry<GetPluginInfoProc>("GetPluginInfo");
+  IsSupportedProc isSupported = Entry<IsSupportedProc>("IsSupported");
+  GetPictureInfoProc getPictureInfo = Entry<GetPictureInfoProc>("GetPictureInfo");
+  GetPictureProc getPicture = Entry<GetPictureProc>("GetPicture");
+  GetPreviewProc getPreview = Entry<GetPreviewProc>("GetPreview");
+
+  template <typename Proc>
+  Proc Entry(const char* name) {
+    return module ? reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(module.get(), name))) : nullptr;
+  }
+  bool Complete() const {
+    return getPluginInfo && isSupported && getPictureInfo && getPicture && getPreview;
+  }
+  std::string Info(int index, int length = 80) {
+    std::vector<char> buffer(std::size_t(length) + 8, 'x');
+    const int n = getPluginInfo(index, buffer.data(), length);
+    if (n == 0) return {};
+    EXPECT_EQ(std::strlen(buffer.data()), std::size_t(n));
+    return buffer.data();
+  }
+  bool Supports(const std::string& path) {
+    ScopedFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                0, nullptr));
+    return file && isSupported(path.c_str(), std::uint32_t(std::uintptr_t(file.get()))) != 0;
+  }
+};
+
+Plugin& ThePlugin() {
+  static Plugin plugin;
+  return plugin;
+}
+
+// A decoded picture as the plug-in handed it over.
+struct Dib {
+  int result = -1;
+  BITMAPINFOHEADER header = {};
+  std::vector<RGBQUAD> palette;
+  std::vector<std::uint8_t> pixels;
+
+  // The colours of the pixels, rows top-down.
+  Rgb Colours() const {
+    Rgb out;
+    out.width = header.biWidth;
+    out.height = header.biHeight;
+    const int bits = header.biBitCount;
+    const std::size_t stride = (std::size_t(out.width) * bits + 31) / 32 * 4;
+    for (int y = 0; y < out.height; ++y) {
+      const std::uint8_t* row = pixels.data() + stride * std::size_t(out.height - 1 - y);
+      for (int x = 0; x < out.width; ++x) {
+        std::uint8_t r, g, b;
+        if (bits <= 8) {
+          const int index = (row[x * bits / 8] >> (8 - bits - x * bits % 8)) & ((1 << bits) - 1);
+          if (std::size_t(index) >= palette.size()) return {};
+          r = palette[std::size_t(index)].rgbRed;
+          g = palette[std::size_t(index)].rgbGreen;
+          b = palette[std::size_t(index)].rgbBlue;
+        } else {
+          const std::uint8_t* p = row + std::size_t(x) * std::size_t(bits / 8);
+          b = p[0], g = p[1], r = p[2];
+        }
+        out.bytes.insert(out.bytes.end(), {r, g, b});
+      }
+    }
+    return out;
+  }
+};
+
+Dib Take(int result, HLOCAL header, HLOCAL pixels) {
+  Dib dib;
+  dib.result = result;
+  ScopedLocal headerBlock(header), pixelBlock(pixels);
+  if (result != 0) {
+    EXPECT_FALSE(header) << "no block on failure";
+    EXPECT_FALSE(pixels) << "no block on failure";
+    return dib;
+  }
+  ScopedLocalLock h(header), p(pixels);
+  if (!h.get() || !p.get()) {
+    ADD_FAILURE() << "handles that do not lock";
+    dib.result = -2;
+    return dib;
+  }
+  std::memcpy(&dib.header, h.get(), sizeof dib.header);
+  EXPECT_EQ(LocalSize(header), sizeof dib.header + 4 * dib.header.biClrUsed);
+  const auto* colours = reinterpret_cast<const RGBQUAD*>(static_cast<BITMAPINFOHEADER*>(h.get()) + 1);
+  dib.palette.assign(colours, colours + dib.header.biClrUsed);
+  EXPECT_GE(LocalSize(pixels), dib.header.biSizeImage);
+  const auto* bytes = static_cast<const std::uint8_t*>(p.get());
+  dib.pixels.assign(bytes, bytes + dib.header.biSizeImage);
+  return dib;
+}
+
+Dib Decode(const std::string& path, SpiProgressCallback progress = nullptr, std::int32_t data = 0) {
+  HLOCAL header = nullptr, pixels = nullptr;
+  const int result =
+      ThePlugin().getPicture(path.c_str(), 0, kSpiInputFile, &header, &pixels, progress, data);
+  return Take(result, header, pixels);
+}
+
+// Largest difference of one sample; -1 when the sizes differ.
+int LargestDifference(const Rgb& a, const Rgb& b) {
+  if (a.width != b.width || a.height != b.height || a.bytes.size() != b.bytes.size()) return -1;
+  int largest = 0;
+  for (std::size_t i = 0; i < a.bytes.size(); ++i)
+    largest = std::max(largest, std::abs(int(a.bytes[i]) - int(b.bytes[i])));
+  return largest;
+}
+
+class SpiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(ThePlugin().Complete()) << "kivotra.spi with its five exports"; }
+};
+
+struct DepthCase {
+  const char* file;
+  int bitCount;
+  int tolerance;  // 0 where both readers must agree exactly
+};
+
+class SpiDepthTest : public SpiTest, public ::testing::WithParamInterface<DepthCase> {};
+
+TEST_P(SpiDepthTest, KeepsDepthColoursAndPixels) {
+  const DepthCase& c = GetParam();
+  const std::string path = Fixture(c.file);
+  const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);
+  const Rgb reference = ReadPpm(HostPath(KIVOTRA_WIC_FIXTURES "/" + stem + ".ppm"));
+  ASSERT_GT(reference.width, 0) << "reference reading of " << c.file;
+
+  EXPECT_TRUE(ThePlugin().Supports(path));
+  PictureInfo info = {};
+  ASSERT_EQ(ThePlugin().getPictureInfo(path.c_str(), 0, kSpiInputFile, &info), 0);
+  EXPECT_EQ(info.Width, reference.width);
+  EXPECT_EQ(info.Height, reference.height);
+  EXPECT_EQ(info.ColorDepth, c.bitCount);
+  EXPECT_EQ(info.TextHandle, nullptr);
+
+  const Dib dib = Decode(path);
+  ASSERT_EQ(dib.result, 0);
+  EXPECT_EQ(dib.header.biSize, sizeof(BITMAPINFOHEADER));
+  EXPECT_EQ(dib.header.biBitCount, c.bitCount);
+  EXPECT_EQ(dib.header.biCompression, DWORD(BI_RGB));
+  EXPECT_EQ(dib.header.biPlanes, 1);
+  if (c.bitCount <= 8) {
+    EXPECT_GE(dib.palette.size(), 1u);
+    EXPECT_LE(dib.palette.size(), 1u << c.bitCount);
+  } else {
+    EXPECT_TRUE(dib.palette.empty());
+  }
+  const int difference = LargestDifference(dib.Colours(), reference);
+  EXPECT_GE(difference, 0) << c.file << ": not the size ImageMagick reads";
+  EXPECT_LE(difference, c.tolerance) << c.file << " against ImageMagick";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SpiDepthTest,
+    ::testing::Values(DepthCase{"png-pal1.png", 1, 0}, DepthCase{"png-pal2.png", 4, 0},
+                      DepthCase{"png-pal4.png", 4, 0}, DepthCase{"png-pal8.png", 8, 0},
+                      DepthCase{"png-pal8-trns.png", 8, 0}, DepthCase{"png-grey1.png", 1, 0},
+                      DepthCase{"png-grey2.png", 4, 0}, DepthCase{"png-grey4.png", 4, 0},
+                      DepthCase{"png-grey8.png", 8, 0}, DepthCase{"png-grey16.png", 8, 1},
+                      DepthCase{"png-rgb24.png", 24, 0}, DepthCase{"png-rgb48.png", 24, 1},
+                      DepthCase{"png-rgba32.png", 32, 0}, DepthCase{"png-greyalpha.png", 32, 0},
+                      DepthCase{"tif-bilevel.tif", 1, 0}, DepthCase{"tif-pal4.tif", 4, 0},
+                      DepthCase{"tif-pal8.tif", 8, 1}, DepthCase{"tif-grey8.tif", 8, 0},
+                      DepthCase{"tif-rgb24.tif", 24, 0}, DepthCase{"tif-rgba32.tif", 32, 0},
+                      DepthCase{"jpg-rgb24.jpg", 24, 0}, DepthCase{"jpg-grey8.jpg", 8, 0},
+                      DepthCase{"ico-32.ico", 32, 0}, DepthCase{"jpg-orient1.jpg", 24, 0},
+                      DepthCase{"jpg-orient2.jpg", 24, 0}, DepthCase{"jpg-orient3.jpg", 24, 0},
+                      DepthCase{"jpg-orient4.jpg", 24, 0}, DepthCase{"jpg-orient5.jpg", 24, 0},
+                      DepthCase{"jpg-orient6.jpg", 24, 0}, DepthCase{"jpg-orient7.jpg", 24, 0},
+                      DepthCase{"jpg-orient8.jpg", 24, 0}));
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpiTest, DeclaresTheCodecsFormatsButNotBitmapOrGif) {
+  Plugin& plugin = ThePlugin();
+  EXPECT_EQ(plugin.Info(0), "00IN");
+  EXPECT_FALSE(plugin.Info(1).empty());
+  std::string patterns;
+  int k = 1;
+  for (; !plugin.Info(2 * k + 1).empty(); ++k) {
+    const std::string pattern = plugin.Info(2 * k);
+    EXPECT_EQ(pattern.rfind("*.", 0), 0u) << pattern;
+    patterns += pattern + ";";
+  }
+  EXPECT_GE(k - 1, 4) << patterns;
+  for (const char* ours : {"*.png;", "*.jpg;", "*.tif;", "*.ico;"})
+    EXPECT_NE(patterns.find(ours), std::string::npos) << ours << " in " << patterns;
+  for (const char* theirs : {"*.bmp;", "*.gif;"})
+    EXPECT_EQ(patterns.find(theirs), std::string::npos) << theirs << " in " << patterns;
+  // A short buffer gets what fits and its terminator.
+  EXPECT_EQ(plugin.Info(0, 3), "00");
+}
+
+TEST_F(SpiTest, LeavesBitmapAndGifFilesToTheProgram) {
+  for (const char* name : {"bmp-rgb24.bmp", "gif-pal8.gif"}) {
+    const std::string path = Fixture(name);
+    EXPECT_FALSE(ThePlugin().Supports(path)) << name;
+    EXPECT_EQ(Decode(path).result, 2) << name;
+  }
+}
+
+TEST_F(SpiTest, BrokenFilesFailCleanly) {
+  const struct {
+    const char* file;
+    bool supported;
+  } cases[] = {{"broken-short.png", true}, {"broken-short.jpg", true},
+               {"broken-zeros.png", true}, {"broken-huge.png", true},
+               {"missing.png", false}};
+  for (const auto& c : cases) {
+    const std::string path = Fixture(c.file);
+    EXPECT_EQ(ThePlugin().Supports(path), c.supported) << c.file;
+    const Dib dib = Decode(path);
+    EXPECT_NE(dib.result, 0) << c.file;
+  }
+  EXPECT_EQ(Decode(Fixture("missing.png")).result, 6);
+}
+
+int WINAPI CountRows(int done, int total, std::int32_t data) {
+  auto* calls = reinterpret_cast<std::vector<std::pair<int, int>>*>(data);
+  calls->emplace_back(done, total);
+  return 0;
+}
+
+int WINAPI StopAtOnce(int, int, std::int32_t) { return 1; }
+
+TEST_F(SpiTest, TellsProgressAndStopsWhenTold) {
+  std::vector<std::pair<int, int>> calls;
+  const Dib dib = Decode(Fixture("png-rgb24.png"), CountRows, std::int32_t(std::intptr_t(&calls)));
+  ASSERT_EQ(dib.result, 0);
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls.front(), std::make_pair(0, 23));
+  EXPECT_EQ(calls.back(), std::make_pair(23, 23));
+  EXPECT_EQ(Decode(Fixture("png-rgb24.png"), StopAtOnce).result, 1);
+}
+
+TEST_F(SpiTest, ReadsFromMemoryAndFromAnOffsetInAFile) {
+  const std::string path = Fixture("jpg-orient6.jpg");
+  const Rgb expected = Decode(path).Colours();
+  ASSERT_GT(expected.width, 0);
+  std::vector<std::uint8_t> bytes = ReadAll(path);
+
+  HLOCAL header = nullptr, pixels = nullptr;
+  int result = ThePlugin().getPicture(reinterpret_cast<LPCSTR>(bytes.data()),
+                                      std::int32_t(bytes.size()), 1, &header, &pixels, nullptr, 0);
+  EXPECT_EQ(LargestDifference(Take(result, header, pixels).Colours(), expected), 0);
+  EXPECT_TRUE(ThePlugin().isSupported(path.c_str(), std::uint32_t(std::uintptr_t(bytes.data()))));
+
+  // As inside an archive: 100 bytes of something else come first.
+  const std::string inside = Fixture("inside.bin");
+  bytes.insert(bytes.begin(), 100, 0x55);
+  std::ofstream(inside, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                std::streamsize(bytes.size()));
+  result = ThePlugin().getPicture(inside.c_str(), 100, kSpiInputFile, &header, &pixels, nullptr, 0);
+  EXPECT_EQ(LargestDifference(Take(result, header, pixels).Colours(), expected), 0);
+}
+
+}  // namespace
