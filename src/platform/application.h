@@ -9,7 +9,6 @@
 
 #ifdef _WIN32
 class TForm;
-struct tagMSG;  // MSG, without pulling in <windows.h>
 #endif
 
 class TApplication {
@@ -31,8 +30,7 @@ class TApplication {
 #ifdef _WIN32
   // The window part, in win32/applicationwindow.cpp.
 
-  // Registers the window classes of the common controls and gives
-  // pending-message processing the window part's pump.
+  // Registers the window classes of the common controls.
   void Initialize();
 
   // Creates a form owned by the application; the first one becomes the
@@ -55,8 +53,6 @@ class TApplication {
  private:
   void AdoptForm(TForm* form);
   std::vector<TForm*> forms_;
-  // Without the window part there are no dialog keys or shortcuts.
-  void (*pump_)(tagMSG& msg) = nullptr;
 #endif
 };
 

@@ -9,7 +9,6 @@
 void TApplication::Initialize() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
   InitCommonControlsEx(&controls);
-  pump_ = PumpMessage;
 }
 
 void TApplication::AdoptForm(TForm* form) {
