@@ -81,10 +81,11 @@ void TForm1::ClipAll() {
     const int row = first ? 0 : ListViewClip->SortedPosition(done);
     if (row >= ListViewClip->Count()) break;
     done = ListViewClip->ItemCaption(row);
+    // In view first: the focus mark would scroll it by one row only.
+    ListViewClip->MakeVisible(row);
     ListViewClip->SetItemFocused(row, true);
     ListViewClip->SetItemSelected(row, true);
     ListViewClip->SetSubItem(row, 0, "");
-    ListViewClip->MakeVisible(row);
     ListViewClip->Repaint();
 
     const bool ok = ClipFile(done);

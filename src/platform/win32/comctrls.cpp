@@ -106,9 +106,18 @@ int TListView::FocusedIndex() const {
   return int(SendMessageW(Handle(), LVM_GETNEXTITEM, WPARAM(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
 }
 
-void TListView::MakeVisible(int index) { SendMessageW(Handle(), LVM_ENSUREVISIBLE, WPARAM(index), TRUE); }
+void TListView::MakeVisible(int index) {
+  const int top = ListView_GetTopIndex(Handle());
+  if (index >= top && index < top + ListView_GetCountPerPage(Handle())) return;
+  // The row comes to the top: a walk down the rows scrolls a page at a
+  // time, not at every row.
+  RECT at{}, first{};
+  ListView_GetItemRect(Handle(), index, &at, LVIR_BOUNDS);
+  ListView_GetItemRect(Handle(), top, &first, LVIR_BOUNDS);
+  ListView_Scroll(Handle(), 0, at.top - first.top);
+}
 
-void TListView::Repaint() { RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
+void TListView::Repaint() { UpdateWindow(Handle()); }
 
 void TListView::BeginUpdate() { SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0); }
 
