@@ -199,6 +199,13 @@ std::vector<HWND> ChildWindows(HWND parent) {
 }
 }  // namespace
 
+std::vector<TWinControl*> TWinControl::Controls() const {
+  std::vector<TWinControl*> controls;
+  for (HWND child : ChildWindows(handle_))
+    if (TWinControl* control = FromHandle(child)) controls.push_back(control);
+  return controls;
+}
+
 int TWinControl::TabOrder() const {
   if (!parent_) return 0;
   const std::vector<HWND> siblings = ChildWindows(parent_->Handle());

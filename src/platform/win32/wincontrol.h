@@ -53,7 +53,8 @@ class TWinControl : public TComponent {
   // windows' order, which the system's dialog navigation follows.
   int TabOrder() const;
   void SetTabOrder(int order);
-  const std::vector<TWinControl*>& Controls() const { return children_; }
+  // The children, in tab order.
+  std::vector<TWinControl*> Controls() const;
 
   // Menu shortcuts that work while this control has the focus; the pump
   // translates them into WM_COMMAND for it.
