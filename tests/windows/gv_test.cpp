@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -396,6 +398,34 @@ TEST_F(GVTest, WindowsStayResponsiveWhileGVIsAwaited) {
   KillTimer(window, 1);
   DestroyWindow(window);
   EXPECT_GE(handled, 10);  // a tick every 50 ms for 1.5 s
+}
+
+// Workers of a run each have their own bridge; there is one GV for them all.
+// This thread has had windows, so it answers messages while it waits: a DDE
+// link starts by sending to every top-level window.
+TEST_F(GVTest, BridgesOnSeveralThreadsTakeTurns) {
+  std::atomic<int> loaded{0}, done{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 3; ++t) {
+    workers.emplace_back([&loaded, &done, t] {
+      moxGV gv(nullptr);
+      for (const char* name : {"bits8.bmp", "bits24.bmp"}) {
+        TBitmap bitmap;
+        if (gv.LoadPicture(Fixture(name), bitmap) && bitmap.Width() == 13 &&
+            gv.BitCount() == (name[4] == '8' ? 8 : 24))
+          ++loaded;
+        else
+          std::printf("thread %d: %s not loaded\n", t, name);
+      }
+      ++done;
+    });
+  }
+  while (done < 3) {
+    Application->ProcessMessages();
+    Application->WaitForMessage(10);
+  }
+  for (std::thread& w : workers) w.join();
+  EXPECT_EQ(loaded, 6);
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 
 namespace {
 
-// One DDEML instance serves every conversation of the program.
-DWORD instance = 0;
-std::vector<TDdeClientConv*> conversations;
+// DDEML instances belong to the thread that made them: each thread with
+// conversations has one, which serves them all.
+thread_local DWORD instance = 0;
+thread_local std::vector<TDdeClientConv*> conversations;
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // The outside viewer GV, driven over DDE: found through the registry,
 // started when it does not answer, and asked to decode pictures the program
-// cannot read itself. Windows only.
+// cannot read itself. Windows only. Each object belongs to the thread that
+// made it; loads of objects on several threads take turns, as there is
+// only one GV.
 #pragma once
 #include <cstdint>
 #include <optional>
