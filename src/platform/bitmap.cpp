@@ -3,11 +3,32 @@
 #include <cstdlib>
 
 #include "exceptions.h"
+#include "memorybudget.h"
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
 
 TBitmap::TBitmap() : canvas_(*this) {}
 
 #ifndef _WIN32
 void TBitmap::FreeBlock::operator()(std::uint32_t* p) const { std::free(p); }
+
+namespace {
+
+// A large picture is taken in huge pages where the system offers them: a
+// few page faults instead of one for every 4 KB first written.
+void* AllocateUncleared(std::size_t bytes) {
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  if (bytes < 2 * kHugePage) return std::malloc(bytes);
+  void* block = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+#ifdef MADV_HUGEPAGE
+  if (block) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
+}  // namespace
 #endif
 
 TBitmap::~TBitmap() { Release(); }
@@ -29,6 +50,9 @@ void TBitmap::Release() {
 #endif
   bits_ = nullptr;
   width_ = height_ = 0;
+  RefundMemory(account_, charged_);
+  account_ = nullptr;
+  charged_ = 0;
 }
 
 void TBitmap::SetSize(int width, int height) { Allocate(width, height, true); }
@@ -56,6 +80,10 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   }
   const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
   if (pixels > kMaxBitmapPixels) throw EOutOfResources("bitmap too large");
+  // Reserved before the block is made, so that parallel loads stay within
+  // their budget; given back by Release, also when the allocation fails.
+  account_ = ChargeThreadMemory(pixels * 4);
+  charged_ = account_ ? pixels * 4 : 0;
 #ifdef _WIN32
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -81,7 +109,7 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   // calloc: large blocks come from the system already zeroed, so they are
   // not cleared twice.
   storage_.reset(static_cast<std::uint32_t*>(clear ? std::calloc(std::size_t(pixels), 4)
-                                                   : std::malloc(std::size_t(pixels) * 4)));
+                                                   : AllocateUncleared(std::size_t(pixels) * 4)));
   if (!storage_) throw EOutOfResources("bitmap too large");
   bits_ = storage_.get();
   capacity_ = std::size_t(pixels);

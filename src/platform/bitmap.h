@@ -15,6 +15,8 @@
 #include <windows.h>
 #endif
 
+struct TMemoryAccount;
+
 class TBitmap {
  public:
   TBitmap();
@@ -60,6 +62,8 @@ class TBitmap {
   int width_ = 0;
   int height_ = 0;
   std::uint32_t* bits_ = nullptr;
+  TMemoryAccount* account_ = nullptr;  // what the block is charged to, if anything
+  std::uint64_t charged_ = 0;
   TCanvas canvas_;
 #ifdef _WIN32
   HDC dc_ = nullptr;
@@ -70,6 +74,24 @@ class TBitmap {
   std::unique_ptr<std::uint32_t, FreeBlock> storage_;
   std::size_t capacity_ = 0;  // pixels the block holds
 #endif
+};
+
+// Rows of pixels inside a bitmap's block, as writers read them: the whole
+// bitmap (taken wherever a bitmap is given) or a part of it.
+struct PixelRows {
+  PixelRows(const TBitmap& whole)  // NOLINT: a bitmap stands for all its rows
+      : First(whole.Bits()), Stride(std::size_t(whole.Width())), Width(whole.Width()), Height(whole.Height()) {}
+  // `area` must lie inside the bitmap.
+  PixelRows(const TBitmap& bitmap, const TRect& area)
+      : First(bitmap.ScanLine(area.Top) + area.Left), Stride(std::size_t(bitmap.Width())),
+        Width(area.Right - area.Left), Height(area.Bottom - area.Top) {}
+
+  const std::uint32_t* Row(int y) const { return First + std::size_t(y) * Stride; }
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+
+  const std::uint32_t* First;
+  std::size_t Stride;  // pixels from one row to the next
+  int Width, Height;
 };
 
 // Largest pixel count a bitmap may have: keeps every byte size inside 31 bits.
