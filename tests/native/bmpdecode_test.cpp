@@ -20,6 +20,7 @@ namespace {
 int BitCountOf(const std::vector<std::uint8_t>& file) { return file[28] | (file[29] << 8); }
 
 TEST(BitmapDecoder, DecodesEveryGoodFileAsItsReference) {
+  SKIP_WITHOUT_BMP_SUITE();
   const auto manifest = Manifest();
   const auto good = FilesOf(manifest, "g");
   ASSERT_GE(good.size(), 27u);
@@ -43,6 +44,7 @@ TEST(BitmapDecoder, DecodesEveryGoodFileAsItsReference) {
 // outside the file (the sanitize build checks the latter). A decoded picture
 // must at least have the size the header gives.
 TEST(BitmapDecoder, SurvivesQuestionableAndBadFiles) {
+  SKIP_WITHOUT_BMP_SUITE();
   const auto manifest = Manifest();
   int decoded = 0, refused = 0;
   for (const char* dir : {"q", "b"}) {
@@ -68,6 +70,7 @@ TEST(BitmapDecoder, SurvivesQuestionableAndBadFiles) {
 }
 
 TEST(BitmapDecoder, RefusesFilesThatCannotBeRight) {
+  SKIP_WITHOUT_BMP_SUITE();
   for (const char* name : {"b/badbitcount.bmp", "b/badplanes.bmp", "b/reallybig.bmp", "b/shortfile.bmp",
                            "b/badwidth.bmp", "b/rletopdown.bmp", "b/badheadersize.bmp"}) {
     SCOPED_TRACE(name);
@@ -221,10 +224,19 @@ TEST(BitmapDecoder, RefusalLeavesThePictureAlone) {
 }
 
 TEST(BitmapDecoder, LoadsFilesByContent) {
+  BmpFields core;  // an OS/2 core header, under a name that is no bitmap's
+  core.headerSize = 12;
+  core.width = 3;
+  core.afterHeader = GreyEntries(256, 3);
+  core.pixels = {1, 2, 3, 0};
+  const std::vector<std::uint8_t> file = MakeBmp(core);
+  const std::string name = testing::TempDir() + "core-header.txt";
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
   TBitmap bmp;
-  EXPECT_TRUE(LoadPictureFile(kSuite + "g/pal8os2.bmp", bmp));
-  EXPECT_EQ(bmp.Width(), 127);
-  EXPECT_FALSE(LoadPictureFile(kSuite + "no-such-file.bmp", bmp));
+  EXPECT_TRUE(LoadPictureFile(name, bmp));
+  EXPECT_EQ(bmp.Width(), 3);
+  EXPECT_EQ(bmp.ScanLine(0)[2], 0x030303u);
+  EXPECT_FALSE(LoadPictureFile(testing::TempDir() + "no-such-file.bmp", bmp));
 }
 
 }  // namespace

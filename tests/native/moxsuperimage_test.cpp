@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "gif_builder.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {
@@ -27,9 +28,9 @@ const std::vector<unsigned char> kLocalTableOnly = {
 TEST(SuperImage, GifIsReadByContentWithItsGlobalColours) {
   moxSuperImage image(nullptr);
   // A GIF file under a bitmap's name is still read by the GIF decoder.
-  std::ifstream in(std::string(KIVOTRA_CONFORMANCE_DIR) + "/gif-suite/static_nontransparent.gif", std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(bytes.empty());
+  GifBuilder gif(7, 5, TestColors(12));
+  gif.Image(0, 0, 7, 5, Bytes(35, 3)).Trailer();
+  const Bytes& bytes = gif.Data();
   const std::string path = TempFile("looks_like.bmp", bytes);
   image.Gif().UseDelay = false;
   ASSERT_TRUE(image.LoadFile(path));
@@ -44,8 +45,13 @@ TEST(SuperImage, GifIsReadByContentWithItsGlobalColours) {
 TEST(SuperImage, GifShowingColoursOfLocalTablesKeepsNoColourTable) {
   moxSuperImage image(nullptr);
   image.Gif().UseDelay = false;
-  // Its later frames bring colours of their own tables.
-  ASSERT_TRUE(image.LoadFile(std::string(KIVOTRA_CONFORMANCE_DIR) + "/gif-suite/animated_loop.gif"));
+  // Its second frame brings colours of its own table.
+  const std::vector<Rgb> colors = TestColors(32);
+  ImageOptions local;
+  local.localTable.assign(colors.begin() + 16, colors.end());
+  GifBuilder gif(4, 2, {colors.begin(), colors.begin() + 16});
+  gif.Image(0, 0, 4, 2, Bytes(8, 1)).Image(0, 0, 2, 2, Bytes(4, 5), local).Trailer();
+  ASSERT_TRUE(image.LoadFile(TempFile("local_colours.gif", gif.Data())));
   EXPECT_EQ(image.BitCount, 8);
   EXPECT_EQ(image.GetColorTable(), nullptr);
 }
