@@ -25,14 +25,29 @@ void TBitmap::Release() {
   }
 #else
   storage_.reset();
+  capacity_ = 0;
 #endif
   bits_ = nullptr;
   width_ = height_ = 0;
 }
 
-void TBitmap::SetSize(int width, int height) {
+void TBitmap::SetSize(int width, int height) { Allocate(width, height, true); }
+
+void TBitmap::SetSizeForOverwrite(int width, int height) { Allocate(width, height, false); }
+
+void TBitmap::Allocate(int width, int height, bool clear) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
+#ifdef _WIN32
+  if (!clear && dib_ && width == width_ && height == height_) return;
+#else
+  const std::uint64_t wanted = std::uint64_t(width) * std::uint64_t(height);
+  if (!clear && storage_ && wanted > 0 && wanted <= capacity_) {
+    width_ = width;
+    height_ = height;
+    return;
+  }
+#endif
   Release();
   if (width == 0 || height == 0) {
     width_ = width;
@@ -63,11 +78,13 @@ void TBitmap::SetSize(int width, int height) {
   oldObject_ = SelectObject(dc_, dib_);
   bits_ = static_cast<std::uint32_t*>(bits);  // the system hands it out zeroed
 #else
-  // calloc: large blocks come from the system already zeroed, so a bitmap
-  // that a decoder overwrites anyway is not cleared twice.
-  storage_.reset(static_cast<std::uint32_t*>(std::calloc(std::size_t(pixels), 4)));
+  // calloc: large blocks come from the system already zeroed, so they are
+  // not cleared twice.
+  storage_.reset(static_cast<std::uint32_t*>(clear ? std::calloc(std::size_t(pixels), 4)
+                                                   : std::malloc(std::size_t(pixels) * 4)));
   if (!storage_) throw EOutOfResources("bitmap too large");
   bits_ = storage_.get();
+  capacity_ = std::size_t(pixels);
 #endif
   width_ = width;
   height_ = height;

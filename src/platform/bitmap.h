@@ -30,6 +30,9 @@ class TBitmap {
   // cannot be had (size overflow, allocation failure); the bitmap is then
   // empty. Negative sizes count as 0.
   void SetSize(int width, int height);
+  // The same for a drawer that writes every pixel: the pixels are left
+  // undefined, and a block large enough is kept rather than made anew.
+  void SetSizeForOverwrite(int width, int height);
 
   std::uint32_t* ScanLine(int y) { return bits_ + std::size_t(y) * std::size_t(width_); }
   const std::uint32_t* ScanLine(int y) const { return bits_ + std::size_t(y) * std::size_t(width_); }
@@ -52,6 +55,7 @@ class TBitmap {
 
  private:
   void Release();
+  void Allocate(int width, int height, bool clear);
 
   int width_ = 0;
   int height_ = 0;
@@ -64,6 +68,7 @@ class TBitmap {
 #else
   struct FreeBlock { void operator()(std::uint32_t* p) const; };
   std::unique_ptr<std::uint32_t, FreeBlock> storage_;
+  std::size_t capacity_ = 0;  // pixels the block holds
 #endif
 };
 

@@ -3,21 +3,36 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
+
+#include "bmpformat.h"
 
 class TBitmap;
 class TStream;
+
+// Rows `first` to `first + count - 1` of uncompressed pixel data, counted
+// in storage order, from `rows` (the first of them; the last may lack its
+// padding). `out` already has the picture's size.
+void DecodeBitmapRows(const BitmapFormat& format, const std::uint32_t palette[256], const std::uint8_t* rows,
+                      int first, int count, TBitmap& out);
+
+// Run-length data, `size` bytes of it; pixels it never reaches keep colour
+// entry 0. `out` already has the picture's size.
+void DecodeBitmapRunLength(const BitmapFormat& format, const std::uint32_t palette[256], const std::uint8_t* data,
+                           std::size_t size, TBitmap& out);
 
 // Decodes a whole bitmap file held in memory into out. False, with out
 // untouched, for anything it cannot decode safely; out is empty only when
 // the picture's memory could not be had.
 bool DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out);
 
+// Pixel data read from the stream, whose position 0 is the file's first
+// byte, into `out` (which gets the picture's size), a chunk of rows at a
+// time. False when the stream ends early; `out` then holds part of it.
+bool ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& format,
+                      const std::uint32_t palette[256], TBitmap& out);
+
 // Decodes the bitmap file that the stream holds from its position to its
 // end, reading the pixels row by row as they are decoded rather than into
 // one block first. False for anything it cannot decode safely; out may have
 // been resized when the stream delivers fewer bytes than its size promised.
 bool DecodeBitmapStream(TStream& stream, TBitmap& out);
-
-// Reads the file and decodes it as above.
-bool LoadPictureFile(const std::string& fileName, TBitmap& out);

@@ -26,7 +26,11 @@ inline void StoreLE32(std::uint8_t* out, std::uint32_t value) {
   out[3] = std::uint8_t(value >> 24);
 }
 
-// Every Windows and OS/2 info header starts with the 40-byte one.
-inline bool IsInfoHeaderSize(std::uint32_t size) {
-  return size == 40 || size == 52 || size == 56 || size == 64 || size == 108 || size == 124;
+// The 14-byte file header: "BM", file size, two reserved words, pixel offset.
+inline void StoreFileHeader(std::uint8_t* out, std::uint32_t fileSize, std::uint32_t pixelOffset) {
+  out[0] = 'B';
+  out[1] = 'M';
+  StoreLE32(out + 2, fileSize);
+  StoreLE32(out + 6, 0);
+  StoreLE32(out + 10, pixelOffset);
 }

@@ -1,40 +1,26 @@
 #include "colortable.h"
 
 #include "bitmap.h"
-#include "bmplayout.h"
 
-ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
-  const auto* h = static_cast<const std::uint8_t*>(header);
-  if (!h || size < 4) return nullptr;
-  const std::uint32_t headerSize = LoadLE32(h);
-  if (headerSize > size) return nullptr;
-  std::uint32_t bitCount = 0, count = 0;
-  std::size_t entrySize = 0;
-  if (headerSize == 12) {
-    bitCount = LoadLE16(h + 10);
-    entrySize = 3;
-  } else if (IsInfoHeaderSize(headerSize)) {
-    bitCount = LoadLE16(h + 14);
-    count = LoadLE32(h + 32);
-    entrySize = 4;
-  } else {
-    return nullptr;
-  }
-  // Depth 0 records no depth, so there is nothing to index either.
-  if (bitCount == 0 || bitCount > 8) return nullptr;
-  if (count == 0) count = 1u << bitCount;
-  if (count > 256 || std::uint64_t(count) * entrySize > size - headerSize) return nullptr;
-
+ColorTablePtr CreateColorTable(const BitmapFormat& format, const std::uint8_t* info) {
+  // Depths above 8 index nothing; their entries, if any, are only hints.
+  if (format.BitCount > 8) return nullptr;
   auto table = std::make_unique<ColorTable>();
-  table->Entries.resize(count);
-  const std::uint8_t* e = h + headerSize;
+  table->Entries.resize(format.PaletteCount);
+  const std::uint8_t* e = info + format.PaletteOffset;
   for (ColorEntry& entry : table->Entries) {
     entry.Blue = e[0];
     entry.Green = e[1];
     entry.Red = e[2];
-    e += entrySize;
+    e += format.PaletteEntrySize;
   }
   return table;
+}
+
+ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
+  const auto* info = static_cast<const std::uint8_t*>(header);
+  BitmapFormat format;
+  return ParseBitmapInfo(info, size, format) ? CreateColorTable(format, info) : nullptr;
 }
 
 bool HoldsEveryColor(const ColorTable& table, const TBitmap& bitmap) {

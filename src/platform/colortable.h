@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "bmpformat.h"
+
 class TBitmap;
 
 struct ColorEntry {
@@ -20,10 +22,12 @@ struct ColorTable {
 
 using ColorTablePtr = std::unique_ptr<ColorTable>;
 
-// From a bitmap info header (40 bytes and longer: 52, 56, 64, 108, 124) or a
-// core header (12) followed by its colour entries. `size` is the number of
-// bytes readable from `header`: a table that would run past it, or more
-// than 256 entries, gives none, as do depths above 8 and other headers.
+// The colour entries of a parsed header (`info` is where the header starts);
+// none above 8 bits.
+ColorTablePtr CreateColorTable(const BitmapFormat& format, const std::uint8_t* info);
+
+// The same from an info or core header followed by its colour entries,
+// `size` bytes readable: none for a header the bitmap reader refuses.
 ColorTablePtr CreateColorTable(const void* header, std::size_t size);
 
 // Whether every pixel of the bitmap has its colour among the table's entries.

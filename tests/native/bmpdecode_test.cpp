@@ -223,20 +223,4 @@ TEST(BitmapDecoder, RefusalLeavesThePictureAlone) {
   EXPECT_EQ(bmp.ScanLine(1)[2], 0xABCDEFu);
 }
 
-TEST(BitmapDecoder, LoadsFilesByContent) {
-  BmpFields core;  // an OS/2 core header, under a name that is no bitmap's
-  core.headerSize = 12;
-  core.width = 3;
-  core.afterHeader = GreyEntries(256, 3);
-  core.pixels = {1, 2, 3, 0};
-  const std::vector<std::uint8_t> file = MakeBmp(core);
-  const std::string name = testing::TempDir() + "core-header.txt";
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), long(file.size()));
-  TBitmap bmp;
-  EXPECT_TRUE(LoadPictureFile(name, bmp));
-  EXPECT_EQ(bmp.Width(), 3);
-  EXPECT_EQ(bmp.ScanLine(0)[2], 0x030303u);
-  EXPECT_FALSE(LoadPictureFile(testing::TempDir() + "no-such-file.bmp", bmp));
-}
-
 }  // namespace

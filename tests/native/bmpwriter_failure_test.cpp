@@ -36,7 +36,8 @@ TEST(SaveBitmapFileRefuses, EmptyBitmapsAndUnwritableDepthsTouchNothing) {
       EXPECT_FALSE(SaveBitmapFile(absent, *empty, depth, nullptr)) << depth;
     }
   }
-  for (int depth : {-1, 2, 3, 5, 7, 9, 12, 15, 31, 33, 64}) {
+  // 2 bits are written at 4 and 0 at 32; no other depth has a packing.
+  for (int depth : {-1, 3, 5, 7, 9, 12, 15, 31, 33, 64}) {
     EXPECT_FALSE(SaveBitmapFile(earlier, *picture, depth, nullptr)) << depth;
     EXPECT_FALSE(SaveBitmapFile(absent, *picture, depth, nullptr)) << depth;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,7 +12,8 @@
 #include "bmpsuite.h"
 #include "magick_readback.h"
 #include "platform/bitmap.h"
-#include "platform/bmplayout.h"
+#include "platform/bmpdecode.h"
+#include "platform/bmpformat.h"
 #include "platform/streams.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
@@ -61,21 +63,95 @@ TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
         const ColorEntry& c = table->Entries[i];
         EXPECT_TRUE(e[0] == c.Blue && e[1] == c.Green && e[2] == c.Red) << "entry " << i;
       }
-      if (entries / 4 < (std::size_t(1) << image.BitCount)) EXPECT_EQ(FileColorsUsed(file), entries / 4);
+      if (entries / 4 < (std::size_t(1) << image.BitCount)) {
+        EXPECT_EQ(FileColorsUsed(file), entries / 4);
+      }
     }
 
     MagickPicture back;
     ASSERT_TRUE(MagickRead(written, back));
     Ppm ref;
     ASSERT_TRUE(ReadPpm(kSuite + "ref-ppm/" + manifest.at(name), ref));
-    // 16-bit cut-outs are written 5-5-5: the references round 5- and 6-bit
-    // channels, and a 6-bit green loses its lowest bit on the way.
-    const bool sixBitGreen = name.find("565") != std::string::npos;
-    const int allowed = image.BitCount == 16 ? (sixBitGreen ? 5 : 1) : 0;
+    // The references round 5- and 6-bit channels their own way.
+    const int allowed = image.BitCount == 16 ? 1 : 0;
     const int diff = MagickDifference(back, ref);
     EXPECT_GE(diff, 0) << "size " << back.Width << "x" << back.Height;
     EXPECT_LE(diff, allowed);
   }
+}
+
+// Whatever the reader accepts, good or questionable, cut whole comes back
+// at its own depth (2 bits at 4) with its colour entries and its pixels:
+// read back by our reader, and by ImageMagick where it is there.
+TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
+  namespace fs = std::filesystem;
+  if (!fs::is_directory(kSuite + "q")) GTEST_SKIP() << "BMP conformance suite not found in " << kSuite;
+  const std::string tempDir = testing::TempDir();
+  const std::string folder = tempDir.substr(0, tempDir.size() - 1);
+  std::set<int> depths;
+  int accepted = 0, refused = 0;
+  for (const char* kind : {"g", "q"}) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kSuite + kind)) names.insert(entry.path().string());
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      moxSuperImage image(nullptr);
+      if (!image.LoadFile(name)) {
+        ++refused;
+        continue;
+      }
+      ++accepted;
+      depths.insert(image.BitCount);
+      const TBitmap& picture = image.Picture();
+      const moxRect whole(0, 0, picture.Width(), picture.Height());
+      ASSERT_EQ(ClipOneFile(image, name, whole, folder), ClipOutcome::OK);
+      const std::string written = ClipOutputName(name, folder);
+
+      std::vector<std::uint8_t> file;
+      ASSERT_TRUE(ReadWholeFile(written, file));
+      BitmapFormat format;
+      ASSERT_TRUE(ParseBitmapFile(file.data(), file.size(), file.size(), format));
+      ASSERT_EQ(format.BitCount, image.BitCount == 2 ? 4 : image.BitCount);
+      if (image.BitCount <= 8) {
+        const ColorTable* table = image.GetColorTable();
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(format.PaletteCount, std::min<std::size_t>(table->Count(), std::size_t(1) << format.BitCount));
+        const std::uint8_t* e = file.data() + kFileHeaderSize + format.PaletteOffset;
+        for (std::size_t i = 0; i < format.PaletteCount; ++i, e += 4) {
+          const ColorEntry& c = table->Entries[i];
+          EXPECT_TRUE(e[0] == c.Blue && e[1] == c.Green && e[2] == c.Red) << "entry " << i;
+        }
+      }
+      // 5-5-5 and 5-6-5 pixels survive exactly; other 16-bit layouts are
+      // written 5-5-5 and keep the top 5 bits of each channel.
+      const bool exact = image.BitCount != 16 || name.find("rgb16-565") != std::string::npos ||
+                         name.find("rgb16.bmp") != std::string::npos || name.find("rgb16bfdef") != std::string::npos;
+      const int allowed = exact ? 0 : 7;
+      auto worst = [&](const std::uint32_t* pixels) {
+        int diff = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+          for (int x = 0; x < picture.Width(); ++x) {
+            const std::uint32_t a = pixels[std::size_t(y) * picture.Width() + x], b = picture.ScanLine(y)[x];
+            for (int shift : {0, 8, 16}) diff = std::max(diff, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
+          }
+        return diff;
+      };
+      TBitmap back;
+      ASSERT_TRUE(DecodeBitmapFile(file.data(), file.size(), back));
+      ASSERT_EQ(back.Width(), picture.Width());
+      ASSERT_EQ(back.Height(), picture.Height());
+      EXPECT_LE(worst(back.Bits()), allowed);
+      MagickPicture magick;
+      if (MagickAvailable() && MagickRead(written, magick)) {
+        ASSERT_EQ(magick.Width, picture.Width());
+        ASSERT_EQ(magick.Height, picture.Height());
+        EXPECT_LE(worst(magick.Pixels.data()), exact && image.BitCount == 16 ? 1 : allowed);
+      }
+    }
+  }
+  EXPECT_GE(accepted, 60);
+  EXPECT_GT(refused, 0);
+  EXPECT_EQ(depths, (std::set<int>{1, 2, 4, 8, 16, 24, 32}));
 }
 
 // A cut-out shows exactly what the decoder drew: with the file's Global

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixtures.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "talpavcl/imageview/clipstep.h"
@@ -332,4 +333,73 @@ TEST(ClipRun, OutputFolderIsCreatedOnlyWhenAllowedAndOnlyOneLevel) {
   WriteFile(dir / "taken", "x");
   EXPECT_EQ(PrepareOutputFolder(dir / "taken", answer(true)), FolderReadiness::NotAFolder);
   EXPECT_EQ(asked, 3);
+}
+
+// Depths the writer has no packing of its own for keep every pixel.
+TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
+  TempDir dir;
+  const std::string folder = dir.path().string();
+  auto le = [](std::vector<std::uint8_t>& v, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) v.push_back(std::uint8_t(value >> (8 * i)));
+  };
+  // 5 x 1 at 2 bits: entries 0..3, pixels 3 2 1 0 3.
+  BmpFields two;
+  two.width = 5;
+  two.bitCount = 2;
+  two.afterHeader = {10, 20, 30, 0, 40, 50, 60, 0, 70, 80, 90, 0, 1, 2, 3, 0};
+  two.pixels = {0xE4, 0xC0, 0, 0};
+  // 3 x 1 at 16 bits, 5-6-5 masks; every word has green's lowest bit set.
+  BmpFields six;
+  six.width = 3;
+  six.bitCount = 16;
+  six.compression = 3;
+  le(six.afterHeader, 0xF800, 4);
+  le(six.afterHeader, 0x07E0, 4);
+  le(six.afterHeader, 0x001F, 4);
+  const std::uint16_t words[] = {0xF820, 0x07FF, 0x5AAA};
+  for (std::uint16_t w : words) le(six.pixels, w, 2);
+  le(six.pixels, 0, 2);
+
+  const std::string twoName = dir / "two.bmp", sixName = dir / "six.bmp";
+  for (const auto& [name, fields] : {std::pair{twoName, two}, std::pair{sixName, six}}) {
+    const std::vector<std::uint8_t> bytes = MakeBmp(fields);
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  moxImage image(nullptr);
+  ASSERT_TRUE(image.LoadFile(twoName));
+  EXPECT_EQ(image.BitCount, 2);
+  ASSERT_EQ(ClipOneFile(image, twoName, moxRect(0, 0, 5, 1), folder + "/out"), ClipOutcome::WriteFailed);
+  fs::create_directory(dir / "out");
+  ASSERT_EQ(ClipOneFile(image, twoName, moxRect(0, 0, 5, 1), folder + "/out"), ClipOutcome::OK);
+  std::vector<std::uint8_t> file = FileBytes(dir / "out/two.bmp");
+  ASSERT_EQ(file.size(), 54u + 16 + 4);
+  EXPECT_EQ(Le16(file, 28), 4);
+  EXPECT_EQ(Le32(file, 46), 4);  // colours used
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 54, file.begin() + 70), two.afterHeader);
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 70, file.end()), (std::vector<std::uint8_t>{0x32, 0x10, 0x30, 0}));
+
+  ASSERT_TRUE(image.LoadFile(sixName));
+  EXPECT_EQ(image.BitCount, 16);
+  ASSERT_EQ(ClipOneFile(image, sixName, moxRect(0, 0, 3, 1), folder + "/out"), ClipOutcome::OK);
+  file = FileBytes(dir / "out/six.bmp");
+  ASSERT_EQ(file.size(), 54u + 12 + 8);
+  EXPECT_EQ(Le32(file, 10), 66);
+  EXPECT_EQ(Le16(file, 28), 16);
+  EXPECT_EQ(Le32(file, 30), 3);  // bit fields
+  EXPECT_EQ(Le32(file, 54), 0xF800);
+  EXPECT_EQ(Le32(file, 58), 0x07E0);
+  EXPECT_EQ(Le32(file, 62), 0x001F);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Le16(file, 66 + 2 * std::size_t(i)), words[i]) << i;
+
+  // A 5-5-5 source stays 5-5-5.
+  six.compression = 0;
+  six.afterHeader.clear();
+  const std::vector<std::uint8_t> bytes = MakeBmp(six);
+  std::ofstream(sixName, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  ASSERT_TRUE(image.LoadFile(sixName));
+  ASSERT_EQ(ClipOneFile(image, sixName, moxRect(0, 0, 3, 1), folder + "/out"), ClipOutcome::OK);
+  file = FileBytes(dir / "out/six.bmp");
+  EXPECT_EQ(Le32(file, 30), 0);
+  EXPECT_EQ(Le32(file, 10), 54);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Le16(file, 54 + 2 * std::size_t(i)), words[i] & 0x7FFF) << i;
 }

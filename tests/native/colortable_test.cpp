@@ -52,7 +52,8 @@ TEST(CreateColorTable, CountsAndRefusals) {
       {"more than 256 used colours", 40, 8, 300, 300, 0, 0},
       {"last entry cut short", 40, 8, 20, 20, 1, 0},
       {"core table cut short", 12, 4, 0, 16, 1, 0},
-      {"header size unknown", 16, 8, 0, 256, 0, 0},
+      {"OS/2 16-byte header", 16, 8, 0, 256, 0, 256},
+      {"header size unknown", 100, 8, 0, 256, 0, 0},
       {"header longer than the block", 124, 8, 0, 0, 124 - 36, 0},
   };
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {
 
@@ -488,3 +490,77 @@ TEST(moxImageSources, FirstTakerReadsBackingOutPassesOnThrowingEndsTheLoad) {
   moxImage image(nullptr);
   EXPECT_FALSE(image.LoadFile(file));
 }
+
+TEST(moxImageLoad, LoadsBitmapFilesByContent) {
+  moxImage image(nullptr);
+  EXPECT_TRUE(image.LoadFile(kGood + "pal8os2.bmp"));
+  EXPECT_EQ(image.Picture().Width(), 127);
+  EXPECT_FALSE(image.LoadFile(kGood + "no-such-file.bmp"));
+}
+
+TEST(moxImageLoad, Os2InfoHeadersGiveTheirDepthAndColours) {
+  for (std::uint32_t headerSize : {16u, 24u, 64u}) {
+    SCOPED_TRACE(headerSize);
+    BmpFields f;
+    f.headerSize = headerSize;
+    f.width = 2;
+    f.afterHeader = GreyEntries(256);
+    f.pixels = {7, 9, 0, 0};
+    moxImage image(nullptr);
+    ASSERT_TRUE(image.LoadFile(WriteTemp("os2.bmp", MakeBmp(f))));
+    EXPECT_EQ(image.BitCount, 8);
+    ASSERT_NE(image.GetColorTable(), nullptr);
+    EXPECT_EQ(image.GetColorTable()->Count(), 256u);
+    EXPECT_EQ(image.Picture().ScanLine(0)[1], 0x090909u);
+  }
+}
+
+#ifndef _WIN32
+namespace {
+// Bytes this process has read through system calls so far.
+std::uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+}  // namespace
+
+// A 3 GB file costs no more than its first bytes when it is no picture,
+// and no more than its pixels when it is a small one.
+TEST(moxSuperImageLoad, LargeFileIsReadOnlyAsFarAsItsReaderNeeds) {
+  const std::string name = testing::TempDir() + "sparse.bin";
+  BmpFields small;
+  small.width = 4;
+  small.bitCount = 24;
+  small.pixels.assign(12, 0x55);
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> head;
+    bool loads;
+  } cases[] = {
+      {"no picture", std::vector<std::uint8_t>(64, 'x'), false},
+      {"a bitmap with a broken header", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 99, 0, 0, 0}, false},
+      {"a small bitmap, then nothing", MakeBmp(small), true},
+      {"a GIF header, then nothing", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(name, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(c.head.data()), std::streamsize(c.head.size()));
+    }
+    std::filesystem::resize_file(name, std::uint64_t(3) << 30);  // sparse: holes cost nothing
+    moxSuperImage image(nullptr);
+    image.Gif().UseDelay = false;
+    const std::uint64_t before = BytesRead();
+    EXPECT_EQ(image.LoadFile(name), c.loads);
+    const std::uint64_t read = BytesRead() - before;
+    // The GIF decoder reads through its own 64 KB buffer.
+    EXPECT_LE(read, 256u * 1024) << read << " bytes read";
+  }
+  std::filesystem::remove(name);
+}
+#endif

@@ -2,6 +2,7 @@
 // on every way out. Header only; Windows code of any layer may use it.
 #pragma once
 #include <windows.h>
+#include <ddeml.h>
 #include <objbase.h>
 
 #include <utility>
@@ -65,6 +66,11 @@ struct RegistryKeyTraits {
   static Handle None() { return nullptr; }
   static void Free(Handle h) { RegCloseKey(h); }
 };
+struct DdeDataTraits {
+  using Handle = HDDEDATA;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { DdeFreeDataHandle(h); }
+};
 struct LocalMemoryTraits {
   using Handle = HLOCAL;
   static Handle None() { return nullptr; }
@@ -78,6 +84,7 @@ using ScopedMemoryDC = Scoped<MemoryDCTraits>;
 using ScopedLibrary = Scoped<LibraryTraits>;
 using ScopedLocal = Scoped<LocalMemoryTraits>;
 using ScopedRegKey = Scoped<RegistryKeyTraits>;
+using ScopedDdeData = Scoped<DdeDataTraits>;
 
 // A window's DC from GetDC, given back to that window.
 class ScopedWindowDC {

@@ -1,40 +1,26 @@
 #include "bitmapsource.h"
 
-#include <vector>
-
+#include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
 #include "platform/streams.h"
 
 bool BitmapFileSource::Accepts(const PictureFile& file) {
   return file.HeadSize >= 2 && file.Head[0] == 'B' && file.Head[1] == 'M';
 }
 
+// A read that fails midway (the file shrank under us) leaves part of the
+// picture drawn, as a broken GIF does.
 bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
-  std::vector<std::uint8_t> data;
-  const std::int64_t size = file.Stream.Size();
-  if (size < 0 || std::uint64_t(size) > SIZE_MAX) return false;
-  data.resize(std::size_t(size));
-  file.Stream.Seek(0);
-  if (file.Stream.Read(data.data(), data.size()) != data.size()) return false;
-
-  if (data.size() < kFileHeaderSize + 4) return false;
-  const std::uint8_t* header = data.data() + kFileHeaderSize;
-  const std::size_t available = data.size() - kFileHeaderSize;
-  const std::uint32_t headerSize = LoadLE32(header);
-  int bitCount = 0;
-  ColorTablePtr table;
-  if (headerSize == 12 || IsInfoHeaderSize(headerSize)) {
-    if (headerSize > available) return false;
-    bitCount = headerSize == 12 ? LoadLE16(header + 10) : LoadLE16(header + 14);
-    if (bitCount >= 1 && bitCount <= 8) {
-      // Refuses more than 256 used colours and a table running past the file.
-      table = CreateColorTable(header, available);
-      if (!table) return false;
-    }
-  }
-  if (!DecodeBitmapFile(data.data(), data.size(), bitmap)) return false;
-  picture.BitCount = bitCount;
-  picture.ColorTable = std::move(table);
+  const std::int64_t fileSize = file.Stream.Size();
+  BitmapFormat format;
+  if (fileSize < 0 || !ParseBitmapFile(file.Head, file.HeadSize, std::uint64_t(fileSize), format)) return false;
+  const std::uint8_t* info = file.Head + kFileHeaderSize;
+  std::uint32_t palette[256];
+  ReadBitmapPalette(format, info, palette);
+  if (!ReadBitmapPixels(file.Stream, 0, format, palette, bitmap)) return false;
+  bitmap.Changed();
+  picture.BitCount = format.BitCount;
+  picture.Rgb565 = IsRgb565(format);
+  picture.ColorTable = CreateColorTable(format, info);
   return true;
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/bitmap.h"
-#include "platform/bitmapfile.h"
+#include "platform/bmpformat.h"
 
 namespace {
 
@@ -73,18 +73,8 @@ int PictureColors(BitmapInfoBlock& info, const TBitmap& bitmap, int limit) {
 
 }  // namespace
 
-bool IsWritableDepth(int depth) {
-  switch (depth) {
-    case 1: case 4: case 8: case 16: case 24: case 32: return true;
-    default: return false;
-  }
-}
-
-std::uint64_t RowBytes(int depth, std::int64_t width) {
-  return ((std::uint64_t(depth) * std::uint64_t(width) + 7) / 8 + 3) & ~std::uint64_t(3);
-}
-
-int BuildBitmapInfo(BitmapInfoBlock& info, const TBitmap& bitmap, int depth, const ColorTable* table) {
+int BuildBitmapInfo(BitmapInfoBlock& info, const TBitmap& bitmap, int depth, const ColorTable* table,
+                    bool rgb565) {
   info = BitmapInfoBlock{};
   info.Header.Size = kInfoHeaderSize;
   if (bitmap.Empty() || !IsWritableDepth(depth)) return -1;
@@ -96,6 +86,12 @@ int BuildBitmapInfo(BitmapInfoBlock& info, const TBitmap& bitmap, int depth, con
   info.Header.Planes = 1;
   info.Header.BitCount = std::uint16_t(depth);
   info.Header.SizeImage = std::uint32_t(imageSize);
+  if (depth == 16 && rgb565) {
+    info.Header.Compression = kBiBitFields;
+    info.Masks[0] = 0xF800;
+    info.Masks[1] = 0x07E0;
+    info.Masks[2] = 0x001F;
+  }
 
   int count = 0;
   if (depth <= 8) {
@@ -105,6 +101,10 @@ int BuildBitmapInfo(BitmapInfoBlock& info, const TBitmap& bitmap, int depth, con
     info.Header.ClrUsed = count < limit ? std::uint32_t(count) : 0;
   }
   return count;
+}
+
+std::size_t BitmapInfoBytes(const BitmapInfoBlock& info, int count) {
+  return kInfoHeaderSize + (info.Header.Compression == kBiBitFields ? 12 : 0) + 4 * std::size_t(count);
 }
 
 void StoreBitmapInfo(const BitmapInfoBlock& info, int count, std::uint8_t* out) {
@@ -120,7 +120,14 @@ void StoreBitmapInfo(const BitmapInfoBlock& info, int count, std::uint8_t* out) 
   StoreLE32(out + 28, std::uint32_t(h.YPelsPerMeter));
   StoreLE32(out + 32, h.ClrUsed);
   StoreLE32(out + 36, h.ClrImportant);
-  for (int i = 0; i < count; ++i) StoreLE32(out + kInfoHeaderSize + 4 * std::size_t(i), info.Colors[i]);
+  out += kInfoHeaderSize;
+  if (h.Compression == kBiBitFields) {
+    for (std::uint32_t mask : info.Masks) {
+      StoreLE32(out, mask);
+      out += 4;
+    }
+  }
+  for (int i = 0; i < count; ++i) StoreLE32(out + 4 * std::size_t(i), info.Colors[i]);
 }
 
 const std::uint32_t* FindDWord(const std::uint32_t* array, std::uint32_t value, std::size_t count) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/bmpformat.h"
 #include "platform/colortable.h"
 
 class TBitmap;
@@ -30,24 +31,24 @@ constexpr int kMaxColorEntries = 256;
 // red, 0 as they lie in the file, and a pixel's value in bitmap memory.
 struct BitmapInfoBlock {
   BitmapInfoHeader Header;
+  std::uint32_t Masks[3] = {};  // red, green, blue, after the header when it says bit fields
   std::uint32_t Colors[kMaxColorEntries];
 };
-
-// 1, 4, 8, 16, 24 and 32 bits a pixel.
-bool IsWritableDepth(int depth);
-
-// Bytes of one stored row: the packed pixels rounded up to whole 32-bit words.
-std::uint64_t RowBytes(int depth, std::int64_t width);
 
 // Fills `info` for `depth` and returns the number of colour entries placed
 // (up to 2^depth, none above 8 bits): the table's, or without a table (or
 // with an empty one) the picture's own colours in order of appearance from
-// the bottom-left pixel on. -1 for an empty bitmap or a depth that cannot
-// be written.
-int BuildBitmapInfo(BitmapInfoBlock& info, const TBitmap& bitmap, int depth, const ColorTable* table);
+// the bottom-left pixel on. 16-bit pixels are 5-5-5, or 5-6-5 with their
+// masks when `rgb565`. -1 for an empty bitmap or a depth that cannot be
+// written.
+int BuildBitmapInfo(BitmapInfoBlock& info, const TBitmap& bitmap, int depth, const ColorTable* table,
+                    bool rgb565 = false);
 
-// The header and the first `count` colour entries as they go into the file,
-// little-endian: 40 + 4 * count bytes.
+// Bytes StoreBitmapInfo writes: the header, the masks if any, the entries.
+std::size_t BitmapInfoBytes(const BitmapInfoBlock& info, int count);
+
+// The header, its masks and the first `count` colour entries as they go
+// into the file, little-endian.
 void StoreBitmapInfo(const BitmapInfoBlock& info, int count, std::uint8_t* out);
 
 // The first element equal to `value` among the first `count`, or nullptr.

@@ -8,7 +8,7 @@
 #include "colorlookup.h"
 #include "moxwaitcursor.h"
 #include "platform/bitmap.h"
-#include "platform/bitmapfile.h"
+#include "platform/bmpformat.h"
 #include "platform/safefilewriter.h"
 
 namespace {
@@ -43,6 +43,14 @@ void Pack16(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   }
 }
 
+// Green keeps 6 bits.
+void Pack565(const std::uint32_t* pixels, int width, std::uint8_t* out) {
+  for (int x = 0; x < width; ++x, out += 2) {
+    const std::uint32_t p = pixels[x];
+    StoreLE16(out, (p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
+  }
+}
+
 void Pack24(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, out += 3) {
     const std::uint32_t p = pixels[x];
@@ -56,12 +64,14 @@ void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, out += 4) StoreLE32(out, pixels[x] & kColorMask);
 }
 
-bool WritePacked(const std::string& fileName, const TBitmap& bitmap, int depth, const ColorTable* table) {
+bool WritePacked(const std::string& fileName, const TBitmap& bitmap, int depth, const ColorTable* table,
+                 bool rgb565) {
   BitmapInfoBlock info;
-  const int count = BuildBitmapInfo(info, bitmap, depth, table);
+  const int count = BuildBitmapInfo(info, bitmap, depth, table, rgb565);
   if (count < 0) return false;
+  const bool bitFields = info.Header.Compression == kBiBitFields;
 
-  const std::size_t infoSize = kInfoHeaderSize + 4 * std::size_t(count);
+  const std::size_t infoSize = BitmapInfoBytes(info, count);
   const std::uint32_t offset = std::uint32_t(kFileHeaderSize + infoSize);
   std::vector<std::uint8_t> header(kFileHeaderSize + infoSize);
   StoreFileHeader(header.data(), offset + info.Header.SizeImage, offset);
@@ -77,7 +87,7 @@ bool WritePacked(const std::string& fileName, const TBitmap& bitmap, int depth, 
   for (int y = bitmap.Height() - 1; y >= 0; --y) {
     const std::uint32_t* pixels = bitmap.ScanLine(y);
     switch (depth) {
-      case 16: Pack16(pixels, width, row.data()); break;
+      case 16: (bitFields ? Pack565 : Pack16)(pixels, width, row.data()); break;
       case 24: Pack24(pixels, width, row.data()); break;
       case 32: Pack32(pixels, width, row.data()); break;
       default:
@@ -92,17 +102,18 @@ bool WritePacked(const std::string& fileName, const TBitmap& bitmap, int depth, 
 
 }  // namespace
 
-bool WriteBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table) {
+bool WriteBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table,
+                     bool rgb565) {
   if (bitmap.Empty()) return false;
   try {
-    if (depth == 0) return SaveBitmapToFile(bitmap, fileName);
-    return WritePacked(fileName, bitmap, depth, table);
+    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, rgb565);
   } catch (const std::exception&) {
     return false;
   }
 }
 
-bool SaveBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table) {
+bool SaveBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table,
+                    bool rgb565) {
   moxWaitCursor wait;
-  return WriteBitmapFile(fileName, bitmap, depth, table);
+  return WriteBitmapFile(fileName, bitmap, depth, table, rgb565);
 }

@@ -131,6 +131,7 @@ bool moxImage::LoadFile(const std::string& fileName) {
       LoadedPicture picture;
       if (!source->Load(file, Picture(), picture)) continue;
       BitCount = picture.BitCount;
+      Rgb565 = picture.Rgb565;
       SetColorTable(std::move(picture.ColorTable));
       Invalidate();
       return true;
@@ -146,8 +147,8 @@ bool moxImage::LoadFile(const std::string& fileName) {
 bool moxImage::SaveFile(const std::string& fileName) { return SaveBitmap(fileName, Picture()); }
 
 bool moxImage::SaveBitmap(const std::string& fileName, TBitmap& bitmap) {
-  return WaitCursor ? SaveBitmapFile(fileName, bitmap, BitCount, GetColorTable())
-                    : WriteBitmapFile(fileName, bitmap, BitCount, GetColorTable());
+  return WaitCursor ? SaveBitmapFile(fileName, bitmap, BitCount, GetColorTable(), Rgb565)
+                    : WriteBitmapFile(fileName, bitmap, BitCount, GetColorTable(), Rgb565);
 }
 
 void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {

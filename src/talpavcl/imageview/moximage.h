@@ -35,6 +35,7 @@ class moxImage : public TImage {
   const TRect& DrawRect() const { return FDrawRect; }
 
   std::int32_t BitCount = 0;
+  bool Rgb565 = false;  // a 16-bit source with 6 bits of green
   const ColorTable* GetColorTable() const { return FColorTable.get(); }
 
   // Whether loads and saves show the hourglass. Only the window's own

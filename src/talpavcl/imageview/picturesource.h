@@ -34,8 +34,8 @@
 class TBitmap;
 class TStream;
 
-// Enough for every bitmap header with its colour entries, and the 2 KB a
-// plug-in looks at to recognise its format.
+// The 2 KB a plug-in looks at to recognise its format; more than every
+// bitmap header with its colour entries needs (kBitmapHeadSize).
 constexpr std::size_t kPictureHeadSize = 2048;
 
 // The file being loaded, opened once.
@@ -49,6 +49,7 @@ struct PictureFile {
 // What a source hands over with a picture.
 struct LoadedPicture {
   int BitCount = 0;           // bits per pixel of the file; 0 when not known
+  bool Rgb565 = false;        // 16 bits with 6 of green, to be written so
   ColorTablePtr ColorTable;   // for 8 bits and fewer; none otherwise
 };
 

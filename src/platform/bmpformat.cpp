@@ -1,0 +1,157 @@
+#include "bmpformat.h"
+
+#include <algorithm>
+
+#include "bitmap.h"
+
+namespace {
+
+int LowestSetBit(std::uint32_t mask) {
+  int low = 0;
+  while (!((mask >> low) & 1)) ++low;
+  return low;
+}
+
+// A field mask must be one run of set bits (or none at all).
+bool IsContiguous(std::uint32_t mask) {
+  if (mask == 0) return true;
+  const std::uint64_t run = std::uint64_t(mask) >> LowestSetBit(mask);
+  return (run & (run + 1)) == 0;
+}
+
+bool IsWindowsInfoHeader(std::uint32_t size) {
+  return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+bool IsSourceDepth(int bitCount) {
+  switch (bitCount) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::uint64_t BitmapFormat::Stride() const { return RowBytes(BitCount, Width); }
+
+bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
+  f = BitmapFormat{};
+  if (!h || size < 4) return false;
+  f.HeaderSize = LoadLE32(h);
+  std::uint32_t usedColors = 0;
+  int planes = 0;
+  if (f.HeaderSize == 12) {
+    if (size < 12) return false;
+    f.Width = LoadLE16(h + 4);
+    f.Height = LoadLE16(h + 6);
+    planes = LoadLE16(h + 8);
+    f.BitCount = LoadLE16(h + 10);
+    f.PaletteEntrySize = 3;
+  } else {
+    // Info headers of Windows and OS/2 share the layout of their first
+    // fields; a shorter OS/2 header simply ends early.
+    if (!IsWindowsInfoHeader(f.HeaderSize) && (f.HeaderSize < 16 || f.HeaderSize > 64)) return false;
+    if (f.HeaderSize > size) return false;
+    f.Width = std::int32_t(LoadLE32(h + 4));
+    f.Height = std::int32_t(LoadLE32(h + 8));
+    planes = LoadLE16(h + 12);
+    f.BitCount = LoadLE16(h + 14);
+    if (f.HeaderSize >= 20) f.Compression = LoadLE32(h + 16);
+    if (f.HeaderSize >= 36) usedColors = LoadLE32(h + 32);
+  }
+  f.PaletteOffset = f.HeaderSize;
+
+  if (planes != 1 || f.Width <= 0 || f.Height == 0) return false;
+  f.TopDown = f.Height < 0;
+  const std::int64_t height = f.TopDown ? -std::int64_t(f.Height) : f.Height;
+  if (height > INT32_MAX || std::uint64_t(f.Width) * std::uint64_t(height) > kMaxBitmapPixels) return false;
+  f.Height = std::int32_t(height);
+
+  const int bpp = f.BitCount;
+  switch (f.Compression) {
+    case kBiRgb:
+      if (!IsSourceDepth(bpp)) return false;
+      if (bpp == 16) {
+        f.Masks[0] = 0x7C00; f.Masks[1] = 0x03E0; f.Masks[2] = 0x001F;
+      } else if (bpp == 32) {
+        f.Masks[0] = 0xFF0000; f.Masks[1] = 0x00FF00; f.Masks[2] = 0x0000FF;
+      }
+      break;
+    case kBiRle8:
+    case kBiRle4:
+      // Compressed rows always run bottom-up.
+      if (bpp != (f.Compression == kBiRle8 ? 8 : 4) || f.TopDown) return false;
+      break;
+    case kBiBitFields:
+    case kBiAlphaBitFields: {
+      // For OS/2 headers these numbers mean Huffman and 24-bit RLE.
+      if (!IsWindowsInfoHeader(f.HeaderSize) || (bpp != 16 && bpp != 32)) return false;
+      // A 40-byte header is followed by the masks; longer ones hold them.
+      if (f.HeaderSize == 40) f.PaletteOffset += f.Compression == kBiBitFields ? 12 : 16;
+      if (f.PaletteOffset > size) return false;
+      for (int i = 0; i < 3; ++i) {
+        f.Masks[i] = LoadLE32(h + 40 + 4 * i);
+        if (!IsContiguous(f.Masks[i])) return false;
+      }
+      break;
+    }
+    default:
+      return false;
+  }
+
+  if (bpp <= 8) {
+    // No table holds more than 256 entries; entries past what the depth can
+    // index are never looked at.
+    if (usedColors > 256) return false;
+    const std::size_t entries = std::size_t(1) << bpp;
+    f.PaletteCount = usedColors == 0 ? entries : std::min<std::size_t>(usedColors, entries);
+    if (f.PaletteCount * f.PaletteEntrySize > size - f.PaletteOffset) return false;
+  }
+  return true;
+}
+
+bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize, BitmapFormat& f) {
+  if (!head || size < kFileHeaderSize + 4 || head[0] != 'B' || head[1] != 'M' || fileSize < size) return false;
+  if (!ParseBitmapInfo(head + kFileHeaderSize, size - kFileHeaderSize, f)) return false;
+  f.DataOffset = LoadLE32(head + 10);
+  if (f.DataOffset > fileSize) return false;
+  if (f.RunLength()) {
+    f.DataSize = fileSize - f.DataOffset;
+  } else {
+    // The last row may come without its padding.
+    f.DataSize = f.Stride() * std::uint64_t(f.Height - 1) + (std::uint64_t(f.Width) * f.BitCount + 7) / 8;
+    if (f.DataSize > fileSize - f.DataOffset) return false;
+  }
+  return true;
+}
+
+void ReadBitmapPalette(const BitmapFormat& f, const std::uint8_t* info, std::uint32_t palette[256]) {
+  std::fill(palette, palette + 256, 0u);
+  for (std::size_t i = 0; i < f.PaletteCount; ++i) {
+    const std::uint8_t* e = info + f.PaletteOffset + i * f.PaletteEntrySize;
+    palette[i] = std::uint32_t(e[0]) | (std::uint32_t(e[1]) << 8) | (std::uint32_t(e[2]) << 16);
+  }
+}
+
+bool IsRgb565(const BitmapFormat& f) {
+  return f.BitCount == 16 && f.Masks[0] == 0xF800 && f.Masks[1] == 0x07E0 && f.Masks[2] == 0x001F;
+}
+
+int WrittenDepth(int bitCount) {
+  switch (bitCount) {
+    case 0: return 32;
+    case 2: return 4;
+    default: return bitCount;
+  }
+}
+
+bool IsWritableDepth(int depth) {
+  switch (depth) {
+    case 1: case 4: case 8: case 16: case 24: case 32: return true;
+    default: return false;
+  }
+}
+
+std::uint64_t RowBytes(int depth, std::int64_t width) {
+  return ((std::uint64_t(depth) * std::uint64_t(width) + 7) / 8 + 3) & ~std::uint64_t(3);
+}

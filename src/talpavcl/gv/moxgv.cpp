@@ -1,0 +1,143 @@
+#include "moxgv.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <exception>
+#include <fstream>
+
+#include "moxgvstream.h"
+#include "platform/application.h"
+#include "platform/bitmap.h"
+#include "platform/bmpdecode.h"
+#include "platform/bmplayout.h"
+#include "platform/win32/registry.h"
+#include "talpavcl/support/textpath.h"
+
+namespace {
+
+constexpr unsigned kTextFormat = 1;
+// GV answers "DIB" in format 18, not in the system's CF_DIB.
+constexpr unsigned kDIBFormat = 18;
+
+bool FileExists(const std::string& name) {
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+moxGV::moxGV(TComponent* owner) : TDdeClientConv(owner) { FindGVPath(); }
+
+moxGV::~moxGV() = default;
+
+void moxGV::FindGVPath() {
+  FEnable = false;
+  TRegistry registry(HKEY_CURRENT_USER);
+  std::string path;
+  if (registry.OpenKeyReadOnly("\\Software\\Zentaf\\GV\\Path") && registry.ReadString("", path))
+    SetGVPath(path);
+}
+
+void moxGV::SetGVPath(const std::string& path) {
+  FGVPath = path;
+  // Quoted: "C:\Program Files\GV\gv.exe" unquoted would start C:\Program.
+  ServiceApplication = "\"" + path + "\" /DDE ";
+  CheckGVPath();
+}
+
+void moxGV::CheckGVPath() { FEnable = FileExists(FGVPath); }
+
+void moxGV::SetEnable(bool on) {
+  FEnable = on;
+  if (on) CheckGVPath();
+}
+
+bool moxGV::Connect() {
+  if (!FEnable) return false;
+  if (Connected()) return true;
+  return SetLink("GV", "System");
+}
+
+void moxGV::Disconnect() {
+  SendCommand("ExitGV()", false);
+  CloseLink();
+}
+
+bool moxGV::SendCommand(const std::string& text, bool wait) { return ExecuteMacro(text, wait); }
+
+moxGVReply moxGV::RequestItem(const std::string& item, unsigned format) {
+  const auto data = RequestData(item, format);
+  if (!data) return std::nullopt;
+  std::vector<char> reply(data->size() + 1, '\0');
+  if (!data->empty()) std::memcpy(reply.data(), data->data(), data->size());
+  return reply;
+}
+
+bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
+  if (!FEnable || !FileExists(fileName)) return false;
+  Connect();
+  const bool result = FileOpen(fileName) && WaitForDIB() && ReceiveDIB(bitmap);
+  Disconnect();
+  return result;
+}
+
+// Until GV has the picture, keeping the program's windows alive meanwhile.
+// A GV that has gone or never gets there ends the wait.
+bool moxGV::WaitForDIB() {
+  const DWORD start = GetTickCount();
+  while (!IsDIBReady()) {
+    if (!Connected() || ServerExited() || GetTickCount() - start >= PollLimit) return false;
+    Application->ProcessMessages();
+    Application->WaitForMessage(10);
+  }
+  return true;
+}
+
+bool moxGV::IsDIBReady() {
+  const moxGVReply reply = RequestItem("DIBRequest", kTextFormat);
+  return reply && std::strcmp(reply->data(), "OK") == 0;
+}
+
+bool moxGV::ReceiveDIB(TBitmap& bitmap) {
+  const moxGVReply block = RequestItem("DIB", kDIBFormat);
+  if (!block) return false;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(block->data());
+  const std::size_t size = block->size() - 1;  // without the NUL that RequestItem added
+  if (size < kInfoHeaderSize || LoadLE32(data) != kInfoHeaderSize) return false;
+  SetColorTable(CreateColorTable(data, size));
+  moxGVStream stream(data, size);
+  FBitCount = stream.BitCount;
+  if (!stream.Complete()) return false;
+  try {
+    return DecodeBitmapStream(stream, bitmap);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool moxGV::RequestWindowRect(TRect& rect, std::int32_t& number) {
+  const moxGVReply reply = RequestItem("WindowRect", kTextFormat);
+  if (!reply) return false;
+  const char* p = reply->data();
+  std::int32_t values[5];
+  for (int i = 0; i < 5; ++i) {
+    values[i] = ReadDecimal(p);
+    // One separator after each of the first four; never past the reply's end.
+    if (i < 4 && *p) ++p;
+  }
+  rect = TRect(values[0], values[1], values[0] + values[2], values[1] + values[3]);
+  number = values[4];
+  return true;
+}
+
+void moxGV::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }
+
+std::string moxGV::GetFilter() const {
+  if (!FEnable) return "";
+  return std::string("ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB") + "|GIF|*.GIF" +
+         "|JEIDAﾃﾞｼﾞﾀﾙｶﾒﾗ|*.J6I" + "|JPEG|*.JPG;*.JPEG" + "|MAG,MAKI|*.MAG" + "|PhotoCD|*.PCD" +
+         "|Pi,PIC,PIC2|*.PI;*.PIC;*.P2" + "|Mac PICT|*.PICT" + "|Cyber-Shot|*.PMP" +
+         "|QLD|*.Q0;*.Q4" + "|QVﾃﾞｼﾞﾙﾀﾙｶﾒﾗ|*.CAM" + "|SunRaster|*.RAS" + "|TIFF|*.TIF;*.TIFF" +
+         "|XBM|*.X;*.XBM" + "|LZH|*.LZH" + "|ZIP|*.ZIP";
+}

@@ -1,0 +1,137 @@
+#include "moxsusie.h"
+
+#include <cstring>
+
+#include "platform/bitmap.h"
+#include "platform/win32/registry.h"
+#include "spifilter.h"
+#include "talpavcl/support/moxfindfile.h"
+#include "talpavcl/support/textpath.h"
+
+namespace {
+
+constexpr char kSetupKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
+
+bool FileExists(const std::string& name) {
+  const DWORD attributes = GetFileAttributesA(name.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+moxSusie::moxSusie() { FindPluginFolder(); }
+
+moxSusie::~moxSusie() {
+  // One at a time, so a long list does not unwind as a deep recursion.
+  for (std::unique_ptr<moxSPI> p = std::move(FPlugins); p;) p = std::move(p->Next);
+}
+
+void moxSusie::FindPluginFolder() {
+  TRegistry registry(HKEY_LOCAL_MACHINE);
+  if (!registry.OpenKeyReadOnly(kSetupKey)) return;
+  std::string folder;
+  if (registry.ReadString("SysDir", folder)) SetPluginFolder(folder);
+}
+
+void moxSusie::SetPluginFolder(const std::string& folder) {
+  FPluginFolder = folder;
+  LoadPlugins(folder);
+  UpdateEnable();
+}
+
+void moxSusie::LoadPlugins(const std::string& folder) {
+  // One 260-byte path buffer: a folder too long for it has no plug-ins.
+  char path[MAX_PATH];
+  const char kMask[] = "*.SPI";
+  if (folder.size() + 1 + sizeof kMask > sizeof path) return;
+  std::memcpy(path, folder.c_str(), folder.size() + 1);
+  char* name = JoinPath(path, kMask);
+  moxFindFile finder(static_cast<const char*>(path));
+  while (finder.FindNext()) {
+    const std::size_t length = std::strlen(finder.FindData.cFileName);
+    if (std::size_t(name - path) + length >= sizeof path) continue;
+    std::memcpy(name, finder.FindData.cFileName, length + 1);
+    AddPlugin(path);
+  }
+}
+
+bool moxSusie::AddPlugin(const std::string& path) {
+  const std::string name = FileNamePart(path.c_str());
+  if (FindPlugin(name)) return true;
+  auto plugin = std::make_unique<moxSPI>(path);
+  if (!plugin->Valid) return false;
+  std::unique_ptr<moxSPI>* place = &FPlugins;
+  while (*place && PluginNameBefore((*place)->FileName, plugin->FileName)) place = &(*place)->Next;
+  plugin->Next = std::move(*place);
+  *place = std::move(plugin);
+  ++FPluginCount;
+  return true;
+}
+
+moxSPI* moxSusie::FindPlugin(const std::string& name) const {
+  for (moxSPI* p = FPlugins.get(); p; p = p->Next.get())
+    if (p->FileName == name) return p;
+  return nullptr;
+}
+
+moxSPI* moxSusie::GetPlugin(int index) const {
+  if (index < 0) return nullptr;
+  moxSPI* p = FPlugins.get();
+  for (; p && index > 0; --index) p = p->Next.get();
+  return p;
+}
+
+std::string moxSusie::GetFilter() const {
+  std::string filter;
+  for (int i = 0; moxSPI* p = GetPlugin(i); ++i) AppendFilterItem(filter, p->Filter);
+  return filter;
+}
+
+void moxSusie::UpdateEnable() { FEnable = FPluginCount != 0; }
+
+void moxSusie::SetEnable(bool on) {
+  FEnable = on;
+  if (on) UpdateEnable();
+}
+
+bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
+  if (!FEnable || !FileExists(fileName)) return false;
+  SetFileName(fileName);
+  return FFound && DecodePicture(bitmap);
+}
+
+void moxSusie::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }
+
+void moxSusie::SetFileName(const std::string& fileName) {
+  FFileName = fileName;
+  SelectPlugin();
+}
+
+bool moxSusie::SelectPlugin() {
+  for (FCurrent = FPlugins.get(); FCurrent; FCurrent = FCurrent->Next.get()) {
+    FCurrent->SetSourceFile(FFileName);
+    if (FCurrent->Supported) {
+      FBitCount = FCurrent->Info.ColorDepth;
+      FFound = true;
+      return true;
+    }
+  }
+  FFound = false;
+  return false;
+}
+
+bool moxSusie::DecodePicture(TBitmap& bitmap) { return Decode(false, bitmap); }
+
+bool moxSusie::DecodePreview(TBitmap& bitmap) { return Decode(true, bitmap); }
+
+bool moxSusie::Decode(bool preview, TBitmap& bitmap) {
+  if (!FCurrent) return false;
+  ColorTablePtr table;
+  const bool ok = preview ? FCurrent->DecodePreview(bitmap, table) : FCurrent->DecodePicture(bitmap, table);
+  SetColorTable(std::move(table));
+  // A depth that says "colour table" (or none) where the picture has the
+  // other would have the picture written wrongly: the picture's own wins.
+  const std::int32_t decoded = FCurrent->DecodedBitCount;
+  if (ok && decoded != FBitCount && (decoded <= 8 || FBitCount <= 8)) FBitCount = decoded;
+  return ok;
+}

@@ -1,0 +1,72 @@
+// The Susie plug-in manager: loads the plug-ins of a folder into a list
+// sorted by file name, builds their open-dialog filter and has the first
+// plug-in that accepts a picture file decode it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/colortable.h"
+#include "moxspi.h"
+
+class TBitmap;
+
+class moxSusie {
+ public:
+  // Loads the plug-ins of the system folder the registry names.
+  moxSusie();
+  ~moxSusie();
+  moxSusie(const moxSusie&) = delete;
+  moxSusie& operator=(const moxSusie&) = delete;
+
+  // Adds the plug-ins of `folder` (those whose file names are new) and
+  // switches decoding on when any plug-in is loaded.
+  void SetPluginFolder(const std::string& folder);
+  // Decoding can only be switched on while a plug-in is loaded.
+  void SetEnable(bool on);
+  // The filter items of every plug-in in list order, joined by "|".
+  std::string GetFilter() const;
+  // The plug-in at a zero-based position, or none.
+  moxSPI* GetPlugin(int index) const;
+  moxSPI* FindPlugin(const std::string& name) const;
+  // True when the plug-in is in the list, loaded now or before.
+  bool AddPlugin(const std::string& path);
+  void LoadPlugins(const std::string& folder);
+  void UpdateEnable();
+  void FindPluginFolder();
+
+  // On true the picture is in `bitmap` and BitCount() and GetColorTable()
+  // describe it; the caller copies the table and then calls
+  // SetColorTable(nullptr). Throws EFOpenError when the file exists but
+  // cannot be opened.
+  bool LoadPicture(const std::string& fileName, TBitmap& bitmap);
+  void SetColorTable(ColorTablePtr table);
+  void SetFileName(const std::string& fileName);
+  // The first plug-in in list order that accepts FileName() becomes Current().
+  bool SelectPlugin();
+  bool DecodePicture(TBitmap& bitmap);
+  bool DecodePreview(TBitmap& bitmap);
+
+  const std::string& PluginFolder() const { return FPluginFolder; }
+  bool Enable() const { return FEnable; }
+  const std::string& FileName() const { return FFileName; }
+  bool Found() const { return FFound; }
+  std::int32_t BitCount() const { return FBitCount; }
+  const ColorTable* GetColorTable() const { return FColorTable.get(); }
+  std::int32_t PluginCount() const { return FPluginCount; }
+  moxSPI* Plugins() const { return FPlugins.get(); }
+  moxSPI* Current() const { return FCurrent; }
+
+ private:
+  bool Decode(bool preview, TBitmap& bitmap);
+
+  std::string FPluginFolder;
+  bool FEnable = false;
+  std::string FFileName;
+  bool FFound = false;
+  std::int32_t FBitCount = 0;
+  ColorTablePtr FColorTable;
+  std::int32_t FPluginCount = 0;
+  std::unique_ptr<moxSPI> FPlugins;  // sorted by PluginNameBefore, names unique
+  moxSPI* FCurrent = nullptr;
+};

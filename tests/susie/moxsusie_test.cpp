@@ -1,0 +1,326 @@
+// The plug-in host with real plug-in DLLs: loading, order, filter, decoding,
+// and plug-ins that misbehave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "talpavcl/susie/moxsusie.h"
+#include "talpavcl/susie/spifilter.h"
+
+namespace {
+
+const std::string kPbm = "P4\n3 2\n" + std::string("\xA0\x40", 2);
+const std::string kPgm = "P5\n2 2\n255\n" + std::string("\x00\x80\xFF\x07", 4);
+const std::string kPpm = "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
+const char kFilter[] = "PBM|*.pbm|PGM and PPM|*.pgm;*.ppm";
+
+class SusieTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    static int counter = 0;
+    root_ = std::string(temp) + "susie-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++counter);
+    CreateDirectoryA(root_.c_str(), nullptr);
+    folder_ = Folder("a");
+  }
+  void TearDown() override { RemoveAll(root_); }
+
+  std::string Folder(const std::string& name) {
+    const std::string path = root_ + "\\" + name;
+    CreateDirectoryA(path.c_str(), nullptr);
+    return path;
+  }
+  static void Plugin(const std::string& folder, const std::string& name,
+                     const char* build = KIVOTRA_TEST_PLUGIN) {
+    ASSERT_TRUE(CopyFileA(build, (folder + "\\" + name).c_str(), FALSE)) << name;
+  }
+  static std::string File(const std::string& folder, const std::string& name, const std::string& bytes) {
+    const std::string path = folder + "\\" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static void RemoveAll(const std::string& folder) {
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        const std::string name = data.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = folder + "\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          RemoveAll(path);
+        else
+          DeleteFileA(path.c_str());
+      } while (FindNextFileA(h, &data));
+      FindClose(h);
+    }
+    RemoveDirectoryA(folder.c_str());
+  }
+
+  static std::vector<std::string> ListedNames(const moxSusie& susie) {
+    std::vector<std::string> names;
+    for (int i = 0; moxSPI* p = susie.GetPlugin(i); ++i) names.push_back(p->FileName);
+    return names;
+  }
+
+  std::string root_, folder_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(SusieTest, KeepsTheUsablePluginsSortedByUnsignedBytes) {
+  for (const char* name : {"ifnetpbm.spi", "ifbmp.spi", "IFJPEG.SPI", "noversion.spi"}) Plugin(folder_, name);
+  Plugin(folder_, "noinfo.spi", KIVOTRA_TEST_NOINFO_PLUGIN);
+  File(folder_, "BROKEN.SPI", "not a library");
+  File(folder_, "other.dll", "");
+  Plugin(folder_, "notaplugin.dll");  // only *.SPI files are plug-ins
+
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  EXPECT_EQ(susie.PluginFolder(), folder_);
+  EXPECT_EQ(ListedNames(susie), (Names{"IFJPEG.SPI", "ifbmp.spi", "ifnetpbm.spi"}));
+  EXPECT_EQ(susie.PluginCount(), 3);
+  EXPECT_TRUE(susie.Enable());
+  EXPECT_EQ(susie.GetPlugin(-1), nullptr);
+  EXPECT_EQ(susie.GetPlugin(3), nullptr);
+  EXPECT_EQ(susie.FindPlugin("ifbmp.spi"), susie.GetPlugin(1));
+  EXPECT_EQ(susie.FindPlugin("IFBMP.SPI"), nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(susie.GetPlugin(i)->Filter, kFilter);
+  const std::string one = kFilter;
+  EXPECT_EQ(susie.GetFilter(), one + "|" + one + "|" + one);
+}
+
+TEST_F(SusieTest, AnotherFolderOnlyAddsNamesNotYetLoaded) {
+  Plugin(folder_, "ifbmp.spi");
+  const std::string second = Folder("b") + "\\";  // a final backslash gets no second one
+  Plugin(second, "ifbmp.spi");
+  Plugin(second, "nopattern.spi");
+
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  moxSPI* first = susie.FindPlugin("ifbmp.spi");
+  ASSERT_NE(first, nullptr);
+  susie.SetPluginFolder(second);
+  EXPECT_EQ(susie.FindPlugin("ifbmp.spi"), first);
+  EXPECT_EQ(ListedNames(susie), (Names{"ifbmp.spi", "nopattern.spi"}));
+  EXPECT_EQ(susie.FindPlugin("nopattern.spi")->Filter, "PBM|*.pbm|PGM and PPM");
+  EXPECT_TRUE(susie.AddPlugin(second + "ifbmp.spi"));  // found again: nothing loaded
+  EXPECT_FALSE(susie.AddPlugin(second + "missing.spi"));
+  EXPECT_EQ(susie.PluginCount(), 2);
+}
+
+TEST_F(SusieTest, EnablingNeedsAPlugin) {
+  moxSusie susie;
+  susie.SetPluginFolder(Folder("empty"));
+  EXPECT_EQ(susie.PluginCount(), 0);
+  EXPECT_EQ(susie.GetFilter(), "");
+  susie.SetEnable(true);
+  EXPECT_FALSE(susie.Enable());
+
+  Plugin(folder_, "ifnetpbm.spi");
+  const std::string pgm = File(folder_, "a.pgm", kPgm);
+  susie.SetPluginFolder(folder_);
+  EXPECT_TRUE(susie.Enable());
+  susie.SetEnable(false);
+  TBitmap bitmap;
+  EXPECT_FALSE(susie.LoadPicture(pgm, bitmap));
+  EXPECT_TRUE(susie.FileName().empty());  // no plug-in was asked
+  susie.SetPluginFolder(folder_);         // choosing a folder switches decoding on again
+  EXPECT_TRUE(susie.Enable());
+  EXPECT_FALSE(susie.LoadPicture(folder_ + "\\missing.pgm", bitmap));
+  EXPECT_TRUE(susie.LoadPicture(pgm, bitmap));
+}
+
+TEST_F(SusieTest, AnEmptyFolderMeansTheCurrentOne) {
+  Plugin(folder_, "ifnetpbm.spi");
+  char previous[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
+  moxSusie susie;
+  susie.SetPluginFolder("");
+  SetCurrentDirectoryA(previous);
+  EXPECT_EQ(ListedNames(susie), (Names{"ifnetpbm.spi"}));
+}
+
+TEST_F(SusieTest, TheDefaultFolderIsTheRegistrysSystemFolder) {
+  Plugin(folder_, "ifnetpbm.spi");
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup", 0,
+                            nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  char old[MAX_PATH] = {};
+  DWORD oldSize = sizeof old;
+  const bool hadOld = RegQueryValueExA(key, "SysDir", nullptr, nullptr, reinterpret_cast<BYTE*>(old),
+                                       &oldSize) == ERROR_SUCCESS;
+  RegSetValueExA(key, "SysDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder_.c_str()),
+                 DWORD(folder_.size() + 1));
+  {
+    moxSusie susie;
+    EXPECT_EQ(susie.PluginFolder(), folder_);
+    EXPECT_EQ(ListedNames(susie), (Names{"ifnetpbm.spi"}));
+    EXPECT_TRUE(susie.Enable());
+  }
+  RegDeleteValueA(key, "SysDir");
+  {
+    moxSusie susie;
+    EXPECT_EQ(susie.PluginFolder(), "");
+    EXPECT_EQ(susie.PluginCount(), 0);
+    EXPECT_FALSE(susie.Enable());
+  }
+  if (hadOld) RegSetValueExA(key, "SysDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(old), oldSize);
+  RegCloseKey(key);
+}
+
+struct Expected {
+  const char* file;
+  int bitCount;
+  int colors;  // entries of the colour table, 0 for none
+  int width, height;
+  std::vector<std::uint32_t> pixels;  // rows from the top
+};
+
+const Expected kPictures[] = {
+    {"a.pbm", 1, 2, 3, 2, {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF}},
+    {"a.pgm", 8, 256, 2, 2, {0x000000, 0x808080, 0xFFFFFF, 0x070707}},
+    {"a.ppm", 24, 0, 2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x0A141E}},
+};
+
+void ExpectPicture(const moxSusie& susie, const TBitmap& bitmap, const Expected& e) {
+  EXPECT_EQ(susie.BitCount(), e.bitCount);
+  const ColorTable* table = susie.GetColorTable();
+  EXPECT_EQ(table ? int(table->Count()) : 0, e.colors);
+  ASSERT_EQ(bitmap.Width(), e.width);
+  ASSERT_EQ(bitmap.Height(), e.height);
+  std::vector<std::uint32_t> got;
+  for (int y = 0; y < e.height; ++y) got.insert(got.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + e.width);
+  EXPECT_EQ(got, e.pixels);
+}
+
+class SusieDecodeTest : public SusieTest {
+ protected:
+  void SetUp() override {
+    SusieTest::SetUp();
+    File(folder_, "a.pbm", kPbm);
+    File(folder_, "a.pgm", kPgm);
+    File(folder_, "a.ppm", kPpm);
+  }
+};
+
+TEST_F(SusieDecodeTest, DecodesWithTheDepthAndColoursThePluginReports) {
+  Plugin(folder_, "ifnetpbm.spi");
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  for (const Expected& e : kPictures) {
+    SCOPED_TRACE(e.file);
+    TBitmap bitmap;
+    ASSERT_TRUE(susie.LoadPicture(folder_ + "\\" + e.file, bitmap));
+    EXPECT_TRUE(susie.Found());
+    EXPECT_EQ(susie.Current(), susie.GetPlugin(0));
+    ExpectPicture(susie, bitmap, e);
+    if (e.colors == 2) {  // PBM's 0 is white
+      EXPECT_EQ(susie.GetColorTable()->Entries[0].Red, 255);
+      EXPECT_EQ(susie.GetColorTable()->Entries[1].Red, 0);
+    }
+    susie.SetColorTable(nullptr);  // the hand-over leaves the manager without one
+    EXPECT_EQ(susie.GetColorTable(), nullptr);
+  }
+  TBitmap bitmap;
+  EXPECT_FALSE(susie.LoadPicture(File(folder_, "a.txt", "hello"), bitmap));
+  EXPECT_FALSE(susie.Found());
+  EXPECT_EQ(susie.Current(), nullptr);
+}
+
+TEST_F(SusieDecodeTest, TheFirstPluginThatAcceptsDecidesEvenWhenItFails) {
+  Plugin(folder_, "ifnetpbm.spi");
+  Plugin(folder_, "IFFAIL.SPI");
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  TBitmap bitmap;
+  EXPECT_FALSE(susie.LoadPicture(folder_ + "\\a.pgm", bitmap));
+  EXPECT_TRUE(susie.Found());
+  ASSERT_NE(susie.Current(), nullptr);
+  EXPECT_EQ(susie.Current()->FileName, "IFFAIL.SPI");
+  EXPECT_EQ(susie.Current()->LastError, 2);
+  EXPECT_EQ(susie.GetColorTable(), nullptr);
+  EXPECT_TRUE(bitmap.Empty());
+}
+
+TEST_F(SusieDecodeTest, AFileThatCannotBeOpenedIsAnOpenError) {
+  Plugin(folder_, "ifnetpbm.spi");
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  const std::string pgm = folder_ + "\\a.pgm";
+  HANDLE locked = CreateFileA(pgm.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  TBitmap bitmap;
+  EXPECT_THROW(susie.LoadPicture(pgm, bitmap), EFOpenError);
+  CloseHandle(locked);
+}
+
+// One plug-in each, misbehaving as its name says.
+TEST_F(SusieDecodeTest, PluginsThatBendTheRulesReadCorrectlyOrAreRefused) {
+  struct Case {
+    const char* plugin;
+    const char* file;
+    bool loads;
+  } cases[] = {
+      {"sizezero.spi", "a.ppm", true},      {"sizezero.spi", "a.pbm", true},
+      {"sizebeyond.spi", "a.ppm", false},   {"sizebeyond.spi", "a.pgm", false},
+      {"bitfields.spi", "a.ppm", true},     {"manycolors.spi", "a.pgm", true},
+      {"manycolors.spi", "a.pbm", true},    {"topdown.spi", "a.ppm", true},
+      {"topdown.spi", "a.pbm", true},       {"v5.spi", "a.pgm", true},
+      {"v5bitfields.spi", "a.ppm", true},   {"core.spi", "a.pgm", true},
+      {"core.spi", "a.ppm", true},          {"nolockheader.spi", "a.pgm", false},
+      {"nolockpixels.spi", "a.pgm", false}, {"infotext.spi", "a.pbm", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.plugin) + " " + c.file);
+    const std::string folder = Folder(c.plugin + std::string(".d"));
+    Plugin(folder, c.plugin);
+    moxSusie susie;
+    susie.SetPluginFolder(folder);
+    ASSERT_EQ(susie.PluginCount(), 1);
+    TBitmap bitmap;
+    ASSERT_EQ(susie.LoadPicture(folder_ + "\\" + c.file, bitmap), c.loads);
+    if (!c.loads) {
+      EXPECT_EQ(susie.GetColorTable(), nullptr);
+      continue;
+    }
+    for (const Expected& e : kPictures)
+      if (std::string(e.file) == c.file) ExpectPicture(susie, bitmap, e);
+  }
+}
+
+TEST_F(SusieDecodeTest, PictureTextIsCopiedAndItsHandleFreed) {
+  Plugin(folder_, "infotext.spi");
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  susie.SetFileName(folder_ + "\\a.pbm");
+  ASSERT_TRUE(susie.Found());
+  moxSPI* plugin = susie.Current();
+  ASSERT_TRUE(plugin->InfoText.has_value());
+  EXPECT_EQ(*plugin->InfoText, "made by the test plug-in");
+  EXPECT_EQ(plugin->Info.TextHandle, nullptr);
+  EXPECT_EQ(plugin->Info.Width, 3);
+  EXPECT_EQ(plugin->Info.ColorDepth, 1);
+}
+
+TEST_F(SusieTest, APluginAnsweringEveryIndexIsAskedForABoundedFilter) {
+  Plugin(folder_, "allindexes.spi");
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  ASSERT_EQ(susie.PluginCount(), 1);
+  const std::string filter = susie.GetFilter();
+  EXPECT_EQ(std::count(filter.begin(), filter.end(), '|'), 2 * kMaxPluginFormats - 1);
+  EXPECT_EQ(filter.substr(0, 18), "format 3|format 2|");
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// A Susie plug-in for the tests: reads binary netpbm files (P4, P5, P6) as
+// 1-, 8- and 24-bit pictures, declaring two formats. The words in its own
+// file name make it misbehave in one way each (see Quirks below), so one
+// DLL serves every test plug-in; built with KIVOTRA_TEST_NO_INFO it lacks
+// GetPluginInfo altogether.
+#define KIVOTRA_SPI_PLUGIN
+#include "spiapi.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Quirks {
+  bool failPicture = false;    // "fail": accepts the files, GetPicture fails
+  bool noVersion = false;      // "noversion": info index 0 not answered
+  bool noPattern = false;      // "nopattern": the second format has no pattern
+  bool allIndexes = false;     // "allindexes": answers every index asked
+  bool infoText = false;       // "infotext": GetPictureInfo hands over a text
+  bool sizeZero = false;       // "sizezero": image size field left 0
+  bool sizeBeyond = false;     // "sizebeyond": image size beyond the pixel block
+  bool bitFields = false;      // "bitfields": P6 as 32 bits, red in the low byte
+  bool manyColors = false;     // "manycolors": colours-used 300
+  bool lockHeader = false;     // "nolockheader": a header block that cannot be locked
+  bool lockPixels = false;     // "nolockpixels": a pixel block that cannot be locked
+  bool topDown = false;        // "topdown": negative height, rows top first
+  bool v5 = false;             // "v5": a 124-byte header
+  bool core = false;           // "core": a 12-byte core header
+};
+
+Quirks quirks;
+
+void ReadQuirks(HINSTANCE self) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(self, path, MAX_PATH);
+  std::string name = path;
+  name = name.substr(name.find_last_of("\\/") + 1);
+  for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+  auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
+  quirks.failPicture = has("fail");
+  quirks.noVersion = has("noversion");
+  quirks.noPattern = has("nopattern");
+  quirks.allIndexes = has("allindexes");
+  quirks.infoText = has("infotext");
+  quirks.sizeZero = has("sizezero");
+  quirks.sizeBeyond = has("sizebeyond");
+  quirks.bitFields = has("bitfields");
+  quirks.manyColors = has("manycolors");
+  quirks.lockHeader = has("nolockheader");
+  quirks.lockPixels = has("nolockpixels");
+  quirks.topDown = has("topdown");
+  quirks.v5 = has("v5");
+  quirks.core = has("core");
+}
+
+bool IsNetpbm(const char* first) { return first[0] == 'P' && first[1] >= '4' && first[1] <= '6'; }
+
+struct Netpbm {
+  int kind = 0;  // 4, 5 or 6
+  int width = 0, height = 0, maxValue = 1;
+  std::vector<unsigned char> data;  // the raster as in the file
+};
+
+bool ReadFileBytes(const char* name, std::vector<unsigned char>& bytes) {
+  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const DWORD size = GetFileSize(file, nullptr);
+  bytes.resize(size);
+  DWORD got = 0;
+  const bool ok = size == 0 || (ReadFile(file, bytes.data(), size, &got, nullptr) && got == size);
+  CloseHandle(file);
+  return ok;
+}
+
+bool Parse(const char* name, Netpbm& p) {
+  std::vector<unsigned char> b;
+  if (!ReadFileBytes(name, b) || b.size() < 2 || !IsNetpbm(reinterpret_cast<char*>(b.data())))
+    return false;
+  p.kind = b[1] - '0';
+  std::size_t at = 2;
+  auto number = [&](int& value) {
+    while (at < b.size() && (std::isspace(b[at]) || b[at] == '#')) {
+      if (b[at] == '#')
+        while (at < b.size() && b[at] != '\n') ++at;
+      else
+        ++at;
+    }
+    if (at >= b.size() || !std::isdigit(b[at])) return false;
+    value = 0;
+    while (at < b.size() && std::isdigit(b[at]) && value < 100000) value = value * 10 + (b[at++] - '0');
+    return true;
+  };
+  if (!number(p.width) || !number(p.height)) return false;
+  if (p.kind != 4 && (!number(p.maxValue) || p.maxValue < 1 || p.maxValue > 255)) return false;
+  ++at;  // the one blank before the raster
+  const std::size_t row = p.kind == 4 ? (p.width + 7) / 8 : std::size_t(p.width) * (p.kind == 6 ? 3 : 1);
+  if (p.width <= 0 || p.height <= 0 || at + row * p.height > b.size()) return false;
+  p.data.assign(b.begin() + at, b.begin() + at + row * p.height);
+  return true;
+}
+
+int Depth(const Netpbm& p) { return p.kind == 4 ? 1 : p.kind == 5 ? 8 : 24; }
+
+void Put16(unsigned char* at, unsigned v) { at[0] = BYTE(v); at[1] = BYTE(v >> 8); }
+void Put32(unsigned char* at, unsigned v) { Put16(at, v & 0xFFFF); Put16(at + 2, v >> 16); }
+
+HLOCAL Block(const std::vector<unsigned char>& bytes, bool unlockable) {
+  // A moveable block of size 0 is born discarded: LocalLock refuses it.
+  if (unlockable) return LocalAlloc(LMEM_MOVEABLE, 0);
+  HLOCAL h = LocalAlloc(LMEM_MOVEABLE, bytes.size());
+  if (!h) return nullptr;
+  std::memcpy(LocalLock(h), bytes.data(), bytes.size());
+  LocalUnlock(h);
+  return h;
+}
+
+int MakePicture(const Netpbm& p, HLOCAL* header, HLOCAL* pixels) {
+  const int depth = quirks.bitFields && p.kind == 6 ? 32 : Depth(p);
+  const std::size_t stride = (std::size_t(p.width) * depth + 31) / 32 * 4;
+  std::vector<unsigned char> bits(stride * p.height, 0);
+  const std::size_t inRow = p.kind == 4 ? (p.width + 7) / 8 : std::size_t(p.width) * (p.kind == 6 ? 3 : 1);
+  for (int y = 0; y < p.height; ++y) {
+    const unsigned char* s = &p.data[y * inRow];
+    unsigned char* d = &bits[(quirks.topDown ? y : p.height - 1 - y) * stride];
+    if (depth == 32) {
+      for (int x = 0; x < p.width; ++x) Put32(d + 4 * x, s[3 * x] | (s[3 * x + 1] << 8) | (s[3 * x + 2] << 16));
+    } else if (p.kind == 6) {
+      for (int x = 0; x < p.width; ++x) {
+        d[3 * x] = s[3 * x + 2];
+        d[3 * x + 1] = s[3 * x + 1];
+        d[3 * x + 2] = s[3 * x];
+      }
+    } else {
+      std::memcpy(d, s, inRow);
+    }
+  }
+
+  // Colour entries: PBM's 1 is black; PGM's levels spread over 0 to 255.
+  std::vector<unsigned char> entries;
+  if (p.kind == 4) {
+    entries = {255, 255, 255, 0, 0, 0, 0, 0};
+  } else if (p.kind == 5) {
+    for (int i = 0; i < 256; ++i) {
+      const unsigned char v = BYTE(std::min(i, p.maxValue) * 255 / p.maxValue);
+      entries.insert(entries.end(), {v, v, v, 0});
+    }
+  }
+  const std::size_t entrySize = quirks.core ? 3 : 4;
+  const std::size_t headerSize = quirks.core ? 12 : quirks.v5 ? 124 : 40;
+  const std::size_t maskBytes = depth == 32 && !quirks.v5 ? 12 : 0;
+  std::vector<unsigned char> head(headerSize + maskBytes + entries.size() / 4 * entrySize, 0);
+  Put32(&head[0], unsigned(headerSize));
+  const int height = quirks.topDown ? -p.height : p.height;
+  if (quirks.core) {
+    Put16(&head[4], unsigned(p.width));
+    Put16(&head[6], unsigned(p.height));
+    Put16(&head[8], 1);
+    Put16(&head[10], unsigned(depth));
+  } else {
+    Put32(&head[4], unsigned(p.width));
+    Put32(&head[8], unsigned(height));
+    Put16(&head[12], 1);
+    Put16(&head[14], unsigned(depth));
+    Put32(&head[16], depth == 32 ? 3 : 0);
+    Put32(&head[20], quirks.sizeZero ? 0 : unsigned(bits.size()) + (quirks.sizeBeyond ? 1 : 0));
+    Put32(&head[32], quirks.manyColors ? 300 : 0);
+    if (depth == 32) {  // red, green, blue masks: in the header or after it
+      Put32(&head[40], 0x000000FF);
+      Put32(&head[44], 0x0000FF00);
+      Put32(&head[48], 0x00FF0000);
+    }
+  }
+  unsigned char* table = &head[headerSize + maskBytes];
+  for (std::size_t i = 0; i < entries.size() / 4; ++i) std::memcpy(table + i * entrySize, &entries[4 * i], entrySize);
+
+  *header = Block(head, quirks.lockHeader);
+  *pixels = Block(bits, quirks.lockPixels);
+  return 0;
+}
+
+// Index 0 the version, 1 the plug-in's name, then pattern (2k) and
+// description (2k+1) of each format.
+const char* const kInfo[] = {"00IN", "netpbm test plug-in", "*.pbm", "PBM", "*.pgm;*.ppm", "PGM and PPM"};
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) ReadQuirks(self);
+  return TRUE;
+}
+
+#ifndef KIVOTRA_TEST_NO_INFO
+int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
+  if (index < 0 || bufferLength <= 0) return 0;
+  std::string text;
+  if (quirks.allIndexes) {
+    text = index == 0 ? "00IN" : "format " + std::to_string(index);
+  } else {
+    if (index > 5 || (index == 0 && quirks.noVersion) || (index == 4 && quirks.noPattern)) return 0;
+    text = kInfo[index];
+  }
+  const int n = std::min<int>(int(text.size()), bufferLength - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+  return n;
+}
+#endif
+
+int WINAPI IsSupported(LPCSTR, std::uint32_t handleOrBytes) {
+  char first[2] = {};
+  if ((handleOrBytes & 0xFFFF0000) == 0) {
+    DWORD got = 0;
+    if (!ReadFile(reinterpret_cast<HANDLE>(std::uintptr_t(handleOrBytes)), first, 2, &got, nullptr) || got != 2)
+      return 0;
+  } else {
+    std::memcpy(first, reinterpret_cast<const char*>(std::uintptr_t(handleOrBytes)), 2);
+  }
+  return IsNetpbm(first);
+}
+
+int WINAPI GetPictureInfo(LPCSTR source, std::int32_t, unsigned flags, PictureInfo* info) {
+  Netpbm p;
+  if ((flags & 7) != kSpiInputFile || !Parse(source, p)) return 2;
+  std::memset(info, 0, sizeof *info);
+  info->Width = p.width;
+  info->Height = p.height;
+  info->ColorDepth = std::int16_t(Depth(p));
+  if (quirks.infoText) {
+    const char text[] = "made by the test plug-in";
+    info->TextHandle = LocalAlloc(LMEM_MOVEABLE, sizeof text);
+    std::memcpy(LocalLock(info->TextHandle), text, sizeof text);
+    LocalUnlock(info->TextHandle);
+  }
+  return 0;
+}
+
+int WINAPI GetPicture(LPCSTR source, std::int32_t, unsigned flags, HLOCAL* header, HLOCAL* pixels,
+                      SpiProgressCallback, std::int32_t) {
+  Netpbm p;
+  if (quirks.failPicture) return 2;
+  if ((flags & 7) != kSpiInputFile || !Parse(source, p)) return 2;
+  return MakePicture(p, header, pixels);
+}
+
+int WINAPI GetPreview(LPCSTR, std::int32_t, unsigned, HLOCAL*, HLOCAL*, SpiProgressCallback, std::int32_t) {
+  return -1;
+}

@@ -1,0 +1,363 @@
+// The GV bridge against a stand-in for GV, registered and started as GV is.
+#include "talpavcl/gv/moxgv.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/bmpdecode.h"
+#include "platform/bmplayout.h"
+#include "platform/streams.h"
+#include "platform/win32/text.h"
+
+namespace {
+
+constexpr char kRegistryKey[] = "Software\\Zentaf\\GV\\Path";
+
+std::string WindowsPath(const char* path) {
+  char full[MAX_PATH];
+  GetFullPathNameA(path, MAX_PATH, full, nullptr);
+  return full;
+}
+
+std::string ReadText(const std::string& name) {
+  std::vector<std::uint8_t> data;
+  ReadWholeFile(name, data);
+  return std::string(data.begin(), data.end());
+}
+
+void WriteText(const std::string& name, const std::string& text) {
+  std::FILE* f = std::fopen(name.c_str(), "wb");
+  ASSERT_TRUE(f) << name;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+std::string Fixture(const char* name) {
+  return WindowsPath(KIVOTRA_FIXTURE_DIR) + "\\batch\\" + name;
+}
+
+// Waits for the stand-in to end of itself.
+bool StandInGone(DWORD milliseconds = 5000) {
+  const DWORD start = GetTickCount();
+  while (FindWindowA("KivotraGVStandIn", nullptr)) {
+    if (GetTickCount() - start > milliseconds) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+// Asks every stand-in still running to close, and makes sure it has.
+void CloseStandIns() {
+  while (HWND window = FindWindowA("KivotraGVStandIn", nullptr)) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    if (process) {
+      WaitForSingleObject(process, 5000);
+      CloseHandle(process);
+    }
+  }
+}
+
+class GVTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = WindowsPath(KIVOTRA_GV_HOME);
+    CreateDirectoryA(home_.c_str(), nullptr);
+    program_ = home_ + "\\gv.exe";
+    CopyFileA(WindowsPath(KIVOTRA_GV_STANDIN).c_str(), program_.c_str(), FALSE);
+  }
+
+  void SetUp() override {
+    CloseStandIns();
+    DeleteFileA(File("behaviour.txt").c_str());
+    DeleteFileA(File("received.txt").c_str());
+    DeleteFileA(File("command-line.txt").c_str());
+    Register(program_);
+  }
+
+  void TearDown() override {
+    CloseStandIns();
+    RegDeleteKeyA(HKEY_CURRENT_USER, kRegistryKey);
+  }
+
+  static void Register(const std::string& path) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                   DWORD(path.size() + 1));
+    RegCloseKey(key);
+  }
+
+  static std::string File(const char* name) { return home_ + "\\" + name; }
+  static void Behave(const std::string& text) { WriteText(File("behaviour.txt"), text); }
+  static std::string Received() { return ReadText(File("received.txt")); }
+
+  static std::string home_, program_;
+};
+
+std::string GVTest::home_, GVTest::program_;
+
+TEST_F(GVTest, LoadsPicturesWithTheirDepthAndColours) {
+  moxGV gv(nullptr);
+  ASSERT_TRUE(gv.Enable());
+  for (const char* name : {"bits1.bmp", "bits4.bmp", "bits8.bmp", "bits24.bmp"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(ReadWholeFile(Fixture(name), file));
+    TBitmap expected, bitmap;
+    ASSERT_TRUE(DecodeBitmapFile(file.data(), file.size(), expected));
+    const DWORD start = GetTickCount();
+    ASSERT_TRUE(gv.LoadPicture(Fixture(name), bitmap));
+    std::printf("%s through GV in %lu ms\n", name, GetTickCount() - start);
+    ASSERT_EQ(bitmap.Width(), expected.Width());
+    ASSERT_EQ(bitmap.Height(), expected.Height());
+    for (int y = 0; y < bitmap.Height(); ++y)
+      for (int x = 0; x < bitmap.Width(); ++x)
+        ASSERT_EQ(bitmap.ScanLine(y)[x], expected.ScanLine(y)[x]) << x << "," << y;
+    EXPECT_EQ(gv.BitCount(), LoadLE16(file.data() + 28));
+    const ColorTablePtr table = CreateColorTable(file.data() + 14, file.size() - 14);
+    ASSERT_EQ(gv.GetColorTable() != nullptr, table != nullptr);
+    if (table) {
+      ASSERT_EQ(gv.GetColorTable()->Count(), table->Count());
+      for (std::size_t i = 0; i < table->Count(); ++i) {
+        const ColorEntry &a = gv.GetColorTable()->Entries[i], &b = table->Entries[i];
+        EXPECT_TRUE(a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue && a.Flags == 0) << i;
+      }
+    }
+    EXPECT_EQ(Received(), "FileOpen(" + Fixture(name) + ")\nExitGV()\n");
+    DeleteFileA(File("received.txt").c_str());
+  }
+  // Started each time from a folder with a blank in its path.
+  EXPECT_EQ(ReadText(File("command-line.txt")), "\"" + program_ + "\" /DDE ");
+}
+
+TEST_F(GVTest, FindsGVThroughTheRegistryAndOnlyUsesAProgramThatExists) {
+  {
+    moxGV gv(nullptr);
+    EXPECT_EQ(gv.GVPath(), program_);
+    EXPECT_TRUE(gv.Enable());
+    EXPECT_FALSE(gv.GetFilter().empty());
+    gv.SetEnable(false);
+    EXPECT_FALSE(gv.Enable());
+    EXPECT_EQ(gv.GetFilter(), "");  // even though the path is known
+    gv.SetGVPath(program_);
+    EXPECT_TRUE(gv.Enable());
+    gv.SetGVPath(File("missing.exe"));
+    EXPECT_FALSE(gv.Enable());
+    gv.SetEnable(true);
+    EXPECT_FALSE(gv.Enable());
+    gv.SetGVPath(home_);  // a folder is no program
+    EXPECT_FALSE(gv.Enable());
+  }
+  RegDeleteKeyA(HKEY_CURRENT_USER, kRegistryKey);
+  moxGV gv(nullptr);
+  EXPECT_EQ(gv.GVPath(), "");
+  EXPECT_FALSE(gv.Enable());
+  TBitmap bitmap;
+  EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+  EXPECT_FALSE(gv.Connect());
+  EXPECT_EQ(ReadText(File("command-line.txt")), "");  // nothing was started
+}
+
+TEST_F(GVTest, FilterNamesTheFormatsGVReads) {
+  moxGV gv(nullptr);
+  const std::vector<std::string> expected = {
+      "ﾋﾞｯﾄﾏｯﾌﾟ", "*.BMP;*.RLE;*.RGB;*.DIB", "GIF", "*.GIF", "JEIDAﾃﾞｼﾞﾀﾙｶﾒﾗ", "*.J6I",
+      "JPEG", "*.JPG;*.JPEG", "MAG,MAKI", "*.MAG", "PhotoCD", "*.PCD", "Pi,PIC,PIC2",
+      "*.PI;*.PIC;*.P2", "Mac PICT", "*.PICT", "Cyber-Shot", "*.PMP", "QLD", "*.Q0;*.Q4",
+      "QVﾃﾞｼﾞﾙﾀﾙｶﾒﾗ", "*.CAM", "SunRaster", "*.RAS", "TIFF", "*.TIF;*.TIFF", "XBM",
+      "*.X;*.XBM", "LZH", "*.LZH", "ZIP", "*.ZIP"};
+  std::vector<std::string> fields(1);
+  for (char c : gv.GetFilter()) {
+    if (c == '|')
+      fields.emplace_back();
+    else
+      fields.back().push_back(c);
+  }
+  EXPECT_EQ(fields, expected);
+  // Half-width katakana: one byte each in code page 932.
+  if (GetACP() == 932) {
+    EXPECT_EQ(Utf8ToAnsi(fields[0]).size(), 8u);
+  }
+}
+
+TEST_F(GVTest, SendsEachCommandsExactText) {
+  struct Command {
+    std::function<bool(moxGV&)> send;
+    const char* text;  // none: nothing may be sent
+  };
+  const std::vector<Command> commands = {
+      {[](moxGV& g) { return g.FileOpen("C:\\PIC\\A.MAG"); }, "FileOpen(C:\\PIC\\A.MAG)"},
+      {[](moxGV& g) { return g.FileOpen(""); }, nullptr},
+      {[](moxGV& g) { return g.FileOpenEx("a b.mag", gsLeft); }, "FileOpenEx(a b.mag,L)"},
+      {[](moxGV& g) { return g.FileOpenEx("a.mag", gsRight); }, "FileOpenEx(a.mag,R)"},
+      {[](moxGV& g) { return g.FileOpenEx("", gsLeft); }, nullptr},
+      {[](moxGV& g) { return g.FileClose(); }, "FileClose()"},
+      {[](moxGV& g) { return g.FileSaveEx("b.bmp", true, false); }, "FileSaveEx(b.bmp,ON,OFF)"},
+      {[](moxGV& g) { return g.FileSaveEx("", false, true); }, "FileSaveEx(,OFF,ON)"},
+      {[](moxGV& g) { return g.SetWindowPos(true, "1", "2", "3", "4", "5"); },
+       "SetWindowPos(-11,2,3,4,5)"},
+      {[](moxGV& g) { return g.SetWindowPos(false, "a", "b", "c", "d", "e"); },
+       "SetWindowPos(1a,b,c,d,e)"},
+      {[](moxGV& g) { return g.ClipCopy(); }, "ClipCopy()"},
+      {[](moxGV& g) { return g.ClipCopyViewImage(); }, "ClipCopyViewImage()"},
+      {[](moxGV& g) { return g.ClipPaste(); }, "ClipPaste()"},
+      {[](moxGV& g) { return g.SetWallPaper(true); }, "SetWallPaper(TILE)"},
+      {[](moxGV& g) { return g.SetWallPaper(false); }, "SetWallPaper(CENTER)"},
+      {[](moxGV& g) { return g.Quantize(gqOn, "a", "b", true); }, "Quantize(ON,a,b,ON)"},
+      {[](moxGV& g) { return g.Quantize(gqOff, "1", "2", false); }, "Quantize(OFF,1,2,OFF)"},
+      {[](moxGV& g) { return g.Quantize(gqAuto, "a", "b", false); }, "Quantize(AUTO,a,b,OFF)"},
+      {[](moxGV& g) { return g.Quantize(moxGVQuantize(7), "", "", true); }, "Quantize(AUTO,,,ON)"},
+      {[](moxGV& g) { return g.ZoomRate("150"); }, "ZoomRate(150)"},
+      {[](moxGV& g) { return g.Aspect("1.5", gaW); }, "Aspect(1.5,W)"},
+      {[](moxGV& g) { return g.Aspect("2", gaH); }, "Aspect(2,H)"},
+      {[](moxGV& g) { return g.Aspect("3", gaI); }, "Aspect(3,I)"},
+      {[](moxGV& g) { return g.Aspect("4", gaD); }, "Aspect(4,D)"},
+      {[](moxGV& g) { return g.Aspect("5", gaOther); }, "Aspect(5,Other)"},
+      {[](moxGV& g) { return g.Aspect("6", moxGVAspect(9)); }, "Aspect(6,Other)"},
+      {[](moxGV& g) { return g.Rotate(true); }, "Rotate(R)"},
+      {[](moxGV& g) { return g.Rotate(false); }, "Rotate(L)"},
+      {[](moxGV& g) { return g.ShowGV(true); }, "ShowGV(ON)"},
+      {[](moxGV& g) { return g.ShowGV(false); }, "ShowGV(OFF)"},
+      {[](moxGV& g) { return g.IconGV(true); }, "IconGV(ON)"},
+      {[](moxGV& g) { return g.IconGV(false); }, "IconGV(OFF)"},
+      {[](moxGV& g) { return g.AutoAspect(true); }, "AutoAspect(ON)"},
+      {[](moxGV& g) { return g.AutoAspect(false); }, "AutoAspect(OFF)"},
+      {[](moxGV& g) { return g.AutoResize(true); }, "AutoResize(ON)"},
+      {[](moxGV& g) { return g.AutoResize(false); }, "AutoResize(OFF)"},
+      {[](moxGV& g) { return g.PartMAGCheck(gmAuto); }, "PartMAGCheck(AUTO)"},
+      {[](moxGV& g) { return g.PartMAGCheck(gmSemiAuto); }, "PartMAGCheck(SemiAUTO)"},
+      {[](moxGV& g) { return g.PartMAGCheck(gmManual); }, "PartMAGCheck(Manual)"},
+      {[](moxGV& g) { return g.PartMAGCheck(gmNoCheck); }, "PartMAGCheck(NoCheck)"},
+      {[](moxGV& g) { return g.PartMAGCheck(moxGVMAGCheck(4)); }, nullptr},
+      {[](moxGV& g) { return g.ViewDraft(); }, "ViewDraft()"},
+      {[](moxGV& g) { return g.ExitGV(); }, "ExitGV()"},
+  };
+  moxGV gv(nullptr);
+  EXPECT_FALSE(gv.FileClose());  // no conversation yet
+  ASSERT_TRUE(gv.Connect());
+  EXPECT_TRUE(gv.Connect());  // already open
+  std::string expected;
+  for (const Command& c : commands) {
+    EXPECT_EQ(c.send(gv), c.text != nullptr) << (c.text ? c.text : "(nothing)");
+    if (c.text) expected += std::string(c.text) + "\n";
+  }
+  EXPECT_FALSE(gv.Busy());
+  ASSERT_TRUE(StandInGone());
+  EXPECT_EQ(Received(), expected);
+}
+
+TEST_F(GVTest, RequestsComeBackWithOneNulAfterTheirBytes) {
+  moxGV gv(nullptr);
+  EXPECT_FALSE(gv.RequestItem("DIBRequest", 1));
+  TRect rect;
+  std::int32_t number = 0;
+  EXPECT_FALSE(gv.RequestWindowRect(rect, number));
+  EXPECT_EQ(ReadText(File("command-line.txt")), "");  // no DDE traffic started GV
+
+  ASSERT_TRUE(gv.Connect());
+  ASSERT_TRUE(gv.FileOpen(Fixture("bits8.bmp")));
+  for (int i = 0; i < 100 && !gv.IsDIBReady(); ++i) Sleep(20);
+  const moxGVReply ready = gv.RequestItem("DIBRequest", 1);
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(std::string(ready->data(), ready->size()), std::string("OK\0\0", 4));
+
+  std::vector<std::uint8_t> file;
+  ASSERT_TRUE(ReadWholeFile(Fixture("bits8.bmp"), file));
+  const moxGVReply dib = gv.RequestItem("DIB", 18);
+  ASSERT_TRUE(dib);
+  EXPECT_EQ(dib->size(), file.size() - 14 + 1);
+  EXPECT_EQ(dib->back(), '\0');
+  EXPECT_EQ(std::memcmp(dib->data(), file.data() + 14, 20), 0);
+  EXPECT_FALSE(gv.RequestItem("DIB", 8));  // the system's CF_DIB is not GV's format
+  EXPECT_FALSE(gv.RequestItem("Nothing", 1));
+
+  ASSERT_TRUE(gv.RequestWindowRect(rect, number));
+  EXPECT_EQ(std::vector<std::int32_t>({rect.Left, rect.Top, rect.Right, rect.Bottom}),
+            std::vector<std::int32_t>({10, 20, 310, 420}));
+  EXPECT_EQ(number, 1);
+
+  gv.Disconnect();
+  EXPECT_FALSE(gv.IsOpen());
+  EXPECT_TRUE(StandInGone());
+}
+
+// A GV that misbehaves costs a false answer within the time limit, never a
+// hang, and leaves the caller's bitmap alone.
+TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
+  struct Case {
+    const char* behaviour;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"never-ready", false},    {"lower-case", false},     {"trailing-blank", false},
+      {"core-header", false},    {"oversized-image", false}, {"exit-mid-way", false},
+      {"no-service", false},     {"slow-start 1500", true}, {"slow-ready 800", true},
+      {"zero-image-size", true}, {"unterminated", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Behave(c.behaviour);
+    moxGV gv(nullptr);
+    gv.PollLimit = 1500;
+    gv.RequestTimeout = 3000;
+    TBitmap bitmap;
+    bitmap.SetSize(5, 4);
+    bitmap.ScanLine(0)[0] = 0x123456;
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(gv.LoadPicture(Fixture("bits24.bmp"), bitmap), c.loads);
+    const DWORD elapsed = GetTickCount() - start;
+    std::printf("%-16s %s in %lu ms\n", c.behaviour, c.loads ? "loaded" : "refused", elapsed);
+    EXPECT_LT(elapsed, gv.PollLimit + gv.RequestTimeout + 2500);
+    if (c.loads) {
+      EXPECT_EQ(gv.BitCount(), 24);
+      EXPECT_NE(bitmap.Width(), 5);
+    } else {
+      EXPECT_EQ(bitmap.Width(), 5);
+      EXPECT_EQ(bitmap.Height(), 4);
+      EXPECT_EQ(bitmap.ScanLine(0)[0], 0x123456u);
+    }
+    EXPECT_FALSE(gv.IsOpen());
+    CloseStandIns();
+  }
+}
+
+LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  static int* ticks = nullptr;
+  if (message == WM_CREATE) ticks = static_cast<int*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+  if (message == WM_TIMER || message == WM_APP) ++*ticks;
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST_F(GVTest, WindowsStayResponsiveWhileGVIsAwaited) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = CountingProc;
+  windowClass.lpszClassName = L"KivotraGVWaiter";
+  RegisterClassW(&windowClass);
+  int handled = 0;
+  HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", WS_OVERLAPPED, 0, 0, 10, 10,
+                                nullptr, nullptr, nullptr, &handled);
+  ASSERT_TRUE(window);
+  Behave("never-ready");
+  moxGV gv(nullptr);
+  gv.PollLimit = 1500;
+  SetTimer(window, 1, 50, nullptr);
+  TBitmap bitmap;
+  EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+  KillTimer(window, 1);
+  DestroyWindow(window);
+  EXPECT_GE(handled, 10);  // a tick every 50 ms for 1.5 s
+}
+
+}  // namespace
