@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/bitmapfile.h"
+#include "platform/bmplayout.h"
 
 namespace {
 
