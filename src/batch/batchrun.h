@@ -1,8 +1,13 @@
-// The batch clip over a list of files, several files at a time.
+// The batch clip over a list of files, several files at a time, the list
+// growing while the run goes (names read from standard input).
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,14 +20,50 @@ struct BatchSettings {
   unsigned Jobs = 1;
 };
 
-// Clips every file with up to settings.Jobs workers, each with a picture
-// control of its own. On the calling thread, `report(i, outcome)` is called
-// for every file in list order as soon as it and all files before it are
-// done, and `progress(finished)` whenever a file finished. Once `stop` is
-// set no file is begun and none is written; those files end Cancelled.
-// Files that share a source or output name go through one worker in list
-// order, so the result is the same as one after the other.
-void RunBatch(const std::vector<std::string>& files, const BatchSettings& settings,
-              const std::atomic<bool>& stop,
-              const std::function<void(std::size_t index, ClipOutcome outcome)>& report,
-              const std::function<void(std::size_t finished)>& progress);
+class BatchRun {
+ public:
+  // Once `stop` is set no file is begun and none is written; the files not
+  // done end Cancelled, and names added later are not taken.
+  BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop);
+
+  // From any one thread, in list order; a file is clipped as soon as a
+  // worker is free for it.
+  void Add(const std::string& name);
+  // Names that will come after those being added now (the files given after
+  // "-" while standard input is read): a stopped run reports them too.
+  void Expect(const std::vector<std::string>& names);
+  void AddExpected();
+  // No names follow.
+  void Close();
+
+  // Clips with up to settings.Jobs workers, each with a picture control of
+  // its own, until the list is closed and done, or stopped. On the calling
+  // thread, `report(i, name, outcome)` is called for every file in list
+  // order as soon as it and all files before it are done, and
+  // `progress(finished, known)` whenever a file finished. Files that share
+  // a source or output name go one after the other, in list order.
+  void Run(const std::function<void(std::size_t index, const std::string& name, ClipOutcome outcome)>& report,
+           const std::function<void(std::size_t finished, std::size_t known)>& progress);
+
+ private:
+  struct Entry {
+    std::string Name;
+    std::size_t After;  // the file it must wait for, or SIZE_MAX
+    bool Done = false;
+    ClipOutcome Outcome = ClipOutcome::Cancelled;
+  };
+  void Work();
+  bool Ended() const;  // with mutex_ held: no file is still to come
+
+  const BatchSettings settings_;
+  const std::atomic<bool>& stop_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Entry> entries_;  // a deque: entries stay where they are as it grows
+  std::vector<std::string> expected_;
+  std::map<std::string, std::size_t> lastWithKey_;
+  ClipRun run_;
+  bool closed_ = false;
+  std::size_t next_ = 0;  // the first file no worker has taken
+  std::size_t finished_ = 0;
+};

@@ -1,8 +1,9 @@
 // kivotra-batch: the window's batch clip from the command line.
 #include <algorithm>
-#include <atomic>
-#include <csignal>
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -10,12 +11,12 @@
 
 #include "batchoptions.h"
 #include "batchrun.h"
+#include "talpavcl/imageview/clipreason.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "progressbar.h"
+#include "resultlines.h"
+#include "stopsignals.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -30,71 +31,49 @@ const char kUsage[] =
     "  -o DIR                    write into DIR (default: beside each source)\n"
     "  --mkdir                   create DIR when it does not exist\n"
     "  -j N                      files at a time (default: one per core)\n"
-    "  -                         as a FILE: the names on standard input, one a line\n"
+    "  -                         as a FILE: the names on standard input, one a\n"
+    "                            line, each begun as soon as it arrives\n"
     "  --                        all that follows is a FILE\n"
     "  --help, --version\n"
     "\n"
     "Prints one line per file, in the order given: \"OK\", a tab and the file,\n"
-    "or \"NG\", a tab, the file, a tab and the reason.\n"
-    "Exit status: 0 all OK, 1 some NG, 2 bad usage, 130 interrupted.\n";
-
-constexpr int kExitAllOk = 0, kExitSomeNg = 1, kExitUsage = 2, kExitInterrupted = 130;
-
-std::atomic<bool> stopRequested{false};
-
-#ifdef _WIN32
-BOOL WINAPI OnConsoleBreak(DWORD) {
-  // A second Ctrl+C ends the program at once.
-  return stopRequested.exchange(true) ? FALSE : TRUE;
-}
-void CatchInterrupt() { SetConsoleCtrlHandler(OnConsoleBreak, TRUE); }
-#else
-extern "C" void OnInterrupt(int signal) {
-  stopRequested = true;
-  std::signal(signal, SIG_DFL);  // a second one ends the program at once
-}
-void CatchInterrupt() {
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
-}
+    "or \"NG\", a tab, the file, a tab and the reason. In a file name a tab is\n"
+    "written \\t, a newline \\n, a carriage return \\r, another control\n"
+    "character \\xHH (two hexadecimal digits)"
+#ifndef _WIN32
+    " and a backslash \\\\"
 #endif
+    ",\nso that every file is one line.\n"
+    "Ctrl+C, SIGTERM, SIGHUP and a closed standard output stop the run: the file\n"
+    "in hand is finished, no other is begun, the rest are reported \"stopped\".\n"
+    "A second signal ends the program at once.\n"
+    "Exit status: 0 all OK, 1 some NG or standard output could not be written,\n"
+    "2 bad usage, 128 + the signal when stopped (130 for Ctrl+C, 141 for a\n"
+    "closed standard output).\n";
 
-const char* Reason(ClipOutcome outcome) {
-  switch (outcome) {
-    case ClipOutcome::OK: return "";
-    case ClipOutcome::LoadFailed: return "cannot be read";
-    case ClipOutcome::EmptyRect: return "rectangle is empty";
-    case ClipOutcome::CutFailed: return "cut-out is too large";
-    case ClipOutcome::SameAsSource: return "output would replace the source";
-    case ClipOutcome::ReplacesListed: return "output would replace another file given";
-    case ClipOutcome::Cancelled: return "stopped";
-    case ClipOutcome::WriteFailed: return "cannot be written";
-  }
-  return "";
-}
+constexpr int kExitAllOk = 0, kExitSomeNg = 1, kExitUsage = 2;
 
 int Fail(const std::string& message) {
   std::cerr << "kivotra-batch: " << message << "\n";
   return kExitUsage;
 }
 
-// "-" stands for the names on standard input.
-std::vector<std::string> ExpandFileList(const std::vector<std::string>& given) {
-  std::vector<std::string> files;
-  bool stdinRead = false;
-  for (const std::string& name : given) {
-    if (name != "-") {
-      files.push_back(name);
-      continue;
-    }
-    if (stdinRead) continue;
-    stdinRead = true;
+// The names as given, "-" standing for those on standard input, read as
+// they come.
+void FeedFiles(const std::vector<std::string>& given, BatchRun& run) {
+  const auto dash = std::find(given.begin(), given.end(), "-");
+  for (auto it = given.begin(); it != dash; ++it) run.Add(*it);
+  if (dash != given.end()) {
+    std::vector<std::string> later;
+    std::copy_if(dash + 1, given.end(), std::back_inserter(later), [](const std::string& n) { return n != "-"; });
+    run.Expect(later);
     for (std::string line; std::getline(std::cin, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) files.push_back(line);
+      if (!line.empty()) run.Add(line);
     }
+    run.AddExpected();
   }
-  return files;
+  run.Close();
 }
 
 bool PrepareFolder(const BatchOptions& options, std::string& error) {
@@ -129,7 +108,6 @@ int main(int argc, char** argv) {
     return kExitAllOk;
   }
 
-  const std::vector<std::string> files = ExpandFileList(options.Files);
   if (!PrepareFolder(options, error)) return Fail(error);
 
   BatchSettings settings;
@@ -137,23 +115,33 @@ int main(int argc, char** argv) {
   settings.Folder = options.Folder;
   settings.Jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
 
-  CatchInterrupt();
-  ProgressBar bar(files.size());
+  stopsignals::Install();
+  // Shared with the reader of standard input, which may still wait for a
+  // line when a stopped run is over.
+  const auto run = std::make_shared<BatchRun>(settings, stopsignals::Requested());
+  if (std::find(options.Files.begin(), options.Files.end(), "-") == options.Files.end()) {
+    FeedFiles(options.Files, *run);
+  } else {
+    std::thread([run, files = options.Files] { FeedFiles(files, *run); }).detach();
+  }
+
+  ProgressBar bar;
+  ResultLines lines;
   bool allOk = true;
-  RunBatch(
-      files, settings, stopRequested,
-      [&](std::size_t i, ClipOutcome outcome) {
+  run->Run(
+      [&](std::size_t, const std::string& name, ClipOutcome outcome) {
         bar.Clear();
-        if (outcome == ClipOutcome::OK) {
-          std::printf("OK\t%s\n", files[i].c_str());
-        } else {
-          std::printf("NG\t%s\t%s\n", files[i].c_str(), Reason(outcome));
-          allOk = false;
-        }
-        std::fflush(stdout);
+        allOk = allOk && outcome == ClipOutcome::OK;
+        const std::string line = outcome == ClipOutcome::OK
+                                     ? "OK\t" + EscapeName(name) + "\n"
+                                     : "NG\t" + EscapeName(name) + "\t" + ClipReason(outcome) + "\n";
+        if (lines.Print(line) || lines.Error() == 0) return;
+        // Reported once; the files in hand are finished all the same.
+        std::cerr << "kivotra-batch: standard output: " << std::strerror(lines.Error()) << "\n";
+        if (lines.Error() == EPIPE) stopsignals::Request(stopsignals::kBrokenPipe);
       },
-      [&](std::size_t finished) { bar.Show(finished); });
+      [&](std::size_t finished, std::size_t known) { bar.Show(finished, known); });
   bar.Clear();
-  if (stopRequested) return kExitInterrupted;
-  return allOk ? kExitAllOk : kExitSomeNg;
+  if (stopsignals::First()) return 128 + stopsignals::First();
+  return allOk && !lines.Error() ? kExitAllOk : kExitSomeNg;
 }

@@ -14,15 +14,15 @@ namespace {
 constexpr std::size_t kBarWidth = 40;
 }
 
-ProgressBar::ProgressBar(std::size_t total) : total_(total), enabled_(isatty(fileno(stderr)) != 0) {}
+ProgressBar::ProgressBar() : enabled_(isatty(fileno(stderr)) != 0) {}
 
 ProgressBar::~ProgressBar() { Clear(); }
 
-void ProgressBar::Show(std::size_t finished) {
-  if (!enabled_ || total_ == 0) return;
-  const std::size_t filled = finished * kBarWidth / total_;
+void ProgressBar::Show(std::size_t finished, std::size_t total) {
+  if (!enabled_ || total == 0) return;
+  const std::size_t filled = finished * kBarWidth / total;
   std::string line = "\r[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
-                     std::to_string(finished) + "/" + std::to_string(total_);
+                     std::to_string(finished) + "/" + std::to_string(total);
   if (line == shown_) return;
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);

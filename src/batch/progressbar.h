@@ -6,14 +6,14 @@
 
 class ProgressBar {
  public:
-  explicit ProgressBar(std::size_t total);
+  ProgressBar();
   ~ProgressBar();
-  void Show(std::size_t finished);
+  // `total` may grow while names are still coming.
+  void Show(std::size_t finished, std::size_t total);
   // Takes the bar off the line so that other output starts clean.
   void Clear();
 
  private:
-  std::size_t total_;
   bool enabled_;
   std::string shown_;
 };

@@ -1,5 +1,7 @@
 #include "colortable.h"
 
+#include <algorithm>
+
 #include "bitmap.h"
 
 ColorTablePtr CreateColorTable(const BitmapFormat& format, const std::uint8_t* info) {
@@ -23,18 +25,34 @@ ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
   return ParseBitmapInfo(info, size, format) ? CreateColorTable(format, info) : nullptr;
 }
 
+// The table's colours in a set of twice as many slots as the largest table
+// has entries: it stays in the first-level cache, and a probe always ends
+// at the colour or at a free slot. Runs of one colour are looked up once.
 bool HoldsEveryColor(const ColorTable& table, const TBitmap& bitmap) {
-  // One bit for each of the 2^24 colours.
-  std::vector<std::uint64_t> inTable(std::size_t(1) << 18);
-  for (const ColorEntry& e : table.Entries) {
-    const std::uint32_t p = (std::uint32_t(e.Red) << 16) | (std::uint32_t(e.Green) << 8) | e.Blue;
-    inTable[p >> 6] |= std::uint64_t(1) << (p & 63);
+  constexpr int kBits = 9;
+  constexpr std::uint32_t kSlots = 1u << kBits, kFree = 0xFFFFFFFF;
+  std::uint32_t slots[kSlots];
+  std::fill(slots, slots + kSlots, kFree);
+  auto slot = [](std::uint32_t color) { return (color * 0x9E3779B1u) >> (32 - kBits); };
+  for (std::size_t i = 0; i < table.Count() && i < 256; ++i) {
+    const ColorEntry& e = table.Entries[i];
+    const std::uint32_t color = (std::uint32_t(e.Red) << 16) | (std::uint32_t(e.Green) << 8) | e.Blue;
+    std::uint32_t at = slot(color);
+    while (slots[at] != kFree && slots[at] != color) at = (at + 1) & (kSlots - 1);
+    slots[at] = color;
   }
+  std::uint32_t previous = kFree;
   for (int y = 0; y < bitmap.Height(); ++y) {
     const std::uint32_t* row = bitmap.ScanLine(y);
     for (int x = 0; x < bitmap.Width(); ++x) {
-      const std::uint32_t p = row[x] & 0xFFFFFF;
-      if (!(inTable[p >> 6] >> (p & 63) & 1)) return false;
+      const std::uint32_t color = row[x] & 0xFFFFFF;
+      if (color == previous) continue;
+      std::uint32_t at = slot(color);
+      while (slots[at] != color) {
+        if (slots[at] == kFree) return false;
+        at = (at + 1) & (kSlots - 1);
+      }
+      previous = color;
     }
   }
   return true;

@@ -7,10 +7,20 @@
 #include <memory>
 #include <string>
 
+// An existing file the user may not write (or, for an administrator whom
+// permissions do not stop, one that carries no write permission at all) is
+// not replaced by the writer.
+bool IsWriteProtected(const std::string& fileName);
+
+// Removes every temporary file still being written, and lets no writer make
+// a new one: for a program about to end at once.
+void RemoveTemporaryFiles();
+
 class TSafeFileWriter {
  public:
   // Names are in the system's ANSI code page. IsOpen() tells whether the
-  // temporary file could be made.
+  // temporary file could be made. A symbolic link is written through: its
+  // target is replaced and the link stays.
   explicit TSafeFileWriter(const std::string& fileName);
   ~TSafeFileWriter();  // without Commit the temporary file is removed
   TSafeFileWriter(const TSafeFileWriter&) = delete;
@@ -18,15 +28,24 @@ class TSafeFileWriter {
 
   bool IsOpen() const { return file_ != nullptr; }
   bool Write(const void* data, std::size_t size);
-  // Closes the file and replaces the target with it. False when any write,
-  // the close or the replacement failed; the target is then untouched.
+  // Closes the file and replaces the target with it, keeping the replaced
+  // file's permissions. False when any write, the close or the replacement
+  // failed; the target is then untouched.
   bool Commit();
 
  private:
+  bool OpenNamed();
+  bool MoveIntoPlace();
+#ifndef _WIN32
+  bool KeepPermissions();
+#endif
   void Discard();
 
-  std::string target_;
-  std::string temporary_;
+  std::string target_;     // the file finally written, links followed
+  std::string temporary_;  // empty while the file has no name (Linux O_TMPFILE)
+  bool replacing_ = false;
+  unsigned mode_ = 0;  // the replaced file's permissions
+  unsigned owner_ = 0, group_ = 0;
   static constexpr std::size_t kBufferSize = 1 << 18;
   std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
   std::FILE* file_ = nullptr;

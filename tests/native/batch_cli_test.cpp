@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/select.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -129,6 +131,82 @@ class BatchCli : public ::testing::Test {
 
   fs::path dir_;
 };
+
+#ifndef _WIN32
+// The program running with pipes for its standard input and output.
+struct Running {
+  pid_t pid = -1;
+  int in = -1, out = -1;
+  std::string text;  // standard output read so far
+
+  explicit Running(const std::vector<std::string>& args, const std::string& err = "/dev/null") {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(toChild[0], 0);
+      dup2(fromChild[1], 1);
+      const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(errFd, 2);
+      for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], errFd}) close(fd);
+      std::vector<char*> argv = {const_cast<char*>(KIVOTRA_BATCH_EXE)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(KIVOTRA_BATCH_EXE, argv.data());
+      _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    in = toChild[1];
+    out = fromChild[0];
+  }
+  ~Running() {
+    if (pid > 0 && Wait(0) == -2) kill(pid, SIGKILL), Wait(5);
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+  }
+  void Send(const std::string& s) const { (void)!write(in, s.data(), s.size()); }
+  void CloseInput() { close(in), in = -1; }
+  void CloseOutput() { close(out), out = -1; }
+  // Reads until `lines` lines are out or the output ends; false on a time-out.
+  bool ReadLines(std::size_t lines, double seconds = 20) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::size_t(std::count(text.begin(), text.end(), '\n')) < lines) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      char buffer[4096];
+      struct timeval tv = {0, 50000};
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(out, &set);
+      if (select(out + 1, &set, nullptr, nullptr, &tv) <= 0) continue;
+      const ssize_t n = read(out, buffer, sizeof buffer);
+      if (n <= 0) return true;
+      text.append(buffer, std::size_t(n));
+    }
+    return true;
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // The exit status, 1000 + signal when killed, -2 when still running after `seconds`.
+  int Wait(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+      int status = 0;
+      const pid_t got = waitpid(pid, &status, WNOHANG);
+      if (got == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      }
+      if (got < 0 || std::chrono::steady_clock::now() > until) return got < 0 ? -1 : -2;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+};
+#endif
 
 }  // namespace
 
@@ -266,19 +344,25 @@ TEST_F(BatchCli, NoCutOutReplacesAnotherFileGiven) {
   EXPECT_EQ(ReadText(bmp), before);
 }
 
-TEST_F(BatchCli, SameOutputNameEndsWithTheLastSourceAsOneAfterTheOther) {
+// d1/p.gif and d2/p.bmp into one folder: the first keeps its cut-out, in
+// list order whatever the workers.
+TEST_F(BatchCli, SameOutputNameIsKeptByTheFirstFile) {
   std::vector<std::string> args = {"-j", "8", "-r", "0,0,12,6", "-o", In("out"), "--mkdir"};
+  std::vector<std::string> expected;
   // Many pairs, so that parallel writers would meet if they could.
   for (int i = 0; i < 16; ++i) {
     args.push_back(Copy("bits24.bmp", "a/p" + std::to_string(i) + ".bmp"));
+    expected.push_back("OK\t" + args.back());
     args.push_back(Copy("bits1.bmp", "b/p" + std::to_string(i) + ".bmp"));
+    expected.push_back("NG\t" + args.back() + "\tanother file of this run has the same output name");
   }
   const BatchResult run = Batch(args);
-  ASSERT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.exit, 1) << run.err;
+  EXPECT_EQ(run.Lines(), expected);
   for (int i = 0; i < 16; ++i) {
     const std::string written = ReadText(In("out/p" + std::to_string(i) + ".bmp"));
     ASSERT_GE(written.size(), 54u);
-    EXPECT_EQ(HeaderField(written, 28, 2), 1) << i;
+    EXPECT_EQ(HeaderField(written, 28, 2), 24) << i;
   }
 }
 
@@ -292,64 +376,109 @@ TEST_F(BatchCli, HelpAndVersion) {
 }
 
 #ifndef _WIN32
-// Ctrl+C: the file in hand is finished, the rest reported "stopped" and not written.
-TEST_F(BatchCli, InterruptStopsBeforeTheNextWrite) {
-  const std::string first = Copy("bits24.bmp", "first.bmp"), last = Copy("bits8.bmp", "last.bmp");
-  const std::string fifo = In("slow.bmp");
+// A pipe in the list once hung the whole run; folders and devices are no
+// pictures either. None of them is opened.
+TEST_F(BatchCli, WhatIsNoRegularFileIsRefusedUnread) {
+  const std::string fifo = In("pipe.bmp"), folder = In("folder.gif"), good = Copy("bits8.bmp", "good.bmp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    const std::string folder = In("out");
-    execl(KIVOTRA_BATCH_EXE, KIVOTRA_BATCH_EXE, "-j", "1", "-o", folder.c_str(), "--mkdir", first.c_str(),
-          fifo.c_str(), last.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  fs::create_directories(folder);
+  Running run({"-o", In("out"), "--mkdir", fifo, folder, "/dev/zero", good});
+  EXPECT_EQ(run.Wait(10), 1);
+  ASSERT_TRUE(run.ReadLines(4, 1));
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"NG\t" + fifo + "\tnot a regular file",
+                                                   "NG\t" + folder + "\tnot a regular file",
+                                                   "NG\t/dev/zero\tnot a regular file", "OK\t" + good}));
+}
+
+// Letter case is the file system's: camera names are cut beside their source.
+TEST_F(BatchCli, AnUpperCaseExtensionIsAnotherName) {
+  const std::string camera = Copy("bits24.bmp", "IMG_0001.BMP");
+  const BatchResult run = Batch({"-r", "0,0,3,3", camera});
+  EXPECT_EQ(run.exit, 0) << run.out;
+  EXPECT_TRUE(fs::exists(In("IMG_0001.bmp")));
+}
+#endif
+
+#ifndef _WIN32
+// Names from standard input are clipped as they come; a signal while more
+// are awaited ends the run with a line for every file and 128 + the signal.
+TEST_F(BatchCli, SignalsStopTheRunWithALinePerFile) {
+  const std::string a = Copy("bits8.bmp", "a.bmp"), b = Copy("bits4.bmp", "b.bmp");
+  const std::string c = Copy("bits1.bmp", "c.bmp");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    fs::remove_all(In("out"));
+    Running run({"-o", In("out"), "--mkdir", a, "-", c});
+    run.Send(b + "\n");
+    ASSERT_TRUE(run.ReadLines(2)) << signal << run.text;
+    kill(run.pid, signal);
+    EXPECT_TRUE(run.ReadLines(3, 5)) << signal;
+    EXPECT_EQ(run.Wait(5), 128 + signal) << signal;
+    EXPECT_EQ(run.Lines(), (std::vector<std::string>{"OK\t" + a, "OK\t" + b, "NG\t" + c + "\tstopped"}))
+        << signal;
+    EXPECT_FALSE(fs::exists(In("out/c.bmp"))) << signal;
   }
-  close(out[1]);
-  std::string text;
-  char buffer[256];
-  // The first line is out; the worker now waits to open the pipe named slow.bmp.
-  while (text.find('\n') == std::string::npos) {
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
-    ASSERT_GT(n, 0);
-    text.append(buffer, std::size_t(n));
-  }
-  kill(pid, SIGINT);
-  // The handler runs asynchronously: give it time before the worker may go
-  // on, or the race decides whether the last file is begun.
+}
+
+// `| head -1`: the reader is gone. Nothing half-written stays behind.
+TEST_F(BatchCli, ABrokenPipeStopsTheRunAndLeavesNoTemporaryFile) {
+  std::vector<std::string> args = {"-j", "2", "-r", "0,0,2999,2999", "-o", In("out"), "--mkdir"};
+  for (int i = 0; i < 40; ++i) args.push_back(Copy("bits24.bmp", "f" + std::to_string(i) + ".bmp"));
+  Running run(args, In("err.txt"));
+  ASSERT_TRUE(run.ReadLines(1));
+  run.CloseOutput();
+  EXPECT_EQ(run.Wait(20), 128 + SIGPIPE);
+  for (const auto& e : fs::directory_iterator(In("out")))
+    EXPECT_EQ(e.path().extension(), ".bmp") << e.path();
+  EXPECT_NE(ReadText(In("err.txt")).find("standard output"), std::string::npos);
+}
+
+// A second signal ends the program at once, even when the lines of the first
+// cannot get out (no one reads them), and its temporary files go with it.
+TEST_F(BatchCli, ASecondSignalEndsAtOnceLeavingNoTemporaryFile) {
+  std::vector<std::string> args = {"-j", "2", "-r", "0,0,1999,1999", "-o", In("out"), "--mkdir"};
+  for (int i = 0; i < 200; ++i) args.push_back(Copy("bits24.bmp", std::string(120, 'n') + std::to_string(i) + ".bmp"));
+  Running run(args);
+  fcntl(run.out, F_SETPIPE_SZ, 4096);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(run.pid, SIGTERM);
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  // Each open of slow.bmp for reading waits for a writer: be one, again and
-  // again, until the program is done with it.
-  std::atomic<bool> finished{false};
-  std::thread feeder([&] {
-    while (!finished) {
-      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) close(fd);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, std::size_t(n));
-  close(out[0]);
-  finished = true;
-  feeder.join();
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  kill(run.pid, SIGINT);
+  EXPECT_EQ(run.Wait(5), 128 + SIGINT);
+  for (const auto& e : fs::directory_iterator(In("out")))
+    EXPECT_EQ(e.path().extension(), ".bmp") << e.path();
+}
+
+TEST_F(BatchCli, AFullStandardOutputIsAnError) {
+  const std::string a = Copy("bits8.bmp", "a.bmp");
+  const std::string command = Quote(BatchExe()) + " -o " + Quote(In("out")) + " --mkdir " + Quote(a) +
+                              " >/dev/full 2>" + Quote(In("err.txt"));
+  const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  std::istringstream lines(text);
-  std::vector<std::string> got;
-  for (std::string line; std::getline(lines, line);) got.push_back(line);
-  ASSERT_EQ(got.size(), 3u) << text;
-  EXPECT_EQ(got[0], "OK\t" + first);
-  EXPECT_EQ(got[1].rfind("NG\t" + fifo + "\t", 0), 0u) << got[1];
-  EXPECT_EQ(got[2], "NG\t" + last + "\tstopped");
-  EXPECT_TRUE(fs::exists(In("out/first.bmp")));
-  EXPECT_FALSE(fs::exists(In("out/slow.bmp")));
-  EXPECT_FALSE(fs::exists(In("out/last.bmp")));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  EXPECT_NE(ReadText(In("err.txt")).find("standard output"), std::string::npos);
+}
+
+// One file, one line of at most three fields, whatever its name holds.
+TEST_F(BatchCli, NamesWithControlCharactersAreEscaped) {
+  const std::string tab = Copy("bits8.bmp", "a\tb.bmp"), newline = Copy("bits8.bmp", "c\nd.bmp");
+  const std::string backslash = Copy("bits8.bmp", "e\\f.bmp");
+  const BatchResult run = Batch({"-r", "0,0,3,3", "-o", In("out"), "--mkdir", tab, newline, backslash, In("g\x01.bmp")});
+  EXPECT_EQ(run.exit, 1) << run.err;
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"OK\t" + In("a\\tb.bmp"), "OK\t" + In("c\\nd.bmp"),
+                                                   "OK\t" + In("e\\\\f.bmp"), "NG\t" + In("g\\x01.bmp") + "\tcannot be read"}));
+  EXPECT_TRUE(fs::exists(In("out/a\tb.bmp")));
+  EXPECT_NE(Batch({"--help"}).out.find("\\t"), std::string::npos);
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(BatchCli, AWriteProtectedOutputIsNotReplaced) {
+  const std::string a = Copy("bits8.bmp", "a.gif");
+  std::ofstream(In("a.bmp")) << "kept";
+  fs::permissions(In("a.bmp"), fs::perms::owner_read);
+  const BatchResult run = Batch({"-r", "0,0,3,3", a});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.out, "NG\t" + a + "\toutput file is write-protected\n");
+  EXPECT_EQ(ReadText(In("a.bmp")), "kept");
 }
 #endif

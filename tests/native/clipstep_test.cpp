@@ -204,7 +204,13 @@ TEST(ClipOneFile, NeverReplacesAnotherFileOfTheRun) {
 #endif
   const ClipRun run(listed);
   const ClipHooks hooks = PictureHooks(image, 10, 10);
+#ifdef _WIN32
   EXPECT_EQ(run.ClipFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::ReplacesListed);
+#else
+  // Letter case is the file system's: a.bmp is another file than A.BMP.
+  EXPECT_EQ(run.ClipFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::OK);
+  EXPECT_TRUE(fs::exists(dir / "a.bmp"));
+#endif
   EXPECT_EQ(FileBytes(dir / "A.BMP"), std::vector<std::uint8_t>(content.begin(), content.end()));
 #ifndef _WIN32
   EXPECT_EQ(run.ClipFile(image, dir / "link/c.tif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::ReplacesListed);
@@ -220,7 +226,10 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
   moxImage image(nullptr);
   const std::string content = "BM not really a picture, but the source all the same";
   struct Case { std::string source, folder; };
-  std::vector<Case> cases = {{dir / "pic.bmp", ""}, {dir / "PIC2.BMP", ""}};
+  std::vector<Case> cases = {{dir / "pic.bmp", ""}};
+#ifdef _WIN32
+  cases.push_back({dir / "PIC2.BMP", ""});
+#endif
   WriteFile(dir / "pic.bmp", content);
   WriteFile(dir / "PIC2.BMP", content);
 #ifndef _WIN32
@@ -238,8 +247,12 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
     EXPECT_EQ(std::string(after.begin(), after.end()), content) << c.source;
   }
 #ifndef _WIN32
-  // Letter case aside the same name, even where the file system tells them apart.
-  EXPECT_FALSE(fs::exists(dir / "PIC2.bmp"));
+  // Where the file system tells letter case apart, PIC2.bmp is a file of its own.
+  EXPECT_EQ(ClipOneFile(image, dir / "PIC2.BMP", moxRect(0, 0, 8, 8), "", PictureHooks(image, 10, 10)),
+            ClipOutcome::OK);
+  EXPECT_TRUE(fs::exists(dir / "PIC2.bmp"));
+  const std::vector<std::uint8_t> after = FileBytes(dir / "PIC2.BMP");
+  EXPECT_EQ(std::string(after.begin(), after.end()), content);
 #endif
 }
 

@@ -296,4 +296,42 @@ TEST(GifColors, RasterOpCombinesRowsWithTheBitmap) {
     }
 }
 
+
+// Codes of one colour whose strings grow to the longest the table holds,
+// then that longest string again and again: few bytes, very many pixels.
+std::vector<int> SurplusCodes(long long pixels, bool badCodeAtEnd) {
+  std::vector<int> codes = {4, 0};
+  long long total = 1;
+  for (int code = 6; code < 4096; ++code) {
+    codes.push_back(code);
+    total += code - 4;
+  }
+  for (; total < pixels; total += 4091) codes.push_back(4095);
+  if (badCodeAtEnd) codes.insert(codes.end(), {4, 7});  // no previous code after a clear
+  codes.push_back(5);
+  return codes;
+}
+
+// Over 2^31 row steps of an interlaced one-pixel image: the surplus must
+// neither wrap the row position nor be drawn anywhere.
+TEST(GifSurplus, NeverMovesTheRowsAndStillChecksItsCodes) {
+  for (bool bad : {false, true}) {
+    GifBuilder gif(2, 3, kColors);
+    ImageOptions interlaced;
+    interlaced.interlaced = true;
+    gif.ImageData(0, 0, 1, 1, 2, SubBlocks(PackCodes(SurplusCodes(1'100'000'000LL, bad), 2)), interlaced);
+    gif.Image(1, 1, 1, 1, {3}).Trailer();
+    TBitmap bitmap;
+    if (bad) {
+      EXPECT_THROW(LoadGif(gif.Data(), bitmap), EInvalidGraphic);
+      continue;
+    }
+    LoadGif(gif.Data(), bitmap);
+    Picture expected(2, 3, kBackground);
+    expected.at(0, 0) = PixelOf(kColors[0]);
+    expected.at(1, 1) = PixelOf(kColors[3]);
+    EXPECT_EQ(Difference(expected, PictureOf(bitmap)), "");
+  }
+}
+
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "gif_builder.h"
+#include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {
@@ -42,18 +45,51 @@ TEST(SuperImage, GifIsReadByContentWithItsGlobalColours) {
   EXPECT_EQ(image.Picture().Width(), bytes[6] | (bytes[7] << 8));
 }
 
-TEST(SuperImage, GifShowingColoursOfLocalTablesKeepsNoColourTable) {
+// 2 x 1 GIF: a global table (red, green) whose image draws red, green;
+// then a 1 x 1 image at (1, 0) with a local table (blue, black) draws blue.
+const std::vector<unsigned char> kLocalOverGlobal = {
+    'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 255, 0,
+    ',', 0, 0, 0, 0, 2, 0, 1, 0, 0x00, 2, 2, 0x44, 0x0A, 0,
+    ',', 1, 0, 0, 0, 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+
+std::vector<unsigned char> ReadAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Colour entries of a written 8-bit file, as 0x00RRGGBB.
+std::vector<std::uint32_t> EntriesOf(const std::vector<unsigned char>& file) {
+  std::vector<std::uint32_t> entries;
+  const std::size_t offset = file[10] | file[11] << 8;
+  for (std::size_t at = 54; at + 4 <= offset; at += 4)
+    entries.push_back(std::uint32_t(file[at + 2]) << 16 | file[at + 1] << 8 | file[at]);
+  return entries;
+}
+
+TEST(SuperImage, GifCutOutKeepsTheGlobalTableOnlyWhenItShowsNothingElse) {
   moxSuperImage image(nullptr);
-  image.Gif().UseDelay = false;
-  // Its second frame brings colours of its own table.
-  const std::vector<Rgb> colors = TestColors(32);
-  ImageOptions local;
-  local.localTable.assign(colors.begin() + 16, colors.end());
-  GifBuilder gif(4, 2, {colors.begin(), colors.begin() + 16});
-  gif.Image(0, 0, 4, 2, Bytes(8, 1)).Image(0, 0, 2, 2, Bytes(4, 5), local).Trailer();
-  ASSERT_TRUE(image.LoadFile(TempFile("local_colours.gif", gif.Data())));
+  const std::string source = TempFile("local_over_global.gif", kLocalOverGlobal);
+  ASSERT_TRUE(image.LoadFile(source));
   EXPECT_EQ(image.BitCount, 8);
-  EXPECT_EQ(image.GetColorTable(), nullptr);
+  ASSERT_NE(image.GetColorTable(), nullptr);
+  EXPECT_EQ(image.GetColorTable()->Count(), 2u);
+  EXPECT_EQ(image.Gif().Palette(), nullptr);
+  ASSERT_EQ(image.Picture().ScanLine(0)[1], 0x0000FFu);
+
+  const std::string folder = testing::TempDir() + "gif-cuts";
+  std::filesystem::create_directories(folder);
+  const std::string written = folder + "/local_over_global.bmp";
+  // The red pixel alone: the file's own table.
+  ASSERT_EQ(ClipOneFile(image, source, moxRect(0, 0, 1, 1), folder), ClipOutcome::OK);
+  EXPECT_EQ(EntriesOf(ReadAll(written)), (std::vector<std::uint32_t>{0xFF0000, 0x00FF00}));
+  // With the blue one: the cut-out's own colours, so blue stays blue.
+  ASSERT_EQ(ClipOneFile(image, source, moxRect(0, 0, 2, 1), folder), ClipOutcome::OK);
+  const std::vector<unsigned char> file = ReadAll(written);
+  EXPECT_EQ(EntriesOf(file), (std::vector<std::uint32_t>{0xFF0000, 0x0000FF}));
+  EXPECT_EQ(file[28], 8);
+  EXPECT_EQ(file.back() & 0xFF, 0);   // row padding
+  EXPECT_EQ(file[file.size() - 4], 0);  // red is entry 0
+  EXPECT_EQ(file[file.size() - 3], 1);  // blue is entry 1
 }
 
 TEST(SuperImage, GifWithoutGlobalTableKeepsNoColourTable) {

@@ -85,13 +85,14 @@ void moxGIF::ResetTable() {
   FClearCode = 1 << FMinCodeSize;
   FNextFreeCode = FClearCode + 2;
   FCodeMask = (1 << FCodeWidth) - 1;
-  for (int i = 0; i < FClearCode; ++i) FCodeTable[std::size_t(i)] = {-1, -1, 1, std::uint8_t(i)};
+  for (int i = 0; i < FClearCode; ++i) FCodeTable[std::size_t(i)] = {-1, -1, 1, std::uint8_t(i), std::uint8_t(i)};
 }
 
 inline void moxGIF::AddEntry(int prefix, int pixel) {
   if (FNextFreeCode >= kTableSize || prefix < 0) return;
-  const auto length = std::uint16_t(FCodeTable[std::size_t(prefix)].Length + 1);
-  FCodeTable[std::size_t(FNextFreeCode)] = {std::int16_t(prefix), -1, length, std::uint8_t(pixel)};
+  const CodeEntry& head = FCodeTable[std::size_t(prefix)];
+  FCodeTable[std::size_t(FNextFreeCode)] = {std::int16_t(prefix), -1, std::uint16_t(head.Length + 1),
+                                            std::uint8_t(pixel), head.First};
   ++FNextFreeCode;
   if (FNextFreeCode >= (1 << FCodeWidth) && FCodeWidth < kMaxCodeWidth) {
     ++FCodeWidth;
@@ -102,6 +103,9 @@ inline void moxGIF::AddEntry(int prefix, int pixel) {
 // Every prefix is a smaller code than its entry, so every walk ends.
 inline int moxGIF::OutputCode(int code) {
   CodeEntry* const table = FCodeTable.get();
+  // Surplus data is still decoded, so that its codes are checked, but a
+  // long run of it must cost no more than its codes.
+  if (FRowsPlaced) return table[code].First;
   const int length = table[code].Length;
   if (length < FImageWidth - FRowPosition) {
     // The common case, a string that ends inside this row: written from its
@@ -134,6 +138,7 @@ inline int moxGIF::OutputCode(int code) {
     if (FRowPosition == FImageWidth) {
       RowFinished();
       FRowPosition = 0;
+      if (FRowsPlaced) break;
     }
   }
   return first;
@@ -147,6 +152,9 @@ void moxGIF::RowFinished() {
     ++FPass;
     FCurrentRow = kPassStart[FPass];
   }
+  // The row position stays where it is from here on: surplus pixels would
+  // otherwise carry it past any integer.
+  FRowsPlaced = FCurrentRow >= FImageHeight;
 }
 
 void moxGIF::EmitRows(int count) {
@@ -208,6 +216,7 @@ void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool inte
   FPass = interlaced ? 1 : 0;
   FRowPosition = 0;
   FCurrentRow = 0;
+  FRowsPlaced = FImageHeight == 0;
   FMinCodeSize = minCodeSize;
 
   FBitWindow = 0;

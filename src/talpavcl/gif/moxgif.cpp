@@ -110,7 +110,8 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
   FBlockBuffer.reset(new std::uint8_t[kBlockBufferSize]);
   FCodeTable.reset(new CodeEntry[4096]);
 
-  if (!KeepSize || bitmap.Empty()) bitmap.SetSize(FScreenWidth, FScreenHeight);
+  // The fill below covers every pixel.
+  if (!KeepSize || bitmap.Empty()) bitmap.SetSizeForOverwrite(FScreenWidth, FScreenHeight);
   TCanvas& canvas = bitmap.Canvas();
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.Brush.Color = FillColor == clNone ? BackgroundColor : FillColor;

@@ -61,6 +61,7 @@ class moxGIF : public TComponent {
     std::int16_t Link;     // scratch while a string is replayed: the entry after this one
     std::uint16_t Length;  // pixels in the string
     std::uint8_t Suffix;   // the string's last pixel
+    std::uint8_t First;    // its first pixel, so that a string need not be walked for it
   };
 
   // Block structure.
@@ -127,6 +128,7 @@ class moxGIF : public TComponent {
   std::int32_t FRowPosition = 0;
   std::int32_t FCurrentRow = 0;
   std::int32_t FPass = 0;
+  bool FRowsPlaced = false;  // every row of the image has had its data: the rest is surplus
   std::uint32_t FRowColors[256] = {};     // pixel value -> bitmap pixel; black beyond the table
   std::uint32_t FOpaqueColors[256] = {};  // what the masking steps leave on an opaque pixel
 };

@@ -7,6 +7,7 @@
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/safefilewriter.h"
 #include "talpavcl/support/textpath.h"
 
 namespace {
@@ -54,24 +55,37 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
 }
 
 ClipRun::ClipRun(const std::vector<std::string>& files) {
-  for (const std::string& name : files) {
-    folded_.insert(FoldNameCase(name));
-    FileKey key;
-    if (FileKeyOf(name, key)) files_.insert(key);
-  }
+  for (const std::string& name : files) Add(name);
 }
 
-// By name, letter case aside, or as the same existing file.
-bool ClipRun::Listed(const std::string& name) const {
-  if (folded_.count(FoldNameCase(name))) return true;
+void ClipRun::Add(const std::string& name) {
   FileKey key;
-  return !files_.empty() && FileKeyOf(name, key) && files_.count(key) != 0;
+  const bool exists = FileKeyOf(name, key);
+  std::lock_guard<std::mutex> lock(mutex_);
+  names_.insert(NameKey(name));
+  if (exists) files_.insert(key);
+}
+
+// By name, or as the same existing file.
+bool ClipRun::Listed(const std::string& name) const {
+  FileKey key;
+  const bool exists = FileKeyOf(name, key);
+  std::lock_guard<std::mutex> lock(mutex_);
+  return names_.count(NameKey(name)) || (exists && files_.count(key) != 0);
 }
 
 ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& output) const {
   // A ".bmp" source written beside itself would be lost.
   if (NamesSameFile(output, source)) return ClipOutcome::SameAsSource;
   if (Listed(output)) return ClipOutcome::ReplacesListed;
+  // d1/p.gif and d2/p.bmp into one folder: the second would replace the
+  // first's cut-out.
+  const std::string key = CanonicalName(output);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!outputs_.insert(key).second) return ClipOutcome::SameOutput;
+  }
+  if (IsWriteProtected(output)) return ClipOutcome::WriteProtected;
   return ClipOutcome::OK;
 }
 
@@ -80,6 +94,8 @@ ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const mo
   // An exception counts against the step it came from.
   ClipOutcome failure = ClipOutcome::LoadFailed;
   try {
+    // A pipe or device would hang the run on its first read.
+    if (IsNonRegularFile(name)) return ClipOutcome::NotRegularFile;
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
     if (!loaded) return ClipOutcome::LoadFailed;
     if (hooks.Pause) hooks.Pause();

@@ -6,6 +6,7 @@
 // its workers.
 #pragma once
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,7 +48,10 @@ enum class ClipOutcome {
   CutFailed,       // the cut-out could not be made (too large)
   SameAsSource,    // the output would replace the source file
   ReplacesListed,  // the output would replace another file of the run
+  SameOutput,      // an earlier file of the run has the same output name
+  NotRegularFile,  // a folder, pipe or device: never opened
   Cancelled,       // stopped before writing
+  WriteProtected,  // an existing output the user may not write
   WriteFailed,
 };
 
@@ -65,18 +69,26 @@ class ClipRun {
   // The files as listed when the run starts; no cut-out may replace one of
   // them (A.GIF's A.bmp would otherwise destroy a listed A.BMP).
   explicit ClipRun(const std::vector<std::string>& files = {});
+  // A file that joins the run while it goes, from any thread.
+  void Add(const std::string& name);
 
-  // Nothing is written unless the result is OK or WriteFailed.
+  // Nothing is written unless the result is OK or WriteFailed. The first
+  // file to reach its write step with an output name keeps it: later ones
+  // end SameOutput, so files that share an output name must be clipped in
+  // list order.
   ClipOutcome ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
                        const std::string& folder, const ClipHooks& hooks = {}) const;
 
  private:
   // The rules that keep an output from being written; OK when none holds.
+  // Claims the output name when none does.
   ClipOutcome Refusal(const std::string& source, const std::string& output) const;
   bool Listed(const std::string& name) const;
 
-  std::set<std::string> folded_;
+  mutable std::mutex mutex_;
+  std::set<std::string> names_;  // NameKey of each listed name
   std::set<FileKey> files_;
+  mutable std::set<std::string> outputs_;  // CanonicalName of each output taken
 };
 
 // One file on its own, as a run of one.

@@ -133,6 +133,7 @@ bool moxImage::LoadFile(const std::string& fileName) {
       BitCount = picture.BitCount;
       Rgb565 = picture.Rgb565;
       SetColorTable(std::move(picture.ColorTable));
+      FTableMayLackColors = picture.TableMayLackColors;
       Invalidate();
       return true;
     }
@@ -146,17 +147,24 @@ bool moxImage::LoadFile(const std::string& fileName) {
 
 bool moxImage::SaveFile(const std::string& fileName) { return SaveBitmap(fileName, Picture()); }
 
+// The colour check of a table that may lack colours runs here, once, on
+// what is written: a small cut-out of a large picture costs little.
 bool moxImage::SaveBitmap(const std::string& fileName, TBitmap& bitmap) {
-  return WaitCursor ? SaveBitmapFile(fileName, bitmap, BitCount, GetColorTable(), Rgb565)
-                    : WriteBitmapFile(fileName, bitmap, BitCount, GetColorTable(), Rgb565);
+  const ColorTable* table = GetColorTable();
+  if (table && FTableMayLackColors && !HoldsEveryColor(*table, bitmap)) table = nullptr;
+  return WaitCursor ? SaveBitmapFile(fileName, bitmap, BitCount, table, Rgb565)
+                    : WriteBitmapFile(fileName, bitmap, BitCount, table, Rgb565);
 }
 
 void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {
   FSources.insert(FSources.begin() + std::ptrdiff_t(std::min(position, FSources.size())), source);
 }
 
-void moxImage::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }
+void moxImage::SetColorTable(ColorTablePtr table) {
+  FColorTable = std::move(table);
+  FTableMayLackColors = false;
+}
 
 void moxImage::AssignColorTable(const ColorTable* table) {
-  FColorTable = table ? std::make_unique<ColorTable>(*table) : nullptr;
+  SetColorTable(table ? std::make_unique<ColorTable>(*table) : nullptr);
 }

@@ -75,6 +75,7 @@ class moxImage : public TImage {
   TRect FDrawRect;
   TColor FColor = clNone;
   ColorTablePtr FColorTable;
+  bool FTableMayLackColors = false;
   std::unique_ptr<moxPictureSource> FBitmapReader;
   std::vector<moxPictureSource*> FSources;
 };

@@ -24,12 +24,14 @@ class GifSource : public moxPictureSource {
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
     file.Stream.Seek(0);
     gif_.LoadFromStream(file.Stream, bitmap);
-    // The cut-out keeps the Global Color Table when the picture shows only
-    // its colours. Without one (the display's palette would give wrong
-    // colours), or when frames brought colours of their own tables, there
-    // is none, and the writer takes the picture's own colours instead.
-    const ColorTable* global = gif_.HasGlobalColorTable() ? gif_.Palette() : nullptr;
-    if (global && HoldsEveryColor(*global, bitmap)) picture.ColorTable = std::make_unique<ColorTable>(*global);
+    // A cut-out keeps the Global Color Table when it shows only its colours;
+    // frames may have brought colours of their own tables. Without one (the
+    // display's palette would give wrong colours) the writer takes the
+    // picture's own colours.
+    if (gif_.HasGlobalColorTable() && gif_.Palette()) {
+      picture.ColorTable = std::make_unique<ColorTable>(*gif_.Palette());
+      picture.TableMayLackColors = true;
+    }
     gif_.SetPalette(nullptr);
     picture.BitCount = 8;
     return true;

@@ -3,6 +3,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cstdlib>
+
 #include <sys/stat.h>
 #endif
 
@@ -40,8 +42,57 @@ bool FileKeyOf(const std::string& name, FileKey& key) {
   return true;
 }
 
+std::string NameKey(const std::string& name) {
+#ifdef _WIN32
+  return FoldNameCase(name);
+#else
+  return name;
+#endif
+}
+
+std::string CanonicalName(const std::string& name) {
+  std::string full = name;
+#ifdef _WIN32
+  const DWORD size = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+  if (size > 0) {
+    std::string buffer(size, '\0');
+    const DWORD length = GetFullPathNameA(name.c_str(), size, &buffer[0], nullptr);
+    if (length > 0 && length < size) full = buffer.substr(0, length);
+  }
+#else
+  // A name not there yet: its folder is resolved.
+  const std::size_t slash = name.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
+  if (char* real = realpath(name.c_str(), nullptr)) {
+    full = real;
+    std::free(real);
+  } else if (char* realFolder = realpath(folder.c_str(), nullptr)) {
+    full = std::string(realFolder) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::free(realFolder);
+  }
+#endif
+  return NameKey(full);
+}
+
+bool IsNonRegularFile(const std::string& name) {
+#ifdef _WIN32
+  // Opened for no access at all: a device or pipe is not read by it.
+  HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool plain = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) != 0 &&
+                     !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(h);
+  return !plain;
+#else
+  struct stat st;
+  return stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+#endif
+}
+
 bool NamesSameFile(const std::string& a, const std::string& b) {
-  if (FoldNameCase(a) == FoldNameCase(b)) return true;
+  if (NameKey(a) == NameKey(b)) return true;
   FileKey ka, kb;
   return FileKeyOf(a, ka) && FileKeyOf(b, kb) && ka == kb;
 }

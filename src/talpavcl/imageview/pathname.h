@@ -22,6 +22,20 @@ struct FileKey {
 // False when the name does not name an existing file or folder.
 bool FileKeyOf(const std::string& name, FileKey& key);
 
-// Writing to one would replace the other: the same name, letter case aside,
-// or two existing names of one file (links, "..", another spelling).
+// Writing to one would replace the other: the same name (letter case aside
+// where the file system ignores it), or two existing names of one file
+// (links, "..", another spelling).
 bool NamesSameFile(const std::string& a, const std::string& b);
+
+// The name as the file system tells names apart: letter case folded on
+// Windows, as it is on Linux.
+std::string NameKey(const std::string& name);
+
+// One spelling for every name of one file, whether it exists yet or not:
+// the full path with links and "." and ".." resolved as far as it exists,
+// then NameKey.
+std::string CanonicalName(const std::string& name);
+
+// Something of that name exists and is no plain file: a folder, pipe or
+// device. Looked at without opening it for reading.
+bool IsNonRegularFile(const std::string& name);

@@ -51,6 +51,10 @@ struct LoadedPicture {
   int BitCount = 0;           // bits per pixel of the file; 0 when not known
   bool Rgb565 = false;        // 16 bits with 6 of green, to be written so
   ColorTablePtr ColorTable;   // for 8 bits and fewer; none otherwise
+  // The picture may show colours the table lacks (a GIF's frames with
+  // tables of their own): a cut-out is then written with the table only
+  // when it holds every colour of the cut-out.
+  bool TableMayLackColors = false;
 };
 
 class moxPictureSource {

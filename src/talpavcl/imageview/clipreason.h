@@ -1,0 +1,15 @@
+// What the user reads for each outcome of one file's clip.
+#pragma once
+#include "clipstep.h"
+
+struct ClipReasonText {
+  ClipOutcome Outcome;
+  const char* English;
+};
+
+// Every outcome but OK, once.
+extern const ClipReasonText kClipReasons[];
+extern const int kClipReasonCount;
+
+// The English text; "" for OK.
+const char* ClipReason(ClipOutcome outcome);
