@@ -1,4 +1,5 @@
 // Entry point of the desktop program.
+#include "brwsedir.h"
 #include "mainform.h"
 
 #include <windows.h>
@@ -13,6 +14,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     Application->Title = "Kivotra";
     Application->HelpFile = "KIVOTRA.HLP";
     Application->CreateForm(Form1);
+    Application->CreateForm(BrowseDirDialog);
     Application->Run();
   } catch (const std::exception& e) {
     Application->ShowException(e);

@@ -119,6 +119,7 @@ void TForm1::CreateComponents() {
   Label5 = CenteredLabel(this, 200, 269, 41, 13, "出力先");
   EditSavePath = Placed(new TEdit(this), 248, 264, 161, 20);
   ButtonBrowse = Placed(new TButton(this), 416, 262, 49, 25, "参照...");
+  ButtonBrowse->OnClick = [this] { ButtonBrowseClick(); };
 
   CheckGV = Placed(new TCheckBox(this), 8, 308, 16, 17);
   CheckGV->OnClick = [this] { CheckGVClick(); };
@@ -132,6 +133,7 @@ void TForm1::CreateComponents() {
   ButtonCancel->OnClick = [this] { ButtonCancelClick(); };
   CancelButton = ButtonCancel;
   ButtonHelp = Placed(new TButton(this), 392, 304, 73, 25, "ヘルプ");
+  ButtonHelp->OnClick = [this] { ButtonHelpClick(); };
 
   StatusBar = Placed(new TStatusBar(this), 0, 0, 0, 22);
   StatusBar->SetAlign(TAlign::alBottom);
@@ -190,10 +192,6 @@ void TForm1::ButtonCancelClick() {
 void TForm1::FormKeyPress(wchar_t& key) {
   if (key == 27) ButtonCancelClick();
 }
-
-void TForm1::CheckGVClick() { Image->SetGVEnable(CheckGV->Checked()); }
-
-void TForm1::CheckSusieClick() { Image->SetSusieEnable(CheckSusie->Checked()); }
 
 bool TForm1::ClipChange(TComponent* sender) {
   std::int32_t left, top, right, bottom, width, height;

@@ -68,8 +68,11 @@ class TForm1 : public TForm {
 
   void ButtonCancelClick();
   void FormKeyPress(wchar_t& key);
+  // Settings: the loader switches, the output folder picker, help.
   void CheckGVClick();
   void CheckSusieClick();
+  void ButtonBrowseClick();
+  void ButtonHelpClick();
 
   // Applies the field (or ButtonImageInfo) named by sender to the clip
   // rectangle and rewrites all six fields from it.

@@ -20,6 +20,19 @@ TEST(HelpFile, TakesTheLastDotOfTheWholePath) {
   }
 }
 
+TEST(HelpFile, ThePageIsBesideTheProgramWhateverItsFoldersAreCalled) {
+  // "/" separates folders on every system.
+  struct Case { const char* module; const char* page; };
+  const Case cases[] = {
+      {"/opt/kivotra/kivotra.exe", "/opt/kivotra/kivotra.html"},
+      {"/opt/app.v2/kivotra", "/opt/app.v2/kivotra.html"},
+      {"/opt/x/prog.old.exe", "/opt/x/prog.old.html"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HelpPageFor(c.module), c.page) << c.module;
+  }
+}
+
 TEST(HelpFile, SetupUsesTheRunningProgramUnlessNamed) {
   SetupHelpFile("OTHER.HLP");
   EXPECT_EQ(Application->HelpFile, "OTHER.HLP");

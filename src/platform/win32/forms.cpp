@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fonts.h"
+#include "messages.h"
 #include "platform/application.h"
 #include "stdctrls.h"
 #include "text.h"
@@ -20,6 +21,20 @@ TForm::~TForm() {
 void TForm::SetCenteredSize(int width, int height) {
   SetBounds((GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
             width, height);
+}
+
+void TForm::SetCenteredClientSize(int width, int height) {
+  RECT r{0, 0, width, height};
+  AdjustWindowRectEx(&r, DWORD(GetWindowLongW(Handle(), GWL_STYLE)), FALSE,
+                     DWORD(GetWindowLongW(Handle(), GWL_EXSTYLE)));
+  SetCenteredSize(r.right - r.left, r.bottom - r.top);
+}
+
+void TForm::SetDialogBorder() {
+  SetWindowLongW(Handle(), GWL_STYLE, WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN);
+  SetWindowLongW(Handle(), GWL_EXSTYLE, WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT);
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 namespace {
@@ -46,8 +61,47 @@ void TForm::Show() {
   UpdateWindow(Handle());
 }
 
+namespace {
+BOOL CALLBACK DisableOther(HWND window, LPARAM list) {
+  auto& disabled = *reinterpret_cast<std::vector<HWND>*>(list);
+  if (window != disabled.front() && IsWindowVisible(window) && IsWindowEnabled(window)) {
+    disabled.push_back(window);
+    EnableWindow(window, FALSE);
+  }
+  return TRUE;
+}
+}  // namespace
+
+TModalResult TForm::ShowModal() {
+  // The first entry is this form, which stays enabled.
+  std::vector<HWND> disabled{Handle()};
+  HWND previous = GetActiveWindow();
+  EnumThreadWindows(GetCurrentThreadId(), DisableOther, LPARAM(&disabled));
+  ModalResult = mrNone;
+  modal_ = true;
+  Show();
+  MSG msg;
+  while (ModalResult == mrNone) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+      PostQuitMessage(int(msg.wParam));  // the loop outside ends too
+      ModalResult = mrCancel;
+      break;
+    }
+    PumpMessage(msg);
+  }
+  modal_ = false;
+  for (std::size_t i = 1; i < disabled.size(); ++i) EnableWindow(disabled[i], TRUE);
+  // Activate the owner before hiding, so that the focus does not wander
+  // to another program.
+  if (previous && IsWindow(previous)) SetActiveWindow(previous);
+  Hide();
+  return ModalResult;
+}
+
 void TForm::Close() {
-  if (Application->MainForm == this)
+  if (modal_)
+    ModalResult = mrCancel;
+  else if (Application->MainForm == this)
     Application->Terminate();
   else
     Hide();
@@ -103,7 +157,9 @@ bool TForm::DialogKey(TWinControl* target, WORD key) {
         button->Click();
         return true;
       }
-      return false;
+      if (!DefaultButton || !DefaultButton->CanFocus()) return false;
+      DefaultButton->Click();
+      return true;
   }
   return false;
 }

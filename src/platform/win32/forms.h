@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "msgdlg.h"
+
 class TButton;
 
 class TForm : public TWinControl {
@@ -15,6 +17,10 @@ class TForm : public TWinControl {
 
   // Outer size, placed at the centre of the screen.
   void SetCenteredSize(int width, int height);
+  // The same for the size of the client area.
+  void SetCenteredClientSize(int width, int height);
+  // A fixed dialog frame with a caption but no title-bar buttons.
+  void SetDialogBorder();
 
   // The font of the form and every control on it. A face the system does
   // not have is replaced by one of the same character set.
@@ -33,6 +39,13 @@ class TForm : public TWinControl {
 
   // The button that Escape clicks.
   TButton* CancelButton = nullptr;
+  // The button that Enter clicks when the focus is on no other button.
+  TButton* DefaultButton = nullptr;
+
+  // Shows the form with the program's other windows disabled until
+  // ModalResult is set (a button's ModalResult, or closing: Cancel).
+  TModalResult ShowModal();
+  TModalResult ModalResult = mrNone;
 
   // Focuses the control after (or before) current in the tab order that
   // can take the focus and is a tab stop, wrapping around at the ends.
@@ -51,4 +64,5 @@ class TForm : public TWinControl {
  private:
   HFONT font_ = nullptr;
   TWinControl* activeControl_ = nullptr;
+  bool modal_ = false;
 };

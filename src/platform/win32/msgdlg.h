@@ -6,8 +6,9 @@
 
 enum TMsgDlgType { mtError, mtConfirmation };
 enum TMsgDlgButtons { mbOK, mbYesNoCancel };
-// The values of the system's IDOK, IDCANCEL, IDYES and IDNO.
-enum TModalResult { mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+// The values of the system's IDOK, IDCANCEL, IDYES and IDNO; mrNone: not
+// answered yet.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 
 // Modal to the active window; text in UTF-8. Closing the box without a
 // button answers Cancel (OK when that is the only button).

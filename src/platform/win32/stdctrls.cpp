@@ -1,12 +1,28 @@
 #include "stdctrls.h"
 
 #include <commctrl.h>
+#include <shlwapi.h>
 
+#include <algorithm>
+
+#include "forms.h"
+#include "scoped.h"
 #include "text.h"
 
 TButton::TButton(TWinControl* parent) : TWinControl(parent) {
   TabStop = true;
   CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
+}
+
+void TButton::Click() {
+  if (OnClick) OnClick();
+  if (ModalResult != mrNone)
+    if (TForm* form = Form()) form->ModalResult = ModalResult;
+}
+
+void TButton::SetDefault() {
+  SendMessageW(Handle(), BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  if (TForm* form = Form()) form->DefaultButton = this;
 }
 
 void TButton::Command(WORD notifyCode) {
@@ -57,6 +73,17 @@ void TLabel::AutoSize() {
   SelectObject(dc, old);
   ReleaseDC(Handle(), dc);
   SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);
+}
+
+void TLabel::SetPathCaption(const std::string& path) {
+  std::wstring text = Utf8ToWide(path);
+  text.resize(std::max<std::size_t>(text.size() + 1, MAX_PATH));  // the call's minimum
+  {
+    ScopedWindowDC dc(Handle());
+    ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    PathCompactPathW(dc.get(), &text[0], UINT(Width()));
+  }
+  SetWindowTextW(Handle(), text.c_str());
 }
 
 TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent) {

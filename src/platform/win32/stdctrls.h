@@ -3,13 +3,18 @@
 #include <functional>
 #include <string>
 
+#include "msgdlg.h"
 #include "wincontrol.h"
 
 class TButton : public TWinControl {
  public:
   explicit TButton(TWinControl* parent);
   std::function<void()> OnClick;
-  void Click() { if (OnClick) OnClick(); }
+  // Set on the button's form after OnClick; a modal form closes with it.
+  TModalResult ModalResult = mrNone;
+  void Click();
+  // Made its form's default button, drawn as one.
+  void SetDefault();
 
  protected:
   void Command(WORD notifyCode) override;
@@ -43,6 +48,9 @@ class TLabel : public TWinControl {
   void SetAlignment(TAlignment alignment);
   // Resizes the label to its caption in its font, keeping its top-left.
   void AutoSize();
+  // Shows a path, shortened with "..." in the middle (the end kept) when
+  // it is wider than the label.
+  void SetPathCaption(const std::string& path);
 };
 
 class TGroupBox : public TWinControl {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/application.h"
+#include "textpath.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,6 +15,12 @@ std::string HelpFileFor(const std::string& modulePath) {
   const std::size_t dot = modulePath.rfind('.');
   if (dot == std::string::npos) return modulePath + ".HLP";
   return modulePath.substr(0, dot + 1) + "HLP";
+}
+
+std::string HelpPageFor(const std::string& modulePath) {
+  const std::size_t dot = modulePath.rfind('.');
+  const bool inName = dot != std::string::npos && dot >= FileNameOffset(modulePath);
+  return (inName ? modulePath.substr(0, dot) : modulePath) + ".html";
 }
 
 std::string ModuleFileName() {

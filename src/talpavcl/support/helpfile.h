@@ -13,3 +13,8 @@ std::string ModuleFileName();
 // Sets the application's help file to name, or, when name is empty, to the
 // one that belongs to the running program.
 void SetupHelpFile(const std::string& name);
+
+// The HTML help page shipped beside a program: its folder and base name
+// with the extension "html". Unlike the help file, only a dot in the file
+// name counts, so the page is found whatever the folders are called.
+std::string HelpPageFor(const std::string& modulePath);

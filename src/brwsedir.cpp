@@ -1,0 +1,41 @@
+#include "brwsedir.h"
+
+TBrowseDirDialog* BrowseDirDialog = nullptr;
+
+namespace {
+template <class Control>
+Control* Placed(Control* control, int left, int top, int width, int height) {
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+}  // namespace
+
+TBrowseDirDialog::TBrowseDirDialog(TComponent* owner) : TForm(owner) {
+  SetCaption("Browse");
+  SetDialogBorder();
+  SetFont("ＭＳ Ｐゴシック", -12, SHIFTJIS_CHARSET);
+  SetCenteredClientSize(168, 293);
+
+  PanelDir = Placed(new TPanel(this), 8, 8, 153, 17);
+  PanelDir->SetBevelOuter(TBevelCut::bvLowered);
+  LabelDir = Placed(new TLabel(PanelDir), 8, 2, 137, 17);
+  DirectoryListBox = Placed(new TDirectoryListBox(this), 8, 32, 153, 193);
+  DirectoryListBox->SetItemHeight(16);
+  DirectoryListBox->SetDirLabel(LabelDir);
+  DriveComboBox = Placed(new TDriveComboBox(this), 8, 232, 153, 18);
+  DriveComboBox->SetDirList(DirectoryListBox);
+  OKBtn = Placed(new TButton(this), 7, 260, 75, 25);
+  OKBtn->SetCaption("OK");
+  OKBtn->ModalResult = mrOk;
+  OKBtn->SetDefault();
+  CancelBtn = Placed(new TButton(this), 87, 260, 75, 25);
+  CancelBtn->SetCaption("ｷｬﾝｾﾙ");
+  CancelBtn->ModalResult = mrCancel;
+  CancelButton = CancelBtn;
+  int order = 0;
+  for (TWinControl* control : {static_cast<TWinControl*>(OKBtn), static_cast<TWinControl*>(CancelBtn),
+                               static_cast<TWinControl*>(PanelDir), static_cast<TWinControl*>(DirectoryListBox),
+                               static_cast<TWinControl*>(DriveComboBox)})
+    control->SetTabOrder(order++);
+  SetActiveControl(DirectoryListBox);
+}

@@ -1,0 +1,21 @@
+// The output folder picker: a folder list with its drive chooser. It is
+// made once and kept, so it opens again where the user left it.
+#pragma once
+#include "platform/win32/extctrls.h"
+#include "platform/win32/filectrls.h"
+#include "platform/win32/forms.h"
+#include "platform/win32/stdctrls.h"
+
+class TBrowseDirDialog : public TForm {
+ public:
+  explicit TBrowseDirDialog(TComponent* owner);
+
+  TPanel* PanelDir;
+  TLabel* LabelDir;
+  TDirectoryListBox* DirectoryListBox;
+  TDriveComboBox* DriveComboBox;
+  TButton* OKBtn;
+  TButton* CancelBtn;
+};
+
+extern TBrowseDirDialog* BrowseDirDialog;

@@ -1,0 +1,58 @@
+// The main window's settings: the loader switches and locations, the
+// output folder picker and help.
+#include "mainform.h"
+
+#include <shellapi.h>
+
+#include "brwsedir.h"
+#include "platform/application.h"
+#include "platform/win32/msgdlg.h"
+#include "platform/win32/text.h"
+#include "talpavcl/support/helpfile.h"
+
+namespace {
+
+bool IsFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string WinHelpViewer() {
+  char folder[MAX_PATH];
+  const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return {};
+  return std::string(folder, length) + "\\winhlp32.exe";
+}
+
+}  // namespace
+
+void TForm1::CheckGVClick() { Image->SetGVEnable(CheckGV->Checked()); }
+
+void TForm1::CheckSusieClick() { Image->SetSusieEnable(CheckSusie->Checked()); }
+
+void TForm1::ButtonBrowseClick() {
+  const std::string folder = Utf8ToAnsi(EditSavePath->Text());
+  const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    BrowseDirDialog->DirectoryListBox->SetDirectory(folder);
+  if (BrowseDirDialog->ShowModal() == mrOk)
+    EditSavePath->SetText(AnsiToUtf8(BrowseDirDialog->DirectoryListBox->Directory()));
+}
+
+void TForm1::ButtonHelpClick() {
+  const std::string& helpFile = Application->HelpFile;
+  if (IsFile(helpFile) && IsFile(WinHelpViewer())) {
+    WinHelpA(Handle(), helpFile.c_str(), HELP_FINDER, 0);
+    return;
+  }
+  const std::string page = HelpPageFor(ModuleFileName());
+  if (!IsFile(page)) {
+    MessageDlg("ヘルプが見つかりません。次の場所を探しました:\n" + AnsiToUtf8(page), mtError, mbOK);
+    return;
+  }
+  const auto opened = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(Handle(), L"open", AnsiToWide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (opened <= 32)
+    MessageDlg("ヘルプを開けませんでした。ブラウザーで次のファイルを開いてください:\n" + AnsiToUtf8(page),
+               mtError, mbOK);
+}

@@ -1,0 +1,194 @@
+#include "filectrls.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "scoped.h"
+#include "stdctrls.h"
+#include "text.h"
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string FullPath(const std::string& path) {
+  const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::string full(size, '\0');
+  const DWORD length = GetFullPathNameA(path.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return {};
+  full.resize(length);
+  return full;
+}
+
+// Where each backslash of the path is, stepping over double-byte
+// characters, whose second byte may look like one.
+std::vector<std::size_t> Separators(const std::string& path) {
+  std::vector<std::size_t> at;
+  for (const char* p = path.c_str(); *p; p = CharNextA(p))
+    if (*p == '\\') at.push_back(std::size_t(p - path.c_str()));
+  return at;
+}
+
+// The root's length: "C:\" or "\\server\share\".
+std::size_t RootLength(const std::string& path, const std::vector<std::size_t>& separators) {
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
+    return separators.size() > 3 ? separators[3] + 1 : path.size();
+  return std::min<std::size_t>(3, path.size());
+}
+
+std::vector<std::string> Subfolders(const std::string& folder) {
+  std::vector<std::string> names;
+  const std::string pattern = folder + (folder.back() == '\\' ? "*" : "\\*");
+  WIN32_FIND_DATAA found;
+  ScopedFind find(FindFirstFileA(pattern.c_str(), &found));
+  if (!find) return names;
+  do {
+    const std::string name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+      names.push_back(name);
+  } while (FindNextFileA(find.get(), &found));
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+  return names;
+}
+
+}  // namespace
+
+TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TWinControl(parent) {
+  TabStop = true;
+  CreateHandle(WC_LISTBOXW, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+               WS_EX_CLIENTEDGE);
+  char current[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
+  SetDirectory(length > 0 && length < MAX_PATH ? std::string(current, length) : "C:\\");
+}
+
+void TDirectoryListBox::SetItemHeight(int height) {
+  SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, height);
+}
+
+void TDirectoryListBox::SetDirectory(const std::string& path) {
+  std::string full = FullPath(path);
+  if (full.empty() || !IsFolder(full)) return;
+  const std::vector<std::size_t> separators = Separators(full);
+  if (full.size() > RootLength(full, separators) && !separators.empty() && separators.back() == full.size() - 1)
+    full.pop_back();
+  const bool changed = full != directory_;
+  directory_ = full;
+  Fill();
+  if (label_) label_->SetPathCaption(AnsiToUtf8(directory_));
+  if (changed && OnChange) OnChange();
+}
+
+void TDirectoryListBox::Fill() {
+  const std::vector<std::size_t> separators = Separators(directory_);
+  const std::size_t root = RootLength(directory_, separators);
+  paths_.clear();
+  std::vector<std::wstring> texts;
+  paths_.push_back(directory_.substr(0, root));
+  texts.push_back(AnsiToWide(paths_.back()));
+  std::size_t start = root;
+  int depth = 1;
+  for (std::size_t at : separators) {
+    if (at < root) continue;
+    paths_.push_back(directory_.substr(0, at));
+    texts.push_back(std::wstring(std::size_t(depth++) * 3, L' ') + AnsiToWide(directory_.substr(start, at - start)));
+    start = at + 1;
+  }
+  if (start < directory_.size()) {
+    paths_.push_back(directory_);
+    texts.push_back(std::wstring(std::size_t(depth++) * 3, L' ') + AnsiToWide(directory_.substr(start)));
+  }
+  const int current = int(paths_.size()) - 1;
+  const std::string prefix = directory_.back() == '\\' ? directory_ : directory_ + "\\";
+  for (const std::string& name : Subfolders(directory_)) {
+    paths_.push_back(prefix + name);
+    texts.push_back(std::wstring(std::size_t(depth) * 3, L' ') + AnsiToWide(name));
+  }
+
+  SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
+  SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
+  for (const std::wstring& text : texts) SendMessageW(Handle(), LB_ADDSTRING, 0, LPARAM(text.c_str()));
+  SendMessageW(Handle(), LB_SETCURSEL, WPARAM(current), 0);
+  SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+int TDirectoryListBox::ItemIndex() const { return int(SendMessageW(Handle(), LB_GETCURSEL, 0, 0)); }
+
+void TDirectoryListBox::SetItemIndex(int index) { SendMessageW(Handle(), LB_SETCURSEL, WPARAM(index), 0); }
+
+void TDirectoryListBox::OpenCurrent() {
+  const int index = ItemIndex();
+  if (index >= 0 && index < Count()) SetDirectory(ItemPath(index));
+}
+
+void TDirectoryListBox::SetDirLabel(TLabel* label) {
+  label_ = label;
+  if (label_) label_->SetPathCaption(AnsiToUtf8(directory_));
+}
+
+void TDirectoryListBox::Command(WORD notifyCode) {
+  if (notifyCode == LBN_DBLCLK) OpenCurrent();
+}
+
+TDriveComboBox::TDriveComboBox(TWinControl* parent) : TWinControl(parent) {
+  TabStop = true;
+  CreateHandle(WC_COMBOBOXW, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
+  const DWORD mask = GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (!(mask & (1u << i))) continue;
+    drives_.push_back(char('A' + i));
+    const wchar_t text[] = {wchar_t(L'A' + i), L':', 0};
+    SendMessageW(Handle(), CB_ADDSTRING, 0, LPARAM(text));
+  }
+}
+
+void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
+  list_ = list;
+  if (!list_) return;
+  list_->OnChange = [this] { SetDrive(list_->Directory()[0]); };
+  SetDrive(list_->Directory()[0]);
+}
+
+void TDriveComboBox::SetDrive(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+  if (letter == drive_) return;
+  drive_ = letter;
+  ShowDrive();
+  // Each drive has a current folder of its own, as "X:" names it.
+  if (list_ && list_->Directory()[0] != letter) list_->SetDirectory(std::string(1, letter) + ":");
+}
+
+void TDriveComboBox::ShowDrive() {
+  const auto found = std::find(drives_.begin(), drives_.end(), drive_);
+  SendMessageW(Handle(), CB_SETCURSEL, found == drives_.end() ? WPARAM(-1) : WPARAM(found - drives_.begin()), 0);
+}
+
+void TDriveComboBox::Command(WORD notifyCode) {
+  if (notifyCode != CBN_SELCHANGE) return;
+  const int index = int(SendMessageW(Handle(), CB_GETCURSEL, 0, 0));
+  if (index < 0 || index >= int(drives_.size())) return;
+  const char chosen = drives_[std::size_t(index)];
+  SetDrive(chosen);
+  // A drive that cannot be read (no disc) keeps the list where it was.
+  if (list_ && list_->Directory()[0] != chosen) {
+    drive_ = list_->Directory()[0];
+    ShowDrive();
+  }
+}
+
+LRESULT TDriveComboBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The height given is the selection field's; the dropped list gets room
+  // for several drives below it.
+  if (message == WM_WINDOWPOSCHANGING) {
+    auto& pos = *reinterpret_cast<WINDOWPOS*>(lParam);
+    if (!(pos.flags & SWP_NOSIZE) && pos.cy < 100) pos.cy += 160;
+  }
+  return TWinControl::WndProc(message, wParam, lParam);
+}

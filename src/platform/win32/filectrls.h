@@ -1,0 +1,72 @@
+// The folder list and the drive chooser of a folder picker. Paths are in
+// the ANSI code page, as file names are.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "wincontrol.h"
+
+class TLabel;
+
+// The current folder's drive root, each folder down to it, and the
+// folders inside it, indented by depth. A double click opens the folder of
+// the item; Enter is left to the form's default button.
+class TDirectoryListBox : public TWinControl {
+ public:
+  explicit TDirectoryListBox(TWinControl* parent);
+
+  // Full path; ends with a backslash only for a drive root.
+  const std::string& Directory() const { return directory_; }
+  // A path that is not an existing folder leaves the list where it is.
+  void SetDirectory(const std::string& path);
+  void SetItemHeight(int height);
+
+  int Count() const { return int(paths_.size()); }
+  // The folder of item index, as SetDirectory takes it.
+  const std::string& ItemPath(int index) const { return paths_[std::size_t(index)]; }
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  // Moves to the folder of the selected item.
+  void OpenCurrent();
+
+  // Shows Directory, shortened to fit.
+  void SetDirLabel(TLabel* label);
+  // Directory changed.
+  std::function<void()> OnChange;
+
+ protected:
+  void Command(WORD notifyCode) override;
+
+ private:
+  void Fill();
+
+  std::string directory_;
+  std::vector<std::string> paths_;  // one per item
+  TLabel* label_ = nullptr;
+};
+
+// The drives of the system, their letters in upper case. Choosing one
+// moves its folder list to that drive's current folder; the chooser
+// follows the list onto another drive.
+class TDriveComboBox : public TWinControl {
+ public:
+  explicit TDriveComboBox(TWinControl* parent);
+
+  char Drive() const { return drive_; }
+  void SetDrive(char letter);
+  void SetDirList(TDirectoryListBox* list);
+  // The letters offered, in the control's order.
+  const std::vector<char>& Drives() const { return drives_; }
+
+ protected:
+  void Command(WORD notifyCode) override;
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void ShowDrive();
+
+  std::vector<char> drives_;
+  char drive_ = 0;
+  TDirectoryListBox* list_ = nullptr;
+};
