@@ -1,6 +1,7 @@
 // Each test program gets a temporary folder of its own, removed when it
 // ends: programs, and their cases run as processes of their own, may run
-// side by side, from other checkouts too, without meeting in one folder.
+// side by side, from other builds and checkouts too, without meeting in one
+// folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,10 +19,11 @@ int main(int argc, char** argv) {
     folder = fs::temp_directory_path() / ("kivotra-test-" + std::to_string(random()));
   } while (!fs::create_directory(folder, error) && !error);
   if (!error) {
+    // GoogleTest's TempDir and the system's temporary folder alike.
 #ifdef _WIN32
-    _putenv_s("TEST_TMPDIR", folder.string().c_str());
+    for (const char* name : {"TEST_TMPDIR", "TMP", "TEMP"}) _putenv_s(name, folder.string().c_str());
 #else
-    setenv("TEST_TMPDIR", folder.c_str(), 1);
+    for (const char* name : {"TEST_TMPDIR", "TMPDIR"}) setenv(name, folder.c_str(), 1);
 #endif
   }
   testing::InitGoogleTest(&argc, argv);
