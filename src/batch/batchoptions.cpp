@@ -30,6 +30,23 @@ bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error) {
   return true;
 }
 
+bool ParseMemorySize(const std::string& text, std::uint64_t& bytes) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 12 || text.size() > digits + 1) return false;
+  int shift = 20;  // mebibytes when no unit is given
+  if (text.size() > digits) {
+    switch (text[digits] | 0x20) {
+      case 'k': shift = 10; break;
+      case 'm': shift = 20; break;
+      case 'g': shift = 30; break;
+      default: return false;
+    }
+  }
+  bytes = std::stoull(text.substr(0, digits)) << shift;
+  return bytes > 0;
+}
+
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string& error) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -48,7 +65,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
       return true;
     } else if (arg == "--mkdir") {
       options.MakeFolder = true;
-    } else if (arg[1] == 'r' || arg[1] == 'o' || arg[1] == 'j') {
+    } else if (arg[1] == 'r' || arg[1] == 'o' || arg[1] == 'j' || arg[1] == 'm') {
       // The value follows, attached ("-j4") or as the next argument.
       std::string value;
       if (arg.size() > 2) {
@@ -63,6 +80,11 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
         if (!ParseClipRect(value, options.Rect, error)) return false;
       } else if (arg[1] == 'o') {
         options.Folder = value;
+      } else if (arg[1] == 'm') {
+        if (!ParseMemorySize(value, options.Memory)) {
+          error = "bad memory budget '" + value + "': give a size such as 512M or 2G";
+          return false;
+        }
       } else {
         std::int32_t jobs;
         if (!TryStrToInt(value, jobs) || jobs < 1) {

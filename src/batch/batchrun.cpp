@@ -19,7 +19,7 @@ constexpr std::chrono::milliseconds kStopPoll{50};
 }  // namespace
 
 BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
-    : settings_(settings), stop_(stop) {}
+    : settings_(settings), stop_(stop), budget_(settings.MemoryLimit) {}
 
 void BatchRun::Add(const std::string& name) {
   const std::string keys[] = {CanonicalName(name), CanonicalName(ClipOutputName(name, settings_.Folder))};
@@ -35,7 +35,7 @@ void BatchRun::Add(const std::string& name) {
       if (found != lastWithKey_.end() && (after == SIZE_MAX || found->second > after)) after = found->second;
     }
     for (const std::string& key : keys) lastWithKey_[key] = index;
-    entries_.push_back({name, after});
+    entries_.push_back({{name}, after});
   }
 
   changed_.notify_all();
@@ -69,34 +69,55 @@ void BatchRun::Work() {
   std::unique_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
   ClipHooks hooks;
   hooks.Cancelled = [this] { return stop_.load(); };
+  TMemoryAccount& account = ThreadMemoryAccount();
+  account.Budget = &budget_;
+  account.Stop = &stop_;
+  const std::uint64_t cutBytes = std::uint64_t(std::max<std::int64_t>(0, std::int64_t(settings_.Rect.Right) - settings_.Rect.Left)) *
+                                 std::uint64_t(std::max<std::int64_t>(0, std::int64_t(settings_.Rect.Bottom) - settings_.Rect.Top)) * 4;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     while (next_ == entries_.size() && !Ended()) changed_.wait_for(lock, kStopPoll);
-    if (Ended()) return;
+    if (Ended()) break;
     const std::size_t i = next_++;
     Entry& entry = entries_[i];
     while (entry.After != SIZE_MAX && !entries_[entry.After].Done && !stop_) changed_.wait_for(lock, kStopPoll);
     lock.unlock();
 
-    ClipOutcome outcome = ClipOutcome::Cancelled;
+    BatchFileResult result = entry.Result;
     if (!stop_) {
       if (!image) {
         image = std::make_unique<moxSuperImage>(nullptr);
         image->WaitCursor = false;        // the cursor is the window's; workers leave it alone
         image->Gif().UseDelay = false;  // a batch has no one to show the frames to
+        image->Gif().Stop = &stop_;
       }
-      outcome = run_.ClipFile(*image, entry.Name, settings_.Rect, settings_.Folder, hooks);
+      // The cut-out is reserved with the picture, in one wait.
+      account.Prepay = cutBytes;
+      account.Refused = 0;
+      result.Outcome = run_.ClipFile(*image, result.Name, settings_.Rect, settings_.Folder, hooks);
+      // The worker holds nothing between files, so that its next wait
+      // cannot block another's.
+      image->Picture().SetSize(0, 0);
+      ReturnThreadCredit();
+      if (account.Refused && (result.Outcome == ClipOutcome::LoadFailed || result.Outcome == ClipOutcome::CutFailed)) {
+        result.Outcome = ClipOutcome::OverBudget;
+        result.Needed = account.Refused;
+      } else if (stop_ && result.Outcome == ClipOutcome::LoadFailed) {
+        result.Outcome = ClipOutcome::Cancelled;  // the decoder gave up at the stop request
+      }
     }
 
     lock.lock();
-    entry.Outcome = outcome;
+    entry.Result = result;
     entry.Done = true;
     ++finished_;
     changed_.notify_all();
   }
+  lock.unlock();
+  account = TMemoryAccount();
 }
 
-void BatchRun::Run(const std::function<void(std::size_t, const std::string&, ClipOutcome)>& report,
+void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)>& report,
                    const std::function<void(std::size_t, std::size_t)>& progress) {
   std::vector<std::thread> workers;
   try {
@@ -115,20 +136,19 @@ void BatchRun::Run(const std::function<void(std::size_t, const std::string&, Cli
       changed_.wait_for(lock, kStopPoll);
       continue;
     }
-    std::vector<std::pair<std::string, ClipOutcome>> batch;
+    std::vector<BatchFileResult> batch;
     const std::size_t first = reported;
-    for (; reported < entries_.size() && entries_[reported].Done; ++reported)
-      batch.emplace_back(entries_[reported].Name, entries_[reported].Outcome);
+    for (; reported < entries_.size() && entries_[reported].Done; ++reported) batch.push_back(entries_[reported].Result);
     const std::size_t nowFinished = finished_, known = entries_.size();
     lock.unlock();
-    for (std::size_t k = 0; k < batch.size(); ++k) report(first + k, batch[k].first, batch[k].second);
+    for (std::size_t k = 0; k < batch.size(); ++k) report(first + k, batch[k]);
     if (nowFinished != shown) progress(shown = nowFinished, known);
     lock.lock();
   }
   // Stopped while names were still to come.
   const std::vector<std::string> never = expected_;
   lock.unlock();
-  for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, never[k], ClipOutcome::Cancelled);
+  for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, {never[k]});
   changed_.notify_all();
   for (std::thread& t : workers) t.join();
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/memorybudget.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxrect.h"
 
@@ -18,6 +20,13 @@ struct BatchSettings {
   moxRect Rect;
   std::string Folder;
   unsigned Jobs = 1;
+  std::uint64_t MemoryLimit = 0;  // bytes all workers' pictures may take at once
+};
+
+struct BatchFileResult {
+  std::string Name;
+  ClipOutcome Outcome = ClipOutcome::Cancelled;
+  std::uint64_t Needed = 0;  // OverBudget: the memory the file asked for
 };
 
 class BatchRun {
@@ -41,22 +50,25 @@ class BatchRun {
   // thread, `report(i, name, outcome)` is called for every file in list
   // order as soon as it and all files before it are done, and
   // `progress(finished, known)` whenever a file finished. Files that share
-  // a source or output name go one after the other, in list order.
-  void Run(const std::function<void(std::size_t index, const std::string& name, ClipOutcome outcome)>& report,
+  // a source or output name go one after the other, in list order. The
+  // pictures and cut-outs of all workers together stay within
+  // settings.MemoryLimit: a worker waits while it is taken, and a file that
+  // needs more than all of it ends OverBudget.
+  void Run(const std::function<void(std::size_t index, const BatchFileResult& result)>& report,
            const std::function<void(std::size_t finished, std::size_t known)>& progress);
 
  private:
   struct Entry {
-    std::string Name;
+    BatchFileResult Result;
     std::size_t After;  // the file it must wait for, or SIZE_MAX
     bool Done = false;
-    ClipOutcome Outcome = ClipOutcome::Cancelled;
   };
   void Work();
   bool Ended() const;  // with mutex_ held: no file is still to come
 
   const BatchSettings settings_;
   const std::atomic<bool>& stop_;
+  TMemoryBudget budget_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Entry> entries_;  // a deque: entries stay where they are as it grows

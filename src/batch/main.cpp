@@ -21,7 +21,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: kivotra-batch [-r LEFT,TOP,RIGHT,BOTTOM] [-o DIR] [-j N] [--mkdir] FILE...\n"
+    "Usage: kivotra-batch [-r LEFT,TOP,RIGHT,BOTTOM] [-o DIR] [-j N] [-m SIZE] [--mkdir] FILE...\n"
     "Cuts one rectangle out of every FILE and writes it as a bitmap file at the\n"
     "bit depth and with the colours of the source, named after the source with\n"
     "the extension \".bmp\".\n"
@@ -31,6 +31,9 @@ const char kUsage[] =
     "  -o DIR                    write into DIR (default: beside each source)\n"
     "  --mkdir                   create DIR when it does not exist\n"
     "  -j N                      files at a time (default: one per core)\n"
+    "  -m SIZE                   memory all pictures and cut-outs in hand may take\n"
+    "                            at once, as 512M or 2G (default: a quarter of the\n"
+    "                            physical memory); a file that needs more is NG\n"
     "  -                         as a FILE: the names on standard input, one a\n"
     "                            line, each begun as soon as it arrives\n"
     "  --                        all that follows is a FILE\n"
@@ -52,6 +55,8 @@ const char kUsage[] =
     "closed standard output).\n";
 
 constexpr int kExitAllOk = 0, kExitSomeNg = 1, kExitUsage = 2;
+
+std::string Mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
 
 int Fail(const std::string& message) {
   std::cerr << "kivotra-batch: " << message << "\n";
@@ -114,6 +119,7 @@ int main(int argc, char** argv) {
   settings.Rect = options.Rect;
   settings.Folder = options.Folder;
   settings.Jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+  settings.MemoryLimit = options.Memory ? options.Memory : TMemoryBudget::DefaultLimit();
 
   stopsignals::Install();
   // Shared with the reader of standard input, which may still wait for a
@@ -129,12 +135,14 @@ int main(int argc, char** argv) {
   ResultLines lines;
   bool allOk = true;
   run->Run(
-      [&](std::size_t, const std::string& name, ClipOutcome outcome) {
+      [&](std::size_t, const BatchFileResult& result) {
         bar.Clear();
-        allOk = allOk && outcome == ClipOutcome::OK;
-        const std::string line = outcome == ClipOutcome::OK
-                                     ? "OK\t" + EscapeName(name) + "\n"
-                                     : "NG\t" + EscapeName(name) + "\t" + ClipReason(outcome) + "\n";
+        allOk = allOk && result.Outcome == ClipOutcome::OK;
+        std::string line = (result.Outcome == ClipOutcome::OK ? "OK\t" : "NG\t") + EscapeName(result.Name);
+        if (result.Outcome != ClipOutcome::OK) line += std::string("\t") + ClipReason(result.Outcome);
+        if (result.Outcome == ClipOutcome::OverBudget)
+          line += " (" + Mebibytes(result.Needed) + " of " + Mebibytes(settings.MemoryLimit) + ")";
+        line += "\n";
         if (lines.Print(line) || lines.Error() == 0) return;
         // Reported once; the files in hand are finished all the same.
         std::cerr << "kivotra-batch: standard output: " << std::strerror(lines.Error()) << "\n";

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 
 #define KIVOTRA_SPI_PLUGIN
 #include "talpavcl/susie/spiapi.h"
+#include "openedpicture.h"
 #include "wiccodecs.h"
 #include "wicpicture.h"
 
@@ -66,13 +69,15 @@ int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* h
   *header = *pixels = nullptr;
   PictureInput input;
   if (!ReadInput(source, offsetOrLength, flags, input)) return kReadError;
-  WicPicture picture;
-  DecodeResult r = picture.Open(input);
-  if (r != DecodeResult::Ok) return Answer(r);
+  std::unique_ptr<WicPicture> picture = TakeOpened(input);
+  if (!picture) {
+    picture = std::make_unique<WicPicture>();
+    if (const DecodeResult r = picture->Open(input); r != DecodeResult::Ok) return Answer(r);
+  }
   DecodeProgress told;
   if (progress) told = [&](int done, int total) { return progress(done, total, data) == 0; };
   ScopedLocal headerBlock, pixelBlock;
-  r = picture.Decode(told, headerBlock, pixelBlock);
+  const DecodeResult r = picture->Decode(told, headerBlock, pixelBlock);
   if (r != DecodeResult::Ok) return Answer(r);
   *header = headerBlock.release();
   *pixels = pixelBlock.release();
@@ -119,16 +124,17 @@ int WINAPI GetPictureInfo(LPCSTR source, std::int32_t offsetOrLength, unsigned f
   if (!info) return kInternalError;
   PictureInput input;
   if (!ReadInput(source, offsetOrLength, flags, input)) return kReadError;
-  WicPicture picture;
-  const DecodeResult r = picture.Open(input);
+  auto picture = std::make_unique<WicPicture>();
+  const DecodeResult r = picture->Open(input);
   if (r != DecodeResult::Ok) return Answer(r);
-  const PictureLayout& layout = picture.Layout();
+  const PictureLayout& layout = picture->Layout();
   *info = PictureInfo{};
   info->Width = std::int32_t(layout.width);
   info->Height = std::int32_t(layout.height);
   info->XDensity = std::uint16_t(layout.dpiX + 0.5);
   info->YDensity = std::uint16_t(layout.dpiY + 0.5);
   info->ColorDepth = std::int16_t(layout.bitCount);
+  KeepOpened(input, std::move(picture));
   return kSpiSuccess;
 }
 

@@ -25,12 +25,12 @@ std::wstring ReadText(Getter get) {
   return text;
 }
 
-// ".tif,.tiff" becomes "*.tif;*.tiff".
+// ".tif,.tiff" becomes "*.tif;*.tiff"; some systems list them with ";" already.
 std::string Patterns(const std::wstring& extensions) {
   std::string out;
   std::size_t start = 0;
   while (start <= extensions.size()) {
-    std::size_t end = extensions.find(L',', start);
+    std::size_t end = extensions.find_first_of(L",;", start);
     if (end == std::wstring::npos) end = extensions.size();
     std::wstring one = extensions.substr(start, end - start);
     while (!one.empty() && one.front() == L' ') one.erase(0, 1);
@@ -76,9 +76,8 @@ std::vector<CodecPattern> ReadPatterns(IWICBitmapDecoderInfo* info) {
 
 std::vector<Codec> ReadCodecs() {
   std::vector<Codec> codecs;
-  ScopedComInit com;
   ComPtr<IWICImagingFactory> factory;
-  if (!com.usable() || FAILED(CreateFactory(factory.put()))) return codecs;
+  if (FAILED(CreateFactory(factory.put()))) return codecs;
   ComPtr<IEnumUnknown> items;
   if (FAILED(factory->CreateComponentEnumerator(WICDecoder, WICComponentEnumerateDefault,
                                                 items.put())))
@@ -115,6 +114,11 @@ bool Matches(const CodecPattern& p, const std::uint8_t* head, std::size_t size) 
 }  // namespace
 
 HRESULT CreateFactory(IWICImagingFactory** factory) {
+  // COM comes up once on each thread that calls and stays: a picture opened
+  // by one call is decoded by the next, and the codecs' objects must outlive
+  // the call. A thread that has COM in another apartment keeps it.
+  thread_local const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(com) && com != RPC_E_CHANGED_MODE) return com;
   return CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                           IID_IWICImagingFactory, reinterpret_cast<void**>(factory));
 }

@@ -23,6 +23,7 @@ struct Codec {
 const std::vector<Codec>& Codecs();
 
 // The system's factory, or none when COM or the codecs are not there.
+// COM is started on the calling thread first.
 HRESULT CreateFactory(IWICImagingFactory** factory);
 
 // Whether a decoder of ours recognises a file by its first bytes.

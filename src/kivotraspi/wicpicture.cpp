@@ -1,5 +1,7 @@
 #include "wicpicture.h"
 
+#include <shlwapi.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -92,17 +94,19 @@ void NarrowGrey16(const std::uint8_t* from, std::uint32_t width, std::uint8_t* t
 }  // namespace
 
 DecodeResult WicPicture::OpenStream(const PictureInput& input, IStream** stream) {
-  HRESULT hr = factory_->CreateStream(file_.put());
+  HRESULT hr = factory_->CreateStream(wicStream_.put());
   if (FAILED(hr)) return FromHResult(hr);
   if (input.memory) {
-    hr = file_->InitializeFromMemory(const_cast<BYTE*>(input.memory), input.size);
+    hr = wicStream_->InitializeFromMemory(const_cast<BYTE*>(input.memory), input.size);
     if (FAILED(hr)) return FromHResult(hr);
-    *stream = file_.get();
+    *stream = wicStream_.get();
     return DecodeResult::Ok;
   }
   const std::wstring name = Wide(input.fileName);
   if (name.empty()) return DecodeResult::ReadError;
-  hr = file_->InitializeFromFilename(name.c_str(), GENERIC_READ);
+  // The user may write, rename or delete the file while a picture stays open.
+  hr = SHCreateStreamOnFileEx(name.c_str(), STGM_READ | STGM_SHARE_DENY_NONE, FILE_ATTRIBUTE_NORMAL,
+                              FALSE, nullptr, file_.put());
   if (FAILED(hr)) return DecodeResult::ReadError;
   *stream = file_.get();
   if (input.offset == 0) return DecodeResult::Ok;
@@ -113,15 +117,13 @@ DecodeResult WicPicture::OpenStream(const PictureInput& input, IStream** stream)
   ULARGE_INTEGER start, length;
   start.QuadPart = input.offset;
   length.QuadPart = stat.cbSize.QuadPart - input.offset;
-  hr = factory_->CreateStream(region_.put());
-  if (SUCCEEDED(hr)) hr = region_->InitializeFromIStreamRegion(file_.get(), start, length);
+  hr = wicStream_->InitializeFromIStreamRegion(file_.get(), start, length);
   if (FAILED(hr)) return FromHResult(hr);
-  *stream = region_.get();
+  *stream = wicStream_.get();
   return DecodeResult::Ok;
 }
 
 DecodeResult WicPicture::Open(const PictureInput& input) {
-  if (!com_.usable()) return DecodeResult::Internal;
   HRESULT hr = CreateFactory(factory_.put());
   if (FAILED(hr)) return DecodeResult::Internal;
   IStream* stream = nullptr;

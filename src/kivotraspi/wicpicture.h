@@ -47,9 +47,9 @@ class WicPicture {
   bool Converts(IWICBitmapSource* from, const GUID& to, ComPtr<IWICFormatConverter>& into);
   DecodeResult ReadRows(const DecodeProgress& progress, std::uint8_t* dib, std::size_t dibStride);
 
-  ScopedComInit com_;  // first in, last out: every COM object below goes before it
   ComPtr<IWICImagingFactory> factory_;
-  ComPtr<IWICStream> file_, region_;
+  ComPtr<IStream> file_;
+  ComPtr<IWICStream> wicStream_;  // over memory, or over a region of the file
   ComPtr<IWICBitmapDecoder> decoder_;
   ComPtr<IWICBitmapFrameDecode> frame_;
   ComPtr<IWICFormatConverter> viaBgra_, converter_;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "exceptions.h"
+#include "memorybudget.h"
 
 TBitmap::TBitmap() : canvas_(*this) {}
 
@@ -29,6 +30,9 @@ void TBitmap::Release() {
 #endif
   bits_ = nullptr;
   width_ = height_ = 0;
+  RefundMemory(account_, charged_);
+  account_ = nullptr;
+  charged_ = 0;
 }
 
 void TBitmap::SetSize(int width, int height) { Allocate(width, height, true); }
@@ -56,6 +60,10 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   }
   const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
   if (pixels > kMaxBitmapPixels) throw EOutOfResources("bitmap too large");
+  // Reserved before the block is made, so that parallel loads stay within
+  // their budget; given back by Release, also when the allocation fails.
+  account_ = ChargeThreadMemory(pixels * 4);
+  charged_ = account_ ? pixels * 4 : 0;
 #ifdef _WIN32
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

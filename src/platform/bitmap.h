@@ -15,6 +15,8 @@
 #include <windows.h>
 #endif
 
+struct TMemoryAccount;
+
 class TBitmap {
  public:
   TBitmap();
@@ -60,6 +62,8 @@ class TBitmap {
   int width_ = 0;
   int height_ = 0;
   std::uint32_t* bits_ = nullptr;
+  TMemoryAccount* account_ = nullptr;  // what the block is charged to, if anything
+  std::uint64_t charged_ = 0;
   TCanvas canvas_;
 #ifdef _WIN32
   HDC dc_ = nullptr;

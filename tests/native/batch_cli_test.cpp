@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <sys/select.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -480,5 +481,52 @@ TEST_F(BatchCli, AWriteProtectedOutputIsNotReplaced) {
   EXPECT_EQ(run.exit, 1);
   EXPECT_EQ(run.out, "NG\t" + a + "\toutput file is write-protected\n");
   EXPECT_EQ(ReadText(In("a.bmp")), "kept");
+}
+#endif
+
+namespace {
+// A GIF of a few bytes whose logical screen is width x height: drawn, it
+// takes width x height x 4 bytes, all of them touched by the background fill.
+void WriteScreenOnlyGif(const std::string& name, int width, int height) {
+  const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', std::uint8_t(width), std::uint8_t(width >> 8),
+                                 std::uint8_t(height), std::uint8_t(height >> 8), 0x80, 1, 0,
+                                 0, 0, 0, 255, 255, 255, ';'};
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+}  // namespace
+
+// A picture larger than the whole budget is refused, saying by how much.
+TEST_F(BatchCli, APictureLargerThanTheMemoryBudgetIsNG) {
+  WriteScreenOnlyGif(In("bomb.gif"), 23170, 23170);
+  const BatchResult run = Batch({"-m", "64M", "-o", In("out"), "--mkdir", In("bomb.gif")});
+  EXPECT_EQ(run.exit, 1) << run.err;
+  EXPECT_EQ(run.out, "NG\t" + In("bomb.gif") + "\tneeds more memory than the memory budget (2050 MiB of 64 MiB)\n");
+  EXPECT_TRUE(fs::is_empty(In("out")));
+  EXPECT_NE(Batch({"--help"}).out.find("-m SIZE"), std::string::npos);
+  EXPECT_EQ(Batch({"-m", "lots", In("bomb.gif")}).exit, 2);
+}
+
+#ifndef _WIN32
+// Six 64 MB pictures at six workers within a budget of 150 MB: they take
+// turns, and all of them are cut.
+TEST_F(BatchCli, WorkersShareTheMemoryBudget) {
+  std::vector<std::string> args = {"-j", "6", "-m", "150M", "-r", "0,0,9,9", "-o", In("out"), "--mkdir"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6; ++i) {
+    args.push_back(In("big" + std::to_string(i) + ".gif"));
+    WriteScreenOnlyGif(args.back(), 4000, 4000);
+    expected.push_back("OK\t" + args.back());
+  }
+  Running run(args);
+  ASSERT_TRUE(run.ReadLines(6));
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(wait4(run.pid, &status, 0, &usage), run.pid);
+  run.pid = -1;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(run.Lines(), expected);
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer keeps freed blocks for a while
+  EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at the peak";
+#endif
 }
 #endif

@@ -161,19 +161,3 @@ class ComPtr {
  private:
   T* p_ = nullptr;
 };
-
-// COM for this thread for this scope. A thread that already has COM in
-// another apartment keeps it: COM is usable there all the same.
-class ScopedComInit {
- public:
-  ScopedComInit() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ScopedComInit(const ScopedComInit&) = delete;
-  ScopedComInit& operator=(const ScopedComInit&) = delete;
-  ~ScopedComInit() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  bool usable() const { return SUCCEEDED(result_) || result_ == RPC_E_CHANGED_MODE; }
-
- private:
-  HRESULT result_;
-};

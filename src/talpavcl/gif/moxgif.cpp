@@ -122,6 +122,7 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
     // A file that ends between two blocks keeps what was drawn.
     if (stream.Read(&introducer, 1) != 1 || introducer == 0x3B) break;
     if (Aborted) break;
+    if (StopRequested()) ThrowInvalidGIF();
     if (introducer == 0x21) {
       std::uint8_t label;
       ReadGIFBytes(stream, &label, 1);

@@ -1,6 +1,7 @@
 // GIF87a / GIF89a decoder: draws every image and plain-text block of a file
 // onto a caller's bitmap, honouring the Graphic Control Extension.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,9 @@ class moxGIF : public TComponent {
   bool UseDelay = true;
   bool KeepSize = false;
   bool Aborted = false;
+  // Set from any thread: the load gives up between two rows or blocks with
+  // the invalid-image error.
+  const std::atomic<bool>* Stop = nullptr;
   // The Global Color Table's background entry; black for a file without one.
   TColor BackgroundColor = clBlack;
   std::uint32_t RasterOp = SRCCOPY;
@@ -78,6 +82,7 @@ class moxGIF : public TComponent {
   bool TransparencyInForce() const { return (FControlPacked & 1) != 0; }
   int Disposal() const { return (FControlPacked >> 2) & 7; }
   bool UserInputFlag() const { return (FControlPacked & 2) != 0; }
+  bool StopRequested() const { return Stop && Stop->load(std::memory_order_relaxed); }
 
   // Image data.
   void DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced);

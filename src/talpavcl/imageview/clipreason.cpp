@@ -8,6 +8,7 @@ const ClipReasonText kClipReasons[] = {
     {ClipOutcome::ReplacesListed, "output would replace another file given"},
     {ClipOutcome::SameOutput, "another file of this run has the same output name"},
     {ClipOutcome::NotRegularFile, "not a regular file"},
+    {ClipOutcome::OverBudget, "needs more memory than the memory budget"},
     {ClipOutcome::Cancelled, "stopped"},
     {ClipOutcome::WriteProtected, "output file is write-protected"},
     {ClipOutcome::WriteFailed, "cannot be written"},

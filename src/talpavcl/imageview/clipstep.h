@@ -50,6 +50,7 @@ enum class ClipOutcome {
   ReplacesListed,  // the output would replace another file of the run
   SameOutput,      // an earlier file of the run has the same output name
   NotRegularFile,  // a folder, pipe or device: never opened
+  OverBudget,      // the picture and its cut-out need more than the whole memory budget
   Cancelled,       // stopped before writing
   WriteProtected,  // an existing output the user may not write
   WriteFailed,

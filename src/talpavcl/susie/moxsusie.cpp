@@ -5,6 +5,7 @@
 #include "platform/bitmap.h"
 #include "platform/win32/registry.h"
 #include "spifilter.h"
+#include "talpavcl/support/helpfile.h"
 #include "talpavcl/support/moxfindfile.h"
 #include "talpavcl/support/textpath.h"
 
@@ -19,7 +20,14 @@ bool FileExists(const std::string& name) {
 
 }  // namespace
 
-moxSusie::moxSusie() { FindPluginFolder(); }
+moxSusie::moxSusie() {
+  FindPluginFolder();
+  // The plug-ins that come with the program are found without any setting;
+  // one of the same name in the system folder, loaded first, wins.
+  const std::string self = ModuleFileName();
+  LoadPlugins(self.substr(0, FileNameOffset(self)));
+  UpdateEnable();
+}
 
 moxSusie::~moxSusie() {
   // One at a time, so a long list does not unwind as a deep recursion.

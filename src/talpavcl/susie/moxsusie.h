@@ -13,7 +13,8 @@ class TBitmap;
 
 class moxSusie {
  public:
-  // Loads the plug-ins of the system folder the registry names.
+  // Loads the plug-ins of the system folder the registry names, then those
+  // of the program's own folder.
   moxSusie();
   ~moxSusie();
   moxSusie(const moxSusie&) = delete;

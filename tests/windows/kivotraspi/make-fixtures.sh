@@ -60,7 +60,10 @@ python3 - <<'PY'
 import struct, zlib
 def chunk(kind, data):
     return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-ihdr = struct.pack('>IIBBBBB', 60000, 60000, 8, 2, 0, 0, 0)
-idat = zlib.compress(b'\0' * 1000)
-open('broken-huge.png', 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', idat) + chunk(b'IEND', b''))
+def png(name, size):
+    ihdr = struct.pack('>IIBBBBB', size, size, 8, 2, 0, 0, 0)
+    idat = zlib.compress(b'\0' * 1000)
+    open(name, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', idat) + chunk(b'IEND', b''))
+png('broken-huge.png', 60000)      # more than a 32-bit process can hold
+png('broken-large.png', 16000)     # 768 MB: may be had, but the data is not there
 PY

@@ -1,5 +1,9 @@
 // kivotra.spi called through its exports as a host calls them, on pictures
 // of every depth made by ImageMagick, whose own reading is the reference.
+// The platform's raster constants go in before <windows.h> names them as macros.
+#include "platform/bitmap.h"
+#include "platform/colortable.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,26 +15,13 @@
 #include <vector>
 
 #include "platform/win32/scoped.h"
+#include "talpavcl/susie/moxsusie.h"
 #include "talpavcl/susie/spiapi.h"
 
 namespace {
 
-// The fixtures lie in the build tree; under Wine that is the Unix side.
-std::string HostPath(const std::string& path) {
-  using DosName = WCHAR*(CDECL*)(const char*);
-  const auto dosName = reinterpret_cast<DosName>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-  if (!dosName) return path;
-  WCHAR* wide = dosName(path.c_str());
-  if (!wide) return path;
-  char buffer[MAX_PATH * 2];
-  WideCharToMultiByte(CP_ACP, 0, wide, -1, buffer, sizeof buffer, nullptr, nullptr);
-  HeapFree(GetProcessHeap(), 0, wide);
-  return buffer;
-}
-
 std::string Fixture(const std::string& name) {
-  return HostPath(KIVOTRA_WIC_FIXTURES "/" + name);
+  return KIVOTRA_WIC_FIXTURES "/" + name;
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
@@ -57,8 +48,20 @@ Rgb ReadPpm(const std::string& path) {
   return out;
 }
 
+// The colour entries of a PNG file's PLTE chunk, red, green, blue each.
+std::vector<std::uint8_t> PngPalette(const std::string& path) {
+  const std::vector<std::uint8_t> png = ReadAll(path);
+  for (std::size_t at = 8; at + 8 <= png.size();) {
+    const std::size_t length = std::size_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    if (std::memcmp(&png[at + 4], "PLTE", 4) == 0 && at + 8 + length <= png.size())
+      return {png.begin() + std::ptrdiff_t(at + 8), png.begin() + std::ptrdiff_t(at + 8 + length)};
+    at += 12 + length;
+  }
+  return {};
+}
+
 struct Plugin {
-  ScopedLibrary module{LoadLibraryA(HostPath(KIVOTRA_SPI_FILE).c_str())};
+  ScopedLibrary module{LoadLibraryA(KIVOTRA_SPI_FILE)};
   GetPluginInfoProc getPluginInfo = Entry<GetPluginInfoProc>("GetPluginInfo");
   IsSupportedProc isSupported = Entry<IsSupportedProc>("IsSupported");
   GetPictureInfoProc getPictureInfo = Entry<GetPictureInfoProc>("GetPictureInfo");
@@ -184,7 +187,7 @@ TEST_P(SpiDepthTest, KeepsDepthColoursAndPixels) {
   const DepthCase& c = GetParam();
   const std::string path = Fixture(c.file);
   const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);
-  const Rgb reference = ReadPpm(HostPath(KIVOTRA_WIC_FIXTURES "/" + stem + ".ppm"));
+  const Rgb reference = ReadPpm(Fixture(stem + ".ppm"));
   ASSERT_GT(reference.width, 0) << "reference reading of " << c.file;
 
   EXPECT_TRUE(ThePlugin().Supports(path));
@@ -206,6 +209,13 @@ TEST_P(SpiDepthTest, KeepsDepthColoursAndPixels) {
     EXPECT_LE(dib.palette.size(), 1u << c.bitCount);
   } else {
     EXPECT_TRUE(dib.palette.empty());
+  }
+  const std::vector<std::uint8_t> plte = PngPalette(path);
+  if (!plte.empty()) {
+    // A palette file's own colours, in its own order.
+    std::vector<std::uint8_t> got;
+    for (const RGBQUAD& q : dib.palette) got.insert(got.end(), {q.rgbRed, q.rgbGreen, q.rgbBlue});
+    EXPECT_EQ(got, plte);
   }
   const int difference = LargestDifference(dib.Colours(), reference);
   EXPECT_GE(difference, 0) << c.file << ": not the size ImageMagick reads";
@@ -243,7 +253,8 @@ TEST_F(SpiTest, DeclaresTheCodecsFormatsButNotBitmapOrGif) {
   int k = 1;
   for (; !plugin.Info(2 * k + 1).empty(); ++k) {
     const std::string pattern = plugin.Info(2 * k);
-    EXPECT_EQ(pattern.rfind("*.", 0), 0u) << pattern;
+    for (std::size_t at = 0; at != std::string::npos; at = pattern.find(';', at + 1))
+      EXPECT_EQ(pattern.compare(at ? at + 1 : 0, 2, "*."), 0) << pattern;
     patterns += pattern + ";";
   }
   EXPECT_GE(k - 1, 4) << patterns;
@@ -269,6 +280,7 @@ TEST_F(SpiTest, BrokenFilesFailCleanly) {
     bool supported;
   } cases[] = {{"broken-short.png", true}, {"broken-short.jpg", true},
                {"broken-zeros.png", true}, {"broken-huge.png", true},
+               {"broken-large.png", true},
                {"missing.png", false}};
   for (const auto& c : cases) {
     const std::string path = Fixture(c.file);
@@ -316,6 +328,88 @@ TEST_F(SpiTest, ReadsFromMemoryAndFromAnOffsetInAFile) {
                                                 std::streamsize(bytes.size()));
   result = ThePlugin().getPicture(inside.c_str(), 100, kSpiInputFile, &header, &pixels, nullptr, 0);
   EXPECT_EQ(LargestDifference(Take(result, header, pixels).Colours(), expected), 0);
+}
+
+}  // namespace
+
+namespace {
+
+void CopyTo(const std::string& from, const std::string& to) {
+  const std::vector<std::uint8_t> bytes = ReadAll(from);
+  std::ofstream(to, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A picture opened for its information is decoded again only when it is
+// the same file, unchanged.
+TEST_F(SpiTest, DecodesTheFileAskedForAfterAnotherFilesInformation) {
+  const Rgb rgb = ReadPpm(Fixture("png-rgb24.ppm")), grey = ReadPpm(Fixture("png-grey8.ppm"));
+  PictureInfo info = {};
+  ASSERT_EQ(ThePlugin().getPictureInfo(Fixture("png-rgb24.png").c_str(), 0, kSpiInputFile, &info), 0);
+  EXPECT_EQ(LargestDifference(Decode(Fixture("png-grey8.png")).Colours(), grey), 0);
+
+  const std::string changing = Fixture("changing.png");
+  CopyTo(Fixture("png-rgb24.png"), changing);
+  ASSERT_EQ(ThePlugin().getPictureInfo(changing.c_str(), 0, kSpiInputFile, &info), 0);
+  Sleep(20);  // a write time of its own
+  CopyTo(Fixture("png-grey8.png"), changing);
+  EXPECT_EQ(LargestDifference(Decode(changing).Colours(), grey), 0);
+
+  ASSERT_EQ(ThePlugin().getPictureInfo(changing.c_str(), 0, kSpiInputFile, &info), 0);
+  EXPECT_EQ(LargestDifference(Decode(changing).Colours(), grey), 0);
+  EXPECT_EQ(LargestDifference(Decode(Fixture("png-rgb24.png")).Colours(), rgb), 0);
+}
+
+}  // namespace
+
+namespace {
+
+Rgb Colours(const TBitmap& bitmap) {
+  Rgb out;
+  out.width = bitmap.Width();
+  out.height = bitmap.Height();
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const std::uint32_t p = bitmap.ScanLine(y)[x];
+      out.bytes.insert(out.bytes.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+    }
+  return out;
+}
+
+// The program's plug-in manager finds kivotra.spi in the program's own
+// folder (this test's, where the build puts a copy) with no setting at all.
+TEST_F(SpiTest, TheManagerFindsItBesideTheProgramAndDecodesThroughIt) {
+  moxSusie susie;
+  ASSERT_NE(susie.FindPlugin("kivotra.spi"), nullptr);
+  EXPECT_TRUE(susie.Enable());
+  EXPECT_NE(susie.GetFilter().find("|*.png"), std::string::npos) << susie.GetFilter();
+
+  const struct {
+    const char* file;
+    int bitCount;
+  } cases[] = {{"png-pal2.png", 4},    {"png-pal8.png", 8},    {"tif-bilevel.tif", 1},
+               {"png-grey8.png", 8},   {"jpg-orient6.jpg", 24}, {"png-rgba32.png", 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);
+    TBitmap bitmap;
+    ASSERT_TRUE(susie.LoadPicture(Fixture(c.file), bitmap));
+    EXPECT_EQ(susie.BitCount(), c.bitCount);
+    const ColorTable* table = susie.GetColorTable();
+    const std::vector<RGBQUAD> palette = Decode(Fixture(c.file)).palette;
+    ASSERT_EQ(table ? table->Count() : 0, palette.size());
+    for (std::size_t i = 0; i < palette.size(); ++i)
+      EXPECT_TRUE(table->Entries[i].Red == palette[i].rgbRed &&
+                  table->Entries[i].Green == palette[i].rgbGreen &&
+                  table->Entries[i].Blue == palette[i].rgbBlue)
+          << "entry " << i;
+    EXPECT_EQ(LargestDifference(Colours(bitmap), ReadPpm(Fixture(stem + ".ppm"))), 0);
+    susie.SetColorTable(nullptr);
+  }
+  for (const char* refused : {"bmp-rgb24.bmp", "broken-short.png", "broken-huge.png"}) {
+    TBitmap bitmap;
+    EXPECT_FALSE(susie.LoadPicture(Fixture(refused), bitmap)) << refused;
+  }
 }
 
 }  // namespace

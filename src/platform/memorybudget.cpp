@@ -1,0 +1,80 @@
+#include "memorybudget.h"
+
+#include <chrono>
+
+#include "exceptions.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+bool TMemoryBudget::Reserve(std::uint64_t bytes, bool wait, const std::atomic<bool>* stop) {
+  if (bytes > limit_) return false;
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (used_ + bytes > limit_) {
+    if (!wait || (stop && *stop)) return false;
+    // Stop requests come without a notification: looked at now and then.
+    released_.wait_for(lock, std::chrono::milliseconds(50));
+  }
+  used_ += bytes;
+  return true;
+}
+
+void TMemoryBudget::Release(std::uint64_t bytes) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    used_ -= bytes < used_ ? bytes : used_;
+  }
+  released_.notify_all();
+}
+
+std::uint64_t TMemoryBudget::DefaultLimit() {
+#ifdef _WIN32
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  std::uint64_t physical = GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : std::uint64_t(1) << 30;
+#else
+  std::uint64_t physical = std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE));
+#endif
+  std::uint64_t quarter = physical / 4;
+  if (sizeof(void*) == 4 && quarter > (std::uint64_t(1) << 30)) quarter = std::uint64_t(1) << 30;
+  return quarter ? quarter : std::uint64_t(256) << 20;
+}
+
+TMemoryAccount& ThreadMemoryAccount() {
+  thread_local TMemoryAccount account;
+  return account;
+}
+
+TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes) {
+  TMemoryAccount& a = ThreadMemoryAccount();
+  if (!a.Budget) return nullptr;
+  if (a.Credit >= bytes) {
+    a.Credit -= bytes;
+    return &a;
+  }
+  const bool first = a.Held == 0;
+  const std::uint64_t wanted = bytes - a.Credit + (first ? a.Prepay : 0);
+  // Waiting is only safe while this thread holds nothing.
+  if (!a.Budget->Reserve(wanted, first, a.Stop)) {
+    if (a.Held + wanted > a.Budget->Limit()) a.Refused = a.Held + wanted;
+    throw EOutOfResources("over the memory budget");
+  }
+  a.Held += wanted;
+  a.Credit = first ? a.Prepay : 0;
+  return &a;
+}
+
+void RefundMemory(TMemoryAccount* account, std::uint64_t bytes) {
+  if (!account || !account->Budget) return;
+  account->Budget->Release(bytes);
+  account->Held -= bytes < account->Held ? bytes : account->Held;
+}
+
+void ReturnThreadCredit() {
+  TMemoryAccount& a = ThreadMemoryAccount();
+  RefundMemory(&a, a.Credit);
+  a.Credit = 0;
+}

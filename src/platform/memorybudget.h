@@ -1,0 +1,50 @@
+// The memory that the pictures of several threads may take at once. A
+// thread draws on it through its account: the first bitmap of a piece of
+// work waits while others hold the budget; what the thread asks for while
+// it already holds some is granted at once or refused, so no two threads
+// ever wait for each other.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+class TMemoryBudget {
+ public:
+  explicit TMemoryBudget(std::uint64_t bytes) : limit_(bytes) {}
+  std::uint64_t Limit() const { return limit_; }
+
+  // False when `bytes` is more than the whole budget, or when `wait` is
+  // false and the budget is taken, or when `stop` was set while waiting.
+  bool Reserve(std::uint64_t bytes, bool wait, const std::atomic<bool>* stop);
+  void Release(std::uint64_t bytes);
+
+  // A quarter of physical memory; in a 32-bit process no more than 1 GiB of
+  // its address space.
+  static std::uint64_t DefaultLimit();
+
+ private:
+  const std::uint64_t limit_;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::uint64_t used_ = 0;
+};
+
+// What the calling thread's bitmaps draw on. Bitmaps made while none is set
+// (the window, tests) are bounded only by what the system gives.
+struct TMemoryAccount {
+  TMemoryBudget* Budget = nullptr;
+  const std::atomic<bool>* Stop = nullptr;
+  std::uint64_t Held = 0;    // reserved by this thread's bitmaps, credit included
+  std::uint64_t Credit = 0;  // reserved ahead for what the work is known to need
+  std::uint64_t Prepay = 0;  // added to the first reservation of a piece of work
+  std::uint64_t Refused = 0; // the last reservation refused for being over the whole budget
+};
+TMemoryAccount& ThreadMemoryAccount();
+
+// Called by the bitmap; returns the account charged (none when unbounded).
+// Throws EOutOfResources when refused.
+TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes);
+void RefundMemory(TMemoryAccount* account, std::uint64_t bytes);
+// At the end of a piece of work: the credit not drawn goes back.
+void ReturnThreadCredit();
