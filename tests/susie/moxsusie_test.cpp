@@ -98,6 +98,21 @@ TEST_F(SusieTest, KeepsTheUsablePluginsSortedByUnsignedBytes) {
   EXPECT_EQ(susie.GetFilter(), one + "|" + one + "|" + one);
 }
 
+TEST_F(SusieTest, APluginFindsItsOwnDllsBesideItAndFailsQuietlyWithout) {
+  Plugin(folder_, "needsdep.spi", KIVOTRA_TEST_NEEDSDEP_PLUGIN);
+  moxSusie without;
+  without.SetPluginFolder(folder_);
+  EXPECT_EQ(without.PluginCount(), 0);
+  EXPECT_FALSE(without.Enable());
+
+  const std::string with = Folder("with");
+  Plugin(with, "needsdep.spi", KIVOTRA_TEST_NEEDSDEP_PLUGIN);
+  Plugin(with, "spidep.dll", KIVOTRA_TEST_DEP_DLL);
+  moxSusie susie;
+  susie.SetPluginFolder(with);
+  EXPECT_EQ(ListedNames(susie), (Names{"needsdep.spi"}));
+}
+
 TEST_F(SusieTest, AnotherFolderOnlyAddsNamesNotYetLoaded) {
   Plugin(folder_, "ifbmp.spi");
   const std::string second = Folder("b") + "\\";  // a final backslash gets no second one

@@ -2,7 +2,8 @@
 // 1-, 8- and 24-bit pictures, declaring two formats. The words in its own
 // file name make it misbehave in one way each (see Quirks below), so one
 // DLL serves every test plug-in; built with KIVOTRA_TEST_NO_INFO it lacks
-// GetPluginInfo altogether.
+// GetPluginInfo altogether, and built with KIVOTRA_TEST_NEEDS_DEP it cannot
+// be loaded without spidep.dll.
 #define KIVOTRA_SPI_PLUGIN
 #include "spiapi.h"
 
@@ -11,6 +12,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#ifdef KIVOTRA_TEST_NEEDS_DEP
+extern "C" __declspec(dllimport) int WINAPI SpiDepVersion();
+#endif
 
 namespace {
 
@@ -195,6 +200,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
 #ifndef KIVOTRA_TEST_NO_INFO
 int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
   if (index < 0 || bufferLength <= 0) return 0;
+#ifdef KIVOTRA_TEST_NEEDS_DEP
+  if (SpiDepVersion() != 1) return 0;
+#endif
   std::string text;
   if (quirks.allIndexes) {
     text = index == 0 ? "00IN" : "format " + std::to_string(index);
