@@ -15,7 +15,9 @@
 
 #include "magick_readback.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <atomic>
 #include <thread>
 
@@ -33,6 +35,14 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFixtures = KIVOTRA_FIXTURE_DIR "/batch/";
+
+long ProcessId() {
+#ifdef _WIN32
+  return long(_getpid());
+#else
+  return long(getpid());
+#endif
+}
 
 std::string BatchExe() {
   std::string exe = KIVOTRA_BATCH_EXE;
@@ -72,7 +82,8 @@ class BatchCli : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("kivotra-cli-") + info->name());
+    // The process id too: other builds on this machine run the same tests.
+    dir_ = fs::temp_directory_path() / (std::string("kivotra-cli-") + info->name() + "-" + std::to_string(ProcessId()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
