@@ -73,14 +73,19 @@ void TForm1::ClipAll() {
   std::string done;
   for (bool first = true;; first = false) {
     Application->ProcessMessages();
-    ListViewClip->SetFocus();  // a field losing the focus may show a message
+    // The focus goes to the list so that a field being left applies (and
+    // may show its message), but not from under a click in progress: a
+    // pressed button (the mouse captured) or Cancel held by the keyboard
+    // would lose it.
+    if (!GetCapture() && !ButtonCancel->Focused()) ListViewClip->SetFocus();
     const int row = first ? 0 : ListViewClip->SortedPosition(done);
     if (row >= ListViewClip->Count()) break;
     done = ListViewClip->ItemCaption(row);
+    // In view first: the focus mark would scroll it by one row only.
+    ListViewClip->MakeVisible(row);
     ListViewClip->SetItemFocused(row, true);
     ListViewClip->SetItemSelected(row, true);
     ListViewClip->SetSubItem(row, 0, "");
-    ListViewClip->MakeVisible(row);
     ListViewClip->Repaint();
 
     const bool ok = ClipFile(done);

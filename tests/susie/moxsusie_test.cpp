@@ -98,6 +98,21 @@ TEST_F(SusieTest, KeepsTheUsablePluginsSortedByUnsignedBytes) {
   EXPECT_EQ(susie.GetFilter(), one + "|" + one + "|" + one);
 }
 
+TEST_F(SusieTest, APluginFindsItsOwnDllsBesideItAndFailsQuietlyWithout) {
+  Plugin(folder_, "needsdep.spi", KIVOTRA_TEST_NEEDSDEP_PLUGIN);
+  moxSusie without;
+  without.SetPluginFolder(folder_);
+  EXPECT_EQ(without.PluginCount(), 0);
+  EXPECT_FALSE(without.Enable());
+
+  const std::string with = Folder("with");
+  Plugin(with, "needsdep.spi", KIVOTRA_TEST_NEEDSDEP_PLUGIN);
+  Plugin(with, "spidep.dll", KIVOTRA_TEST_DEP_DLL);
+  moxSusie susie;
+  susie.SetPluginFolder(with);
+  EXPECT_EQ(ListedNames(susie), (Names{"needsdep.spi"}));
+}
+
 TEST_F(SusieTest, AnotherFolderOnlyAddsNamesNotYetLoaded) {
   Plugin(folder_, "ifbmp.spi");
   const std::string second = Folder("b") + "\\";  // a final backslash gets no second one
@@ -280,6 +295,8 @@ TEST_F(SusieDecodeTest, PluginsThatBendTheRulesReadCorrectlyOrAreRefused) {
       {"v5bitfields.spi", "a.ppm", true},   {"core.spi", "a.pgm", true},
       {"core.spi", "a.ppm", true},          {"nolockheader.spi", "a.pgm", false},
       {"nolockpixels.spi", "a.pgm", false}, {"infotext.spi", "a.pbm", true},
+      {"nolocktext.spi", "a.pbm", true},    {"oneblock.spi", "a.pgm", false},
+      {"noblocks.spi", "a.pgm", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.plugin) + " " + c.file);
@@ -311,6 +328,18 @@ TEST_F(SusieDecodeTest, PictureTextIsCopiedAndItsHandleFreed) {
   EXPECT_EQ(plugin->Info.TextHandle, nullptr);
   EXPECT_EQ(plugin->Info.Width, 3);
   EXPECT_EQ(plugin->Info.ColorDepth, 1);
+
+  // A text block that cannot be locked leaves no text, and is freed all the same.
+  const std::string other = Folder("other");
+  Plugin(other, "nolocktext.spi");
+  moxSusie second;
+  second.SetPluginFolder(other);
+  ASSERT_EQ(second.PluginCount(), 1);
+  second.GetPlugin(0)->InfoText = "from an earlier picture";
+  second.SetFileName(folder_ + "\\a.pbm");
+  ASSERT_TRUE(second.Found());
+  EXPECT_FALSE(second.Current()->InfoText.has_value());
+  EXPECT_EQ(second.Current()->Info.TextHandle, nullptr);
 }
 
 TEST_F(SusieTest, APluginAnsweringEveryIndexIsAskedForABoundedFilter) {

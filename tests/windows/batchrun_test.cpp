@@ -13,8 +13,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialog_answerer.h"
@@ -568,6 +570,82 @@ TEST_F(RunOfFive, ClosingTheWindowDuringARunEndsTheProgramOnceTheRunIsOver) {
   ClickRun();
   EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
   EXPECT_TRUE(QuitRequested());
+  DiscardQuit();
+}
+
+// A run long enough for a user to act in. The user's input comes from a
+// thread of its own through the system's input queue, as a person's
+// would, while the window's thread is busy with the run.
+class LongRun : public Run {
+ protected:
+  static constexpr int kFiles = 80;
+  void SetUp() override {
+    Run::SetUp();
+    const std::string first = scratch.Path("000.dib");
+    WriteBitmap(first, 1000, 800, 24, {}, Gradient);
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = scratch.Path((i < 10 ? "00" : "0") + std::to_string(i) + ".dib");
+      if (i) CopyFileA(first.c_str(), name.c_str(), FALSE);
+      names.push_back(name);
+    }
+    form->AddFiles(names);
+    SetRect(0, 0, 9, 9);
+  }
+  int Done() const {
+    int ok = 0;
+    for (const std::string& result : Results()) ok += result == "OK";
+    return ok;
+  }
+  // Runs action on the user's thread once the preview starts loading the
+  // file with this index, and actions on the window's thread for others.
+  void RunWith(std::map<int, std::function<void()>> onWindow, int userAt, std::function<void()> user) {
+    HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    onWindow[userAt] = [reached] { SetEvent(reached); };
+    MessageSpy spy(form->GroupBoxImageInfo->Handle(), [&](UINT message, WPARAM, LPARAM lParam) {
+      if (message != WM_SETTEXT) return;
+      const std::string name = WideToUtf8(reinterpret_cast<const wchar_t*>(lParam));
+      for (const auto& [index, action] : onWindow)
+        if (name == AnsiToUtf8(names[std::size_t(index)])) action();
+    });
+    std::thread thread([&] {
+      if (WaitForSingleObject(reached, 20000) == WAIT_OBJECT_0) user();
+    });
+    ClickRun();
+    thread.join();
+    CloseHandle(reached);
+  }
+  Names names;
+};
+
+TEST_F(LongRun, CancelClickedAtHumanSpeedStopsTheRun) {
+  for (unsigned holdMs : {60u, 150u, 300u}) {
+    SCOPED_TRACE(holdMs);
+    SetResults(" ");
+    RunWith({}, 2, [&] { ClickWithMouse(form->ButtonCancel->Handle(), holdMs); });
+    EXPECT_TRUE(form->CancelRequested());
+    EXPECT_GE(Done(), 2);
+    EXPECT_LT(Done(), kFiles - 5);
+    EXPECT_FALSE(form->Running());
+  }
+}
+
+TEST_F(LongRun, AClosedWindowsRunStillPaintsAndStopsOnEscape) {
+  int paintsAfterClose = 0;
+  bool closed = false;
+  MessageSpy paints(form->ButtonHelp->Handle(), [&](UINT message, WPARAM, LPARAM) {
+    if (message == WM_PAINT && closed) ++paintsAfterClose;
+  });
+  RunWith({{2, [&] { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); }},
+           {4,
+            [&] {
+              closed = true;
+              InvalidateRect(form->ButtonHelp->Handle(), nullptr, TRUE);
+            }}},
+          8, [] { PressOnKeyboard(VK_ESCAPE); });
+  EXPECT_TRUE(form->CancelRequested());
+  EXPECT_LT(Done(), kFiles - 5);
+  EXPECT_GT(paintsAfterClose, 0);
+  EXPECT_TRUE(QuitRequested());  // the program still ends
   DiscardQuit();
 }
 

@@ -418,16 +418,20 @@ TEST_F(ClipList, OpeningTheMenuSetsWhatCanBeDone) {
 }
 
 TEST_F(ClipList, ShortcutsActThroughTheItemsWhileTheListHasTheFocus) {
-  Fill({"C:\\a.bmp", "C:\\b.bmp", "C:\\c.bmp"});
   std::vector<wchar_t> chars;
   list->OnKeyPress = [&](wchar_t& key) { chars.push_back(key); };
   list->SetFocus();
-  PutText(form->Handle(), "C:\\pasted.bmp\r\n");
 
-  // Disabled since the menu never opened: the keys are taken and do nothing.
-  Select({0});
-  PressWithCtrl(list->Handle(), 'C');
+  // On a fresh window, without the menu ever opened, a key acts exactly
+  // when its item would be enabled: no focused row, so Copy and Delete
+  // do nothing; the rows added by paste then give one.
+  PutText(form->Handle(), "C:\\a.bmp\r\nC:\\b.bmp\r\nC:\\c.bmp\r\n");
   PressWithCtrl(list->Handle(), 'V');
+  EXPECT_EQ(Rows(), (Names{"C:\\a.bmp", "C:\\b.bmp", "C:\\c.bmp"}));
+  list->SetItemFocused(list->FocusedIndex(), false);
+  Select({0});
+  PutText(form->Handle(), "C:\\pasted.bmp\r\n");
+  PressWithCtrl(list->Handle(), 'C');
   PressKey(list->Handle(), VK_DELETE);
   PressWithCtrl(list->Handle(), 'X');
   EXPECT_EQ(ClipboardText(), "C:\\pasted.bmp\r\n");
@@ -435,8 +439,8 @@ TEST_F(ClipList, ShortcutsActThroughTheItemsWhileTheListHasTheFocus) {
   EXPECT_TRUE(chars.empty());  // no control characters reached the list
   PressWithCtrl(list->Handle(), 'B');  // no item has it
   EXPECT_EQ(chars, (std::vector<wchar_t>{2}));
+  list->SetItemFocused(0, true);
 
-  form->PopupMenuClipListPopup();
   PressWithCtrl(list->Handle(), 'V');
   EXPECT_EQ(Rows(), (Names{"C:\\a.bmp", "C:\\b.bmp", "C:\\c.bmp", "C:\\pasted.bmp"}));
   Select({1});
@@ -456,15 +460,12 @@ TEST_F(ClipList, ShortcutsActThroughTheItemsWhileTheListHasTheFocus) {
   PressKey(form->EditSavePath->Handle(), VK_DELETE);
   EXPECT_EQ(Rows().size(), 2u);
 
-  // Text copied elsewhere after the menu found none is not pasted by key
-  // until the menu has opened again.
+  // Text copied elsewhere after the menu found none is pasted by key all
+  // the same: the key looks at the clipboard as the menu would.
   ClearClipboard(form->Handle());
   form->PopupMenuClipListPopup();
   PutText(form->Handle(), "C:\\later.bmp");
   list->SetFocus();
-  PressWithCtrl(list->Handle(), 'V');
-  EXPECT_EQ(Rows().size(), 2u);
-  form->PopupMenuClipListPopup();
   PressWithCtrl(list->Handle(), 'V');
   EXPECT_EQ(Rows().size(), 3u);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/application.h"
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
@@ -288,29 +289,46 @@ TEST_F(GVTest, RequestsComeBackWithOneNulAfterTheirBytes) {
             std::vector<std::int32_t>({10, 20, 310, 420}));
   EXPECT_EQ(number, 1);
 
+  // A command waited for holds off every other exchange until GV is done.
+  ASSERT_TRUE(gv.SendCommand("FileClose()", true));
+  EXPECT_TRUE(gv.Busy());
+  EXPECT_FALSE(gv.SendCommand("ViewDraft()", false));
+  EXPECT_FALSE(gv.RequestItem("WindowRect", 1));
+  for (int i = 0; i < 200 && gv.Busy(); ++i) {
+    Application->ProcessMessages();
+    Sleep(10);
+  }
+  EXPECT_FALSE(gv.Busy());
+  EXPECT_TRUE(gv.RequestWindowRect(rect, number));
+
   gv.Disconnect();
   EXPECT_FALSE(gv.IsOpen());
   EXPECT_TRUE(StandInGone());
+  EXPECT_EQ(Received(), "FileOpen(" + Fixture("bits8.bmp") + ")\nFileClose()\nExitGV()\n");
 }
 
 // A GV that misbehaves costs a false answer within the time limit, never a
-// hang, and leaves the caller's bitmap alone.
+// hang, and leaves the caller's bitmap alone. One that is gone or answers
+// wrongly ends the wait long before the limit.
 TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
   struct Case {
     const char* behaviour;
     bool loads;
+    bool waitsOutTheLimit;
   };
   const Case cases[] = {
-      {"never-ready", false},    {"lower-case", false},     {"trailing-blank", false},
-      {"core-header", false},    {"oversized-image", false}, {"exit-mid-way", false},
-      {"no-service", false},     {"slow-start 1500", true}, {"slow-ready 800", true},
-      {"zero-image-size", true}, {"unterminated", true},
+      {"never-ready", false, true},     {"lower-case", false, true},
+      {"trailing-blank", false, true},  {"core-header", false, false},
+      {"oversized-image", false, false}, {"exit-mid-way", false, false},
+      {"no-service", false, false},     {"slow-start 1500", true, false},
+      {"slow-ready 800", true, false},  {"zero-image-size", true, false},
+      {"unterminated", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.behaviour);
     Behave(c.behaviour);
     moxGV gv(nullptr);
-    gv.PollLimit = 1500;
+    gv.PollLimit = c.waitsOutTheLimit ? 1500 : 60000;
     gv.RequestTimeout = 3000;
     TBitmap bitmap;
     bitmap.SetSize(5, 4);
@@ -319,7 +337,7 @@ TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
     EXPECT_EQ(gv.LoadPicture(Fixture("bits24.bmp"), bitmap), c.loads);
     const DWORD elapsed = GetTickCount() - start;
     std::printf("%-16s %s in %lu ms\n", c.behaviour, c.loads ? "loaded" : "refused", elapsed);
-    EXPECT_LT(elapsed, gv.PollLimit + gv.RequestTimeout + 2500);
+    EXPECT_LT(elapsed, (c.waitsOutTheLimit ? gv.PollLimit : 0) + gv.RequestTimeout + 2500);
     if (c.loads) {
       EXPECT_EQ(gv.BitCount(), 24);
       EXPECT_NE(bitmap.Width(), 5);

@@ -219,6 +219,34 @@ TEST_F(MainWindow, TabWalksTheWindowsTabOrder) {
   EXPECT_EQ(f.ClipRect(), moxRect(0, 0, 640, 480));  // walking through the fields changes nothing
 }
 
+TEST_F(MainWindow, TabOrEnterIntoAFieldSelectsItsTextSoTypingReplacesIt) {
+  TForm1& f = *form;
+  struct Step {
+    const char* how;
+    TEdit* from;
+    UINT key;
+    bool shift;
+    TEdit* into;
+    Texts fields;  // after typing 7 there and leaving the field by Tab
+  };
+  const Step steps[] = {
+      {"Shift+Tab", f.EditHeight, VK_TAB, true, f.EditWidth, {"0", "0", "6", "479", "7", "480"}},
+      {"Tab", f.EditLeft, VK_TAB, false, f.EditTop, {"0", "7", "6", "479", "7", "473"}},
+      {"Enter", f.EditRight, VK_RETURN, false, f.EditBottom, {"0", "7", "6", "7", "7", "1"}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.how);
+    s.from->SetFocus();
+    Pump();
+    PressKey(s.from->Handle(), s.key, s.shift);
+    ASSERT_EQ(Focus(), s.into->Handle());
+    Type(s.into->Handle(), L"7", /*selectAll=*/false);
+    EXPECT_EQ(s.into->Text(), "7");
+    PressKey(s.into->Handle(), VK_TAB);
+    EXPECT_EQ(Fields(), s.fields);
+  }
+}
+
 TEST_F(MainWindow, FieldsApplyToTheRectangleWhenLeftOrOnEnter) {
   TForm1& f = *form;
   enum How { kLeave, kEnter };

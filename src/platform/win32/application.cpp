@@ -7,14 +7,21 @@
 #include "text.h"
 
 void TApplication::ProcessMessages() {
+  // A quit is left for the message loop, but only once everything else
+  // was handled: work that goes on after its window was closed still
+  // paints and hears Escape and Cancel.
   MSG msg;
+  bool quit = false;
+  int exitCode = 0;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {
-      PostQuitMessage(int(msg.wParam));  // leave it for the message loop
-      return;
+      quit = true;
+      exitCode = int(msg.wParam);
+      continue;
     }
     PumpMessage(msg);
   }
+  if (quit) PostQuitMessage(exitCode);
 }
 
 void TApplication::WaitForMessage(unsigned maxMilliseconds) {

@@ -16,6 +16,18 @@ void TApplication::AdoptForm(TForm* form) {
   if (!MainForm) MainForm = form;
 }
 
+void PumpMessage(MSG& msg) {
+  if (msg.hwnd && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+    TWinControl* control = TWinControl::FromHandle(msg.hwnd);
+    if (HACCEL keys = control ? control->ShortCuts() : nullptr; keys && TranslateAcceleratorW(msg.hwnd, keys, &msg))
+      return;
+    HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+    if (dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageW(root, &msg)) return;
+  }
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
 void TApplication::Run() {
   if (MainForm) MainForm->Show();
   MSG msg;

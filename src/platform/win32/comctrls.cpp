@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "menus.h"
-#include "messages.h"
 #include "text.h"
 
 TListView::TListView(TWinControl* parent) : TWinControl(parent) {
-  TabStop = true;
   CreateHandle(WC_LISTVIEWW, WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER, WS_EX_CLIENTEDGE);
 }
 
@@ -108,9 +106,18 @@ int TListView::FocusedIndex() const {
   return int(SendMessageW(Handle(), LVM_GETNEXTITEM, WPARAM(-1), MAKELPARAM(LVNI_FOCUSED, 0)));
 }
 
-void TListView::MakeVisible(int index) { SendMessageW(Handle(), LVM_ENSUREVISIBLE, WPARAM(index), TRUE); }
+void TListView::MakeVisible(int index) {
+  const int top = ListView_GetTopIndex(Handle());
+  if (index >= top && index < top + ListView_GetCountPerPage(Handle())) return;
+  // The row comes to the top: a walk down the rows scrolls a page at a
+  // time, not at every row.
+  RECT at{}, first{};
+  ListView_GetItemRect(Handle(), index, &at, LVIR_BOUNDS);
+  ListView_GetItemRect(Handle(), top, &first, LVIR_BOUNDS);
+  ListView_Scroll(Handle(), 0, at.top - first.top);
+}
 
-void TListView::Repaint() { RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
+void TListView::Repaint() { UpdateWindow(Handle()); }
 
 void TListView::BeginUpdate() { SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0); }
 
@@ -119,9 +126,15 @@ void TListView::EndUpdate() {
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+HACCEL TListView::ShortCuts() const { return PopupMenu ? PopupMenu->ShortCuts() : nullptr; }
+
 LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (PopupMenu) {
-    if (message == CN_KEYDOWN && PopupMenu->IsShortCut(ShortCutOfKey(WORD(wParam)))) return 1;
+    // HIWORD 1: from the accelerator table.
+    if (message == WM_COMMAND && HIWORD(wParam) == 1 && lParam == 0) {
+      PopupMenu->ShortCutPressed(LOWORD(wParam));
+      return 0;
+    }
     if (message == WM_CONTEXTMENU) {
       POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       if (lParam == -1) {

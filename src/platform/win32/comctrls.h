@@ -44,13 +44,15 @@ class TListView : public TWinControl {
   // The first selected row after `after` (from the top with -1); -1 when none.
   int NextSelected(int after = -1) const;
   int FocusedIndex() const;
-  // Scrolls the row into view; partly visible is enough.
+  // Scrolls a row that is out of view to the top of the view.
   void MakeVisible(int index);
   // Paints what has changed now, not when the queue gets to it.
   void Repaint();
   // Between the two the list is not drawn; EndUpdate draws it afresh.
   void BeginUpdate();
   void EndUpdate();
+
+  HACCEL ShortCuts() const override;
 
   std::function<void()> OnDblClick;
   // Opens on a right click or the menu key; its shortcuts work while the

@@ -60,7 +60,6 @@ std::vector<std::string> Subfolders(const std::string& folder) {
 }  // namespace
 
 TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TWinControl(parent) {
-  TabStop = true;
   CreateHandle(WC_LISTBOXW, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                WS_EX_CLIENTEDGE);
   char current[MAX_PATH];
@@ -138,7 +137,6 @@ void TDirectoryListBox::Command(WORD notifyCode) {
 }
 
 TDriveComboBox::TDriveComboBox(TWinControl* parent) : TWinControl(parent) {
-  TabStop = true;
   CreateHandle(WC_COMBOBOXW, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST);
   const DWORD mask = GetLogicalDrives();
   for (int i = 0; i < 26; ++i) {

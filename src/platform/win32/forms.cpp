@@ -1,7 +1,5 @@
 #include "forms.h"
 
-#include <algorithm>
-
 #include "fonts.h"
 #include "messages.h"
 #include "platform/application.h"
@@ -116,52 +114,13 @@ void TForm::ControlFocused(TWinControl* control) {
   if (control != this) activeControl_ = control;
 }
 
-namespace {
-void AppendInTabOrder(TWinControl* parent, std::vector<TWinControl*>& list) {
-  for (TWinControl* child : parent->Controls()) {
-    list.push_back(child);
-    AppendInTabOrder(child, list);
-  }
-}
-}  // namespace
-
 void TForm::SelectNext(TWinControl* current, bool forward) {
-  std::vector<TWinControl*> list;
-  AppendInTabOrder(this, list);
-  const int n = int(list.size());
-  if (n == 0) return;
-  int start = int(std::find(list.begin(), list.end(), current) - list.begin());
-  if (start == n) start = forward ? n - 1 : 0;  // not on the list: begin at an end
-  for (int step = 1; step <= n; ++step) {
-    TWinControl* candidate = list[std::size_t(((start + (forward ? step : -step)) % n + n) % n)];
-    if (candidate != current && candidate->TabStop && candidate->CanFocus()) {
-      candidate->SetFocus();
-      return;
-    }
-  }
-}
-
-bool TForm::DialogKey(TWinControl* target, WORD key) {
-  if (GetKeyState(VK_MENU) < 0) return false;
-  switch (key) {
-    case VK_TAB:
-      if (GetKeyState(VK_CONTROL) < 0) return false;
-      SelectNext(target == this ? nullptr : target, GetKeyState(VK_SHIFT) >= 0);
-      return true;
-    case VK_ESCAPE:
-      if (!CancelButton || !CancelButton->CanFocus()) return false;
-      CancelButton->Click();
-      return true;
-    case VK_RETURN:
-      if (auto* button = dynamic_cast<TButton*>(target)) {
-        button->Click();
-        return true;
-      }
-      if (!DefaultButton || !DefaultButton->CanFocus()) return false;
-      DefaultButton->Click();
-      return true;
-  }
-  return false;
+  HWND from = current && current != this ? current->Handle() : nullptr;
+  HWND next = GetNextDlgTabItem(Handle(), from, !forward);
+  if (!next || next == from) return;
+  // As the dialog navigation does it: typing then replaces the text.
+  if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+  ::SetFocus(next);
 }
 
 void TForm::Realign() {
@@ -183,6 +142,22 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SIZE:
       Realign();
+      break;
+    case WM_COMMAND:
+      // The dialog navigation's Escape and Enter.
+      if (lParam == 0 && HIWORD(wParam) == 0) {
+        if (LOWORD(wParam) == IDCANCEL && CancelButton && CancelButton->CanFocus()) {
+          CancelButton->Click();
+          return 0;
+        }
+        if (LOWORD(wParam) == IDOK) {
+          if (auto* button = dynamic_cast<TButton*>(FromHandle(GetFocus())))
+            button->Click();
+          else if (DefaultButton && DefaultButton->CanFocus())
+            DefaultButton->Click();
+          return 0;
+        }
+      }
       break;
     case WM_ACTIVATE:
       // Give the focus back to the control that had it, as a dialog does.

@@ -1,6 +1,6 @@
-// A top-level window holding controls, with the keyboard handling of a
-// dialog: Tab and Shift+Tab walk the tab order, Escape clicks the cancel
-// button, Enter clicks the focused button.
+// A top-level window holding controls, with the system's dialog
+// navigation: Tab and Shift+Tab walk the tab order (selecting an edit's
+// text), Escape clicks the cancel button, Enter clicks the focused button.
 #pragma once
 #include "wincontrol.h"
 
@@ -47,13 +47,9 @@ class TForm : public TWinControl {
   TModalResult ShowModal();
   TModalResult ModalResult = mrNone;
 
-  // Focuses the control after (or before) current in the tab order that
-  // can take the focus and is a tab stop, wrapping around at the ends.
+  // Focuses the control that Tab (or Shift+Tab) would go to from current.
   void SelectNext(TWinControl* current, bool forward = true);
 
-  // Keys of the dialog keyboard interface, seen before translation.
-  // True when the key was taken.
-  bool DialogKey(TWinControl* target, WORD key);
   void ControlFocused(TWinControl* control);
   // Places the controls that follow the form's size.
   void Realign();

@@ -2,14 +2,6 @@
 
 #include "text.h"
 
-TShortCut ShortCutOfKey(WORD virtualKey) {
-  TShortCut shortCut = TShortCut(virtualKey & 0xFF);
-  if (GetKeyState(VK_SHIFT) < 0) shortCut |= scShift;
-  if (GetKeyState(VK_CONTROL) < 0) shortCut |= scCtrl;
-  if (GetKeyState(VK_MENU) < 0) shortCut |= scAlt;
-  return shortCut;
-}
-
 std::string ShortCutToText(TShortCut shortCut) {
   const unsigned key = shortCut & 0xFF;
   std::string name;
@@ -38,35 +30,44 @@ void TMenuItem::SetEnabled(bool enabled) {
 
 TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), handle_(CreatePopupMenu()) {}
 
-TPopupMenu::~TPopupMenu() { DestroyMenu(handle_); }
+TPopupMenu::~TPopupMenu() = default;
 
 TMenuItem* TPopupMenu::Add(const std::string& caption, TShortCut shortCut) {
   const UINT id = UINT(items_.size()) + 1;  // 0 is "nothing chosen"
   auto* item = new TMenuItem(this, id, caption, shortCut);
   items_.push_back(item);
   if (caption == "-") {
-    AppendMenuW(handle_, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(Handle(), MF_SEPARATOR, 0, nullptr);
   } else {
     std::string text = caption;
     if (shortCut) text += "\t" + ShortCutToText(shortCut);
-    AppendMenuW(handle_, MF_STRING, id, Utf8ToWide(text).c_str());
+    AppendMenuW(Handle(), MF_STRING, id, Utf8ToWide(text).c_str());
+  }
+  if (shortCut) {
+    std::vector<ACCEL> keys;
+    for (const TMenuItem* each : items_) {
+      const TShortCut s = each->ShortCut();
+      if (!s) continue;
+      BYTE flags = FVIRTKEY;
+      if (s & scShift) flags |= FSHIFT;
+      if (s & scCtrl) flags |= FCONTROL;
+      if (s & scAlt) flags |= FALT;
+      keys.push_back(ACCEL{flags, WORD(s & 0xFF), WORD(each->id_)});
+    }
+    shortCuts_.reset(CreateAcceleratorTableW(keys.data(), int(keys.size())));
   }
   return item;
 }
 
 void TPopupMenu::Popup(HWND owner, int x, int y) {
   if (OnPopup) OnPopup();
-  const UINT id = UINT(TrackPopupMenu(handle_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0,
+  const UINT id = UINT(TrackPopupMenu(Handle(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0,
                                       owner, nullptr));
   if (id >= 1 && id <= items_.size()) items_[id - 1]->Click();
 }
 
-bool TPopupMenu::IsShortCut(TShortCut shortCut) {
-  if (!shortCut) return false;
-  for (TMenuItem* item : items_) {
-    if (item->ShortCut() != shortCut) continue;
-    if (item->Enabled()) item->Click();
-    return true;
-  }
-  return false;
+void TPopupMenu::ShortCutPressed(UINT id) {
+  if (id < 1 || id > items_.size()) return;
+  if (OnPopup) OnPopup();
+  if (TMenuItem* item = items_[id - 1]; item->Enabled()) item->Click();
 }

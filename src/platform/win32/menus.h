@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "scoped.h"
 
 // A virtual key in the low byte with the modifier flags above it.
 using TShortCut = unsigned short;
@@ -16,8 +17,6 @@ constexpr TShortCut scShift = 0x2000;
 constexpr TShortCut scCtrl = 0x4000;
 constexpr TShortCut scAlt = 0x8000;
 
-// The key of a key-down message with the modifier keys held at the time.
-TShortCut ShortCutOfKey(WORD virtualKey);
 // As a menu shows it: "Ins", "Del", "Ctrl+X".
 std::string ShortCutToText(TShortCut shortCut);
 
@@ -52,17 +51,23 @@ class TPopupMenu : public TComponent {
   // An item at the end, enabled; the caption "-" makes a separator.
   TMenuItem* Add(const std::string& caption, TShortCut shortCut = 0);
   const std::vector<TMenuItem*>& Items() const { return items_; }
-  HMENU Handle() const { return handle_; }
+  HMENU Handle() const { return handle_.get(); }
 
-  // Runs when the menu is about to open.
+  // Runs when the menu is about to open, and before a shortcut acts, so
+  // the items' enabled states are current either way.
   std::function<void()> OnPopup;
   // Opens the menu at a screen position and clicks the item chosen.
   void Popup(HWND owner, int x, int y);
-  // Clicks the enabled item with this shortcut. True when an item has it,
-  // enabled or not: a disabled item's key does nothing else either.
-  bool IsShortCut(TShortCut shortCut);
+
+  // The items' shortcuts as an accelerator table; each gives WM_COMMAND
+  // with the item's id.
+  HACCEL ShortCuts() const { return shortCuts_.get(); }
+  // A shortcut of the table pressed: clicks its item when enabled. The
+  // key is taken either way.
+  void ShortCutPressed(UINT id);
 
  private:
-  HMENU handle_;
+  ScopedMenu handle_;
+  ScopedAccelerators shortCuts_;
   std::vector<TMenuItem*> items_;
 };

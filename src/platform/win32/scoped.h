@@ -77,6 +77,22 @@ struct LocalMemoryTraits {
   static void Free(Handle h) { LocalFree(h); }
 };
 
+struct MenuTraits {
+  using Handle = HMENU;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { DestroyMenu(h); }
+};
+struct AcceleratorTraits {
+  using Handle = HACCEL;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { DestroyAcceleratorTable(h); }
+};
+struct GlobalMemoryTraits {
+  using Handle = HGLOBAL;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { GlobalFree(h); }
+};
+
 using ScopedFile = Scoped<KernelHandleTraits>;
 using ScopedFind = Scoped<FindHandleTraits>;
 using ScopedGdiObject = Scoped<GdiObjectTraits>;
@@ -85,6 +101,9 @@ using ScopedLibrary = Scoped<LibraryTraits>;
 using ScopedLocal = Scoped<LocalMemoryTraits>;
 using ScopedRegKey = Scoped<RegistryKeyTraits>;
 using ScopedDdeData = Scoped<DdeDataTraits>;
+using ScopedGlobal = Scoped<GlobalMemoryTraits>;
+using ScopedMenu = Scoped<MenuTraits>;
+using ScopedAccelerators = Scoped<AcceleratorTraits>;
 
 // A window's DC from GetDC, given back to that window.
 class ScopedWindowDC {

@@ -10,7 +10,6 @@
 #include "text.h"
 
 TButton::TButton(TWinControl* parent) : TWinControl(parent) {
-  TabStop = true;
   CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
 }
 
@@ -30,7 +29,6 @@ void TButton::Command(WORD notifyCode) {
 }
 
 TCheckBox::TCheckBox(TWinControl* parent) : TWinControl(parent) {
-  TabStop = true;
   CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
 }
 
@@ -49,8 +47,16 @@ void TCheckBox::Command(WORD notifyCode) {
 }
 
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent) {
-  TabStop = true;
   CreateHandle(WC_EDITW, WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+}
+
+LRESULT TEdit::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_SETFOCUS && GetKeyState(VK_LBUTTON) >= 0) {
+    const LRESULT result = TWinControl::WndProc(message, wParam, lParam);
+    SendMessageW(Handle(), EM_SETSEL, 0, -1);
+    return result;
+  }
+  return TWinControl::WndProc(message, wParam, lParam);
 }
 
 TLabel::TLabel(TWinControl* parent) : TWinControl(parent) {

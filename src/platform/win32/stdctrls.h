@@ -38,6 +38,11 @@ class TEdit : public TWinControl {
   explicit TEdit(TWinControl* parent);
   std::string Text() const { return Caption(); }
   void SetText(const std::string& text) { SetCaption(text); }
+
+ protected:
+  // Focus that comes by key (Tab, Enter, a form becoming active) selects
+  // the whole text, so typing replaces it; a click places the caret.
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 enum class TAlignment { taLeftJustify, taCenter };

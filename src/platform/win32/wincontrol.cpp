@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "forms.h"
-#include "messages.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "text.h"
@@ -50,7 +49,8 @@ TWinControl::~TWinControl() {
 
 void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exStyle) {
   HWND parentHandle = parent_ ? parent_->Handle() : nullptr;
-  if (parent_) style |= WS_CHILD;
+  // Each control a group of its own: arrow keys stay the control's.
+  if (parent_) style |= WS_CHILD | WS_GROUP;
   handle_ = CreateWindowExW(exStyle, className, L"", style, 0, 0, 0, 0, parentHandle, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
   if (!handle_) throw EOutOfResources("cannot create a window");
@@ -107,9 +107,13 @@ LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (TWinControl* child = FromHandle(header.hwndFrom)) return child->Notify(header);
       break;
     }
-    case CN_KEYDOWN: {
-      TForm* form = Form();
-      return form && form->DialogKey(this, WORD(wParam)) ? 1 : 0;
+    case WM_GETDLGCODE: {
+      // Enter is a character for a control that reads characters;
+      // otherwise the dialog navigation would take it.
+      LRESULT code = DefaultHandler(message, wParam, lParam);
+      const auto* msg = reinterpret_cast<const MSG*>(lParam);
+      if (OnKeyPress && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+      return code;
     }
     case WM_CHAR:
       if (OnKeyPress) {
@@ -186,16 +190,33 @@ bool TWinControl::CanFocus() const {
   return true;
 }
 
+namespace {
+std::vector<HWND> ChildWindows(HWND parent) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  return children;
+}
+}  // namespace
+
+std::vector<TWinControl*> TWinControl::Controls() const {
+  std::vector<TWinControl*> controls;
+  for (HWND child : ChildWindows(handle_))
+    if (TWinControl* control = FromHandle(child)) controls.push_back(control);
+  return controls;
+}
+
 int TWinControl::TabOrder() const {
   if (!parent_) return 0;
-  const auto& siblings = parent_->children_;
-  return int(std::find(siblings.begin(), siblings.end(), this) - siblings.begin());
+  const std::vector<HWND> siblings = ChildWindows(parent_->Handle());
+  return int(std::find(siblings.begin(), siblings.end(), handle_) - siblings.begin());
 }
 
 void TWinControl::SetTabOrder(int order) {
   if (!parent_) return;
-  auto& siblings = parent_->children_;
-  siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+  std::vector<HWND> siblings = ChildWindows(parent_->Handle());
+  siblings.erase(std::find(siblings.begin(), siblings.end(), handle_));
   order = std::clamp(order, 0, int(siblings.size()));
-  siblings.insert(siblings.begin() + order, this);
+  SetWindowPos(handle_, order == 0 ? HWND_TOP : siblings[std::size_t(order) - 1], 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

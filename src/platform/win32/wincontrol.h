@@ -49,12 +49,19 @@ class TWinControl : public TComponent {
   void SetFocus() { ::SetFocus(handle_); }
   bool Focused() const { return GetFocus() == handle_; }
 
-  // Whether Tab stops here.
-  bool TabStop = false;
-  // Place among the parent's children in the tab order, from 0.
+  // Place among the parent's children in the tab order, from 0: the
+  // windows' order, which the system's dialog navigation follows.
   int TabOrder() const;
   void SetTabOrder(int order);
-  const std::vector<TWinControl*>& Controls() const { return children_; }
+  // The children, in tab order.
+  std::vector<TWinControl*> Controls() const;
+
+  // Menu shortcuts that work while this control has the focus; the pump
+  // translates them into WM_COMMAND for it.
+  virtual HACCEL ShortCuts() const { return nullptr; }
+
+  // The control with this window, or null when it is not one of ours.
+  static TWinControl* FromHandle(HWND handle);
 
   // The focus moved from this control to another control of the same form.
   std::function<void()> OnExit;
@@ -78,9 +85,6 @@ class TWinControl : public TComponent {
   virtual void Command(WORD notifyCode) {}
   virtual LRESULT Notify(const NMHDR& header) { return 0; }
 
-  // The control with this window, or null when it is not one of ours.
-  static TWinControl* FromHandle(HWND handle);
-
  private:
   static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
   void Detach();
@@ -89,7 +93,7 @@ class TWinControl : public TComponent {
   WNDPROC defaultProc_ = nullptr;
   TWinControl* parent_;
   TAlign align_ = TAlign::alNone;
-  std::vector<TWinControl*> children_;  // in tab order
+  std::vector<TWinControl*> children_;  // in the order of creation
 };
 
 // Registers a plain window class of ours once; returns its name.

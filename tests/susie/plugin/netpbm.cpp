@@ -2,7 +2,8 @@
 // 1-, 8- and 24-bit pictures, declaring two formats. The words in its own
 // file name make it misbehave in one way each (see Quirks below), so one
 // DLL serves every test plug-in; built with KIVOTRA_TEST_NO_INFO it lacks
-// GetPluginInfo altogether.
+// GetPluginInfo altogether, and built with KIVOTRA_TEST_NEEDS_DEP it cannot
+// be loaded without spidep.dll.
 #define KIVOTRA_SPI_PLUGIN
 #include "spiapi.h"
 
@@ -11,6 +12,10 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#ifdef KIVOTRA_TEST_NEEDS_DEP
+extern "C" __declspec(dllimport) int WINAPI SpiDepVersion();
+#endif
 
 namespace {
 
@@ -26,6 +31,9 @@ struct Quirks {
   bool manyColors = false;     // "manycolors": colours-used 300
   bool lockHeader = false;     // "nolockheader": a header block that cannot be locked
   bool lockPixels = false;     // "nolockpixels": a pixel block that cannot be locked
+  bool lockText = false;       // "nolocktext": a text block that cannot be locked
+  bool oneBlock = false;       // "oneblock": one block handed back as header and pixels
+  bool noBlocks = false;       // "noblocks": success, but no blocks
   bool topDown = false;        // "topdown": negative height, rows top first
   bool v5 = false;             // "v5": a 124-byte header
   bool core = false;           // "core": a 12-byte core header
@@ -51,6 +59,9 @@ void ReadQuirks(HINSTANCE self) {
   quirks.manyColors = has("manycolors");
   quirks.lockHeader = has("nolockheader");
   quirks.lockPixels = has("nolockpixels");
+  quirks.lockText = has("nolocktext");
+  quirks.oneBlock = has("oneblock");
+  quirks.noBlocks = has("noblocks");
   quirks.topDown = has("topdown");
   quirks.v5 = has("v5");
   quirks.core = has("core");
@@ -178,6 +189,14 @@ int MakePicture(const Netpbm& p, HLOCAL* header, HLOCAL* pixels) {
 
   *header = Block(head, quirks.lockHeader);
   *pixels = Block(bits, quirks.lockPixels);
+  if (quirks.oneBlock) {
+    LocalFree(*pixels);
+    *pixels = *header;
+  } else if (quirks.noBlocks) {
+    LocalFree(*header);
+    LocalFree(*pixels);
+    *header = *pixels = nullptr;
+  }
   return 0;
 }
 
@@ -195,6 +214,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
 #ifndef KIVOTRA_TEST_NO_INFO
 int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
   if (index < 0 || bufferLength <= 0) return 0;
+#ifdef KIVOTRA_TEST_NEEDS_DEP
+  if (SpiDepVersion() != 1) return 0;
+#endif
   std::string text;
   if (quirks.allIndexes) {
     text = index == 0 ? "00IN" : "format " + std::to_string(index);
@@ -228,7 +250,9 @@ int WINAPI GetPictureInfo(LPCSTR source, std::int32_t, unsigned flags, PictureIn
   info->Width = p.width;
   info->Height = p.height;
   info->ColorDepth = std::int16_t(Depth(p));
-  if (quirks.infoText) {
+  if (quirks.lockText) {
+    info->TextHandle = LocalAlloc(LMEM_MOVEABLE, 0);
+  } else if (quirks.infoText) {
     const char text[] = "made by the test plug-in";
     info->TextHandle = LocalAlloc(LMEM_MOVEABLE, sizeof text);
     std::memcpy(LocalLock(info->TextHandle), text, sizeof text);

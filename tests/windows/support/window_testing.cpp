@@ -30,6 +30,30 @@ void Type(HWND target, const std::wstring& text, bool selectAll) {
   Pump();
 }
 
+void ClickWithMouse(HWND window, unsigned holdMs) {
+  RECT r;
+  GetWindowRect(window, &r);
+  SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Sleep(20);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  SendInput(1, &input, sizeof input);
+  Sleep(holdMs);
+  input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &input, sizeof input);
+}
+
+void PressOnKeyboard(WORD virtualKey) {
+  INPUT input[2] = {};
+  for (INPUT& i : input) {
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = virtualKey;
+  }
+  input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, input, sizeof input[0]);
+}
+
 namespace {
 bool timedOut = false;
 void CALLBACK StopLoop(HWND, UINT, UINT_PTR, DWORD) {

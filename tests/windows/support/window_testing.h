@@ -19,6 +19,13 @@ void PressKey(HWND target, UINT virtualKey, bool shift = false);
 // selectAll is set.
 void Type(HWND target, const std::wstring& text, bool selectAll = true);
 
+// Input as the user gives it, through the system's input queue, so it
+// reaches whatever window is under the mouse or has the focus then. Safe
+// to call from a thread of its own while the window's thread is busy.
+// A left click at the centre of the window, the button held for holdMs.
+void ClickWithMouse(HWND window, unsigned holdMs);
+void PressOnKeyboard(WORD virtualKey);
+
 // Runs the application's message loop until Terminate; false when it had
 // to be stopped after timeoutMs.
 bool RunUntilTerminated(unsigned timeoutMs = 5000);

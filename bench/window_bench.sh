@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The window's Run against kivotra-batch -j 1, both under Wine, in one run
+# on the same 200 bitmap files of 1920 x 1080 at 24 bits, cut to the
+# window's default 640 x 480. The window is driven from outside by
+# window_driver (paste, output folder, Run, wait for the last result).
+# Each contender runs once to warm up, then three times in turn; the best
+# time of each counts, as the machine may be busy with other work.
+#   bench/window_bench.sh [win32 build dir, default build/win32]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build/win32}" && pwd)"
+window="$build/src/kivotra.exe"
+batch="$build/src/batch/kivotra-batch.exe"
+driver="$build/bench/window_driver.exe"
+data="$root/build/bench-data"
+out="$root/build/bench-window-out"
+count=200
+
+for f in "$window" "$batch" "$driver"; do
+  [ -f "$f" ] || { echo "build $f first (cmake --build --preset win32)" >&2; exit 2; }
+done
+
+if [ "$(find "$data" -name 'frame-*.bmp' 2>/dev/null | wc -l)" -ne $count ]; then
+  echo "making $count test pictures in $data"
+  rm -rf "$data"
+  mkdir -p "$data"
+  /usr/bin/convert -size 1920x1080 -seed 3 plasma:fractal -type TrueColor BMP3:"$data/frame-000.bmp"
+  for i in $(seq 1 $((count - 1))); do cp "$data/frame-000.bmp" "$data/frame-$(printf %03d "$i").bmp"; done
+fi
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+names="$root/build/bench-window-names.txt"
+for f in "$data"/frame-*.bmp; do winpath "$f"; printf '\r\n'; done >"$names"
+
+bash "$root/tools/wine-env.sh" bash -s "$window" "$batch" "$driver" "$data" "$out" "$names" <<'INNER'
+set -euo pipefail
+window=$1 batch=$2 driver=$3 data=$4 out=$5 names=$6
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+now() { date +%s.%N; }
+fresh() { rm -rf "$out"; mkdir -p "$out"; sync; }
+run_batch() {
+  fresh
+  local start end
+  start=$(now)
+  wine "$batch" -j 1 -o "$(winpath "$out")" "$data"/frame-*.bmp >/dev/null
+  end=$(now)
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+run_window() {
+  fresh
+  wine "$driver" "$(winpath "$window")" "$(winpath "$names")" "$(winpath "$out")" | awk '{ print $1; if ($2 != $3) print "only " $2 " of " $3 " rows OK" > "/dev/stderr" }'
+}
+run_batch >/dev/null
+run_window >/dev/null
+t_batch=999999 t_window=999999
+for _ in 1 2 3; do
+  t_batch=$(awk -v a="$t_batch" -v b="$(run_batch)" 'BEGIN { print (b < a ? b : a) }')
+  t_window=$(awk -v a="$t_window" -v b="$(run_window)" 'BEGIN { print (b < a ? b : a) }')
+done
+echo "seconds for 200 files of 1920 x 1080, cut to 640 x 480, under Wine:"
+printf '%-36s %8.3f\n' "kivotra-batch.exe -j 1" "$t_batch" "kivotra.exe Run (driven)" "$t_window"
+awk -v a="$t_window" -v b="$t_batch" 'BEGIN { printf "%-36s %8.3f\n", "window / kivotra-batch -j 1", a / b }'
+INNER

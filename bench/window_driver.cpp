@@ -1,0 +1,217 @@
+// Drives kivotra.exe from outside as a user would and times its Run:
+// pastes the names into the list, names the output folder, clicks Run and
+// waits until the last row has its result. Prints the seconds and how many rows read "OK".
+//   window_driver KIVOTRA_EXE NAMES_FILE OUTPUT_FOLDER
+// NAMES_FILE holds one Windows path a line, UTF-8.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+  std::wstring wide(std::size_t(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), &wide[0], n);
+  return wide;
+}
+
+struct Found {
+  DWORD process;
+  HWND window = nullptr;
+};
+
+BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
+  auto& found = *reinterpret_cast<Found*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t name[32];
+  if (process == found.process && GetClassNameW(window, name, 32) && lstrcmpW(name, L"KivotraForm") == 0) {
+    found.window = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+struct Controls {
+  HWND list = nullptr, savePath = nullptr, run = nullptr;
+};
+
+BOOL CALLBACK FindControls(HWND child, LPARAM data) {
+  auto& controls = *reinterpret_cast<Controls*>(data);
+  wchar_t name[64], text[64];
+  GetClassNameW(child, name, 64);
+  GetWindowTextW(child, text, 64);
+  const HWND root = GetAncestor(child, GA_ROOT);
+  if (lstrcmpiW(name, WC_LISTVIEWW) == 0) controls.list = child;
+  // The output folder is the one edit straight on the window.
+  if (lstrcmpiW(name, L"Edit") == 0 && GetParent(child) == root) controls.savePath = child;
+  if (lstrcmpiW(name, L"Button") == 0 && lstrcmpW(text, L"実行") == 0) controls.run = child;
+  return TRUE;
+}
+
+// Texts the window holds, read through memory placed in its process.
+class Remote {
+ public:
+  explicit Remote(HANDLE process) : process_(process) {
+    block_ = VirtualAllocEx(process_, nullptr, kSize, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~Remote() { VirtualFreeEx(process_, block_, 0, MEM_RELEASE); }
+
+  std::wstring RowText(HWND list, int row, int column) {
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.cchTextMax = kTextChars;
+    item.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(block_) + sizeof item);
+    WriteProcessMemory(process_, block_, &item, sizeof item, nullptr);
+    DWORD_PTR n = 0;
+    if (!SendMessageTimeoutW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(block_), SMTO_NORMAL, 5000, &n)) return L"?";
+    return Read(static_cast<char*>(block_) + sizeof item, std::size_t(n));
+  }
+
+ private:
+  static constexpr int kTextChars = 1024;
+  static constexpr SIZE_T kSize = sizeof(LVITEMW) + kTextChars * sizeof(wchar_t);
+
+  std::wstring Read(const void* at, std::size_t chars) {
+    std::wstring text(chars < std::size_t(kTextChars) ? chars : std::size_t(kTextChars), L'\0');
+    if (!text.empty()) ReadProcessMemory(process_, at, &text[0], text.size() * sizeof(wchar_t), nullptr);
+    return text;
+  }
+
+  HANDLE process_;
+  void* block_;
+};
+
+void PutOnClipboard(HWND owner, const std::wstring& text) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<wchar_t*>(GlobalLock(block)));
+  GlobalUnlock(block);
+  while (!OpenClipboard(owner)) Sleep(10);
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+}
+
+void Key(WORD key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof input);
+}
+
+double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "window_driver: %s\n", what);
+  return 2;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 4) return Fail("usage: window_driver KIVOTRA_EXE NAMES_FILE OUTPUT_FOLDER");
+  std::vector<std::wstring> names;
+  {
+    FILE* in = _wfopen(argv[2], L"rb");
+    if (!in) return Fail("cannot read the names");
+    std::string line;
+    for (int c; (c = std::fgetc(in)) != EOF;) {
+      if (c == '\n' || c == '\r') {
+        if (!line.empty()) names.push_back(Wide(line));
+        line.clear();
+      } else {
+        line += char(c);
+      }
+    }
+    if (!line.empty()) names.push_back(Wide(line));
+    std::fclose(in);
+  }
+  // A paste takes at most 4095 characters: the names go in parts.
+  std::vector<std::wstring> parts(1);
+  for (const std::wstring& name : names) {
+    if (parts.back().size() + name.size() + 2 > 4000) parts.emplace_back();
+    parts.back() += name + L"\r\n";
+  }
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
+  if (!CreateProcessW(argv[1], &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    return Fail("cannot start the program");
+  WaitForInputIdle(started.hProcess, 10000);
+  Found found;
+  found.process = started.dwProcessId;
+  for (int i = 0; i < 200 && !found.window; ++i) {
+    EnumWindows(FindMainWindow, reinterpret_cast<LPARAM>(&found));
+    if (!found.window) Sleep(50);
+  }
+  if (!found.window) return Fail("no main window");
+  Controls controls;
+  EnumChildWindows(found.window, FindControls, reinterpret_cast<LPARAM>(&controls));
+  if (!controls.list || !controls.savePath || !controls.run) return Fail("controls not found");
+  Remote remote(started.hProcess);
+
+  // Paste the names: the menu opened once (a window that sets the items'
+  // states only then needs it), closed, then Ctrl+V on the list per part.
+  SetForegroundWindow(found.window);
+  PutOnClipboard(nullptr, parts.front());
+  PostMessageW(controls.list, WM_CONTEXTMENU, WPARAM(controls.list), -1);
+  Sleep(300);
+  Key(VK_ESCAPE, false);
+  Key(VK_ESCAPE, true);
+  Sleep(200);
+  int expected = 0;
+  for (const std::wstring& part : parts) {
+    PutOnClipboard(nullptr, part);
+    expected += int(std::count(part.begin(), part.end(), L'\n'));
+    Key(VK_CONTROL, false);
+    Key('V', false);
+    Key('V', true);
+    Key(VK_CONTROL, true);
+    DWORD_PTR rows = 0;
+    for (int i = 0; i < 200 && int(rows) != expected; ++i) {
+      Sleep(20);
+      SendMessageTimeoutW(controls.list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &rows);
+    }
+    if (int(rows) != expected) return Fail("the names were not pasted");
+  }
+  const int count = expected;
+  SendMessageW(controls.savePath, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
+
+  LARGE_INTEGER start, end;
+  QueryPerformanceCounter(&start);
+  PostMessageW(controls.run, BM_CLICK, 0, 0);
+  for (;;) {
+    Sleep(20);
+    const std::wstring last = remote.RowText(controls.list, count - 1, 1);
+    if (last == L"OK" || last == L"NG") break;
+    DWORD code = 0;
+    if (GetExitCodeProcess(started.hProcess, &code) && code != STILL_ACTIVE) return Fail("the program ended");
+    QueryPerformanceCounter(&end);
+    if (Seconds(start, end) > 600) {
+      std::fprintf(stderr, "last row \"%ls\"\n", last.c_str());
+      return Fail("the run did not end within 600 s");
+    }
+  }
+  QueryPerformanceCounter(&end);
+
+  int ok = 0;
+  for (int row = 0; row < count; ++row) ok += remote.RowText(controls.list, row, 1) == L"OK";
+  PostMessageW(found.window, WM_CLOSE, 0, 0);
+  WaitForSingleObject(started.hProcess, 10000);
+  std::printf("%.3f %d %d\n", Seconds(start, end), ok, count);
+  return ok == count ? 0 : 1;
+}
