@@ -8,7 +8,7 @@
 
 #include "bmpformat.h"
 
-class TBitmap;
+struct PixelRows;
 
 struct ColorEntry {
   std::uint8_t Red = 0, Green = 0, Blue = 0, Flags = 0;
@@ -31,7 +31,7 @@ ColorTablePtr CreateColorTable(const BitmapFormat& format, const std::uint8_t* i
 ColorTablePtr CreateColorTable(const void* header, std::size_t size);
 
 // Whether every pixel of the bitmap has its colour among the table's entries.
-bool HoldsEveryColor(const ColorTable& table, const TBitmap& bitmap);
+bool HoldsEveryColor(const ColorTable& table, const PixelRows& pixels);
 
-// Whether the bitmap shows more than `limit` distinct colours (at most 256).
-bool HasMoreColorsThan(const TBitmap& bitmap, std::size_t limit);
+// Whether the pixels show more than `limit` distinct colours (at most 256).
+bool HasMoreColorsThan(const PixelRows& pixels, std::size_t limit);
