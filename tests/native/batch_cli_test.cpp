@@ -15,9 +15,7 @@
 
 #include "magick_readback.h"
 
-#ifdef _WIN32
-#include <process.h>
-#else
+#ifndef _WIN32
 #include <atomic>
 #include <thread>
 
@@ -35,14 +33,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kFixtures = KIVOTRA_FIXTURE_DIR "/batch/";
-
-long ProcessId() {
-#ifdef _WIN32
-  return long(_getpid());
-#else
-  return long(getpid());
-#endif
-}
 
 std::string BatchExe() {
   std::string exe = KIVOTRA_BATCH_EXE;
@@ -82,8 +72,8 @@ class BatchCli : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // The process id too: other builds on this machine run the same tests.
-    dir_ = fs::temp_directory_path() / (std::string("kivotra-cli-") + info->name() + "-" + std::to_string(ProcessId()));
+    dir_ = fs::temp_directory_path() / (std::string("kivotra-cli-") + info->name() + "-" +
+                                         std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
