@@ -536,6 +536,11 @@ TEST(moxSuperImageLoad, LargeFileIsReadOnlyAsFarAsItsReaderNeeds) {
   small.width = 4;
   small.bitCount = 24;
   small.pixels.assign(12, 0x55);
+  BmpFields smallRle;
+  smallRle.width = 4;
+  smallRle.compression = 1;
+  smallRle.afterHeader = GreyEntries(256);
+  smallRle.pixels = {4, 7, 0, 1};
   struct Case {
     const char* what;
     std::vector<std::uint8_t> head;
@@ -545,6 +550,7 @@ TEST(moxSuperImageLoad, LargeFileIsReadOnlyAsFarAsItsReaderNeeds) {
       {"a bitmap with a broken header", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 99, 0, 0, 0}, false},
       {"a small bitmap, then nothing", MakeBmp(small), true},
       {"a GIF header, then nothing", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, false},
+      {"a small run-length bitmap, then nothing", MakeBmp(smallRle), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
