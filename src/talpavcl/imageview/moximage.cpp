@@ -118,15 +118,17 @@ std::string moxImage::GetFilter() {
   return std::string("すべてのﾌｧｲﾙ(*.*)|*.*") + "|ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB";
 }
 
-bool moxImage::LoadFile(const std::string& fileName) {
+bool moxImage::LoadFile(const std::string& fileName) { return LoadThrough(fileName, FSources) == moxLoadEnd::Loaded; }
+
+moxLoadEnd moxImage::LoadThrough(const std::string& fileName, const std::vector<moxPictureSource*>& sources) {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
-  if (fileName.empty()) return false;
+  if (fileName.empty()) return moxLoadEnd::Failed;
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
     std::uint8_t head[kPictureHeadSize];
     const PictureFile file{fileName, stream, head, stream.Read(head, sizeof head)};
-    for (moxPictureSource* source : FSources) {
+    for (moxPictureSource* source : sources) {
       if (!source->Accepts(file)) continue;
       LoadedPicture picture;
       if (!source->Load(file, Picture(), picture)) continue;
@@ -134,14 +136,15 @@ bool moxImage::LoadFile(const std::string& fileName) {
       Rgb565 = picture.Rgb565;
       SetColorTable(std::move(picture.ColorTable));
       FTableMayLackColors = picture.TableMayLackColors;
+      FMayExceed256Colors = picture.MayExceed256Colors;
       Invalidate();
-      return true;
+      return moxLoadEnd::Loaded;
     }
-    return false;
+    return moxLoadEnd::NotTaken;
   } catch (const std::exception&) {
     // The bitmap may show part of a picture.
     Invalidate();
-    return false;
+    return moxLoadEnd::Failed;
   }
 }
 
@@ -151,9 +154,16 @@ bool moxImage::SaveFile(const std::string& fileName) { return SaveBitmap(fileNam
 // what is written: a small cut-out of a large picture costs little.
 bool moxImage::SaveBitmap(const std::string& fileName, const PixelRows& bitmap) {
   const ColorTable* table = GetColorTable();
+  int depth = BitCount;
+  // Judged on the whole picture, so that every cut-out of one file gets
+  // one depth.
+  if (FMayExceed256Colors && HasMoreColorsThan(Picture(), 256)) {
+    depth = 24;
+    table = nullptr;
+  }
   if (table && FTableMayLackColors && !HoldsEveryColor(*table, bitmap)) table = nullptr;
-  return WaitCursor ? SaveBitmapFile(fileName, bitmap, BitCount, table, Rgb565)
-                    : WriteBitmapFile(fileName, bitmap, BitCount, table, Rgb565);
+  return WaitCursor ? SaveBitmapFile(fileName, bitmap, depth, table, Rgb565)
+                    : WriteBitmapFile(fileName, bitmap, depth, table, Rgb565);
 }
 
 void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {

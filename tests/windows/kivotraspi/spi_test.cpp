@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/scoped.h"
@@ -178,7 +179,9 @@ class SpiTest : public ::testing::Test {
 struct DepthCase {
   const char* file;
   int bitCount;
-  int tolerance;  // 0 where both readers must agree exactly
+  // 0 where both readers must agree exactly. Two JPEG decoders, or two ways
+  // of taking 16-bit samples to 8, may round a sample apart.
+  int tolerance;
 };
 
 class SpiDepthTest : public SpiTest, public ::testing::WithParamInterface<DepthCase> {};
@@ -231,15 +234,23 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"png-grey8.png", 8, 0}, DepthCase{"png-grey16.png", 8, 1},
                       DepthCase{"png-rgb24.png", 24, 0}, DepthCase{"png-rgb48.png", 24, 1},
                       DepthCase{"png-rgba32.png", 32, 0}, DepthCase{"png-greyalpha.png", 32, 0},
+                      DepthCase{"png-rgba64.png", 32, 1}, DepthCase{"png-interlaced.png", 24, 0},
+                      DepthCase{"tif-rgb48.tif", 24, 1}, DepthCase{"tif-grey16.tif", 8, 1},
+                      DepthCase{"tif-lzw.tif", 24, 0}, DepthCase{"jpg-progressive.jpg", 24, 0},
+                      DepthCase{"jpg-cmyk.jpg", 24, 1},
                       DepthCase{"tif-bilevel.tif", 1, 0}, DepthCase{"tif-pal4.tif", 4, 0},
                       DepthCase{"tif-pal8.tif", 8, 1}, DepthCase{"tif-grey8.tif", 8, 0},
                       DepthCase{"tif-rgb24.tif", 24, 0}, DepthCase{"tif-rgba32.tif", 32, 0},
                       DepthCase{"jpg-rgb24.jpg", 24, 0}, DepthCase{"jpg-grey8.jpg", 8, 0},
-                      DepthCase{"ico-32.ico", 32, 0}, DepthCase{"jpg-orient1.jpg", 24, 0},
+                      DepthCase{"ico-32.ico", 32, 0},
+                      DepthCase{"ico-sizes.ico", 32, 0}, DepthCase{"jpg-orient1.jpg", 24, 0},
                       DepthCase{"jpg-orient2.jpg", 24, 0}, DepthCase{"jpg-orient3.jpg", 24, 0},
                       DepthCase{"jpg-orient4.jpg", 24, 0}, DepthCase{"jpg-orient5.jpg", 24, 0},
                       DepthCase{"jpg-orient6.jpg", 24, 0}, DepthCase{"jpg-orient7.jpg", 24, 0},
-                      DepthCase{"jpg-orient8.jpg", 24, 0}));
+                      DepthCase{"jpg-orient8.jpg", 24, 0},
+                      DepthCase{"jpg-large-orient1.jpg", 24, 1},
+                      DepthCase{"jpg-large-orient5.jpg", 24, 1},
+                      DepthCase{"jpg-large-orient8.jpg", 24, 1}));
 
 }  // namespace
 
@@ -262,8 +273,14 @@ TEST_F(SpiTest, DeclaresTheCodecsFormatsButNotBitmapOrGif) {
     EXPECT_NE(patterns.find(ours), std::string::npos) << ours << " in " << patterns;
   for (const char* theirs : {"*.bmp;", "*.gif;"})
     EXPECT_EQ(patterns.find(theirs), std::string::npos) << theirs << " in " << patterns;
-  // A short buffer gets what fits and its terminator.
+  // A short buffer gets what fits and its terminator; a pattern list, whole patterns.
   EXPECT_EQ(plugin.Info(0, 3), "00");
+  for (int i = 1; i < k; ++i) {
+    const std::string whole = plugin.Info(2 * i);
+    const std::size_t second = whole.find(';', whole.find(';') + 1);
+    if (second == std::string::npos) continue;
+    EXPECT_EQ(plugin.Info(2 * i, int(second) + 2), whole.substr(0, second)) << whole;
+  }
 }
 
 TEST_F(SpiTest, LeavesBitmapAndGifFilesToTheProgram) {
@@ -410,6 +427,31 @@ TEST_F(SpiTest, TheManagerFindsItBesideTheProgramAndDecodesThroughIt) {
     TBitmap bitmap;
     EXPECT_FALSE(susie.LoadPicture(Fixture(refused), bitmap)) << refused;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The console program decodes on several threads at once.
+TEST_F(SpiTest, ThreadsDecodeAtOnceEachTheirOwnFile) {
+  const char* files[] = {"png-pal8.png", "jpg-orient6.jpg", "tif-rgb24.tif", "png-rgba32.png"};
+  std::vector<Rgb> expected;
+  for (const char* f : files) expected.push_back(Decode(Fixture(f)).Colours());
+  std::vector<int> wrong(std::size(files), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < std::size(files); ++t)
+    threads.emplace_back([&, t] {
+      const std::string path = Fixture(files[t]);
+      for (int round = 0; round < 10; ++round) {
+        PictureInfo info = {};
+        if (ThePlugin().getPictureInfo(path.c_str(), 0, kSpiInputFile, &info) != 0 ||
+            LargestDifference(Decode(path).Colours(), expected[t]) != 0)
+          ++wrong[t];
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < std::size(files); ++t) EXPECT_EQ(wrong[t], 0) << files[t];
 }
 
 }  // namespace
