@@ -112,6 +112,8 @@ void TForm1::CreateComponents() {
   ListViewClip->Sorted = true;
   ListViewClip->OnDblClick = [this] { KViewClick(); };
   ListViewClip->OnKeyPress = [this](wchar_t& key) { ListViewClipKeyPress(key); };
+  ListViewClip->OnSelectItem = [this](int row, bool selected) { ListViewClipSelectItem(row, selected); };
+  ListViewClip->OnInfoTip = [this](int row) { return ListViewClipInfoTip(row); };
   CreateClipListMenu();
   ListViewClip->PopupMenu = PopupMenuClipList;
   OpenDialog = new TOpenDialog(this);
@@ -175,6 +177,8 @@ void TForm1::SetAcceptFiles(bool flag) {
 
 bool TForm1::ShowFile(const std::string& name) {
   GroupBoxImageInfo->SetCaption(AnsiToUtf8(name));
+  // The caption is cut where the box ends; the tooltip has all of it.
+  GroupBoxImageInfo->SetHint(AnsiToUtf8(name));
   if (!Image->LoadFile(name)) {
     ButtonImageInfo->SetCaption("Invalid");
     return false;
