@@ -6,7 +6,7 @@
 
 #include "wicpicture.h"
 
-// Keeps `picture`, opened from `input`, in place of the one kept before.
+// Keeps `picture`, opened from `input`, in place of the one this thread kept before.
 void KeepOpened(const PictureInput& input, std::unique_ptr<WicPicture> picture);
 
 // The kept picture when it was opened from this same unchanged file by this

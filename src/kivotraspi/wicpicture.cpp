@@ -138,7 +138,10 @@ DecodeResult WicPicture::Open(const PictureInput& input) {
   GUID container;
   hr = decoder_->GetContainerFormat(&container);
   if (FAILED(hr) || !IsOurContainer(container)) return DecodeResult::UnknownFormat;
-  hr = decoder_->GetFrame(0, frame_.put());
+  // An icon holds one picture in several sizes: the largest shows it best.
+  // Of other files the first picture is the one shown.
+  const UINT frame = IsEqualGUID(container, GUID_ContainerFormatIco) ? LargestFrame() : 0;
+  hr = decoder_->GetFrame(frame, frame_.put());
   if (SUCCEEDED(hr)) hr = frame_->GetSize(&storedWidth_, &storedHeight_);
   if (FAILED(hr)) return FromHResult(hr);
   if (storedWidth_ == 0 || storedHeight_ == 0 || storedWidth_ > 0x7FFFFFFF ||
@@ -157,6 +160,23 @@ DecodeResult WicPicture::Open(const PictureInput& input) {
   layout_.dpiY = Plausible(layout_.dpiY);
   if (SwapsSides(orientation_)) std::swap(layout_.dpiX, layout_.dpiY);
   return DecodeResult::Ok;
+}
+
+UINT WicPicture::LargestFrame() {
+  UINT count = 0, largest = 0;
+  std::uint64_t largestArea = 0;
+  if (FAILED(decoder_->GetFrameCount(&count))) return 0;
+  for (UINT i = 0; i < count; ++i) {
+    ComPtr<IWICBitmapFrameDecode> frame;
+    UINT width = 0, height = 0;
+    if (FAILED(decoder_->GetFrame(i, frame.put())) || FAILED(frame->GetSize(&width, &height)))
+      continue;
+    if (std::uint64_t(width) * height > largestArea) {
+      largestArea = std::uint64_t(width) * height;
+      largest = i;
+    }
+  }
+  return largest;
 }
 
 DecodeResult WicPicture::ChooseLayout() {

@@ -42,6 +42,7 @@ class WicPicture {
 
  private:
   DecodeResult OpenStream(const PictureInput& input, IStream** stream);
+  UINT LargestFrame();
   DecodeResult ChooseLayout();
   DecodeResult Convert(const GUID& target);
   bool Converts(IWICBitmapSource* from, const GUID& to, ComPtr<IWICFormatConverter>& into);

@@ -5,10 +5,30 @@
 #include "exceptions.h"
 #include "memorybudget.h"
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#endif
+
 TBitmap::TBitmap() : canvas_(*this) {}
 
 #ifndef _WIN32
 void TBitmap::FreeBlock::operator()(std::uint32_t* p) const { std::free(p); }
+
+namespace {
+
+// A large picture is taken in huge pages where the system offers them: a
+// few page faults instead of one for every 4 KB first written.
+void* AllocateUncleared(std::size_t bytes) {
+  constexpr std::size_t kHugePage = std::size_t(2) << 20;
+  if (bytes < 2 * kHugePage) return std::malloc(bytes);
+  void* block = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+#ifdef MADV_HUGEPAGE
+  if (block) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+  return block;
+}
+
+}  // namespace
 #endif
 
 TBitmap::~TBitmap() { Release(); }
@@ -89,7 +109,7 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   // calloc: large blocks come from the system already zeroed, so they are
   // not cleared twice.
   storage_.reset(static_cast<std::uint32_t*>(clear ? std::calloc(std::size_t(pixels), 4)
-                                                   : std::malloc(std::size_t(pixels) * 4)));
+                                                   : AllocateUncleared(std::size_t(pixels) * 4)));
   if (!storage_) throw EOutOfResources("bitmap too large");
   bits_ = storage_.get();
   capacity_ = std::size_t(pixels);

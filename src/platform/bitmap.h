@@ -76,5 +76,23 @@ class TBitmap {
 #endif
 };
 
+// Rows of pixels inside a bitmap's block, as writers read them: the whole
+// bitmap (taken wherever a bitmap is given) or a part of it.
+struct PixelRows {
+  PixelRows(const TBitmap& whole)  // NOLINT: a bitmap stands for all its rows
+      : First(whole.Bits()), Stride(std::size_t(whole.Width())), Width(whole.Width()), Height(whole.Height()) {}
+  // `area` must lie inside the bitmap.
+  PixelRows(const TBitmap& bitmap, const TRect& area)
+      : First(bitmap.ScanLine(area.Top) + area.Left), Stride(std::size_t(bitmap.Width())),
+        Width(area.Right - area.Left), Height(area.Bottom - area.Top) {}
+
+  const std::uint32_t* Row(int y) const { return First + std::size_t(y) * Stride; }
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+
+  const std::uint32_t* First;
+  std::size_t Stride;  // pixels from one row to the next
+  int Width, Height;
+};
+
 // Largest pixel count a bitmap may have: keeps every byte size inside 31 bits.
 constexpr std::uint64_t kMaxBitmapPixels = (std::uint64_t(1) << 31) / 4 - 1;

@@ -78,10 +78,20 @@ void DecodeBitmapRows(const BitmapFormat& f, const std::uint32_t palette[256], c
           d[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
         }
         break;
-      case 24:
-        for (int x = 0; x < w; ++x, s += 3)
+      case 24: {
+        // Four pixels from three words.
+        int x = 0;
+        for (; x + 4 <= w; x += 4, s += 12) {
+          const std::uint32_t a = LoadLE32(s), b = LoadLE32(s + 4), c = LoadLE32(s + 8);
+          d[x] = a & 0xFFFFFF;
+          d[x + 1] = (a >> 24) | ((b & 0xFFFF) << 8);
+          d[x + 2] = (b >> 16) | ((c & 0xFF) << 16);
+          d[x + 3] = c >> 8;
+        }
+        for (; x < w; ++x, s += 3)
           d[x] = std::uint32_t(s[0]) | (std::uint32_t(s[1]) << 8) | (std::uint32_t(s[2]) << 16);
         break;
+      }
       case 32:
         if (plain32) {
           for (int x = 0; x < w; ++x, s += 4) d[x] = LoadLE32(s) & 0xFFFFFF;

@@ -28,7 +28,7 @@ ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
 // The table's colours in a set of twice as many slots as the largest table
 // has entries: it stays in the first-level cache, and a probe always ends
 // at the colour or at a free slot. Runs of one colour are looked up once.
-bool HoldsEveryColor(const ColorTable& table, const TBitmap& bitmap) {
+bool HoldsEveryColor(const ColorTable& table, const PixelRows& pixels) {
   constexpr int kBits = 9;
   constexpr std::uint32_t kSlots = 1u << kBits, kFree = 0xFFFFFFFF;
   std::uint32_t slots[kSlots];
@@ -42,9 +42,9 @@ bool HoldsEveryColor(const ColorTable& table, const TBitmap& bitmap) {
     slots[at] = color;
   }
   std::uint32_t previous = kFree;
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint32_t* row = bitmap.ScanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x) {
+  for (int y = 0; y < pixels.Height; ++y) {
+    const std::uint32_t* row = pixels.Row(y);
+    for (int x = 0; x < pixels.Width; ++x) {
       const std::uint32_t color = row[x] & 0xFFFFFF;
       if (color == previous) continue;
       std::uint32_t at = slot(color);

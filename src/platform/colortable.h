@@ -8,7 +8,7 @@
 
 #include "bmpformat.h"
 
-class TBitmap;
+struct PixelRows;
 
 struct ColorEntry {
   std::uint8_t Red = 0, Green = 0, Blue = 0, Flags = 0;
@@ -31,4 +31,4 @@ ColorTablePtr CreateColorTable(const BitmapFormat& format, const std::uint8_t* i
 ColorTablePtr CreateColorTable(const void* header, std::size_t size);
 
 // Whether every pixel of the bitmap has its colour among the table's entries.
-bool HoldsEveryColor(const ColorTable& table, const TBitmap& bitmap);
+bool HoldsEveryColor(const ColorTable& table, const PixelRows& pixels);

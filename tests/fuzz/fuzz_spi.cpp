@@ -18,7 +18,8 @@ namespace {
 // The two parts read back to back, as the plug-in object serves them.
 class PartsStream : public TStream {
  public:
-  PartsStream(const std::vector<std::uint8_t>& head, const std::uint8_t* pixels, std::size_t pixelSize)
+  PartsStream(const std::vector<std::uint8_t>& head, const std::uint8_t* pixels,
+              std::size_t pixelSize)
       : head_(head), pixels_(pixels), pixelSize_(pixelSize) {}
   std::size_t Read(void* buffer, std::size_t count) override {
     const std::size_t n =
@@ -56,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (pixelSize > pixelBytes) __builtin_trap();
   CreateColorTable(head.data() + 14, head.size() - 14);
   // Legal but huge pictures only slow the search down.
-  const std::int64_t w = std::int32_t(head[18] | (head[19] << 8) | (head[20] << 16) | (std::uint32_t(head[21]) << 24));
-  const std::int64_t h = std::int32_t(head[22] | (head[23] << 8) | (head[24] << 16) | (std::uint32_t(head[25]) << 24));
+  const std::int64_t w =
+      std::int32_t(head[18] | (head[19] << 8) | (head[20] << 16) | (std::uint32_t(head[21]) << 24));
+  const std::int64_t h =
+      std::int32_t(head[22] | (head[23] << 8) | (head[24] << 16) | (std::uint32_t(head[25]) << 24));
   if (w * (h < 0 ? -h : h) > (std::int64_t(1) << 22)) return 0;
   PartsStream stream(head, pixels.get(), pixelSize);
   TBitmap bmp;

@@ -72,7 +72,8 @@ class BatchCli : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("kivotra-cli-") + info->name());
+    dir_ = fs::temp_directory_path() / (std::string("kivotra-cli-") + info->name() + "-" +
+                                         std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

@@ -224,6 +224,22 @@ INSTANTIATE_TEST_SUITE_P(
                       InterlaceCase{"AllRowsUnderTransparency", 16, true, "08492A5B1C6D3E7F"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The copies land where the image is, and stop at the screen's edge.
+TEST(InterlacedRows, CopiesFollowTheImageAndStopAtTheScreen) {
+  Bytes stream = {1, 1, 2, 2};
+  GifBuilder gif(2, 20, kColors);
+  ImageOptions options;
+  options.interlaced = true;
+  options.minCodeSize = 5;
+  gif.Image(0, 10, 2, 16, stream, options).Trailer();
+  TBitmap bitmap;
+  LoadGif(gif.Data(), bitmap);
+  Picture expected(2, 20, kBackground);
+  expected.Fill(0, 10, 2, 18, PixelOf(kColors[1]));
+  expected.Fill(0, 18, 2, 20, PixelOf(kColors[2]));
+  EXPECT_EQ(Difference(expected, PictureOf(bitmap)), "");
+}
+
 TEST(GifColors, ValuesBeyondTheColourTableDrawBlack) {
   const std::vector<Rgb> four(kColors.begin(), kColors.begin() + 4), two(kColors.begin() + 10, kColors.begin() + 12);
   const Bytes global = {0, 1, 2, 3, 4, 5, 6, 7}, local = {0, 1, 2, 3, 1, 0, 3, 2};

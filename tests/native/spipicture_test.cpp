@@ -111,10 +111,10 @@ TEST(PictureHeader, ComputesAPixelSizeLeftZero) {
     std::size_t pixelBytes;
     std::uint32_t expected;
   } cases[] = {
-      {{40, 3, 2, 24}, 100, 24},      // rows of 9 bytes padded to 12
-      {{40, 3, -2, 24}, 100, 24},     // top-down
+      {{40, 3, 2, 24}, 100, 24},   // rows of 9 bytes padded to 12
+      {{40, 3, -2, 24}, 100, 24},  // top-down
       {{40, 17, 3, 1, 0, 0, 0, 0, 2}, 100, 12},
-      {{40, 3, 2, 24, 0, 30}, 100, 30},  // a given size is taken as it is
+      {{40, 3, 2, 24, 0, 30}, 100, 30},          // a given size is taken as it is
       {{40, 3, 2, 8, 1, 0, 0, 0, 256}, 77, 77},  // compressed: the whole block
   };
   for (const Case& c : cases) {
@@ -149,7 +149,8 @@ TEST(PictureHeader, RefusesWhatTheBlocksDoNotHold) {
     const Bytes block = Block(c.h);
     Bytes part;
     std::uint32_t pixelSize = 0;
-    EXPECT_FALSE(MakePictureHeader(block.data(), block.size() - c.cutHeader, c.pixelBytes, part, pixelSize))
+    EXPECT_FALSE(
+        MakePictureHeader(block.data(), block.size() - c.cutHeader, c.pixelBytes, part, pixelSize))
         << c.what;
   }
   Bytes part;
@@ -167,7 +168,10 @@ TEST(PictureHeader, ThePartsDecodeAsABitmapFile) {
   } cases[] = {
       // Rows bottom-up, each padded to 4 bytes; index i is (3i, 2i, i).
       {"8 bits", {40, 3, 2, 8, 0, 0, 0, 0, 256}, {1, 2, 3, 0, 4, 5, 6, 0}, 0x0C0804, 0x090603},
-      {"8 bits, core header", {12, 3, 2, 8, 0, 0, 0, 0, 256}, {1, 2, 3, 0, 4, 5, 6, 0}, 0x0C0804,
+      {"8 bits, core header",
+       {12, 3, 2, 8, 0, 0, 0, 0, 256},
+       {1, 2, 3, 0, 4, 5, 6, 0},
+       0x0C0804,
        0x090603},
       {"24 bits, top-down, V5 header",
        {124, 2, -2, 24},
@@ -201,8 +205,8 @@ TEST(PictureParts, ReadInPiecesOfAnySizeGiveBothPartsInOrder) {
     Bytes got;
     std::size_t position = 0;
     std::uint8_t buffer[16];
-    while (std::size_t n = ReadPictureParts(header.data(), header.size(), pixels.data(), pixels.size(),
-                                            position, buffer, piece)) {
+    while (std::size_t n = ReadPictureParts(header.data(), header.size(), pixels.data(),
+                                            pixels.size(), position, buffer, piece)) {
       got.insert(got.end(), buffer, buffer + n);
       position += n;
     }

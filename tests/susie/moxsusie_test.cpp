@@ -17,7 +17,8 @@ namespace {
 
 const std::string kPbm = "P4\n3 2\n" + std::string("\xA0\x40", 2);
 const std::string kPgm = "P5\n2 2\n255\n" + std::string("\x00\x80\xFF\x07", 4);
-const std::string kPpm = "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
+const std::string kPpm =
+    "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
 const char kFilter[] = "PBM|*.pbm|PGM and PPM|*.pgm;*.ppm";
 
 class SusieTest : public ::testing::Test {
@@ -42,7 +43,8 @@ class SusieTest : public ::testing::Test {
                      const char* build = KIVOTRA_TEST_PLUGIN) {
     ASSERT_TRUE(CopyFileA(build, (folder + "\\" + name).c_str(), FALSE)) << name;
   }
-  static std::string File(const std::string& folder, const std::string& name, const std::string& bytes) {
+  static std::string File(const std::string& folder, const std::string& name,
+                          const std::string& bytes) {
     const std::string path = folder + "\\" + name;
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
@@ -77,7 +79,8 @@ class SusieTest : public ::testing::Test {
 using Names = std::vector<std::string>;
 
 TEST_F(SusieTest, KeepsTheUsablePluginsSortedByUnsignedBytes) {
-  for (const char* name : {"ifnetpbm.spi", "ifbmp.spi", "IFJPEG.SPI", "noversion.spi"}) Plugin(folder_, name);
+  for (const char* name : {"ifnetpbm.spi", "ifbmp.spi", "IFJPEG.SPI", "noversion.spi"})
+    Plugin(folder_, name);
   Plugin(folder_, "noinfo.spi", KIVOTRA_TEST_NOINFO_PLUGIN);
   File(folder_, "BROKEN.SPI", "not a library");
   File(folder_, "other.dll", "");
@@ -168,13 +171,14 @@ TEST_F(SusieTest, AnEmptyFolderMeansTheCurrentOne) {
 TEST_F(SusieTest, TheDefaultFolderIsTheRegistrysSystemFolder) {
   Plugin(folder_, "ifnetpbm.spi");
   HKEY key;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup", 0,
-                            nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup", 0,
+                      nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
   char old[MAX_PATH] = {};
   DWORD oldSize = sizeof old;
-  const bool hadOld = RegQueryValueExA(key, "SysDir", nullptr, nullptr, reinterpret_cast<BYTE*>(old),
-                                       &oldSize) == ERROR_SUCCESS;
+  const bool hadOld = RegQueryValueExA(key, "SysDir", nullptr, nullptr,
+                                       reinterpret_cast<BYTE*>(old), &oldSize) == ERROR_SUCCESS;
   RegSetValueExA(key, "SysDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder_.c_str()),
                  DWORD(folder_.size() + 1));
   {
@@ -215,7 +219,8 @@ void ExpectPicture(const moxSusie& susie, const TBitmap& bitmap, const Expected&
   ASSERT_EQ(bitmap.Width(), e.width);
   ASSERT_EQ(bitmap.Height(), e.height);
   std::vector<std::uint32_t> got;
-  for (int y = 0; y < e.height; ++y) got.insert(got.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + e.width);
+  for (int y = 0; y < e.height; ++y)
+    got.insert(got.end(), bitmap.ScanLine(y), bitmap.ScanLine(y) + e.width);
   EXPECT_EQ(got, e.pixels);
 }
 

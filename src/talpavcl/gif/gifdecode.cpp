@@ -147,7 +147,7 @@ inline int moxGIF::OutputCode(int code) {
 void moxGIF::RowFinished() {
   // A huge image takes seconds; a stop request is seen within a row.
   if (StopRequested()) ThrowInvalidGIF();
-  EmitRows(TransparencyInForce() ? 1 : kPassRows[FPass]);
+  EmitRows(TransparencyInForce() || CopiesAtTheEnd() ? 1 : kPassRows[FPass]);
   FCurrentRow += kPassStep[FPass];
   // A pass that starts below the image is passed over.
   while (FPass >= 1 && FPass < 4 && FCurrentRow >= FImageHeight) {
@@ -188,6 +188,40 @@ void moxGIF::EmitRows(int count) {
   }
 }
 
+// Plain copies of interlaced rows show no one anything until the image is
+// done (nothing is painted meanwhile), so they are drawn once at its end,
+// only where no later pass has written: the same picture for a fraction of
+// the memory traffic. Other raster operations combine each copy with what
+// lies under it, so they are drawn as the rows come.
+bool moxGIF::CopiesAtTheEnd() const { return FPass > 0 && RasterOp == SRCCOPY && !TransparencyInForce(); }
+
+void moxGIF::DrawInterlaceCopies() {
+  if (!CopiesAtTheEnd()) return;
+  const int width = std::min(FImageWidth, FBitmap->Width() - FImageLeft);
+  const int height = std::min(FImageHeight, FBitmap->Height() - FImageTop);
+  if (width <= 0 || height <= 0) return;
+  // Whether pass p got as far as writing its row r.
+  auto written = [this](int p, int r) { return FPass > p || (FPass == p && r < FCurrentRow); };
+  for (int y = 0; y < height; ++y) {
+    // The rows of the passes that write row y, coarsest first; the last
+    // pass is the row's own.
+    int from[5] = {};
+    int own = 0;
+    for (int p = 1; p <= 4 && own == 0; ++p) {
+      if (y < kPassStart[p]) continue;
+      from[p] = y - (y - kPassStart[p]) % kPassStep[p];
+      if (from[p] == y) own = p;
+    }
+    if (written(own, y)) continue;
+    for (int p = own - 1; p >= 1; --p) {
+      if (y >= from[p] + kPassRows[p] || !written(p, from[p])) continue;
+      std::memcpy(FBitmap->ScanLine(FImageTop + y) + FImageLeft, FBitmap->ScanLine(FImageTop + from[p]) + FImageLeft,
+                  std::size_t(width) * sizeof(std::uint32_t));
+      break;
+    }
+  }
+}
+
 // The row the data ended in: the new values and what the row before left
 // behind them, copied plainly, without transparency or RasterOp.
 void moxGIF::FlushPartialRow() {
@@ -224,6 +258,15 @@ void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool inte
   FBitWindow = 0;
   FBitCount = 0;
 
+  // Also when the data turns out bad: the picture keeps what was drawn.
+  struct Copies {
+    moxGIF& gif;
+    bool done = false;
+    ~Copies() {
+      if (!done) gif.DrawInterlaceCopies();
+    }
+  } copies{*this};
+
   ResetTable();
   int previous = -1;
   for (;;) {
@@ -249,6 +292,8 @@ void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool inte
     }
     previous = code;
   }
+  copies.done = true;
+  DrawInterlaceCopies();
   FlushPartialRow();
   FRowBuffer.reset();
 }

@@ -95,6 +95,8 @@ class moxGIF : public TComponent {
   void EmitRows(int count);
   void RowFinished();
   void FlushPartialRow();
+  bool CopiesAtTheEnd() const;
+  void DrawInterlaceCopies();
   void SetRowColors(const ColorTable* table);
 
   ColorTablePtr FPalette;

@@ -52,13 +52,13 @@ class ColorSet {
   std::uint32_t keys_[kSlots];
 };
 
-int PictureColors(BitmapInfoBlock& info, const TBitmap& bitmap, int limit) {
+int PictureColors(BitmapInfoBlock& info, const PixelRows& bitmap, int limit) {
   ColorSet seen;
   int count = 0;
-  for (int y = bitmap.Height() - 1; y >= 0; --y) {
-    const std::uint32_t* row = bitmap.ScanLine(y);
+  for (int y = bitmap.Height - 1; y >= 0; --y) {
+    const std::uint32_t* row = bitmap.Row(y);
     std::uint32_t previous = kNoColor;
-    for (int x = 0; x < bitmap.Width(); ++x) {
+    for (int x = 0; x < bitmap.Width; ++x) {
       const std::uint32_t color = row[x] & 0xFFFFFF;
       if (color == previous) continue;
       previous = color;
@@ -73,16 +73,16 @@ int PictureColors(BitmapInfoBlock& info, const TBitmap& bitmap, int limit) {
 
 }  // namespace
 
-int BuildBitmapInfo(BitmapInfoBlock& info, const TBitmap& bitmap, int depth, const ColorTable* table,
+int BuildBitmapInfo(BitmapInfoBlock& info, const PixelRows& bitmap, int depth, const ColorTable* table,
                     bool rgb565) {
   info = BitmapInfoBlock{};
   info.Header.Size = kInfoHeaderSize;
   if (bitmap.Empty() || !IsWritableDepth(depth)) return -1;
-  const std::uint64_t imageSize = RowBytes(depth, bitmap.Width()) * std::uint64_t(bitmap.Height());
+  const std::uint64_t imageSize = RowBytes(depth, bitmap.Width) * std::uint64_t(bitmap.Height);
   if (imageSize > 0xFFFFFFFFu - kFileHeaderSize - kInfoHeaderSize - 4 * kMaxColorEntries) return -1;
 
-  info.Header.Width = bitmap.Width();
-  info.Header.Height = bitmap.Height();
+  info.Header.Width = bitmap.Width;
+  info.Header.Height = bitmap.Height;
   info.Header.Planes = 1;
   info.Header.BitCount = std::uint16_t(depth);
   info.Header.SizeImage = std::uint32_t(imageSize);

@@ -7,7 +7,7 @@
 #include "platform/bmpformat.h"
 #include "platform/colortable.h"
 
-class TBitmap;
+struct PixelRows;
 
 // The 40-byte info header, as host values.
 struct BitmapInfoHeader {
@@ -41,7 +41,7 @@ struct BitmapInfoBlock {
 // the bottom-left pixel on. 16-bit pixels are 5-5-5, or 5-6-5 with their
 // masks when `rgb565`. -1 for an empty bitmap or a depth that cannot be
 // written.
-int BuildBitmapInfo(BitmapInfoBlock& info, const TBitmap& bitmap, int depth, const ColorTable* table,
+int BuildBitmapInfo(BitmapInfoBlock& info, const PixelRows& bitmap, int depth, const ColorTable* table,
                     bool rgb565 = false);
 
 // Bytes StoreBitmapInfo writes: the header, the masks if any, the entries.

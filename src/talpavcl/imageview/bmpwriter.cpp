@@ -52,7 +52,16 @@ void Pack565(const std::uint32_t* pixels, int width, std::uint8_t* out) {
 }
 
 void Pack24(const std::uint32_t* pixels, int width, std::uint8_t* out) {
-  for (int x = 0; x < width; ++x, out += 3) {
+  // Four pixels into three words.
+  int x = 0;
+  for (; x + 4 <= width; x += 4, out += 12) {
+    const std::uint32_t a = pixels[x] & kColorMask, b = pixels[x + 1] & kColorMask;
+    const std::uint32_t c = pixels[x + 2] & kColorMask, d = pixels[x + 3] & kColorMask;
+    StoreLE32(out, a | (b << 24));
+    StoreLE32(out + 4, (b >> 8) | (c << 16));
+    StoreLE32(out + 8, (c >> 16) | (d << 8));
+  }
+  for (; x < width; ++x, out += 3) {
     const std::uint32_t p = pixels[x];
     out[0] = std::uint8_t(p);
     out[1] = std::uint8_t(p >> 8);
@@ -64,7 +73,7 @@ void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, out += 4) StoreLE32(out, pixels[x] & kColorMask);
 }
 
-bool WritePacked(const std::string& fileName, const TBitmap& bitmap, int depth, const ColorTable* table,
+bool WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth, const ColorTable* table,
                  bool rgb565) {
   BitmapInfoBlock info;
   const int count = BuildBitmapInfo(info, bitmap, depth, table, rgb565);
@@ -77,15 +86,15 @@ bool WritePacked(const std::string& fileName, const TBitmap& bitmap, int depth, 
   StoreFileHeader(header.data(), offset + info.Header.SizeImage, offset);
   StoreBitmapInfo(info, count, header.data() + kFileHeaderSize);
 
-  const int width = bitmap.Width();
+  const int width = bitmap.Width;
   const std::size_t rowBytes = std::size_t(RowBytes(depth, width));
   std::vector<std::uint8_t> row(rowBytes);
   ColorLookup lookup(info.Colors, count);
 
   TSafeFileWriter file(fileName);
   if (!file.Write(header.data(), header.size())) return false;
-  for (int y = bitmap.Height() - 1; y >= 0; --y) {
-    const std::uint32_t* pixels = bitmap.ScanLine(y);
+  for (int y = bitmap.Height - 1; y >= 0; --y) {
+    const std::uint32_t* pixels = bitmap.Row(y);
     switch (depth) {
       case 16: (bitFields ? Pack565 : Pack16)(pixels, width, row.data()); break;
       case 24: Pack24(pixels, width, row.data()); break;
@@ -102,7 +111,7 @@ bool WritePacked(const std::string& fileName, const TBitmap& bitmap, int depth, 
 
 }  // namespace
 
-bool WriteBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table,
+bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth, const ColorTable* table,
                      bool rgb565) {
   if (bitmap.Empty()) return false;
   try {
@@ -112,7 +121,7 @@ bool WriteBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, co
   }
 }
 
-bool SaveBitmapFile(const std::string& fileName, TBitmap& bitmap, int depth, const ColorTable* table,
+bool SaveBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth, const ColorTable* table,
                     bool rgb565) {
   moxWaitCursor wait;
   return WriteBitmapFile(fileName, bitmap, depth, table, rgb565);

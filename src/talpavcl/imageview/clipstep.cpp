@@ -104,8 +104,14 @@ ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const mo
     if (std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top)
       return ClipOutcome::EmptyRect;
     failure = ClipOutcome::CutFailed;
+    // With nothing run between here and the write, a rectangle inside the
+    // picture is written straight from it; otherwise the cut is taken now,
+    // as whatever runs meanwhile may load another picture.
+    TBitmap& picture = image.Picture();
+    const bool direct = !hooks.Pause && rect.Left >= 0 && rect.Top >= 0 && rect.Right <= picture.Width() &&
+                        rect.Bottom <= picture.Height();
     TBitmap cut;
-    CutPicture(image.Picture(), rect, cut);
+    if (!direct) CutPicture(picture, rect, cut);
 
     const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
@@ -114,7 +120,8 @@ ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const mo
     if (refused != ClipOutcome::OK) return refused;
 
     failure = ClipOutcome::WriteFailed;
-    return image.SaveBitmap(output, cut) ? ClipOutcome::OK : ClipOutcome::WriteFailed;
+    const PixelRows pixels = direct ? PixelRows(picture, rect) : PixelRows(cut);
+    return image.SaveBitmap(output, pixels) ? ClipOutcome::OK : ClipOutcome::WriteFailed;
   } catch (...) {
     return failure;
   }

@@ -149,7 +149,7 @@ bool moxImage::SaveFile(const std::string& fileName) { return SaveBitmap(fileNam
 
 // The colour check of a table that may lack colours runs here, once, on
 // what is written: a small cut-out of a large picture costs little.
-bool moxImage::SaveBitmap(const std::string& fileName, TBitmap& bitmap) {
+bool moxImage::SaveBitmap(const std::string& fileName, const PixelRows& bitmap) {
   const ColorTable* table = GetColorTable();
   if (table && FTableMayLackColors && !HoldsEveryColor(*table, bitmap)) table = nullptr;
   return WaitCursor ? SaveBitmapFile(fileName, bitmap, BitCount, table, Rgb565)

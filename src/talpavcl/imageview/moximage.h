@@ -51,9 +51,9 @@ class moxImage : public TImage {
   virtual std::string GetFilter();
   virtual bool LoadFile(const std::string& fileName);
   virtual bool SaveFile(const std::string& fileName);
-  // Writes `bitmap` (a cut-out of the picture, say) at the depth and with the
-  // colour table of the current picture's source.
-  bool SaveBitmap(const std::string& fileName, TBitmap& bitmap);
+  // Writes `pixels` (a cut-out of the picture, say) at the depth and with
+  // the colour table of the current picture's source.
+  bool SaveBitmap(const std::string& fileName, const PixelRows& pixels);
 
   // The sources in the order they are tried; the bitmap reader comes last.
   // The control does not own what it is given; one source may serve

@@ -32,7 +32,8 @@ HMODULE LoadPluginLibrary(const std::string& path) {
   if (length == 0 || length >= MAX_PATH) return nullptr;
   const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   SetErrorMode(oldMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryExA(full, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  HMODULE module = LoadLibraryExA(
+      full, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   // Systems before the safe search flags refuse them as invalid.
   if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
     module = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -137,7 +138,8 @@ bool moxSPI::AskPictureInfo() {
     const LockedBlock text(owned.get());
     if (text.data()) {
       const void* end = std::memchr(text.data(), 0, text.size);
-      const std::size_t length = end ? std::size_t(static_cast<const std::uint8_t*>(end) - text.data()) : text.size;
+      const std::size_t length =
+          end ? std::size_t(static_cast<const std::uint8_t*>(end) - text.data()) : text.size;
       InfoText.emplace(reinterpret_cast<const char*>(text.data()), length);
     } else {
       InfoText.reset();
@@ -174,7 +176,8 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, HLOCAL header, HLOCAL pixels, ColorT
     const LockedBlock head(header);
     if (!head.data()) return false;
     const std::size_t pixelBytes = pixels ? LocalSize(pixels) : 0;
-    if (!MakePictureHeader(head.data(), head.size, pixelBytes, HeaderBlock, pixelSize)) return false;
+    if (!MakePictureHeader(head.data(), head.size, pixelBytes, HeaderBlock, pixelSize))
+      return false;
   }
   ownedHeader.reset();
   HeaderSize = HeaderBlock.size();
@@ -204,8 +207,8 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, HLOCAL header, HLOCAL pixels, ColorT
 
 std::size_t moxSPI::Read(void* buffer, std::size_t count) {
   const std::size_t position = std::size_t(Position());
-  const std::size_t n =
-      ReadPictureParts(HeaderBlock.data(), HeaderSize, PixelData, PixelSize, position, buffer, count);
+  const std::size_t n = ReadPictureParts(HeaderBlock.data(), HeaderSize, PixelData, PixelSize,
+                                         position, buffer, count);
   SetPosition(position + n);
   return n;
 }

@@ -135,7 +135,8 @@ bool moxSusie::DecodePreview(TBitmap& bitmap) { return Decode(true, bitmap); }
 bool moxSusie::Decode(bool preview, TBitmap& bitmap) {
   if (!FCurrent) return false;
   ColorTablePtr table;
-  const bool ok = preview ? FCurrent->DecodePreview(bitmap, table) : FCurrent->DecodePicture(bitmap, table);
+  const bool ok =
+      preview ? FCurrent->DecodePreview(bitmap, table) : FCurrent->DecodePicture(bitmap, table);
   SetColorTable(std::move(table));
   // A depth that says "colour table" (or none) where the picture has the
   // other would have the picture written wrongly: the picture's own wins.

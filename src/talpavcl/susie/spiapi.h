@@ -31,7 +31,8 @@ static_assert(sizeof(PictureInfo) == 26, "PictureInfo is 26 bytes");
 static_assert(offsetof(PictureInfo, Left) == 0 && offsetof(PictureInfo, Top) == 4 &&
                   offsetof(PictureInfo, Width) == 8 && offsetof(PictureInfo, Height) == 12 &&
                   offsetof(PictureInfo, XDensity) == 16 && offsetof(PictureInfo, YDensity) == 18 &&
-                  offsetof(PictureInfo, ColorDepth) == 20 && offsetof(PictureInfo, TextHandle) == 22,
+                  offsetof(PictureInfo, ColorDepth) == 20 &&
+                  offsetof(PictureInfo, TextHandle) == 22,
               "PictureInfo has the published layout");
 
 // Input flags of GetPictureInfo, GetPicture and GetPreview: the first
@@ -67,14 +68,14 @@ using GetPreviewProc = GetPictureProc;
 extern "C" {
 __declspec(dllexport) int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength);
 __declspec(dllexport) int WINAPI IsSupported(LPCSTR fileName, std::uint32_t handleOrBytes);
-__declspec(dllexport) int WINAPI GetPictureInfo(LPCSTR source, std::int32_t offsetOrLength,
-                                                unsigned flags, PictureInfo* info);
-__declspec(dllexport) int WINAPI GetPicture(LPCSTR source, std::int32_t offsetOrLength,
-                                            unsigned flags, HLOCAL* header, HLOCAL* pixels,
-                                            SpiProgressCallback progress, std::int32_t data);
-__declspec(dllexport) int WINAPI GetPreview(LPCSTR source, std::int32_t offsetOrLength,
-                                            unsigned flags, HLOCAL* header, HLOCAL* pixels,
-                                            SpiProgressCallback progress, std::int32_t data);
+__declspec(dllexport) int WINAPI
+    GetPictureInfo(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, PictureInfo* info);
+__declspec(dllexport) int WINAPI
+    GetPicture(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* header,
+               HLOCAL* pixels, SpiProgressCallback progress, std::int32_t data);
+__declspec(dllexport) int WINAPI
+    GetPreview(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* header,
+               HLOCAL* pixels, SpiProgressCallback progress, std::int32_t data);
 }
 static_assert(std::is_same<decltype(&GetPluginInfo), GetPluginInfoProc>::value, "GetPluginInfo");
 static_assert(std::is_same<decltype(&IsSupported), IsSupportedProc>::value, "IsSupported");

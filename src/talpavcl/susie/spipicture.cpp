@@ -75,7 +75,8 @@ bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std:
 
   const std::size_t colors = ColorCount(s);
   if (s.maskOffset + s.maskBytes > headerBytes) return false;
-  if (s.entriesOffset > headerBytes || colors * s.entrySize > headerBytes - s.entriesOffset) return false;
+  if (s.entriesOffset > headerBytes || colors * s.entrySize > headerBytes - s.entriesOffset)
+    return false;
 
   // A plug-in may leave the size of uncompressed pixels 0; compressed ones
   // then run to the end of the block.
@@ -121,8 +122,8 @@ bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std:
 }
 
 std::size_t ReadPictureParts(const std::uint8_t* headerPart, std::size_t headerSize,
-                             const std::uint8_t* pixels, std::size_t pixelSize, std::size_t position,
-                             void* buffer, std::size_t count) {
+                             const std::uint8_t* pixels, std::size_t pixelSize,
+                             std::size_t position, void* buffer, std::size_t count) {
   std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
   if (position < headerSize) {

@@ -19,5 +19,5 @@ bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std:
 // Reads up to `count` bytes at `position` of the two parts laid end to end;
 // answers how many it read.
 std::size_t ReadPictureParts(const std::uint8_t* headerPart, std::size_t headerSize,
-                             const std::uint8_t* pixels, std::size_t pixelSize, std::size_t position,
-                             void* buffer, std::size_t count);
+                             const std::uint8_t* pixels, std::size_t pixelSize,
+                             std::size_t position, void* buffer, std::size_t count);

@@ -20,23 +20,23 @@ extern "C" __declspec(dllimport) int WINAPI SpiDepVersion();
 namespace {
 
 struct Quirks {
-  bool failPicture = false;    // "fail": accepts the files, GetPicture fails
-  bool noVersion = false;      // "noversion": info index 0 not answered
-  bool noPattern = false;      // "nopattern": the second format has no pattern
-  bool allIndexes = false;     // "allindexes": answers every index asked
-  bool infoText = false;       // "infotext": GetPictureInfo hands over a text
-  bool sizeZero = false;       // "sizezero": image size field left 0
-  bool sizeBeyond = false;     // "sizebeyond": image size beyond the pixel block
-  bool bitFields = false;      // "bitfields": P6 as 32 bits, red in the low byte
-  bool manyColors = false;     // "manycolors": colours-used 300
-  bool lockHeader = false;     // "nolockheader": a header block that cannot be locked
-  bool lockPixels = false;     // "nolockpixels": a pixel block that cannot be locked
-  bool lockText = false;       // "nolocktext": a text block that cannot be locked
-  bool oneBlock = false;       // "oneblock": one block handed back as header and pixels
-  bool noBlocks = false;       // "noblocks": success, but no blocks
-  bool topDown = false;        // "topdown": negative height, rows top first
-  bool v5 = false;             // "v5": a 124-byte header
-  bool core = false;           // "core": a 12-byte core header
+  bool failPicture = false;  // "fail": accepts the files, GetPicture fails
+  bool noVersion = false;    // "noversion": info index 0 not answered
+  bool noPattern = false;    // "nopattern": the second format has no pattern
+  bool allIndexes = false;   // "allindexes": answers every index asked
+  bool infoText = false;     // "infotext": GetPictureInfo hands over a text
+  bool sizeZero = false;     // "sizezero": image size field left 0
+  bool sizeBeyond = false;   // "sizebeyond": image size beyond the pixel block
+  bool bitFields = false;    // "bitfields": P6 as 32 bits, red in the low byte
+  bool manyColors = false;   // "manycolors": colours-used 300
+  bool lockHeader = false;   // "nolockheader": a header block that cannot be locked
+  bool lockPixels = false;   // "nolockpixels": a pixel block that cannot be locked
+  bool lockText = false;     // "nolocktext": a text block that cannot be locked
+  bool oneBlock = false;     // "oneblock": one block handed back as header and pixels
+  bool noBlocks = false;     // "noblocks": success, but no blocks
+  bool topDown = false;      // "topdown": negative height, rows top first
+  bool v5 = false;           // "v5": a 124-byte header
+  bool core = false;         // "core": a 12-byte core header
 };
 
 Quirks quirks;
@@ -76,7 +76,8 @@ struct Netpbm {
 };
 
 bool ReadFileBytes(const char* name, std::vector<unsigned char>& bytes) {
-  HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file =
+      CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const DWORD size = GetFileSize(file, nullptr);
   bytes.resize(size);
@@ -101,13 +102,15 @@ bool Parse(const char* name, Netpbm& p) {
     }
     if (at >= b.size() || !std::isdigit(b[at])) return false;
     value = 0;
-    while (at < b.size() && std::isdigit(b[at]) && value < 100000) value = value * 10 + (b[at++] - '0');
+    while (at < b.size() && std::isdigit(b[at]) && value < 100000)
+      value = value * 10 + (b[at++] - '0');
     return true;
   };
   if (!number(p.width) || !number(p.height)) return false;
   if (p.kind != 4 && (!number(p.maxValue) || p.maxValue < 1 || p.maxValue > 255)) return false;
   ++at;  // the one blank before the raster
-  const std::size_t row = p.kind == 4 ? (p.width + 7) / 8 : std::size_t(p.width) * (p.kind == 6 ? 3 : 1);
+  const std::size_t row =
+      p.kind == 4 ? (p.width + 7) / 8 : std::size_t(p.width) * (p.kind == 6 ? 3 : 1);
   if (p.width <= 0 || p.height <= 0 || at + row * p.height > b.size()) return false;
   p.data.assign(b.begin() + at, b.begin() + at + row * p.height);
   return true;
@@ -115,8 +118,14 @@ bool Parse(const char* name, Netpbm& p) {
 
 int Depth(const Netpbm& p) { return p.kind == 4 ? 1 : p.kind == 5 ? 8 : 24; }
 
-void Put16(unsigned char* at, unsigned v) { at[0] = BYTE(v); at[1] = BYTE(v >> 8); }
-void Put32(unsigned char* at, unsigned v) { Put16(at, v & 0xFFFF); Put16(at + 2, v >> 16); }
+void Put16(unsigned char* at, unsigned v) {
+  at[0] = BYTE(v);
+  at[1] = BYTE(v >> 8);
+}
+void Put32(unsigned char* at, unsigned v) {
+  Put16(at, v & 0xFFFF);
+  Put16(at + 2, v >> 16);
+}
 
 HLOCAL Block(const std::vector<unsigned char>& bytes, bool unlockable) {
   // A moveable block of size 0 is born discarded: LocalLock refuses it.
@@ -132,12 +141,14 @@ int MakePicture(const Netpbm& p, HLOCAL* header, HLOCAL* pixels) {
   const int depth = quirks.bitFields && p.kind == 6 ? 32 : Depth(p);
   const std::size_t stride = (std::size_t(p.width) * depth + 31) / 32 * 4;
   std::vector<unsigned char> bits(stride * p.height, 0);
-  const std::size_t inRow = p.kind == 4 ? (p.width + 7) / 8 : std::size_t(p.width) * (p.kind == 6 ? 3 : 1);
+  const std::size_t inRow =
+      p.kind == 4 ? (p.width + 7) / 8 : std::size_t(p.width) * (p.kind == 6 ? 3 : 1);
   for (int y = 0; y < p.height; ++y) {
     const unsigned char* s = &p.data[y * inRow];
     unsigned char* d = &bits[(quirks.topDown ? y : p.height - 1 - y) * stride];
     if (depth == 32) {
-      for (int x = 0; x < p.width; ++x) Put32(d + 4 * x, s[3 * x] | (s[3 * x + 1] << 8) | (s[3 * x + 2] << 16));
+      for (int x = 0; x < p.width; ++x)
+        Put32(d + 4 * x, s[3 * x] | (s[3 * x + 1] << 8) | (s[3 * x + 2] << 16));
     } else if (p.kind == 6) {
       for (int x = 0; x < p.width; ++x) {
         d[3 * x] = s[3 * x + 2];
@@ -185,7 +196,8 @@ int MakePicture(const Netpbm& p, HLOCAL* header, HLOCAL* pixels) {
     }
   }
   unsigned char* table = &head[headerSize + maskBytes];
-  for (std::size_t i = 0; i < entries.size() / 4; ++i) std::memcpy(table + i * entrySize, &entries[4 * i], entrySize);
+  for (std::size_t i = 0; i < entries.size() / 4; ++i)
+    std::memcpy(table + i * entrySize, &entries[4 * i], entrySize);
 
   *header = Block(head, quirks.lockHeader);
   *pixels = Block(bits, quirks.lockPixels);
@@ -202,7 +214,8 @@ int MakePicture(const Netpbm& p, HLOCAL* header, HLOCAL* pixels) {
 
 // Index 0 the version, 1 the plug-in's name, then pattern (2k) and
 // description (2k+1) of each format.
-const char* const kInfo[] = {"00IN", "netpbm test plug-in", "*.pbm", "PBM", "*.pgm;*.ppm", "PGM and PPM"};
+const char* const kInfo[] = {"00IN", "netpbm test plug-in", "*.pbm",
+                             "PBM",  "*.pgm;*.ppm",         "PGM and PPM"};
 
 }  // namespace
 
@@ -235,7 +248,9 @@ int WINAPI IsSupported(LPCSTR, std::uint32_t handleOrBytes) {
   char first[2] = {};
   if ((handleOrBytes & 0xFFFF0000) == 0) {
     DWORD got = 0;
-    if (!ReadFile(reinterpret_cast<HANDLE>(std::uintptr_t(handleOrBytes)), first, 2, &got, nullptr) || got != 2)
+    if (!ReadFile(reinterpret_cast<HANDLE>(std::uintptr_t(handleOrBytes)), first, 2, &got,
+                  nullptr) ||
+        got != 2)
       return 0;
   } else {
     std::memcpy(first, reinterpret_cast<const char*>(std::uintptr_t(handleOrBytes)), 2);
@@ -269,6 +284,7 @@ int WINAPI GetPicture(LPCSTR source, std::int32_t, unsigned flags, HLOCAL* heade
   return MakePicture(p, header, pixels);
 }
 
-int WINAPI GetPreview(LPCSTR, std::int32_t, unsigned, HLOCAL*, HLOCAL*, SpiProgressCallback, std::int32_t) {
+int WINAPI GetPreview(LPCSTR, std::int32_t, unsigned, HLOCAL*, HLOCAL*, SpiProgressCallback,
+                      std::int32_t) {
   return -1;
 }

@@ -26,6 +26,8 @@ $im base.png PNG24:png-rgb24.png
 $im base.png -depth 16 PNG48:png-rgb48.png
 alpha PNG32:png-rgba32.png
 alpha -colorspace Gray -depth 8 -define png:color-type=4 png-greyalpha.png
+alpha -depth 16 PNG64:png-rgba64.png
+$im base.png -interlace PNG PNG24:png-interlaced.png
 
 $im base.png -colorspace Gray -threshold 50% -type Bilevel -depth 1 tif-bilevel.tif
 $im base.png +dither -colors 12 -type Palette -depth 4 tif-pal4.tif
@@ -33,9 +35,14 @@ $im base.png +dither -colors 200 -type Palette tif-pal8.tif
 $im base.png -colorspace Gray -depth 8 tif-grey8.tif
 $im base.png -type TrueColor -depth 8 tif-rgb24.tif
 alpha -type TrueColorAlpha -depth 8 tif-rgba32.tif
+$im base.png -type TrueColor -depth 16 tif-rgb48.tif
+$im base.png -colorspace Gray -depth 16 tif-grey16.tif
+$im base.png -compress LZW -type TrueColor -depth 8 tif-lzw.tif
 
 $im base.png -quality 92 jpg-rgb24.jpg
 $im base.png -colorspace Gray -quality 92 jpg-grey8.jpg
+$im base.png -interlace Plane -quality 92 jpg-progressive.jpg
+$im base.png -colorspace CMYK -quality 92 jpg-cmyk.jpg
 
 # An Exif block holding nothing but the orientation tag, put after SOI.
 exif_oriented() {  # ORIENTATION SOURCE TARGET
@@ -47,10 +54,14 @@ exif_oriented() {  # ORIENTATION SOURCE TARGET
 for o in 1 2 3 4 5 6 7 8; do exif_oriented $o jpg-rgb24.jpg "jpg-orient$o.jpg"; done
 
 $im base.png ico-32.ico
+$im base.png -define icon:auto-resize=16,48,32 ico-sizes.ico
 $im base.png bmp-rgb24.bmp
 $im base.png +dither -colors 50 gif-pal8.gif
 
-for f in png-* tif-* jpg-* ico-*; do $im "$f" -auto-orient -depth 8 "ppm:${f%.*}.ppm"; done
+for f in png-* tif-* jpg-* ico-32.ico; do $im "$f" -auto-orient -depth 8 "ppm:${f%.*}.ppm"; done
+# Of an icon's sizes, the largest.
+largest=$(/usr/bin/identify -format '%p %[fx:w*h]\n' ico-sizes.ico | sort -k2 -n | tail -1 | cut -d' ' -f1)
+$im "ico-sizes.ico[$largest]" -depth 8 ppm:ico-sizes.ppm
 
 # Broken: cut short, no picture behind a signature, a huge size in a valid header.
 head -c 300 png-rgb24.png > broken-short.png
