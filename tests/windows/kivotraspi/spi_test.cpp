@@ -267,8 +267,14 @@ TEST_F(SpiTest, DeclaresTheCodecsFormatsButNotBitmapOrGif) {
     EXPECT_NE(patterns.find(ours), std::string::npos) << ours << " in " << patterns;
   for (const char* theirs : {"*.bmp;", "*.gif;"})
     EXPECT_EQ(patterns.find(theirs), std::string::npos) << theirs << " in " << patterns;
-  // A short buffer gets what fits and its terminator.
+  // A short buffer gets what fits and its terminator; a pattern list, whole patterns.
   EXPECT_EQ(plugin.Info(0, 3), "00");
+  for (int i = 1; i < k; ++i) {
+    const std::string whole = plugin.Info(2 * i);
+    const std::size_t second = whole.find(';', whole.find(';') + 1);
+    if (second == std::string::npos) continue;
+    EXPECT_EQ(plugin.Info(2 * i, int(second) + 2), whole.substr(0, second)) << whole;
+  }
 }
 
 TEST_F(SpiTest, LeavesBitmapAndGifFilesToTheProgram) {
