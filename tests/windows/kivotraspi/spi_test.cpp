@@ -178,7 +178,9 @@ class SpiTest : public ::testing::Test {
 struct DepthCase {
   const char* file;
   int bitCount;
-  int tolerance;  // 0 where both readers must agree exactly
+  // 0 where both readers must agree exactly. Two JPEG decoders, or two ways
+  // of taking 16-bit samples to 8, may round a sample apart.
+  int tolerance;
 };
 
 class SpiDepthTest : public SpiTest, public ::testing::WithParamInterface<DepthCase> {};
@@ -244,7 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"jpg-orient2.jpg", 24, 0}, DepthCase{"jpg-orient3.jpg", 24, 0},
                       DepthCase{"jpg-orient4.jpg", 24, 0}, DepthCase{"jpg-orient5.jpg", 24, 0},
                       DepthCase{"jpg-orient6.jpg", 24, 0}, DepthCase{"jpg-orient7.jpg", 24, 0},
-                      DepthCase{"jpg-orient8.jpg", 24, 0}));
+                      DepthCase{"jpg-orient8.jpg", 24, 0},
+                      DepthCase{"jpg-large-orient1.jpg", 24, 1},
+                      DepthCase{"jpg-large-orient5.jpg", 24, 1},
+                      DepthCase{"jpg-large-orient8.jpg", 24, 1}));
 
 }  // namespace
 
