@@ -20,6 +20,7 @@ namespace {
 int BitCountOf(const std::vector<std::uint8_t>& file) { return file[28] | (file[29] << 8); }
 
 TEST(BitmapDecoder, DecodesEveryGoodFileAsItsReference) {
+  SKIP_WITHOUT_BMP_SUITE();
   const auto manifest = Manifest();
   const auto good = FilesOf(manifest, "g");
   ASSERT_GE(good.size(), 27u);
@@ -43,6 +44,7 @@ TEST(BitmapDecoder, DecodesEveryGoodFileAsItsReference) {
 // outside the file (the sanitize build checks the latter). A decoded picture
 // must at least have the size the header gives.
 TEST(BitmapDecoder, SurvivesQuestionableAndBadFiles) {
+  SKIP_WITHOUT_BMP_SUITE();
   const auto manifest = Manifest();
   int decoded = 0, refused = 0;
   for (const char* dir : {"q", "b"}) {
@@ -68,6 +70,7 @@ TEST(BitmapDecoder, SurvivesQuestionableAndBadFiles) {
 }
 
 TEST(BitmapDecoder, RefusesFilesThatCannotBeRight) {
+  SKIP_WITHOUT_BMP_SUITE();
   for (const char* name : {"b/badbitcount.bmp", "b/badplanes.bmp", "b/reallybig.bmp", "b/shortfile.bmp",
                            "b/badwidth.bmp", "b/rletopdown.bmp", "b/badheadersize.bmp"}) {
     SCOPED_TRACE(name);
@@ -128,6 +131,13 @@ std::vector<SyntheticCase> SyntheticCases() {
   BmpFields minHeight = rows;
   minHeight.height = INT32_MIN;
   cases.push_back({"most negative height", MakeBmp(minHeight), {}});
+  // Pixels taken from the headers' own bytes would be no picture at all.
+  for (std::uint32_t offset : {0u, 14u, 14u + 39u}) {
+    std::vector<std::uint8_t> inHeaders = MakeBmp(rows);
+    for (int i = 0; i < 4; ++i) inHeaders[10 + i] = std::uint8_t(offset >> (8 * i));
+    cases.push_back({"pixel offset inside the headers", inHeaders, {}});
+  }
+
   BmpFields wide = rows;
   wide.width = 0x10000;
   wide.height = 0x10001;  // the count wraps to 2^16 in 32 bits
@@ -174,6 +184,9 @@ std::vector<SyntheticCase> SyntheticCases() {
   gaps.afterHeader.clear();
   for (std::uint32_t m : {0xF00Fu, 0x07E0u, 0x0010u}) PutLE(gaps.afterHeader, m, 4);
   cases.push_back({"mask with a gap", MakeBmp(gaps), {}});
+  std::vector<std::uint8_t> inMasks = MakeBmp(fields);
+  inMasks[10] = 14 + 40 + 4;  // the green and blue masks read as pixels
+  cases.push_back({"pixel offset inside the bit masks", inMasks, {}});
   std::vector<std::uint8_t> cutMasks = MakeBmp(fields);
   cutMasks.resize(14 + 40 + 6);
   cases.push_back({"masks cut by the end of the file", cutMasks, {}});
