@@ -124,9 +124,11 @@ void TForm1::CreateComponents() {
   CheckGV = Placed(new TCheckBox(this), 8, 308, 16, 17);
   CheckGV->OnClick = [this] { CheckGVClick(); };
   ButtonGV = Placed(new TButton(this), 24, 304, 73, 25, "GV...");
+  ButtonGV->OnClick = [this] { ButtonGVClick(); };
   CheckSusie = Placed(new TCheckBox(this), 104, 308, 16, 17);
   CheckSusie->OnClick = [this] { CheckSusieClick(); };
   ButtonSusie = Placed(new TButton(this), 120, 304, 73, 25, "SusiePlugin...");
+  ButtonSusie->OnClick = [this] { ButtonSusieClick(); };
   ButtonRun = Placed(new TButton(this), 232, 304, 73, 25, "実行");
   ButtonRun->OnClick = [this] { ButtonRunClick(); };
   ButtonCancel = Placed(new TButton(this), 312, 304, 73, 25, "キャンセル");

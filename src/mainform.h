@@ -71,6 +71,8 @@ class TForm1 : public TForm {
   // Settings: the loader switches, the output folder picker, help.
   void CheckGVClick();
   void CheckSusieClick();
+  void ButtonGVClick();
+  void ButtonSusieClick();
   void ButtonBrowseClick();
   void ButtonHelpClick();
 

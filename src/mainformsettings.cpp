@@ -9,6 +9,7 @@
 #include "platform/win32/msgdlg.h"
 #include "platform/win32/text.h"
 #include "talpavcl/support/helpfile.h"
+#include "talpavcl/support/textpath.h"
 
 namespace {
 
@@ -24,11 +25,39 @@ std::string WinHelpViewer() {
   return std::string(folder, length) + "\\winhlp32.exe";
 }
 
+// The folder a chosen file is in, without the separator after it.
+std::string FolderOf(const std::string& path) {
+  const std::size_t nameStart = FileNameOffset(path);
+  return path.substr(0, nameStart > 0 ? nameStart - 1 : 0);
+}
+
 }  // namespace
 
 void TForm1::CheckGVClick() { Image->SetGVEnable(CheckGV->Checked()); }
 
 void TForm1::CheckSusieClick() { Image->SetSusieEnable(CheckSusie->Checked()); }
+
+void TForm1::ButtonGVClick() {
+  OpenDialog->Filter = "プログラム(*.exe)|*.EXE|全てのファイル(*.*)|*.*";
+  OpenDialog->FilterIndex = 1;
+  OpenDialog->Title = "GVのある場所";
+  OpenDialog->FileName = Image->GetGVPath();
+  OpenDialog->Options = (OpenDialog->Options | ofFileMustExist) & ~unsigned(ofAllowMultiSelect);
+  if (!OpenDialog->Execute(Handle())) return;
+  Image->SetGVPath(OpenDialog->FileName);
+  CheckGV->SetChecked(Image->GVEnable());
+}
+
+void TForm1::ButtonSusieClick() {
+  OpenDialog->Filter = "プラグイン(*.spi)|*.SPI|全てのファイル(*.*)|*.*";
+  OpenDialog->FilterIndex = 1;
+  OpenDialog->Title = "Susie PlagInのある場所";
+  OpenDialog->FileName = Image->GetPluginFolder() + "\\*.spi";
+  OpenDialog->Options = (OpenDialog->Options | ofFileMustExist) & ~unsigned(ofAllowMultiSelect);
+  if (!OpenDialog->Execute(Handle())) return;
+  Image->SetPluginFolder(FolderOf(OpenDialog->FileName));
+  CheckSusie->SetChecked(Image->SusieEnable());
+}
 
 void TForm1::ButtonBrowseClick() {
   const std::string folder = Utf8ToAnsi(EditSavePath->Text());

@@ -1,5 +1,6 @@
 #include "orientation.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -23,6 +24,12 @@ Position Stored(int orientation, std::int64_t w, std::int64_t h, std::int64_t x,
     case 8: return {w - 1 - y, x};
     default: return {x, y};
   }
+}
+
+template <int N>
+void CopyRun(const std::uint8_t* s, std::ptrdiff_t step, std::uint8_t* d, std::int64_t count) {
+  for (; count > 0; --count, s += step, d += N)
+    for (int i = 0; i < N; ++i) d[i] = s[i];
 }
 
 }  // namespace
@@ -95,17 +102,25 @@ void Reorient(int orientation, const std::uint8_t* stored, std::uint32_t storedW
   const std::int64_t w = storedWidth, h = storedHeight;
   const std::int64_t shownWidth = SwapsSides(orientation) ? h : w;
   const std::int64_t shownHeight = SwapsSides(orientation) ? w : h;
-  auto offset = [&](Position p) {
+  auto offset = [&](std::int64_t x, std::int64_t y) {
+    const Position p = Stored(orientation, w, h, x, y);
     return p.y * std::int64_t(storedStride) + p.x * pixelBytes;
   };
-  for (std::int64_t y = 0; y < shownHeight; ++y) {
-    // Along a shown row the stored position moves by one fixed step.
-    const std::int64_t first = offset(Stored(orientation, w, h, 0, y));
-    const std::int64_t step =
-        shownWidth > 1 ? offset(Stored(orientation, w, h, 1, y)) - first : 0;
-    const std::uint8_t* s = stored + first;
-    std::uint8_t* d = shown + y * shownStride;
-    for (std::int64_t x = 0; x < shownWidth; ++x, s += step, d += pixelBytes)
-      std::memcpy(d, s, std::size_t(pixelBytes));
-  }
+  // Along a shown row the stored position moves by one fixed step.
+  const std::ptrdiff_t step = std::ptrdiff_t(offset(1, 0) - offset(0, 0));
+  // Square tiles, so that a quarter turn reads its columns from the cache.
+  constexpr std::int64_t kTile = 64;
+  for (std::int64_t ty = 0; ty < shownHeight; ty += kTile)
+    for (std::int64_t tx = 0; tx < shownWidth; tx += kTile) {
+      const std::int64_t count = std::min(kTile, shownWidth - tx);
+      for (std::int64_t y = ty; y < std::min(ty + kTile, shownHeight); ++y) {
+        const std::uint8_t* s = stored + offset(tx, y);
+        std::uint8_t* d = shown + y * shownStride + tx * pixelBytes;
+        switch (pixelBytes) {
+          case 1: CopyRun<1>(s, step, d, count); break;
+          case 3: CopyRun<3>(s, step, d, count); break;
+          case 4: CopyRun<4>(s, step, d, count); break;
+        }
+      }
+    }
 }

@@ -41,9 +41,14 @@ int Answer(DecodeResult r) {
   return kInternalError;
 }
 
-int PutText(const std::string& text, LPSTR buffer, int length) {
+int PutText(const std::string& text, LPSTR buffer, int length, char cutAfter = '\0') {
   if (!buffer || length <= 0) return 0;
-  const int n = std::min(int(text.size()), length - 1);
+  int n = std::min(int(text.size()), length - 1);
+  // A list too long for the buffer loses whole items from its end.
+  if (cutAfter && n < int(text.size())) {
+    const std::size_t last = text.rfind(cutAfter, std::size_t(n));
+    if (last != std::string::npos && last > 0) n = int(last);
+  }
   std::memcpy(buffer, text.data(), std::size_t(n));
   buffer[n] = '\0';
   return n;
@@ -95,7 +100,8 @@ int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
   const std::vector<Codec>& codecs = Codecs();
   const std::size_t k = std::size_t(index / 2 - 1);
   if (index < 2 || k >= codecs.size()) return 0;
-  return PutText(index % 2 ? codecs[k].description : codecs[k].extensions, buffer, bufferLength);
+  if (index % 2) return PutText(codecs[k].description, buffer, bufferLength);
+  return PutText(codecs[k].extensions, buffer, bufferLength, ';');
 }
 
 int WINAPI IsSupported(LPCSTR fileName, std::uint32_t handleOrBytes) {

@@ -53,7 +53,7 @@ std::wstring Wide(const char* text) {
 }
 
 // A density the file claims, or 0 when it is none a header field can hold.
-double Plausible(double dpi) { return dpi > 0 && dpi < 65536 ? dpi : 0; }
+double Plausible(double dpi) { return dpi > 0 && dpi < 65535 ? dpi : 0; }
 
 std::vector<RGBQUAD> GreyRamp(int bits) {
   const int count = 1 << bits;

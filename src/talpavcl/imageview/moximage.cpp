@@ -118,15 +118,17 @@ std::string moxImage::GetFilter() {
   return std::string("すべてのﾌｧｲﾙ(*.*)|*.*") + "|ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB";
 }
 
-bool moxImage::LoadFile(const std::string& fileName) {
+bool moxImage::LoadFile(const std::string& fileName) { return LoadThrough(fileName, FSources) == moxLoadEnd::Loaded; }
+
+moxLoadEnd moxImage::LoadThrough(const std::string& fileName, const std::vector<moxPictureSource*>& sources) {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
-  if (fileName.empty()) return false;
+  if (fileName.empty()) return moxLoadEnd::Failed;
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
     std::uint8_t head[kPictureHeadSize];
     const PictureFile file{fileName, stream, head, stream.Read(head, sizeof head)};
-    for (moxPictureSource* source : FSources) {
+    for (moxPictureSource* source : sources) {
       if (!source->Accepts(file)) continue;
       LoadedPicture picture;
       if (!source->Load(file, Picture(), picture)) continue;
@@ -135,13 +137,13 @@ bool moxImage::LoadFile(const std::string& fileName) {
       SetColorTable(std::move(picture.ColorTable));
       FTableMayLackColors = picture.TableMayLackColors;
       Invalidate();
-      return true;
+      return moxLoadEnd::Loaded;
     }
-    return false;
+    return moxLoadEnd::NotTaken;
   } catch (const std::exception&) {
     // The bitmap may show part of a picture.
     Invalidate();
-    return false;
+    return moxLoadEnd::Failed;
   }
 }
 

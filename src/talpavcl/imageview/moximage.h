@@ -23,6 +23,13 @@ enum moxAutoAlign : std::uint8_t {
 
 enum moxAutoZoom : std::uint8_t { azNone = 0, azSmall = 1, azLarge = 2, azAlways = 3 };
 
+// How a load through some of a control's sources ended.
+enum class moxLoadEnd {
+  Loaded,
+  Failed,    // a source took the file and failed, or it cannot be opened
+  NotTaken,  // no source took it; the control is unchanged
+};
+
 class moxImage : public TImage {
  public:
   explicit moxImage(TComponent* owner);
@@ -59,6 +66,8 @@ class moxImage : public TImage {
   // The control does not own what it is given; one source may serve
   // several controls (see picturesource.h).
   void InsertSource(std::size_t position, moxPictureSource* source);
+  // LoadFile through the given sources only, in their order.
+  moxLoadEnd LoadThrough(const std::string& fileName, const std::vector<moxPictureSource*>& sources);
 
   void SetColorTable(ColorTablePtr table);
   void AssignColorTable(const ColorTable* table);

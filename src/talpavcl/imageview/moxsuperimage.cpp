@@ -4,6 +4,11 @@
 
 #include "platform/streams.h"
 
+#ifdef _WIN32
+#include "talpavcl/gv/moxgv.h"
+#include "talpavcl/susie/moxsusie.h"
+#endif
+
 namespace {
 
 // The GIF decoder as the first of the control's sources: it takes every
@@ -41,23 +46,135 @@ class GifSource : public moxPictureSource {
   moxGIF& gif_;
 };
 
+#ifdef _WIN32
+// The plug-ins and GV open the file by name themselves. They answer false
+// at once while switched off, so they take any file; one that none of their
+// readers takes passes on to the next source. Their depth and colour table
+// come over as a copy, and the source's own table is let go at once.
+template <class Outside>
+class OutsideSource : public moxPictureSource {
+ public:
+  explicit OutsideSource(Outside& outside) : outside_(outside) {}
+
+  bool Accepts(const PictureFile&) override { return outside_.Enable(); }
+
+  bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
+    if (!outside_.LoadPicture(file.Name, bitmap)) return false;
+    picture.BitCount = outside_.BitCount();
+    if (const ColorTable* table = outside_.GetColorTable()) picture.ColorTable = std::make_unique<ColorTable>(*table);
+    outside_.SetColorTable(nullptr);
+    return true;
+  }
+
+ private:
+  Outside& outside_;
+};
+#endif
+
 }  // namespace
 
-moxSuperImage::moxSuperImage(TComponent* owner)
+moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
     : moxImage(owner), FGif(new moxGIF(this)), FGifSource(new GifSource(*FGif)) {
   FGif->OnFrame = [this](moxGIF* sender, const TRect& rect) { GifFrameDrawn(sender, rect); };
   InsertSource(0, FGifSource.get());
+#ifdef _WIN32
+  if (sources == AllSources) {
+    FGV = new moxGV(this);
+    FSusie = std::make_unique<moxSusie>();
+    FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie);
+    FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV);
+    InsertSource(1, FSusieSource.get());
+    InsertSource(2, FGVSource.get());
+    FGVEnable = FGV->Enable();
+    FSusieEnable = FSusie->Enable();
+  }
+#else
+  (void)sources;
+#endif
 }
 
-moxSuperImage::~moxSuperImage() = default;
+moxSuperImage::~moxSuperImage() {
+  delete FGif;
+#ifdef _WIN32
+  delete FGV;
+  FSusie.reset();
+#endif
+}
 
 void moxSuperImage::GifFrameDrawn(moxGIF*, const TRect&) {
   Invalidate();
   Update();
 }
 
-// The outside sources are not built in yet; the switches keep their values.
-void moxSuperImage::SetGVEnable(bool value) { FGVEnable = value; }
-void moxSuperImage::SetSusieEnable(bool value) { FSusieEnable = value; }
+void moxSuperImage::SetGVEnable(bool value) {
+  FGVEnable = value;
+#ifdef _WIN32
+  if (FGV) FGV->SetEnable(value);
+#endif
+}
 
-std::string moxSuperImage::GetFilter() { return moxImage::GetFilter() + "|GIF|*.GIF"; }
+void moxSuperImage::SetSusieEnable(bool value) {
+  FSusieEnable = value;
+#ifdef _WIN32
+  if (FSusie) FSusie->SetEnable(value);
+#endif
+}
+
+std::string moxSuperImage::GetPluginFolder() {
+#ifdef _WIN32
+  if (FSusie) return FSusie->PluginFolder();
+#endif
+  return {};
+}
+
+void moxSuperImage::SetPluginFolder(const std::string& folder) {
+#ifdef _WIN32
+  if (!FSusie) return;
+  FSusie->SetPluginFolder(folder);
+  FSusieEnable = FSusie->Enable();
+#else
+  (void)folder;
+#endif
+}
+
+std::string moxSuperImage::GetGVPath() {
+#ifdef _WIN32
+  if (FGV) return FGV->GVPath();
+#endif
+  return {};
+}
+
+void moxSuperImage::SetGVPath(const std::string& path) {
+#ifdef _WIN32
+  if (!FGV) return;
+  FGV->SetGVPath(path);
+  FGVEnable = FGV->Enable();
+#else
+  (void)path;
+#endif
+}
+
+bool moxSuperImage::OutsideSourceOn() const {
+#ifdef _WIN32
+  return (FGV && FGV->Enable()) || (FSusie && FSusie->Enable());
+#else
+  return false;
+#endif
+}
+
+moxLoadEnd moxSuperImage::LoadThroughOutside(const std::string& fileName) {
+  if (!FSusieSource) return moxLoadEnd::NotTaken;
+  return LoadThrough(fileName, {FSusieSource.get(), FGVSource.get()});
+}
+
+std::string moxSuperImage::GetFilter() {
+#ifdef _WIN32
+  // GV's list starts with its own bitmap entry.
+  if (FGV && FGV->Enable()) return std::string("すべてのﾌｧｲﾙ(*.*)|*.*|") + FGV->GetFilter();
+  if (FSusie && FSusie->Enable()) {
+    const std::string plugins = FSusie->GetFilter();
+    return plugins.empty() ? moxImage::GetFilter() : moxImage::GetFilter() + "|" + plugins;
+  }
+#endif
+  return moxImage::GetFilter() + "|GIF|*.GIF";
+}

@@ -1,17 +1,29 @@
 // The picture control the main window uses: a moxImage that also reads
-// GIF files with its own decoder (and, switched on, further sources).
+// GIF files with its own decoder and, on Windows, every format the Susie
+// plug-ins or the outside viewer GV read. Files are tried in a fixed order:
+// GIF (by content), plug-ins, GV, the bitmap reader.
 #pragma once
 #include <memory>
 #include <string>
 
-#include "talpavcl/gif/moxgif.h"
 #include "moximage.h"
+#include "talpavcl/gif/moxgif.h"
+
+#ifdef _WIN32
+class moxGV;
+class moxSusie;
+#endif
 
 class moxSuperImage : public moxImage {
  public:
-  explicit moxSuperImage(TComponent* owner);
+  // Without outside sources the control reads GIF and bitmap files only
+  // (the console program's workers: plug-ins and GV stay on one thread).
+  enum Sources { AllSources, OwnReadersOnly };
+  explicit moxSuperImage(TComponent* owner, Sources sources = AllSources);
   ~moxSuperImage() override;
 
+  // The values last written; whether a source is really on is its own
+  // Enable: it may refuse (GV's program missing, no plug-in loaded).
   bool GVEnable() const { return FGVEnable; }
   void SetGVEnable(bool value);
   bool SusieEnable() const { return FSusieEnable; }
@@ -19,13 +31,30 @@ class moxSuperImage : public moxImage {
 
   std::string GetFilter() override;
 
+  virtual std::string GetPluginFolder();
+  virtual void SetPluginFolder(const std::string& folder);
+  virtual std::string GetGVPath();
+  virtual void SetGVPath(const std::string& path);
+
+  // LoadFile through the plug-ins and GV only, for a caller that reads
+  // everything else elsewhere.
+  moxLoadEnd LoadThroughOutside(const std::string& fileName);
+  // Whether a plug-in or GV is on now.
+  bool OutsideSourceOn() const;
+
   moxGIF& Gif() { return *FGif; }
 
  private:
   void GifFrameDrawn(moxGIF* sender, const TRect& rect);
 
   moxGIF* FGif;  // owned as a component of this control
+#ifdef _WIN32
+  moxGV* FGV = nullptr;  // owned as a component of this control; none without outside sources
+  std::unique_ptr<moxSusie> FSusie;
+#endif
   std::unique_ptr<moxPictureSource> FGifSource;
+  std::unique_ptr<moxPictureSource> FSusieSource;
+  std::unique_ptr<moxPictureSource> FGVSource;
   bool FGVEnable = false;
   bool FSusieEnable = false;
 };

@@ -52,6 +52,9 @@ exif_oriented() {  # ORIENTATION SOURCE TARGET
     tail -c +3 "$2"; } > "$3"
 }
 for o in 1 2 3 4 5 6 7 8; do exif_oriented $o jpg-rgb24.jpg "jpg-orient$o.jpg"; done
+# Larger than the tiles a quarter turn is done in.
+$im -size 150x97 -seed 11 plasma:red-blue -quality 92 large.jpg
+for o in 1 5 8; do exif_oriented $o large.jpg "jpg-large-orient$o.jpg"; done
 
 $im base.png ico-32.ico
 $im base.png -define icon:auto-resize=16,48,32 ico-sizes.ico

@@ -178,7 +178,9 @@ class SpiTest : public ::testing::Test {
 struct DepthCase {
   const char* file;
   int bitCount;
-  int tolerance;  // 0 where both readers must agree exactly
+  // 0 where both readers must agree exactly. Two JPEG decoders, or two ways
+  // of taking 16-bit samples to 8, may round a sample apart.
+  int tolerance;
 };
 
 class SpiDepthTest : public SpiTest, public ::testing::WithParamInterface<DepthCase> {};
@@ -244,7 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"jpg-orient2.jpg", 24, 0}, DepthCase{"jpg-orient3.jpg", 24, 0},
                       DepthCase{"jpg-orient4.jpg", 24, 0}, DepthCase{"jpg-orient5.jpg", 24, 0},
                       DepthCase{"jpg-orient6.jpg", 24, 0}, DepthCase{"jpg-orient7.jpg", 24, 0},
-                      DepthCase{"jpg-orient8.jpg", 24, 0}));
+                      DepthCase{"jpg-orient8.jpg", 24, 0},
+                      DepthCase{"jpg-large-orient1.jpg", 24, 1},
+                      DepthCase{"jpg-large-orient5.jpg", 24, 1},
+                      DepthCase{"jpg-large-orient8.jpg", 24, 1}));
 
 }  // namespace
 
@@ -267,8 +272,14 @@ TEST_F(SpiTest, DeclaresTheCodecsFormatsButNotBitmapOrGif) {
     EXPECT_NE(patterns.find(ours), std::string::npos) << ours << " in " << patterns;
   for (const char* theirs : {"*.bmp;", "*.gif;"})
     EXPECT_EQ(patterns.find(theirs), std::string::npos) << theirs << " in " << patterns;
-  // A short buffer gets what fits and its terminator.
+  // A short buffer gets what fits and its terminator; a pattern list, whole patterns.
   EXPECT_EQ(plugin.Info(0, 3), "00");
+  for (int i = 1; i < k; ++i) {
+    const std::string whole = plugin.Info(2 * i);
+    const std::size_t second = whole.find(';', whole.find(';') + 1);
+    if (second == std::string::npos) continue;
+    EXPECT_EQ(plugin.Info(2 * i, int(second) + 2), whole.substr(0, second)) << whole;
+  }
 }
 
 TEST_F(SpiTest, LeavesBitmapAndGifFilesToTheProgram) {

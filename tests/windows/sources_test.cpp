@@ -1,0 +1,169 @@
+// The picture control's sources together: a real plug-in DLL and a GV
+// stand-in, each file reaching the source the fixed order gives.
+#include "talpavcl/imageview/moxsuperimage.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/streams.h"
+
+namespace {
+
+const std::string kPpm = "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
+constexpr char kAll[] = "すべてのﾌｧｲﾙ(*.*)|*.*";
+constexpr char kBitmap[] = "ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB";
+
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH];
+  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  return full;
+}
+
+std::string ReadText(const std::string& name) {
+  std::vector<std::uint8_t> data;
+  ReadWholeFile(name, data);
+  return std::string(data.begin(), data.end());
+}
+
+void CloseStandIns() {
+  while (HWND window = FindWindowA("KivotraGVStandIn", nullptr)) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    if (process) CloseHandle(process);
+  }
+}
+
+class Sources : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = FullPath(KIVOTRA_GV_HOME);
+    CreateDirectoryA(home_.c_str(), nullptr);
+    gv_ = home_ + "\\gv.exe";
+    CopyFileA(FullPath(KIVOTRA_GV_STANDIN).c_str(), gv_.c_str(), FALSE);
+    plugins_ = home_ + "\\plugins";
+    CreateDirectoryA(plugins_.c_str(), nullptr);
+    CopyFileA(FullPath(KIVOTRA_TEST_PLUGIN).c_str(), (plugins_ + "\\netpbm.spi").c_str(), FALSE);
+  }
+  void SetUp() override {
+    CloseStandIns();
+    DeleteFileA(Home("received.txt").c_str());
+    DeleteFileA(Home("command-line.txt").c_str());
+    image.Gif().UseDelay = false;
+    image.SetGVEnable(true);
+    image.SetSusieEnable(true);
+  }
+  void TearDown() override { CloseStandIns(); }
+
+  static std::string Home(const std::string& name) { return home_ + "\\" + name; }
+  static std::string Write(const std::string& name, const std::string& bytes) {
+    const std::string path = Home(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+  static std::string Fixture(const char* name) { return FullPath(KIVOTRA_FIXTURE_DIR) + "\\batch\\" + name; }
+  // What GV was asked to open since the last call.
+  static std::string TakeReceived() {
+    const std::string text = ReadText(Home("received.txt"));
+    DeleteFileA(Home("received.txt").c_str());
+    return text;
+  }
+
+  moxSuperImage image{nullptr};
+  static std::string home_, gv_, plugins_;
+};
+std::string Sources::home_, Sources::gv_, Sources::plugins_;
+
+}  // namespace
+
+TEST_F(Sources, EachFileGoesToTheSourceTheOrderGives) {
+  image.SetGVPath(gv_);
+  image.SetPluginFolder(plugins_);
+  ASSERT_TRUE(image.GVEnable());
+  ASSERT_TRUE(image.SusieEnable());
+  const std::string ppm = Write("picture.ppm", kPpm);
+  // A GIF under a bitmap's name.
+  const std::string gif = Write("animation.bmp", ReadText(Fixture("anim.gif")));
+  const std::string bmp = Fixture("bits4.bmp");
+
+  ASSERT_TRUE(image.LoadFile(gif));
+  EXPECT_EQ(image.BitCount, 8);
+  ASSERT_TRUE(image.LoadFile(ppm));
+  EXPECT_EQ(image.BitCount, 24);
+  EXPECT_EQ(image.GetColorTable(), nullptr);
+  EXPECT_EQ(image.Picture().Width(), 2);
+  EXPECT_EQ(image.Picture().ScanLine(0)[0] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(TakeReceived(), "") << "neither the GIF nor the plug-in's file reached GV";
+
+  // With GV on, a plain bitmap file goes through GV first.
+  ASSERT_TRUE(image.LoadFile(bmp));
+  EXPECT_EQ(image.BitCount, 4);
+  ASSERT_NE(image.GetColorTable(), nullptr);
+  EXPECT_EQ(image.GetColorTable()->Count(), 16u);
+  EXPECT_EQ(TakeReceived(), "FileOpen(" + bmp + ")\nExitGV()\n");
+
+  // Switched off, the bitmap reader reads it; the plug-in's file is read by no one.
+  image.SetGVEnable(false);
+  image.SetSusieEnable(false);
+  ASSERT_TRUE(image.LoadFile(bmp));
+  EXPECT_EQ(image.BitCount, 4);
+  EXPECT_EQ(image.GetColorTable()->Count(), 16u);
+  EXPECT_FALSE(image.LoadFile(ppm));
+  ASSERT_TRUE(image.LoadFile(gif));
+  EXPECT_EQ(TakeReceived(), "");
+  EXPECT_EQ(image.LoadThroughOutside(bmp), moxLoadEnd::NotTaken);
+  EXPECT_EQ(image.LoadThroughOutside(Home("missing.ppm")), moxLoadEnd::Failed);
+}
+
+TEST_F(Sources, TheSwitchesKeepTheirValueWhileTheSourcesDecide) {
+  image.SetGVPath(Home("missing.exe"));
+  image.SetGVEnable(true);
+  EXPECT_TRUE(image.GVEnable());
+  EXPECT_EQ(image.GetFilter().find("JPEG"), std::string::npos) << "no GV list";
+  ASSERT_TRUE(image.LoadFile(Fixture("bits8.bmp")));
+  EXPECT_EQ(ReadText(Home("command-line.txt")), "") << "GV was never started";
+
+  image.SetGVEnable(false);
+  image.SetGVPath(gv_);
+  EXPECT_TRUE(image.GVEnable()) << "an existing program makes GV usable again";
+  EXPECT_EQ(image.GetGVPath(), gv_);
+
+  image.SetPluginFolder(plugins_);
+  EXPECT_EQ(image.GetPluginFolder(), plugins_);
+  EXPECT_TRUE(image.SusieEnable());
+}
+
+TEST_F(Sources, TheFilterOffersOneOfGVsListThePluginsListAndGif) {
+  image.SetGVPath(gv_);
+  image.SetPluginFolder(plugins_);
+  const std::string plugins = "PBM|*.pbm|PGM and PPM|*.pgm;*.ppm";
+  const std::string gvList = image.GetFilter().substr(std::string(kAll).size() + 1);
+  EXPECT_EQ(gvList.rfind(kBitmap, 0), 0u) << "GV's list starts with its own bitmap entry";
+  EXPECT_NE(gvList.find("|JPEG|"), std::string::npos);
+
+  image.SetGVEnable(false);
+  EXPECT_EQ(image.GetFilter(), std::string(kAll) + "|" + kBitmap + "|" + plugins);
+  image.SetSusieEnable(false);
+  EXPECT_EQ(image.GetFilter(), std::string(kAll) + "|" + kBitmap + "|GIF|*.GIF");
+  // The properties do not count, the sources' own switches do.
+  image.SetGVPath(Home("missing.exe"));
+  image.SetGVEnable(true);
+  EXPECT_EQ(image.GetFilter(), std::string(kAll) + "|" + kBitmap + "|GIF|*.GIF");
+}
+
+TEST(SourcesWithout, OwnReadersOnlyHasNoOutsideSource) {
+  moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+  image.SetGVEnable(true);
+  image.SetSusieEnable(true);
+  image.SetPluginFolder("C:\\");
+  EXPECT_FALSE(image.OutsideSourceOn());
+  EXPECT_EQ(image.GetGVPath(), "");
+  EXPECT_EQ(image.GetFilter(), std::string(kAll) + "|" + kBitmap + "|GIF|*.GIF");
+}
