@@ -111,6 +111,9 @@ void TForm1::KAllSelectClick() {
 }
 
 void TForm1::KViewClick() {
+  // The run shows its own files: one viewed between a load and its cut
+  // would be cut under the other's name.
+  if (FRunning) return;
   const int row = ListViewClip->NextSelected();
   if (row >= 0) ShowFile(ListViewClip->ItemCaption(row));
 }

@@ -114,7 +114,8 @@ bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t f
   if (!head || size < kFileHeaderSize + 4 || head[0] != 'B' || head[1] != 'M' || fileSize < size) return false;
   if (!ParseBitmapInfo(head + kFileHeaderSize, size - kFileHeaderSize, f)) return false;
   f.DataOffset = LoadLE32(head + 10);
-  if (f.DataOffset > fileSize) return false;
+  // Pixels read from the headers' own bytes (an offset of 0, say) are no picture.
+  if (f.DataOffset < kFileHeaderSize + f.PaletteOffset || f.DataOffset > fileSize) return false;
   if (f.RunLength()) {
     f.DataSize = fileSize - f.DataOffset;
   } else {

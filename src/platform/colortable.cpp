@@ -57,3 +57,26 @@ bool HoldsEveryColor(const ColorTable& table, const PixelRows& pixels) {
   }
   return true;
 }
+
+bool HasMoreColorsThan(const PixelRows& pixels, std::size_t limit) {
+  constexpr int kBits = 9;
+  constexpr std::uint32_t kSlots = 1u << kBits, kFree = 0xFFFFFFFF;
+  std::uint32_t slots[kSlots];
+  std::fill(slots, slots + kSlots, kFree);
+  std::size_t seen = 0;
+  std::uint32_t previous = kFree;
+  for (int y = 0; y < pixels.Height; ++y) {
+    const std::uint32_t* row = pixels.Row(y);
+    for (int x = 0; x < pixels.Width; ++x) {
+      const std::uint32_t color = row[x] & 0xFFFFFF;
+      if (color == previous) continue;
+      previous = color;
+      std::uint32_t at = (color * 0x9E3779B1u) >> (32 - kBits);
+      while (slots[at] != kFree && slots[at] != color) at = (at + 1) & (kSlots - 1);
+      if (slots[at] == color) continue;
+      if (++seen > limit) return true;
+      slots[at] = color;
+    }
+  }
+  return false;
+}

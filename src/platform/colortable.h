@@ -32,3 +32,6 @@ ColorTablePtr CreateColorTable(const void* header, std::size_t size);
 
 // Whether every pixel of the bitmap has its colour among the table's entries.
 bool HoldsEveryColor(const ColorTable& table, const PixelRows& pixels);
+
+// Whether the pixels show more than `limit` distinct colours (at most 256).
+bool HasMoreColorsThan(const PixelRows& pixels, std::size_t limit);

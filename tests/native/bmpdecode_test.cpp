@@ -128,6 +128,13 @@ std::vector<SyntheticCase> SyntheticCases() {
   BmpFields minHeight = rows;
   minHeight.height = INT32_MIN;
   cases.push_back({"most negative height", MakeBmp(minHeight), {}});
+  // Pixels taken from the headers' own bytes would be no picture at all.
+  for (std::uint32_t offset : {0u, 14u, 14u + 39u}) {
+    std::vector<std::uint8_t> inHeaders = MakeBmp(rows);
+    for (int i = 0; i < 4; ++i) inHeaders[10 + i] = std::uint8_t(offset >> (8 * i));
+    cases.push_back({"pixel offset inside the headers", inHeaders, {}});
+  }
+
   BmpFields wide = rows;
   wide.width = 0x10000;
   wide.height = 0x10001;  // the count wraps to 2^16 in 32 bits
@@ -174,6 +181,9 @@ std::vector<SyntheticCase> SyntheticCases() {
   gaps.afterHeader.clear();
   for (std::uint32_t m : {0xF00Fu, 0x07E0u, 0x0010u}) PutLE(gaps.afterHeader, m, 4);
   cases.push_back({"mask with a gap", MakeBmp(gaps), {}});
+  std::vector<std::uint8_t> inMasks = MakeBmp(fields);
+  inMasks[10] = 14 + 40 + 4;  // the green and blue masks read as pixels
+  cases.push_back({"pixel offset inside the bit masks", inMasks, {}});
   std::vector<std::uint8_t> cutMasks = MakeBmp(fields);
   cutMasks.resize(14 + 40 + 6);
   cases.push_back({"masks cut by the end of the file", cutMasks, {}});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gif_builder.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
@@ -115,4 +117,44 @@ TEST(SuperImage, FilterOffersGifAfterTheFixedEntries) {
   moxSuperImage image(nullptr);
   EXPECT_EQ(image.GetFilter(),
             "すべてのﾌｧｲﾙ(*.*)|*.*|ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB|GIF|*.GIF");
+}
+
+// Two 32 x 32 frames side by side, each with a local table of 256 colours:
+// the same colours in both (256 in all) or different ones (512 in all).
+TEST(SuperImage, GifOfMoreThan256ColoursIsCutAtTrueColour) {
+  for (bool sameTables : {true, false}) {
+    std::vector<Rgb> first = TestColors(256), second = first;
+    if (!sameTables)
+      for (Rgb& c : second) c.b = std::uint8_t(c.b ^ 0x80);
+    Bytes pixels(32 * 32);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 7);
+    ImageOptions left, right;
+    left.localTable = first;
+    right.localTable = second;
+    GifBuilder gif(64, 32, first);
+    gif.Image(0, 0, 32, 32, pixels, left).Image(32, 0, 32, 32, pixels, right).Trailer();
+    // Named for this process: other builds on this machine run the same tests.
+    const std::string tag = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string source = TempFile("two_tables" + tag + ".gif", gif.Data());
+    moxSuperImage image(nullptr);
+    image.Gif().UseDelay = false;
+    ASSERT_TRUE(image.LoadFile(source));
+    const std::string folder = testing::TempDir() + "gif-colours" + tag;
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(ClipOneFile(image, source, moxRect(0, 0, 64, 32), folder), ClipOutcome::OK);
+    const std::vector<unsigned char> file = ReadAll(folder + "/two_tables" + tag + ".bmp");
+    std::filesystem::remove_all(folder);
+    std::remove(source.c_str());
+    ASSERT_GT(file.size(), 54u);
+    EXPECT_EQ(file[28], sameTables ? 8 : 24) << sameTables;
+    // Every pixel as drawn: bottom row first, 24 bits a pixel.
+    if (sameTables) continue;
+    int wrong = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 64; ++x) {
+        const unsigned char* p = &file[54 + std::size_t(31 - y) * 64 * 3 + std::size_t(x) * 3];
+        wrong += (std::uint32_t(p[2]) << 16 | p[1] << 8 | p[0]) != image.Picture().ScanLine(y)[x];
+      }
+    EXPECT_EQ(wrong, 0);
+  }
 }

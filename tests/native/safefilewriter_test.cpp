@@ -8,15 +8,31 @@
 
 #include "platform/safefilewriter.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
 
+long ProcessId() {
+#ifdef _WIN32
+  return long(_getpid());
+#else
+  return long(getpid());
+#endif
+}
+
 class SafeFileWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The process id too: other builds on this machine run the same tests.
     dir_ = fs::temp_directory_path() /
-           (std::string("kivotra-writer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+           (std::string("kivotra-writer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+            std::to_string(ProcessId()));
     Clean();
     fs::create_directories(dir_);
   }

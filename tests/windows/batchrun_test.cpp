@@ -565,6 +565,20 @@ TEST_F(RunOfFive, RunPressedDuringARunIsIgnored) {
   EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
 }
 
+// A file viewed between a load and its cut would be cut under the other's name.
+TEST_F(RunOfFive, ViewDuringARunIsIgnored) {
+  int loads = 0;
+  {
+    MessageSpy spy(form->GroupBoxImageInfo->Handle(), [&](UINT message, WPARAM, LPARAM) {
+      if (message != WM_SETTEXT) return;
+      if (++loads == 2) PostMessageW(form->ListViewClip->Handle(), WM_CHAR, VK_RETURN, 0);  // Enter on the row
+    });
+    ClickRun();
+  }
+  EXPECT_EQ(loads, 5);
+  EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
+}
+
 TEST_F(RunOfFive, ClosingTheWindowDuringARunEndsTheProgramOnceTheRunIsOver) {
   auto spy = OnLoad(names[2], [&] { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); });
   ClickRun();

@@ -136,6 +136,7 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName, const std::vector<
       Rgb565 = picture.Rgb565;
       SetColorTable(std::move(picture.ColorTable));
       FTableMayLackColors = picture.TableMayLackColors;
+      FMayExceed256Colors = picture.MayExceed256Colors;
       Invalidate();
       return moxLoadEnd::Loaded;
     }
@@ -153,9 +154,16 @@ bool moxImage::SaveFile(const std::string& fileName) { return SaveBitmap(fileNam
 // what is written: a small cut-out of a large picture costs little.
 bool moxImage::SaveBitmap(const std::string& fileName, const PixelRows& bitmap) {
   const ColorTable* table = GetColorTable();
+  int depth = BitCount;
+  // Judged on the whole picture, so that every cut-out of one file gets
+  // one depth.
+  if (FMayExceed256Colors && HasMoreColorsThan(Picture(), 256)) {
+    depth = 24;
+    table = nullptr;
+  }
   if (table && FTableMayLackColors && !HoldsEveryColor(*table, bitmap)) table = nullptr;
-  return WaitCursor ? SaveBitmapFile(fileName, bitmap, BitCount, table, Rgb565)
-                    : WriteBitmapFile(fileName, bitmap, BitCount, table, Rgb565);
+  return WaitCursor ? SaveBitmapFile(fileName, bitmap, depth, table, Rgb565)
+                    : WriteBitmapFile(fileName, bitmap, depth, table, Rgb565);
 }
 
 void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {

@@ -85,6 +85,7 @@ class moxImage : public TImage {
   TColor FColor = clNone;
   ColorTablePtr FColorTable;
   bool FTableMayLackColors = false;
+  bool FMayExceed256Colors = false;
   std::unique_ptr<moxPictureSource> FBitmapReader;
   std::vector<moxPictureSource*> FSources;
 };

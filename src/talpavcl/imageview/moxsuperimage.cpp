@@ -39,6 +39,7 @@ class GifSource : public moxPictureSource {
     }
     gif_.SetPalette(nullptr);
     picture.BitCount = 8;
+    picture.MayExceed256Colors = true;
     return true;
   }
 

@@ -55,6 +55,10 @@ struct LoadedPicture {
   // tables of their own): a cut-out is then written with the table only
   // when it holds every colour of the cut-out.
   bool TableMayLackColors = false;
+  // The picture may hold more colours than 8 bits index (a GIF's frames,
+  // each with a table of its own): a cut-out of such a picture is written
+  // at 24 bits instead of with the nearest colours.
+  bool MayExceed256Colors = false;
 };
 
 class moxPictureSource {
