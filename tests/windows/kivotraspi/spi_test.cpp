@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/scoped.h"
@@ -426,6 +427,31 @@ TEST_F(SpiTest, TheManagerFindsItBesideTheProgramAndDecodesThroughIt) {
     TBitmap bitmap;
     EXPECT_FALSE(susie.LoadPicture(Fixture(refused), bitmap)) << refused;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The console program decodes on several threads at once.
+TEST_F(SpiTest, ThreadsDecodeAtOnceEachTheirOwnFile) {
+  const char* files[] = {"png-pal8.png", "jpg-orient6.jpg", "tif-rgb24.tif", "png-rgba32.png"};
+  std::vector<Rgb> expected;
+  for (const char* f : files) expected.push_back(Decode(Fixture(f)).Colours());
+  std::vector<int> wrong(std::size(files), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < std::size(files); ++t)
+    threads.emplace_back([&, t] {
+      const std::string path = Fixture(files[t]);
+      for (int round = 0; round < 10; ++round) {
+        PictureInfo info = {};
+        if (ThePlugin().getPictureInfo(path.c_str(), 0, kSpiInputFile, &info) != 0 ||
+            LargestDifference(Decode(path).Colours(), expected[t]) != 0)
+          ++wrong[t];
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < std::size(files); ++t) EXPECT_EQ(wrong[t], 0) << files[t];
 }
 
 }  // namespace
