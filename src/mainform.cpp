@@ -193,9 +193,9 @@ void TForm1::SetAcceptFiles(bool flag) {
 }
 
 bool TForm1::ShowFile(const std::string& name) {
-  GroupBoxImageInfo->SetCaption(AnsiToUtf8(name));
+  GroupBoxImageInfo->SetCaption(name);
   // The caption is cut where the box ends; the tooltip has all of it.
-  GroupBoxImageInfo->SetHint(AnsiToUtf8(name));
+  GroupBoxImageInfo->SetHint(name);
   if (!Image->LoadFile(name)) {
     ButtonImageInfo->SetCaption("Invalid");
     return false;
@@ -265,7 +265,7 @@ void TForm1::EditClipKeyPress(TComponent* sender, wchar_t& key) {
   if (ClipChange(sender)) SelectNext(static_cast<TWinControl*>(sender));
 }
 
-void TForm1::ImagePaint(moxImage* sender, TCanvas& canvas) {
+void TForm1::ImagePaint(moxImage* /*sender*/, TCanvas& canvas) {
   const double z = Image->Zoom();
   const TRect& drawn = Image->DrawRect();
   const std::int64_t x0 = Trunc32(drawn.Left + FClipRect.Left * z);
