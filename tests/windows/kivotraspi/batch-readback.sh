@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # kivotra-batch.exe with nothing but kivotra.spi beside it: every cut-out,
 # read back by ImageMagick, holds what ImageMagick reads in the source at
-# that place, at the source's depth.
+# that place, at the source's depth. GV stays out: other tests run a GV of
+# their own.
 #   batch-readback.sh KIVOTRA-BATCH.EXE FIXTURE-DIR OUT-DIR
 set -euo pipefail
 batch="$1" fixtures="$2" out="$3"
@@ -25,7 +26,7 @@ jpg-orient6.jpg 24"
 
 cd "$fixtures"
 # shellcheck disable=SC2086
-wine "$batch" -r 3,2,22,11 -o "$out" $(echo "$cases" | cut -d' ' -f1) broken-short.png \
+wine "$batch" --no-gv -r 3,2,22,11 -o "$out" $(echo "$cases" | cut -d' ' -f1) broken-short.png \
   | tr -d '\r' >"$out/lines.txt" || true
 
 failed=0
