@@ -37,7 +37,7 @@ class moxGIF : public TComponent {
   // nothing was combined with what lay beneath, and the whole bitmap was
   // filled first. Then it has at most 256 colours without counting them.
   bool DrewOnlyGlobalColors() const {
-    return FHasGlobalColorTable && !FLocalTableUsed && RasterOp == SRCCOPY && FillColor == clNone && !KeepSize;
+    return FHasGlobalColorTable && !FLocalTableUsed && RasterOp == TCopyMode::cmSrcCopy && FillColor == clNone && !KeepSize;
   }
 
   bool Enabled = true;
