@@ -19,10 +19,6 @@ bool IsContiguous(std::uint32_t mask) {
   return (run & (run + 1)) == 0;
 }
 
-bool IsWindowsInfoHeader(std::uint32_t size) {
-  return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
-}
-
 bool IsSourceDepth(int bitCount) {
   switch (bitCount) {
     case 1: case 2: case 4: case 8: case 16: case 24: case 32: return true;
@@ -32,7 +28,16 @@ bool IsSourceDepth(int bitCount) {
 
 }  // namespace
 
+bool IsWindowsInfoHeader(std::uint32_t size) {
+  return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
 std::uint64_t BitmapFormat::Stride() const { return RowBytes(BitCount, Width); }
+
+std::uint64_t BitmapFormat::PixelSize() const {
+  if (ImageSize != 0) return ImageSize;
+  return RunLength() ? 0 : Stride() * std::uint64_t(Height);
+}
 
 bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
   f = BitmapFormat{};
@@ -57,6 +62,7 @@ bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
     planes = LoadLE16(h + 12);
     f.BitCount = LoadLE16(h + 14);
     if (f.HeaderSize >= 20) f.Compression = LoadLE32(h + 16);
+    if (f.HeaderSize >= 24) f.ImageSize = LoadLE32(h + 20);
     if (f.HeaderSize >= 36) usedColors = LoadLE32(h + 32);
   }
   f.PaletteOffset = f.HeaderSize;

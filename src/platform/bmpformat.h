@@ -20,6 +20,7 @@ struct BitmapFormat {
   bool TopDown = false;
   int BitCount = 0;                // bits per stored pixel: 1, 2, 4, 8, 16, 24 or 32
   std::uint32_t Compression = kBiRgb;
+  std::uint32_t ImageSize = 0;     // as the header says; 0 when it leaves it unsaid
   std::uint32_t Masks[3] = {};     // red, green, blue of 16- and 32-bit pixels
   // Colour entries, from the start of the info header.
   std::size_t PaletteOffset = 0;
@@ -32,7 +33,13 @@ struct BitmapFormat {
   bool RunLength() const { return Compression == kBiRle8 || Compression == kBiRle4; }
   // Bytes from one stored row to the next.
   std::uint64_t Stride() const;
+  // Bytes of the pixels: the header's own count, else all the rows; 0 for
+  // compressed pixels left unsaid, which have no size but their own.
+  std::uint64_t PixelSize() const;
 };
+
+// The sizes of Windows info headers; other sizes from 16 to 64 are OS/2's.
+bool IsWindowsInfoHeader(std::uint32_t size);
 
 // An info or core header followed by its colour entries, `size` bytes in
 // all (a DIB as plug-ins and GV hand it over, or a file past its first 14

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bmpformat.h"
 #include "platform/bmplayout.h"
 
 namespace {
-
-constexpr std::uint32_t kRgb = 0, kBitFields = 3;
 
 std::uint32_t Field32(const std::uint8_t* data, std::size_t size, std::size_t offset) {
   return offset + 4 <= size ? LoadLE32(data + offset) : 0;
@@ -25,13 +24,13 @@ moxGVStream::moxGVStream(const std::uint8_t* data, std::size_t blockSize)
   if (colors == 0 && (BitCount == 1 || BitCount == 4 || BitCount == 8))
     colors = std::uint64_t(1) << BitCount;
   if (colors > 256) colors = 0;
-  const std::uint64_t maskBytes = compression == kBitFields ? 12 : 0;
+  const std::uint64_t maskBytes = compression == kBiBitFields ? 12 : 0;
   const std::uint64_t pixelOffset = kFileHeaderSize + kInfoHeaderSize + maskBytes + 4 * colors;
 
   // Uncompressed rows may leave their size unsaid; compressed ones may not.
-  if (imageSize == 0 && (compression == kRgb || compression == kBitFields) && width > 0) {
-    const std::uint64_t rowBytes = (std::uint64_t(width) * std::uint16_t(BitCount) + 31) / 32 * 4;
-    imageSize = rowBytes * std::uint64_t(height < 0 ? -height : height);
+  if (imageSize == 0 && (compression == kBiRgb || compression == kBiBitFields) && width > 0) {
+    imageSize =
+        RowBytes(std::uint16_t(BitCount), width) * std::uint64_t(height < 0 ? -height : height);
   }
   const std::uint64_t fileSize = pixelOffset + imageSize;
   const std::uint64_t available = kFileHeaderSize + std::uint64_t(blockSize);

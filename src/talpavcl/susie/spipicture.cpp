@@ -3,95 +3,36 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/bmpformat.h"
 #include "platform/bmplayout.h"
 
 namespace {
 
-constexpr std::uint32_t kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
-
-bool IsWindowsInfoHeader(std::uint32_t size) {
-  return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
-}
-
-// The fields that survive into the 40-byte header, and where the masks and
-// colour entries are in the plug-in's block.
-struct Source {
-  std::int32_t width = 0, height = 0;
-  std::uint16_t planes = 0, bitCount = 0;
-  std::uint32_t compression = 0, imageSize = 0, xPerMeter = 0, yPerMeter = 0;
-  std::uint32_t usedColors = 0, importantColors = 0;
-  std::size_t maskOffset = 0, maskBytes = 0;
-  std::size_t entriesOffset = 0, entrySize = 4;
-};
-
-bool ReadSource(const std::uint8_t* h, std::size_t bytes, Source& s) {
-  if (bytes < 4) return false;
-  const std::uint32_t size = LoadLE32(h);
-  if (size == 12) {
-    if (bytes < 12) return false;
-    s.width = LoadLE16(h + 4);
-    s.height = LoadLE16(h + 6);
-    s.planes = LoadLE16(h + 8);
-    s.bitCount = LoadLE16(h + 10);
-    s.entriesOffset = 12;
-    s.entrySize = 3;
-    return true;
-  }
-  if (!IsWindowsInfoHeader(size) || bytes < size) return false;
-  s.width = std::int32_t(LoadLE32(h + 4));
-  s.height = std::int32_t(LoadLE32(h + 8));
-  s.planes = LoadLE16(h + 12);
-  s.bitCount = LoadLE16(h + 14);
-  s.compression = LoadLE32(h + 16);
-  s.imageSize = LoadLE32(h + 20);
-  s.xPerMeter = LoadLE32(h + 24);
-  s.yPerMeter = LoadLE32(h + 28);
-  s.usedColors = LoadLE32(h + 32);
-  s.importantColors = LoadLE32(h + 36);
-  // The masks follow a 40-byte header and are part of every longer one.
-  s.maskOffset = 40;
-  s.maskBytes = s.compression == kBitFields ? 12 : s.compression == kAlphaBitFields ? 16 : 0;
-  if (size > 40 && size < 40 + s.maskBytes) return false;
-  s.entriesOffset = size == 40 ? 40 + s.maskBytes : size;
-  return true;
-}
-
-// Entries past what the depth can index are never looked at, and no table
-// is longer than 256; a used-colours count beyond that means the full table.
-std::size_t ColorCount(const Source& s) {
-  const std::size_t full = s.bitCount <= 8 && s.bitCount > 0 ? std::size_t(1) << s.bitCount : 0;
-  std::size_t count = s.usedColors > 256 ? 0 : s.usedColors;
-  if (count == 0 || (full && count > full)) count = full;
-  return count;
+// Plug-ins may count more used colours than any table holds and mean the
+// full table; the header is read from a copy that says so.
+bool ReadPluginHeader(const std::uint8_t* header, std::size_t headerBytes, BitmapFormat& format) {
+  std::uint8_t head[kBitmapHeadSize - kFileHeaderSize];
+  const std::size_t size = std::min(headerBytes, sizeof head);
+  std::memcpy(head, header, size);
+  if (size >= kInfoHeaderSize && LoadLE32(head) >= kInfoHeaderSize && LoadLE32(head + 32) > 256)
+    StoreLE32(head + 32, 0);
+  if (!ParseBitmapInfo(head, size, format)) return false;
+  // Plug-ins make core and Windows headers only.
+  return format.HeaderSize == 12 || IsWindowsInfoHeader(format.HeaderSize);
 }
 
 }  // namespace
 
 bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std::size_t pixelBytes,
                        std::vector<std::uint8_t>& headerPart, std::uint32_t& pixelSize) {
-  Source s;
-  if (!header || !ReadSource(header, headerBytes, s)) return false;
-  if (s.width <= 0 || s.height == 0) return false;
+  BitmapFormat f;
+  if (!header || !ReadPluginHeader(header, headerBytes, f)) return false;
 
-  const std::size_t colors = ColorCount(s);
-  if (s.maskOffset + s.maskBytes > headerBytes) return false;
-  if (s.entriesOffset > headerBytes || colors * s.entrySize > headerBytes - s.entriesOffset)
-    return false;
-
-  // A plug-in may leave the size of uncompressed pixels 0; compressed ones
-  // then run to the end of the block.
-  std::uint64_t pixels = s.imageSize;
-  if (pixels == 0) {
-    if (s.compression == kRle8 || s.compression == kRle4) {
-      pixels = pixelBytes;
-    } else {
-      const std::uint64_t rows = s.height < 0 ? -std::int64_t(s.height) : s.height;
-      const std::uint64_t stride = (std::uint64_t(s.width) * s.bitCount + 31) / 32 * 4;
-      if (stride > pixelBytes / rows) return false;  // also keeps the product in range
-      pixels = stride * rows;
-    }
-  }
-  const std::size_t headerSize = kFileHeaderSize + kInfoHeaderSize + s.maskBytes + 4 * colors;
+  // Compressed pixels left unsaid run to the end of the block.
+  const std::uint64_t pixels = f.PixelSize() != 0 ? f.PixelSize() : pixelBytes;
+  const bool bitFields = f.Compression == kBiBitFields || f.Compression == kBiAlphaBitFields;
+  const std::size_t maskBytes = bitFields ? sizeof f.Masks : 0;
+  const std::size_t headerSize = kFileHeaderSize + kInfoHeaderSize + maskBytes + 4 * f.PaletteCount;
   if (pixels > pixelBytes || pixels > 0x7FFFFFFFu - headerSize) return false;
   pixelSize = std::uint32_t(pixels);
 
@@ -100,24 +41,20 @@ bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std:
   StoreFileHeader(out, std::uint32_t(headerSize + pixelSize), std::uint32_t(headerSize));
   std::uint8_t* info = out + kFileHeaderSize;
   StoreLE32(info, kInfoHeaderSize);
-  StoreLE32(info + 4, std::uint32_t(s.width));
-  StoreLE32(info + 8, std::uint32_t(s.height));
-  StoreLE16(info + 12, s.planes);
-  StoreLE16(info + 14, s.bitCount);
-  StoreLE32(info + 16, s.compression);
+  StoreLE32(info + 4, std::uint32_t(f.Width));
+  StoreLE32(info + 8, std::uint32_t(f.TopDown ? -f.Height : f.Height));
+  StoreLE16(info + 12, 1);
+  StoreLE16(info + 14, std::uint32_t(f.BitCount));
+  // Our reader never looks at an alpha mask.
+  StoreLE32(info + 16, bitFields ? kBiBitFields : f.Compression);
   StoreLE32(info + 20, pixelSize);
-  StoreLE32(info + 24, s.xPerMeter);
-  StoreLE32(info + 28, s.yPerMeter);
-  StoreLE32(info + 32, std::uint32_t(colors));
-  StoreLE32(info + 36, std::min<std::uint32_t>(s.importantColors, std::uint32_t(colors)));
-  std::memcpy(info + kInfoHeaderSize, header + s.maskOffset, s.maskBytes);
-  std::uint8_t* entries = info + kInfoHeaderSize + s.maskBytes;
-  for (std::size_t i = 0; i < colors; ++i) {
-    const std::uint8_t* e = header + s.entriesOffset + i * s.entrySize;
-    entries[4 * i] = e[0];
-    entries[4 * i + 1] = e[1];
-    entries[4 * i + 2] = e[2];
-  }
+  StoreLE32(info + 32, std::uint32_t(f.PaletteCount));
+  for (std::size_t i = 0; i < maskBytes / 4; ++i)
+    StoreLE32(info + kInfoHeaderSize + 4 * i, f.Masks[i]);
+  std::uint32_t palette[256];
+  ReadBitmapPalette(f, header, palette);
+  std::uint8_t* entries = info + kInfoHeaderSize + maskBytes;
+  for (std::size_t i = 0; i < f.PaletteCount; ++i) StoreLE32(entries + 4 * i, palette[i]);
   return true;
 }
 
