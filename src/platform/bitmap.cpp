@@ -72,8 +72,8 @@ void TBitmap::Allocate(int width, int height, bool clear) {
     return;
   }
 #endif
-  Release();
   if (width == 0 || height == 0) {
+    Release();
     width_ = width;
     height_ = height;
     return;
@@ -81,9 +81,11 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
   if (pixels > kMaxBitmapPixels) throw EOutOfResources("bitmap too large");
   // Reserved before the block is made, so that parallel loads stay within
-  // their budget; given back by Release, also when the allocation fails.
-  account_ = ChargeThreadMemory(pixels * 4);
-  charged_ = account_ ? pixels * 4 : 0;
+  // their budget. The new block is had before the old one goes: a size
+  // that cannot be had leaves the bitmap as it was, so a preview keeps its
+  // picture.
+  TMemoryAccount* const account = ChargeThreadMemory(pixels * 4);
+  const std::uint64_t charged = account ? pixels * 4 : 0;
 #ifdef _WIN32
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -93,27 +95,34 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  dib_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib_ || !bits) {
-    Release();
+  HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = dib && bits ? CreateCompatibleDC(nullptr) : nullptr;
+  if (!dc) {
+    if (dib) DeleteObject(dib);
+    RefundMemory(account, charged);
     throw EOutOfResources("bitmap too large");
   }
-  dc_ = CreateCompatibleDC(nullptr);
-  if (!dc_) {
-    Release();
-    throw EOutOfResources("no device context");
-  }
+  Release();
+  dib_ = dib;
+  dc_ = dc;
   oldObject_ = SelectObject(dc_, dib_);
   bits_ = static_cast<std::uint32_t*>(bits);  // the system hands it out zeroed
 #else
   // calloc: large blocks come from the system already zeroed, so they are
   // not cleared twice.
-  storage_.reset(static_cast<std::uint32_t*>(clear ? std::calloc(std::size_t(pixels), 4)
-                                                   : AllocateUncleared(std::size_t(pixels) * 4)));
-  if (!storage_) throw EOutOfResources("bitmap too large");
+  std::unique_ptr<std::uint32_t, FreeBlock> block(static_cast<std::uint32_t*>(
+      clear ? std::calloc(std::size_t(pixels), 4) : AllocateUncleared(std::size_t(pixels) * 4)));
+  if (!block) {
+    RefundMemory(account, charged);
+    throw EOutOfResources("bitmap too large");
+  }
+  Release();
+  storage_ = std::move(block);
   bits_ = storage_.get();
   capacity_ = std::size_t(pixels);
 #endif
+  account_ = account;
+  charged_ = charged;
   width_ = width;
   height_ = height;
 }
