@@ -2,9 +2,11 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
@@ -37,6 +39,15 @@ template <class Control>
 Control* Placed(Control* control, int left, int top, int width, int height, const char* caption) {
   control->SetCaption(caption);
   return Placed(control, left, top, width, height);
+}
+
+// A face the system substitutes may be wider than the designed one: the
+// label then grows to the left, so its text never runs into its field.
+void KeepOffField(TLabel* label, const TWinControl* field) {
+  constexpr int kGap = 3;
+  const int right = std::min(label->Left() + label->Width(), field->Left() - kGap);
+  const int width = std::max(right - label->Left(), label->TextWidth());
+  label->SetBounds(right - width, label->Top(), width, label->Height());
 }
 
 TLabel* CenteredLabel(TWinControl* parent, int left, int top, int width, int height, const char* caption) {
@@ -107,6 +118,9 @@ void TForm1::CreateComponents() {
   Label8 = Placed(new TLabel(GroupBox1), 88, 68, 33, 12, "Height");
   Label8->AutoSize();
   EditHeight = CreateClipField("480", 128, 64);
+  for (auto [label, field] : {std::pair<TLabel*, TEdit*>{Label2, EditLeft}, {Label1, EditTop}, {Label4, EditRight},
+                              {Label3, EditBottom}, {Label6, EditWidth}, {Label8, EditHeight}})
+    KeepOffField(label, field);
 
   ListViewClip = Placed(new TListView(this), 200, 8, 265, 241);
   ListViewClip->AddColumn("クリップファイル", 206);
@@ -114,12 +128,15 @@ void TForm1::CreateComponents() {
   ListViewClip->Sorted = true;
   ListViewClip->OnDblClick = [this] { KViewClick(); };
   ListViewClip->OnKeyPress = [this](wchar_t& key) { ListViewClipKeyPress(key); };
+  ListViewClip->OnSelectItem = [this](int row, bool selected) { ListViewClipSelectItem(row, selected); };
+  ListViewClip->OnInfoTip = [this](int row) { return ListViewClipInfoTip(row); };
   CreateClipListMenu();
   ListViewClip->PopupMenu = PopupMenuClipList;
   OpenDialog = new TOpenDialog(this);
   OpenDialog->Options = ofHideReadOnly | ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
   Label5 = CenteredLabel(this, 200, 269, 41, 13, "出力先");
   EditSavePath = Placed(new TEdit(this), 248, 264, 161, 20);
+  KeepOffField(Label5, EditSavePath);
   ButtonBrowse = Placed(new TButton(this), 416, 262, 49, 25, "参照...");
   ButtonBrowse->OnClick = [this] { ButtonBrowseClick(); };
 
@@ -179,6 +196,8 @@ void TForm1::SetAcceptFiles(bool flag) {
 
 bool TForm1::ShowFile(const std::string& name) {
   GroupBoxImageInfo->SetCaption(AnsiToUtf8(name));
+  // The caption is cut where the box ends; the tooltip has all of it.
+  GroupBoxImageInfo->SetHint(AnsiToUtf8(name));
   if (!Image->LoadFile(name)) {
     ButtonImageInfo->SetCaption("Invalid");
     return false;

@@ -100,6 +100,10 @@ class TForm1 : public TForm {
   void ButtonRunClick();
   void ClipAll();
   bool ClipFile(const std::string& name);
+  // Why the row is NG, in Japanese; empty when it is not.
+  std::string RowReason(int row) const;
+  void ListViewClipSelectItem(int row, bool selected);
+  std::string ListViewClipInfoTip(int row) const;
 
   const moxRect& ClipRect() const { return FClipRect; }
   bool Running() const { return FRunning; }
@@ -116,6 +120,7 @@ class TForm1 : public TForm {
   void CreateClipListMenu();
   TEdit* CreateClipField(const char* text, int left, int top);
   void ShowClipRect();
+  ClipOutcome ClipFileOutcome(const std::string& name);
 
   moxRect FClipRect;
   bool FRunning = false;

@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "platform/win32/msgdlg.h"
 #include "platform/win32/text.h"
+#include "talpavcl/imageview/clipreason.h"
 #include "talpavcl/imageview/clipstep.h"
 
 namespace {
@@ -88,11 +89,14 @@ void TForm1::ClipAll() {
     ListViewClip->SetSubItem(row, 0, "");
     ListViewClip->Repaint();
 
-    const bool ok = ClipFile(done);
+    ListViewClip->SetItemData(row, int(ClipOutcome::OK));
+
+    const ClipOutcome outcome = ClipFileOutcome(done);
 
     const int now = RowOf(*ListViewClip, done);
     if (now >= 0) {
-      ListViewClip->SetSubItem(now, 0, ok ? "OK" : "NG");
+      ListViewClip->SetSubItem(now, 0, outcome == ClipOutcome::OK ? "OK" : "NG");
+      ListViewClip->SetItemData(now, int(outcome));
       ListViewClip->SetItemFocused(now, false);
       ListViewClip->SetItemSelected(now, false);
       ListViewClip->Repaint();
@@ -104,7 +108,9 @@ void TForm1::ClipAll() {
   StatusBar->SetSimpleText(kIdleStatus);
 }
 
-bool TForm1::ClipFile(const std::string& name) {
+bool TForm1::ClipFile(const std::string& name) { return ClipFileOutcome(name) == ClipOutcome::OK; }
+
+ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
   // Changes made while a file is under way apply from the next one on.
   const moxRect rect = FClipRect;
   const std::string folder = Utf8ToAnsi(EditSavePath->Text());
@@ -115,5 +121,28 @@ bool TForm1::ClipFile(const std::string& name) {
   const ClipOutcome outcome =
       FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks) : ClipOneFile(*Image, name, rect, folder, hooks);
   if (outcome == ClipOutcome::WriteFailed) MessageDlg("Save Error!", mtError, mbOK);
-  return outcome == ClipOutcome::OK;
+  return outcome;
+}
+
+std::string TForm1::RowReason(int row) const {
+  if (row < 0 || ListViewClip->SubItem(row, 0) != "NG") return "";
+  return ClipReasonJapanese(ClipOutcome(ListViewClip->ItemData(row)));
+}
+
+// The reason of a row's NG shows where a user looks for it: the status
+// line when the row is selected, the row's tooltip. During a run the
+// status line keeps telling how to stop it.
+void TForm1::ListViewClipSelectItem(int row, bool selected) {
+  if (FRunning) return;
+  const std::string reason = selected ? RowReason(row) : "";
+  if (!reason.empty())
+    StatusBar->SetSimpleText("NG: " + reason);
+  else if (selected || ListViewClip->NextSelected() < 0)
+    StatusBar->SetSimpleText(kIdleStatus);
+}
+
+std::string TForm1::ListViewClipInfoTip(int row) const {
+  const std::string reason = RowReason(row);
+  const std::string name = AnsiToUtf8(ListViewClip->ItemCaption(row));
+  return reason.empty() ? name : name + "\nNG: " + reason;
 }

@@ -25,15 +25,34 @@ if [ -z "${DISPLAY:-}" ]; then
     break
   done
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  if ! xdpyinfo >/dev/null 2>&1; then
+    echo "wine-env: no X display: Xvfb on $DISPLAY did not start" >&2
+    exit 1
+  fi
 fi
 
-# Wine's background processes must not hold our output pipes open.
-wineboot -i </dev/null >/dev/null 2>&1 || true
-wineserver -p </dev/null >/dev/null 2>&1 || true
+# Wine's background processes must not hold our output pipes open: they get
+# a file instead.
+log=$(mktemp)
+if ! wineboot -i </dev/null >"$log" 2>&1; then
+  tail -20 "$log" >&2
+  rm -f "$log"
+  echo "wine-env: setting up the Wine prefix $WINEPREFIX failed" >&2
+  exit 1
+fi
+rm -f "$log"
+# Status 2: a server is up already, which is what we want.
+wineserver -p </dev/null >/dev/null 2>&1 || [ $? -eq 2 ] || {
+  echo "wine-env: the Wine server for $WINEPREFIX did not start" >&2
+  exit 1
+}
 # Without a window manager, a managed window makes Wine wait 2 s for a
 # state change that never comes each time one is hidden or destroyed.
 if [ ! -e "$WINEPREFIX/.unmanaged-windows" ]; then
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 &&
-    touch "$WINEPREFIX/.unmanaged-windows"
+  if ! wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1; then
+    echo "wine-env: could not switch off managed windows in $WINEPREFIX" >&2
+    exit 1
+  fi
+  touch "$WINEPREFIX/.unmanaged-windows"
 fi
 "$@"

@@ -47,6 +47,20 @@ bool ParseMemorySize(const std::string& text, std::uint64_t& bytes) {
   return bytes > 0;
 }
 
+namespace {
+// The plug-ins and GV are Windows programs' parts.
+bool OnWindows(const std::string& option, std::string& error) {
+#ifdef _WIN32
+  (void)option;
+  (void)error;
+  return true;
+#else
+  error = "option " + option + " is for the Windows program: Susie plug-ins and GV run on Windows only";
+  return false;
+#endif
+}
+}  // namespace
+
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string& error) {
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -65,6 +79,21 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
       return true;
     } else if (arg == "--mkdir") {
       options.MakeFolder = true;
+    } else if (arg == "--no-plugins" || arg == "--no-gv") {
+      if (!OnWindows(arg, error)) return false;
+      (arg == "--no-plugins" ? options.Plugins : options.GV) = false;
+    } else if (const std::string name = arg.substr(0, arg.find('=')); name == "--plugins" || name == "--gv") {
+      if (!OnWindows(name, error)) return false;
+      std::string value;
+      if (name.size() < arg.size()) {
+        value = arg.substr(name.size() + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        error = "option " + arg + " needs a value";
+        return false;
+      }
+      (name == "--plugins" ? options.PluginFolder : options.GVProgram) = value;
     } else if (arg[1] == 'r' || arg[1] == 'o' || arg[1] == 'j' || arg[1] == 'm') {
       // The value follows, attached ("-j4") or as the next argument.
       std::string value;

@@ -12,6 +12,12 @@ struct BatchOptions {
   unsigned Jobs = 0;  // 0: one per core
   std::uint64_t Memory = 0;  // bytes; 0: the default budget
   bool MakeFolder = false;
+  // The outside readers (Windows only): the plug-ins of the system folder
+  // and of PluginFolder, and GV found through the registry or at GVProgram.
+  bool Plugins = true;
+  std::string PluginFolder;
+  bool GV = true;
+  std::string GVProgram;
   bool Help = false;
   bool Version = false;
   std::vector<std::string> Files;  // "-" stands for the names on standard input

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -65,6 +66,41 @@ void BatchRun::Close() {
 
 bool BatchRun::Ended() const { return next_ == entries_.size() && (closed_ || stop_); }
 
+std::size_t BatchRun::Take(std::unique_lock<std::mutex>& lock) {
+  if (!outside_) {
+    while (next_ == entries_.size() && !Ended()) changed_.wait_for(lock, kStopPoll);
+    return Ended() ? SIZE_MAX : next_++;
+  }
+  while (handedOn_.empty() && !outsideEnded_) changed_.wait_for(lock, kStopPoll);
+  if (handedOn_.empty()) return SIZE_MAX;
+  const std::size_t i = handedOn_.front();
+  handedOn_.pop_front();
+  return i;
+}
+
+void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock) {
+  while (entry.After != SIZE_MAX && !entries_[entry.After].Done && !stop_) changed_.wait_for(lock, kStopPoll);
+}
+
+void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result) {
+  TMemoryAccount& account = ThreadMemoryAccount();
+  // The cut-out is reserved with the picture, in one wait.
+  account.Prepay = std::uint64_t(std::max<std::int64_t>(0, std::int64_t(settings_.Rect.Right) - settings_.Rect.Left)) *
+                   std::uint64_t(std::max<std::int64_t>(0, std::int64_t(settings_.Rect.Bottom) - settings_.Rect.Top)) * 4;
+  account.Refused = 0;
+  result.Outcome = run_.ClipFile(image, result.Name, settings_.Rect, settings_.Folder, hooks);
+  // The worker holds nothing between files, so that its next wait
+  // cannot block another's.
+  image.Picture().SetSize(0, 0);
+  ReturnThreadCredit();
+  if (account.Refused && (result.Outcome == ClipOutcome::LoadFailed || result.Outcome == ClipOutcome::CutFailed)) {
+    result.Outcome = ClipOutcome::OverBudget;
+    result.Needed = account.Refused;
+  } else if (stop_ && result.Outcome == ClipOutcome::LoadFailed) {
+    result.Outcome = ClipOutcome::Cancelled;  // the decoder gave up at the stop request
+  }
+}
+
 void BatchRun::Work() {
   std::unique_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
   ClipHooks hooks;
@@ -72,39 +108,21 @@ void BatchRun::Work() {
   TMemoryAccount& account = ThreadMemoryAccount();
   account.Budget = &budget_;
   account.Stop = &stop_;
-  const std::uint64_t cutBytes = std::uint64_t(std::max<std::int64_t>(0, std::int64_t(settings_.Rect.Right) - settings_.Rect.Left)) *
-                                 std::uint64_t(std::max<std::int64_t>(0, std::int64_t(settings_.Rect.Bottom) - settings_.Rect.Top)) * 4;
   std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    while (next_ == entries_.size() && !Ended()) changed_.wait_for(lock, kStopPoll);
-    if (Ended()) break;
-    const std::size_t i = next_++;
+  for (std::size_t i; (i = Take(lock)) != SIZE_MAX;) {
     Entry& entry = entries_[i];
-    while (entry.After != SIZE_MAX && !entries_[entry.After].Done && !stop_) changed_.wait_for(lock, kStopPoll);
+    WaitForEarlier(entry, lock);
     lock.unlock();
 
     BatchFileResult result = entry.Result;
     if (!stop_) {
       if (!image) {
-        image = std::make_unique<moxSuperImage>(nullptr);
+        image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
         image->WaitCursor = false;        // the cursor is the window's; workers leave it alone
         image->Gif().UseDelay = false;  // a batch has no one to show the frames to
         image->Gif().Stop = &stop_;
       }
-      // The cut-out is reserved with the picture, in one wait.
-      account.Prepay = cutBytes;
-      account.Refused = 0;
-      result.Outcome = run_.ClipFile(*image, result.Name, settings_.Rect, settings_.Folder, hooks);
-      // The worker holds nothing between files, so that its next wait
-      // cannot block another's.
-      image->Picture().SetSize(0, 0);
-      ReturnThreadCredit();
-      if (account.Refused && (result.Outcome == ClipOutcome::LoadFailed || result.Outcome == ClipOutcome::CutFailed)) {
-        result.Outcome = ClipOutcome::OverBudget;
-        result.Needed = account.Refused;
-      } else if (stop_ && result.Outcome == ClipOutcome::LoadFailed) {
-        result.Outcome = ClipOutcome::Cancelled;  // the decoder gave up at the stop request
-      }
+      Clip(*image, hooks, result);
     }
 
     lock.lock();
@@ -117,8 +135,70 @@ void BatchRun::Work() {
   account = TMemoryAccount();
 }
 
+void BatchRun::Outside(moxSuperImage& image) {
+  bool passed = false;
+  ClipHooks hooks;
+  hooks.Cancelled = [this] { return stop_.load(); };
+  hooks.Load = [&](const std::string& name) {
+    const moxLoadEnd end = image.LoadThroughOutside(name);
+    passed = end == moxLoadEnd::NotTaken;
+    return end == moxLoadEnd::Loaded;
+  };
+  TMemoryAccount& account = ThreadMemoryAccount();
+  account.Budget = &budget_;
+  account.Stop = &stop_;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    while (next_ == entries_.size() && !Ended()) changed_.wait_for(lock, kStopPoll);
+    if (Ended()) break;
+    const std::size_t i = next_++;
+    Entry& entry = entries_[i];
+    WaitForEarlier(entry, lock);
+    lock.unlock();
+    // Whatever the outside readers do not take (GIF files among them) is
+    // handed on; so is a file the step refuses before loading it.
+    BatchFileResult result = entry.Result;
+    passed = true;
+    if (!stop_) Clip(image, hooks, result);
+    lock.lock();
+    if (passed) {
+      handedOn_.push_back(i);
+    } else {
+      entry.Result = result;
+      entry.Done = true;
+      ++finished_;
+    }
+    changed_.notify_all();
+  }
+  outsideEnded_ = true;
+  changed_.notify_all();
+  lock.unlock();
+  account = TMemoryAccount();
+}
+
 void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)>& report,
                    const std::function<void(std::size_t, std::size_t)>& progress) {
+  // The outside readers live on a thread of their own from start to end:
+  // their plug-ins are loaded there and GV's conversation belongs to it.
+  std::thread outside;
+  if (settings_.Plugins || settings_.GV) {
+    std::promise<bool> used;
+    std::future<bool> isUsed = used.get_future();
+    outside = std::thread([this, &used] {
+      moxSuperImage image(nullptr);
+      image.WaitCursor = false;
+      image.SetSusieEnable(settings_.Plugins);
+      if (settings_.Plugins && !settings_.PluginFolder.empty()) image.SetPluginFolder(settings_.PluginFolder);
+      image.SetGVEnable(settings_.GV);
+      if (settings_.GV && !settings_.GVProgram.empty()) image.SetGVPath(settings_.GVProgram);
+      // Neither could be switched on: the workers take every file.
+      const bool on = image.OutsideSourceOn();
+      used.set_value(on);
+      if (on) Outside(image);
+    });
+    outside_ = isUsed.get();
+  }
+
   std::vector<std::thread> workers;
   try {
     while (workers.size() < std::max(settings_.Jobs, 1u)) workers.emplace_back([this] { Work(); });
@@ -151,4 +231,5 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, {never[k]});
   changed_.notify_all();
   for (std::thread& t : workers) t.join();
+  if (outside.joinable()) outside.join();
 }

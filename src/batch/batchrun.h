@@ -16,11 +16,20 @@
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxrect.h"
 
+class moxSuperImage;
+
 struct BatchSettings {
   moxRect Rect;
   std::string Folder;
   unsigned Jobs = 1;
   std::uint64_t MemoryLimit = 0;  // bytes all workers' pictures may take at once
+  // The outside readers, on Windows: Susie plug-ins (those of the system
+  // folder, and of PluginFolder when given) and GV (found through the
+  // registry, or GVProgram).
+  bool Plugins = false;
+  std::string PluginFolder;
+  bool GV = false;
+  std::string GVProgram;
 };
 
 struct BatchFileResult {
@@ -54,6 +63,9 @@ class BatchRun {
   // pictures and cut-outs of all workers together stay within
   // settings.MemoryLimit: a worker waits while it is taken, and a file that
   // needs more than all of it ends OverBudget.
+  // Plug-ins and GV are not made for several threads: with either on, one
+  // thread offers them every file that is not a GIF, in list order, and
+  // hands the workers those neither takes.
   void Run(const std::function<void(std::size_t index, const BatchFileResult& result)>& report,
            const std::function<void(std::size_t finished, std::size_t known)>& progress);
 
@@ -64,6 +76,11 @@ class BatchRun {
     bool Done = false;
   };
   void Work();
+  void Outside(moxSuperImage& image);
+  // The next file for a worker, SIZE_MAX when none will come.
+  std::size_t Take(std::unique_lock<std::mutex>& lock);
+  void WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock);
+  void Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result);
   bool Ended() const;  // with mutex_ held: no file is still to come
 
   const BatchSettings settings_;
@@ -78,4 +95,9 @@ class BatchRun {
   bool closed_ = false;
   std::size_t next_ = 0;  // the first file no worker has taken
   std::size_t finished_ = 0;
+  // With the outside readers on, next_ is theirs, and the workers take what
+  // they hand on.
+  bool outside_ = false;
+  bool outsideEnded_ = false;
+  std::deque<std::size_t> handedOn_;
 };

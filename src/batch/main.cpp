@@ -17,11 +17,16 @@
 #include "resultlines.h"
 #include "stopsignals.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 
 namespace {
 
 const char kUsage[] =
-    "Usage: kivotra-batch [-r LEFT,TOP,RIGHT,BOTTOM] [-o DIR] [-j N] [-m SIZE] [--mkdir] FILE...\n"
+    "Usage: kivotra-batch [-r LEFT,TOP,RIGHT,BOTTOM] [-o DIR] [-j N] [-m SIZE] [--mkdir]\n"
+    "                     [--plugins DIR | --no-plugins] [--gv PROGRAM | --no-gv] FILE...\n"
     "Cuts one rectangle out of every FILE and writes it as a bitmap file at the\n"
     "bit depth and with the colours of the source, named after the source with\n"
     "the extension \".bmp\".\n"
@@ -34,6 +39,13 @@ const char kUsage[] =
     "  -m SIZE                   memory all pictures and cut-outs in hand may take\n"
     "                            at once, as 512M or 2G (default: a quarter of the\n"
     "                            physical memory); a file that needs more is NG\n"
+    "  --plugins DIR             on Windows: also the Susie plug-ins in DIR (those of\n"
+    "                            the system folder the registry names and of the\n"
+    "                            program's own folder are always loaded)\n"
+    "  --no-plugins              on Windows: no Susie plug-ins\n"
+    "  --gv PROGRAM              on Windows: GV is PROGRAM (default: where the\n"
+    "                            registry says it is)\n"
+    "  --no-gv                   on Windows: no GV\n"
     "  -                         as a FILE: the names on standard input, one a\n"
     "                            line, each begun as soon as it arrives\n"
     "  --                        all that follows is a FILE\n"
@@ -47,6 +59,9 @@ const char kUsage[] =
     " and a backslash \\\\"
 #endif
     ",\nso that every file is one line.\n"
+    "GIF files (known by their content) are read by the program itself; every\n"
+    "other file is offered first to the plug-ins, then to GV, then read as a\n"
+    "bitmap file. Plug-ins and GV take one file at a time, in the order given.\n"
     "Ctrl+C, SIGTERM, SIGHUP and a closed standard output stop the run: the file\n"
     "in hand is finished, no other is begun, the rest are reported \"stopped\".\n"
     "A second signal ends the program at once.\n"
@@ -98,6 +113,32 @@ bool PrepareFolder(const BatchOptions& options, std::string& error) {
   return false;
 }
 
+// A folder or program named on the command line must be there: a script
+// would not notice that its files went to another reader.
+bool CheckOutsideReaders(const BatchOptions& options, std::string& error) {
+#ifdef _WIN32
+  auto attributes = [](const std::string& name) { return GetFileAttributesA(name.c_str()); };
+  if (options.Plugins && !options.PluginFolder.empty()) {
+    const DWORD a = attributes(options.PluginFolder);
+    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
+      error = "plug-in folder '" + options.PluginFolder + "' is not a folder";
+      return false;
+    }
+  }
+  if (options.GV && !options.GVProgram.empty()) {
+    const DWORD a = attributes(options.GVProgram);
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) {
+      error = "GV program '" + options.GVProgram + "' does not exist";
+      return false;
+    }
+  }
+#else
+  (void)options;
+  (void)error;
+#endif
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,12 +155,19 @@ int main(int argc, char** argv) {
   }
 
   if (!PrepareFolder(options, error)) return Fail(error);
+  if (!CheckOutsideReaders(options, error)) return Fail(error);
 
   BatchSettings settings;
   settings.Rect = options.Rect;
   settings.Folder = options.Folder;
   settings.Jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
   settings.MemoryLimit = options.Memory ? options.Memory : TMemoryBudget::DefaultLimit();
+#ifdef _WIN32
+  settings.Plugins = options.Plugins;
+  settings.PluginFolder = options.PluginFolder;
+  settings.GV = options.GV;
+  settings.GVProgram = options.GVProgram;
+#endif
 
   stopsignals::Install();
   // Shared with the reader of standard input, which may still wait for a

@@ -17,6 +17,7 @@ namespace {
 // A DIB's pixels must stay addressable by 32-bit signed sizes.
 constexpr std::uint64_t kMaxImageBytes = 0x7FFF0000;
 constexpr int kRowsPerProgress = 32;
+constexpr UINT kMostIconSizes = 64;
 
 DecodeResult FromHResult(HRESULT hr) {
   switch (hr) {
@@ -166,6 +167,8 @@ UINT WicPicture::LargestFrame() {
   UINT count = 0, largest = 0;
   std::uint64_t largestArea = 0;
   if (FAILED(decoder_->GetFrameCount(&count))) return 0;
+  // Some codecs decode a frame to tell its size; a real icon has a dozen or so.
+  count = std::min(count, kMostIconSizes);
   for (UINT i = 0; i < count; ++i) {
     ComPtr<IWICBitmapFrameDecode> frame;
     UINT width = 0, height = 0;

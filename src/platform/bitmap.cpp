@@ -12,20 +12,36 @@
 TBitmap::TBitmap() : canvas_(*this) {}
 
 #ifndef _WIN32
-void TBitmap::FreeBlock::operator()(std::uint32_t* p) const { std::free(p); }
+void TBitmap::FreeBlock::operator()(std::uint32_t* p) const {
+  if (Mapped)
+    munmap(p, Mapped);
+  else
+    std::free(p);
+}
 
 namespace {
 
-// A large picture is taken in huge pages where the system offers them: a
-// few page faults instead of one for every 4 KB first written.
-void* AllocateUncleared(std::size_t bytes) {
-  constexpr std::size_t kHugePage = std::size_t(2) << 20;
-  if (bytes < 2 * kHugePage) return std::malloc(bytes);
-  void* block = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+// A large picture is mapped from the system on its own, in huge pages where
+// the system offers them: it comes zeroed, without a pass of our own, and
+// costs a few page faults instead of one for every 4 KB first written. The
+// size mapped is left in `mapped`; nullptr when there is no such memory.
+std::uint32_t* MapLargeBlock(std::size_t bytes, std::size_t& mapped) {
+  // Whole huge pages: a tail of small ones would fault page by page.
+  mapped = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  // Over-mapped by a huge page, then trimmed to start on one.
+  void* raw = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const std::uintptr_t start = std::uintptr_t(raw);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  const std::uintptr_t end = start + mapped + kHugePage;
+  if (end > aligned + mapped) munmap(reinterpret_cast<void*>(aligned + mapped), end - (aligned + mapped));
 #ifdef MADV_HUGEPAGE
-  if (block) madvise(block, bytes, MADV_HUGEPAGE);
+  madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
 #endif
-  return block;
+  return reinterpret_cast<std::uint32_t*>(aligned);
 }
 
 }  // namespace
@@ -108,10 +124,15 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   oldObject_ = SelectObject(dc_, dib_);
   bits_ = static_cast<std::uint32_t*>(bits);  // the system hands it out zeroed
 #else
-  // calloc: large blocks come from the system already zeroed, so they are
-  // not cleared twice.
-  std::unique_ptr<std::uint32_t, FreeBlock> block(static_cast<std::uint32_t*>(
-      clear ? std::calloc(std::size_t(pixels), 4) : AllocateUncleared(std::size_t(pixels) * 4)));
+  const std::size_t bytes = std::size_t(pixels) * 4;
+  std::unique_ptr<std::uint32_t, FreeBlock> block;
+  if (bytes >= 2 * kHugePage) {
+    std::size_t mapped = 0;
+    std::uint32_t* const p = MapLargeBlock(bytes, mapped);
+    block = std::unique_ptr<std::uint32_t, FreeBlock>(p, FreeBlock{p ? mapped : 0});
+  } else {
+    block.reset(static_cast<std::uint32_t*>(clear ? std::calloc(std::size_t(pixels), 4) : std::malloc(bytes)));
+  }
   if (!block) {
     RefundMemory(account, charged);
     throw EOutOfResources("bitmap too large");

@@ -70,7 +70,12 @@ class TBitmap {
   HBITMAP dib_ = nullptr;
   HGDIOBJ oldObject_ = nullptr;
 #else
-  struct FreeBlock { void operator()(std::uint32_t* p) const; };
+  struct FreeBlock {
+    FreeBlock() : Mapped(0) {}
+    explicit FreeBlock(std::size_t mapped) : Mapped(mapped) {}
+    void operator()(std::uint32_t* p) const;
+    std::size_t Mapped;  // bytes of a block mapped on its own; 0 for malloc's
+  };
   std::unique_ptr<std::uint32_t, FreeBlock> storage_;
   std::size_t capacity_ = 0;  // pixels the block holds
 #endif

@@ -117,7 +117,10 @@ bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t f
   // Pixels read from the headers' own bytes (an offset of 0, say) are no picture.
   if (f.DataOffset < kFileHeaderSize + f.PaletteOffset || f.DataOffset > fileSize) return false;
   if (f.RunLength()) {
-    f.DataSize = fileSize - f.DataOffset;
+    // No encoder needs more than a few bytes a pixel, whatever follows in
+    // the file: a huge file behind a small picture is not read whole.
+    const std::uint64_t most = 4 * std::uint64_t(f.Width) * std::uint64_t(f.Height) + 8 * std::uint64_t(f.Height) + 65536;
+    f.DataSize = std::min(fileSize - f.DataOffset, most);
   } else {
     // The last row may come without its padding.
     f.DataSize = f.Stride() * std::uint64_t(f.Height - 1) + (std::uint64_t(f.Width) * f.BitCount + 7) / 8;

@@ -531,3 +531,16 @@ TEST_F(BatchCli, WorkersShareTheMemoryBudget) {
 #endif
 }
 #endif
+
+#ifndef _WIN32
+TEST_F(BatchCli, PluginAndGVOptionsAreRefusedOffWindows) {
+  const std::string source = Copy("bits24.bmp", "a.bmp");
+  for (const char* option : {"--plugins", "--no-plugins", "--gv", "--no-gv"}) {
+    const BatchResult run = Batch({option, In("x"), source});
+    EXPECT_EQ(run.exit, 2) << option;
+    EXPECT_EQ(run.out, "") << option;
+    EXPECT_NE(run.err.find(std::string(option) + " is for the Windows program"), std::string::npos) << run.err;
+  }
+  EXPECT_NE(Batch({"--help"}).out.find("--plugins DIR"), std::string::npos);
+}
+#endif

@@ -20,6 +20,7 @@ namespace {
 int BitCountOf(const std::vector<std::uint8_t>& file) { return file[28] | (file[29] << 8); }
 
 TEST(BitmapDecoder, DecodesEveryGoodFileAsItsReference) {
+  SKIP_WITHOUT_BMP_SUITE();
   const auto manifest = Manifest();
   const auto good = FilesOf(manifest, "g");
   ASSERT_GE(good.size(), 27u);
@@ -43,6 +44,7 @@ TEST(BitmapDecoder, DecodesEveryGoodFileAsItsReference) {
 // outside the file (the sanitize build checks the latter). A decoded picture
 // must at least have the size the header gives.
 TEST(BitmapDecoder, SurvivesQuestionableAndBadFiles) {
+  SKIP_WITHOUT_BMP_SUITE();
   const auto manifest = Manifest();
   int decoded = 0, refused = 0;
   for (const char* dir : {"q", "b"}) {
@@ -68,6 +70,7 @@ TEST(BitmapDecoder, SurvivesQuestionableAndBadFiles) {
 }
 
 TEST(BitmapDecoder, RefusesFilesThatCannotBeRight) {
+  SKIP_WITHOUT_BMP_SUITE();
   for (const char* name : {"b/badbitcount.bmp", "b/badplanes.bmp", "b/reallybig.bmp", "b/shortfile.bmp",
                            "b/badwidth.bmp", "b/rletopdown.bmp", "b/badheadersize.bmp"}) {
     SCOPED_TRACE(name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_fixtures.h"
 #include "bmpsuite.h"
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
@@ -19,8 +20,8 @@ bool SamePixels(const TBitmap& a, const TBitmap& b) {
 }
 
 TEST(BitmapStream, DecodesEverySuiteFileAsFromMemory) {
+  SKIP_WITHOUT_BMP_SUITE();
   const auto manifest = Manifest();
-  if (manifest.empty()) GTEST_SKIP() << "no BMP suite in " << kSuite;
   int good = 0;
   for (const char* dir : {"g", "q", "b"}) {
     for (const auto& name : FilesOf(manifest, dir)) {
@@ -51,8 +52,12 @@ TEST(BitmapStream, DecodesEverySuiteFileAsFromMemory) {
 }
 
 TEST(BitmapStream, RefusesAStreamThatEndsEarly) {
-  std::vector<std::uint8_t> file;
-  if (!ReadWholeFile(kSuite + "g/pal8.bmp", file)) GTEST_SKIP() << "no " << kSuite << "g/pal8.bmp";
+  BmpFields f;
+  f.width = 20;
+  f.height = 10;
+  f.afterHeader = GreyEntries(256);
+  f.pixels.assign(200, 7);
+  const std::vector<std::uint8_t> file = MakeBmp(f);
   for (std::size_t cut : {std::size_t(0), std::size_t(10), std::size_t(60), file.size() - 100}) {
     TMemoryStream stream(file.data(), cut);
     TBitmap bmp;

@@ -5,10 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "conformance.h"
 #include "platform/bitmap.h"
 #include "platform/streams.h"
 
-const std::string kSuite = std::string(KIVOTRA_CONFORMANCE_DIR) + "/bmpsuite/";
+const std::string kSuite = ConformanceSet("bmpsuite");
 
 bool ReadPpm(const std::string& name, Ppm& out) {
   std::vector<std::uint8_t> data;

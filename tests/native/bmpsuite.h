@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "conformance.h"
+
 class TBitmap;
 
 extern const std::string kSuite;  // the suite's folder, ending in "/"
+
+// Skips the test when the suite is not there.
+#define SKIP_WITHOUT_BMP_SUITE() SKIP_WITHOUT_CONFORMANCE_SET("bmpsuite")
 
 struct Ppm {
   int width = 0, height = 0;

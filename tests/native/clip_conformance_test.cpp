@@ -34,6 +34,7 @@ int MagickDifference(const MagickPicture& got, const Ppm& ref) {
 }  // namespace
 
 TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
+  SKIP_WITHOUT_BMP_SUITE();
   if (!MagickAvailable()) GTEST_SKIP() << "needs ImageMagick (/usr/bin/convert)";
   const auto manifest = Manifest();
   const auto good = FilesOf(manifest, "g");
@@ -157,8 +158,9 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
 // Color Table when the picture holds only its colours, else with the
 // picture's own colours (frames with local tables bring others).
 TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
+  SKIP_WITHOUT_CONFORMANCE_SET("gif-suite");
   if (!MagickAvailable()) GTEST_SKIP() << "needs ImageMagick (/usr/bin/convert)";
-  const std::string suite = std::string(KIVOTRA_CONFORMANCE_DIR) + "/gif-suite/";
+  const std::string suite = ConformanceSet("gif-suite");
   const std::string tempDir = testing::TempDir();
   const std::string folder = tempDir.substr(0, tempDir.size() - 1);
   int files = 0, withLocalColours = 0;

@@ -7,12 +7,13 @@
 #include <sstream>
 
 #include "talpavcl/gif/moxgif.h"
+#include "conformance.h"
 #include "gif_builder.h"
 #include "platform/streams.h"
 
 namespace {
 
-const std::string kSuite = std::string(KIVOTRA_CONFORMANCE_DIR) + "/gif-suite/";
+const std::string kSuite = ConformanceSet("gif-suite");
 
 struct Frame {
   int left, top, width, height, disposal;
@@ -82,6 +83,7 @@ Picture ReadPam(const std::string& path, std::uint32_t background) {
 class Conformance : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Conformance, DecodesToTheLastFrameAfterItsDisposal) {
+  SKIP_WITHOUT_CONFORMANCE_SET("gif-suite");
   const std::string name = GetParam();
   Bytes data;
   ASSERT_TRUE(ReadWholeFile(kSuite + name + ".gif", data));

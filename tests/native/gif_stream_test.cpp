@@ -58,14 +58,16 @@ TEST(GifHeader, FilesThatCannotBeOpenedOrAreSwitchedOff) {
   EXPECT_THROW(decoder.LoadFromFile(missing, bitmap), EFOpenError);
   const std::string text = WriteFile("text.gif", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'});
   EXPECT_FALSE(decoder.IsGIFFile(text));
-  const std::string good = std::string(KIVOTRA_CONFORMANCE_DIR) + "/gif-suite/static_nontransparent.gif";
+  GifBuilder gif(100, 90, kColors);
+  gif.Image(0, 0, 100, 90, Solid(100, 90, 2)).Trailer();
+  const std::string good = WriteFile("good.gif", gif.Data());
   EXPECT_TRUE(decoder.IsGIFFile(good));
   decoder.Enabled = false;
   EXPECT_FALSE(decoder.IsGIFFile(good));
   decoder.UseDelay = false;
   decoder.LoadFromFile(good, bitmap);
   EXPECT_EQ(bitmap.Width(), 100);
-  EXPECT_EQ(bitmap.Height(), 100);
+  EXPECT_EQ(bitmap.Height(), 90);
 }
 
 TEST(GifHeader, GlobalColorTableBecomesPaletteAndBackground) {

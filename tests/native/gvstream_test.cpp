@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "bmp_fixtures.h"
-#include "talpavcl/gv/moxgvstream.h"
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
+#include "talpavcl/gv/moxgvstream.h"
 
 namespace {
 

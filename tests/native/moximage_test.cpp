@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bmp_fixtures.h"
+#include "conformance.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -18,13 +19,27 @@
 
 namespace {
 
-const std::string kGood = std::string(KIVOTRA_CONFORMANCE_DIR) + "/bmpsuite/g/";
+const std::string kGood = ConformanceSet("bmpsuite") + "g/";
 
 std::string WriteTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = testing::TempDir() + name;
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return path;
 }
+
+// A 4-bit picture of 12 colours, 5 pixels wide.
+constexpr int kPal4Width = 5;
+std::vector<std::uint8_t> Pal4Bytes() {
+  BmpFields f;
+  f.width = kPal4Width;
+  f.height = 3;
+  f.bitCount = 4;
+  f.usedColors = 12;
+  f.afterHeader = GreyEntries(12);
+  f.pixels = {0x01, 0x23, 0x40, 0, 0x56, 0x78, 0x90, 0, 0xAB, 0x01, 0x20, 0};
+  return MakeBmp(f);
+}
+std::string Pal4File() { return WriteTemp("pal4.bmp", Pal4Bytes()); }
 
 bool PpmSize(const std::string& name, int& w, int& h) {
   std::ifstream in(name, std::ios::binary);
@@ -67,12 +82,13 @@ const char* RefOf(const std::string& name) {
 }
 
 TEST(moxImageLoad, EveryGoodFileGivesItsSizeDepthAndColourTable) {
+  SKIP_WITHOUT_CONFORMANCE_SET("bmpsuite");
   for (const GoodFile& g : kGoodFiles) {
     SCOPED_TRACE(g.name);
     moxImage image(nullptr);
     ASSERT_TRUE(image.LoadFile(kGood + g.name + ".bmp"));
     int w = 0, h = 0;
-    ASSERT_TRUE(PpmSize(std::string(KIVOTRA_CONFORMANCE_DIR) + "/bmpsuite/ref-ppm/" + RefOf(g.name) + ".ppm", w, h));
+    ASSERT_TRUE(PpmSize(ConformanceSet("bmpsuite") + "ref-ppm/" + RefOf(g.name) + ".ppm", w, h));
     EXPECT_EQ(image.Picture().Width(), w);
     EXPECT_EQ(image.Picture().Height(), h);
     EXPECT_EQ(image.BitCount, g.bitCount);
@@ -97,12 +113,10 @@ TEST(moxImageLoad, EveryGoodFileGivesItsSizeDepthAndColourTable) {
 }
 
 TEST(moxImageLoad, BitmapIsRecognisedByContentNotByName) {
-  std::vector<std::uint8_t> file;
-  ASSERT_TRUE(ReadWholeFile(kGood + "pal4.bmp", file));
   moxImage image(nullptr);
-  ASSERT_TRUE(image.LoadFile(WriteTemp("pal4-named.dib", file)));
+  ASSERT_TRUE(image.LoadFile(WriteTemp("pal4-named.dib", Pal4Bytes())));
   EXPECT_EQ(image.BitCount, 4);
-  EXPECT_EQ(image.Picture().Width(), 127);
+  EXPECT_EQ(image.Picture().Width(), kPal4Width);
 }
 
 // A failed load leaves picture, depth and colour table as they were.
@@ -153,12 +167,12 @@ TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
   };
 
   moxImage image(nullptr);
-  ASSERT_TRUE(image.LoadFile(kGood + "pal4.bmp"));
+  ASSERT_TRUE(image.LoadFile(Pal4File()));
   const std::uint32_t corner = image.Picture().ScanLine(0)[0];
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(image.LoadFile(WriteTemp(c.name, c.bytes)));
-    EXPECT_EQ(image.Picture().Width(), 127);
+    EXPECT_EQ(image.Picture().Width(), kPal4Width);
     EXPECT_EQ(image.Picture().ScanLine(0)[0], corner);
     EXPECT_EQ(image.BitCount, 4);
     ASSERT_NE(image.GetColorTable(), nullptr);
@@ -168,7 +182,7 @@ TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(image.LoadFile(name));
     EXPECT_EQ(image.BitCount, 4);
-    EXPECT_EQ(image.Picture().Width(), 127);
+    EXPECT_EQ(image.Picture().Width(), kPal4Width);
   }
 }
 
@@ -187,7 +201,7 @@ TEST(moxImageLoad, EscapingFailureGivesFalseAndTheCursorComesBack) {
   ThrowingSource source;
   image.InsertSource(0, &source);
   Screen->SetCursor(crDefault);
-  EXPECT_FALSE(image.LoadFile(kGood + "pal4.bmp"));
+  EXPECT_FALSE(image.LoadFile(Pal4File()));
   EXPECT_EQ(source.cursorDuringLoad, crHourGlass);
   EXPECT_EQ(Screen->Cursor(), crDefault);
 }
@@ -198,7 +212,7 @@ TEST(moxImageLoad, ControlOffTheWindowsThreadLeavesTheCursorAlone) {
   ThrowingSource source;
   image.InsertSource(0, &source);
   Screen->SetCursor(crDefault);
-  EXPECT_FALSE(image.LoadFile(kGood + "pal4.bmp"));
+  EXPECT_FALSE(image.LoadFile(Pal4File()));
   EXPECT_EQ(source.cursorDuringLoad, crDefault);
 }
 
@@ -522,6 +536,11 @@ TEST(moxSuperImageLoad, LargeFileIsReadOnlyAsFarAsItsReaderNeeds) {
   small.width = 4;
   small.bitCount = 24;
   small.pixels.assign(12, 0x55);
+  BmpFields smallRle;
+  smallRle.width = 4;
+  smallRle.compression = 1;
+  smallRle.afterHeader = GreyEntries(256);
+  smallRle.pixels = {4, 7, 0, 1};
   struct Case {
     const char* what;
     std::vector<std::uint8_t> head;
@@ -531,6 +550,7 @@ TEST(moxSuperImageLoad, LargeFileIsReadOnlyAsFarAsItsReaderNeeds) {
       {"a bitmap with a broken header", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 99, 0, 0, 0}, false},
       {"a small bitmap, then nothing", MakeBmp(small), true},
       {"a GIF header, then nothing", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, false},
+      {"a small run-length bitmap, then nothing", MakeBmp(smallRle), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

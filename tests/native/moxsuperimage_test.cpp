@@ -33,9 +33,9 @@ const std::vector<unsigned char> kLocalTableOnly = {
 TEST(SuperImage, GifIsReadByContentWithItsGlobalColours) {
   moxSuperImage image(nullptr);
   // A GIF file under a bitmap's name is still read by the GIF decoder.
-  std::ifstream in(std::string(KIVOTRA_CONFORMANCE_DIR) + "/gif-suite/static_nontransparent.gif", std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_FALSE(bytes.empty());
+  GifBuilder gif(7, 5, TestColors(12));
+  gif.Image(0, 0, 7, 5, Bytes(35, 3)).Trailer();
+  const Bytes& bytes = gif.Data();
   const std::string path = TempFile("looks_like.bmp", bytes);
   image.Gif().UseDelay = false;
   ASSERT_TRUE(image.LoadFile(path));

@@ -370,6 +370,43 @@ TEST_F(Run, ARectangleOfNoPixelsGivesNGAndWritesNothing) {
   EXPECT_EQ(w.Pixel(639, 479), 0u);
 }
 
+TEST_F(Run, ASelectedNGRowSaysWhyInTheStatusLineAndItsTooltip) {
+  // No output folder: a bitmap source would be written over by its own cut-out.
+  const std::string bmp = scratch.Path("p.bmp"), junk = scratch.Path("junk.dib"), good = scratch.Path("ok.dib");
+  WriteBitmap(bmp, 8, 8, 24, {}, Gradient);
+  WriteBitmap(good, 8, 8, 24, {}, Gradient);
+  std::ofstream(junk) << "no picture";
+  form->AddFiles({bmp, junk, good});
+  SetRect(0, 0, 3, 3);
+  DialogAnswerer answers;
+  ClickRun();
+  ASSERT_EQ(Results(), (Names{"NG", "OK", "NG"}));  // junk, ok, p
+  EXPECT_EQ(list->SubItem(0, 0), "NG");  // the column keeps its text
+
+  const std::string unreadable = "NG: 読み込めません";
+  const std::string replaced = "NG: 出力ファイルが元のファイルを上書きしてしまいます";
+  struct Case {
+    int row;
+    std::string status;
+  };
+  for (const Case& c : {Case{0, unreadable}, Case{1, kIdleStatus}, Case{2, replaced}, Case{-1, kIdleStatus}}) {
+    SCOPED_TRACE(c.row);
+    list->SetAllSelected(false);
+    if (c.row >= 0) list->SetItemSelected(c.row, true);
+    EXPECT_EQ(form->StatusBar->SimpleText(), c.status);
+  }
+
+  // The row's tooltip: its name, and why it is NG.
+  RECT row{};
+  for (int i : {0, 1, 2}) {
+    SCOPED_TRACE(i);
+    ListView_GetItemRect(list->Handle(), i, &row, LVIR_LABEL);
+    const std::string why = i == 0 ? "\n" + unreadable : i == 2 ? "\n" + replaced : "";
+    EXPECT_EQ(ToolTipAt(list->Handle(), {row.left + 10, (row.top + row.bottom) / 2}),
+              AnsiToUtf8(list->ItemCaption(i)) + why);
+  }
+}
+
 TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
   // Also run on a western system, where the texts must read the same.
   if (const char* acp = std::getenv("KIVOTRA_EXPECT_ACP")) {

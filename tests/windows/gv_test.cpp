@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/application.h"
@@ -60,7 +63,8 @@ void CloseStandIns() {
     GetWindowThreadProcessId(window, &id);
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
+      TerminateProcess(process, 1);
     if (process) {
       WaitForSingleObject(process, 5000);
       CloseHandle(process);
@@ -173,12 +177,25 @@ TEST_F(GVTest, FindsGVThroughTheRegistryAndOnlyUsesAProgramThatExists) {
 
 TEST_F(GVTest, FilterNamesTheFormatsGVReads) {
   moxGV gv(nullptr);
-  const std::vector<std::string> expected = {
-      "ﾋﾞｯﾄﾏｯﾌﾟ", "*.BMP;*.RLE;*.RGB;*.DIB", "GIF", "*.GIF", "JEIDAﾃﾞｼﾞﾀﾙｶﾒﾗ", "*.J6I",
-      "JPEG", "*.JPG;*.JPEG", "MAG,MAKI", "*.MAG", "PhotoCD", "*.PCD", "Pi,PIC,PIC2",
-      "*.PI;*.PIC;*.P2", "Mac PICT", "*.PICT", "Cyber-Shot", "*.PMP", "QLD", "*.Q0;*.Q4",
-      "QVﾃﾞｼﾞﾙﾀﾙｶﾒﾗ", "*.CAM", "SunRaster", "*.RAS", "TIFF", "*.TIF;*.TIFF", "XBM",
-      "*.X;*.XBM", "LZH", "*.LZH", "ZIP", "*.ZIP"};
+  // The sixteen pieces: a description and its patterns each.
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"ﾋﾞｯﾄﾏｯﾌﾟ", "*.BMP;*.RLE;*.RGB;*.DIB"},
+      {"GIF", "*.GIF"},
+      {"JEIDAﾃﾞｼﾞﾀﾙｶﾒﾗ", "*.J6I"},
+      {"JPEG", "*.JPG;*.JPEG"},
+      {"MAG,MAKI", "*.MAG"},
+      {"PhotoCD", "*.PCD"},
+      {"Pi,PIC,PIC2", "*.PI;*.PIC;*.P2"},
+      {"Mac PICT", "*.PICT"},
+      {"Cyber-Shot", "*.PMP"},
+      {"QLD", "*.Q0;*.Q4"},
+      {"QVﾃﾞｼﾞﾙﾀﾙｶﾒﾗ", "*.CAM"},
+      {"SunRaster", "*.RAS"},
+      {"TIFF", "*.TIF;*.TIFF"},
+      {"XBM", "*.X;*.XBM"},
+      {"LZH", "*.LZH"},
+      {"ZIP", "*.ZIP"},
+  };
   std::vector<std::string> fields(1);
   for (char c : gv.GetFilter()) {
     if (c == '|')
@@ -186,7 +203,11 @@ TEST_F(GVTest, FilterNamesTheFormatsGVReads) {
     else
       fields.back().push_back(c);
   }
-  EXPECT_EQ(fields, expected);
+  ASSERT_EQ(fields.size(), 2 * expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(fields[2 * i], expected[i].first);
+    EXPECT_EQ(fields[2 * i + 1], expected[i].second);
+  }
   // Half-width katakana: one byte each in code page 932.
   if (GetACP() == 932) {
     EXPECT_EQ(Utf8ToAnsi(fields[0]).size(), 8u);
@@ -317,11 +338,11 @@ TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
     bool waitsOutTheLimit;
   };
   const Case cases[] = {
-      {"never-ready", false, true},     {"lower-case", false, true},
-      {"trailing-blank", false, true},  {"core-header", false, false},
+      {"never-ready", false, true},      {"lower-case", false, true},
+      {"trailing-blank", false, true},   {"core-header", false, false},
       {"oversized-image", false, false}, {"exit-mid-way", false, false},
-      {"no-service", false, false},     {"slow-start 1500", true, false},
-      {"slow-ready 800", true, false},  {"zero-image-size", true, false},
+      {"no-service", false, false},      {"slow-start 1500", true, false},
+      {"slow-ready 800", true, false},   {"zero-image-size", true, false},
       {"unterminated", true, false},
   };
   for (const Case& c : cases) {
@@ -353,7 +374,8 @@ TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
 
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   static int* ticks = nullptr;
-  if (message == WM_CREATE) ticks = static_cast<int*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+  if (message == WM_CREATE)
+    ticks = static_cast<int*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
   if (message == WM_TIMER || message == WM_APP) ++*ticks;
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -376,6 +398,34 @@ TEST_F(GVTest, WindowsStayResponsiveWhileGVIsAwaited) {
   KillTimer(window, 1);
   DestroyWindow(window);
   EXPECT_GE(handled, 10);  // a tick every 50 ms for 1.5 s
+}
+
+// Workers of a run each have their own bridge; there is one GV for them all.
+// This thread has had windows, so it answers messages while it waits: a DDE
+// link starts by sending to every top-level window.
+TEST_F(GVTest, BridgesOnSeveralThreadsTakeTurns) {
+  std::atomic<int> loaded{0}, done{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 3; ++t) {
+    workers.emplace_back([&loaded, &done, t] {
+      moxGV gv(nullptr);
+      for (const char* name : {"bits8.bmp", "bits24.bmp"}) {
+        TBitmap bitmap;
+        if (gv.LoadPicture(Fixture(name), bitmap) && bitmap.Width() == 13 &&
+            gv.BitCount() == (name[4] == '8' ? 8 : 24))
+          ++loaded;
+        else
+          std::printf("thread %d: %s not loaded\n", t, name);
+      }
+      ++done;
+    });
+  }
+  while (done < 3) {
+    Application->ProcessMessages();
+    Application->WaitForMessage(10);
+  }
+  for (std::thread& w : workers) w.join();
+  EXPECT_EQ(loaded, 6);
 }
 
 }  // namespace

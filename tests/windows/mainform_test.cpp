@@ -95,18 +95,13 @@ TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
       {f.GroupBoxImageInfo, &f, 8, 156, 185, 41, ""},
       {f.ButtonImageInfo, f.GroupBoxImageInfo, 16, 16, 153, 17, "640x480"},
       {f.GroupBox1, &f, 8, 200, 185, 97, "Clipping"},
-      {f.Label2, f.GroupBox1, 8, 20, 25, 17, "Left"},
       {f.EditLeft, f.GroupBox1, 40, 16, 41, 20, "0"},
-      {f.Label1, f.GroupBox1, 88, 20, 33, 17, "Top"},
       {f.EditTop, f.GroupBox1, 128, 16, 41, 20, "0"},
-      {f.Label4, f.GroupBox1, 8, 44, 27, 17, "Right"},
       {f.EditRight, f.GroupBox1, 40, 40, 41, 20, "639"},
-      {f.Label3, f.GroupBox1, 82, 44, 47, 19, "Bottom"},
       {f.EditBottom, f.GroupBox1, 128, 40, 41, 20, "479"},
       {f.EditWidth, f.GroupBox1, 40, 64, 41, 20, "640"},
       {f.EditHeight, f.GroupBox1, 128, 64, 41, 20, "480"},
       {f.ListViewClip, &f, 200, 8, 265, 241, ""},
-      {f.Label5, &f, 200, 269, 41, 13, "出力先"},
       {f.EditSavePath, &f, 248, 264, 161, 20, ""},
       {f.ButtonBrowse, &f, 416, 262, 49, 25, "参照..."},
       {f.CheckGV, &f, 8, 308, 16, 17, ""},
@@ -128,18 +123,40 @@ TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
     EXPECT_EQ(p.control->Caption(), p.caption);
     EXPECT_TRUE(p.control->Visible());
   }
-  // The two labels the font's own size fits keep their corner.
-  for (TLabel* label : {f.Label6, f.Label8}) {
-    EXPECT_EQ(label->Parent(), f.GroupBox1);
-    EXPECT_EQ(label->Top(), 68);
-    EXPECT_GT(label->Width(), 0);
+  // Labels keep their rows and sit left of their fields, sized to their
+  // text in the font the system gave them.
+  struct Label {
+    TLabel* label;
+    TWinControl* field;
+    int top, height;
+    const char* caption;
+  };
+  const Label labels[] = {
+      {f.Label2, f.EditLeft, 20, 17, "Left"},     {f.Label1, f.EditTop, 20, 17, "Top"},
+      {f.Label4, f.EditRight, 44, 17, "Right"},   {f.Label3, f.EditBottom, 44, 19, "Bottom"},
+      {f.Label6, f.EditWidth, 68, 12, "Width"},   {f.Label8, f.EditHeight, 68, 12, "Height"},
+      {f.Label5, f.EditSavePath, 269, 13, "出力先"},
+  };
+  for (const Label& l : labels) {
+    SCOPED_TRACE(l.caption);
+    EXPECT_EQ(l.label->Parent(), l.field->Parent());
+    EXPECT_EQ(l.label->Caption(), l.caption);
+    EXPECT_EQ(l.label->Top(), l.top);
+    if (l.label != f.Label6 && l.label != f.Label8) {
+      EXPECT_EQ(l.label->Height(), l.height);
+    }
+    EXPECT_GE(l.label->Left(), 0);
+    // Never touching: at least two pixels between the label and its field.
+    EXPECT_LE(l.label->Left() + l.label->Width(), l.field->Left() - 2);
+    const std::wstring text = Utf8ToWide(l.caption);
+    HDC dc = GetDC(l.label->Handle());
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(l.label->Handle(), WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(l.label->Handle(), dc);
+    EXPECT_GE(l.label->Width(), size.cx);
   }
-  EXPECT_EQ(f.Label6->Left(), 8);
-  EXPECT_EQ(f.Label8->Left(), 88);
-  EXPECT_EQ(f.Label6->Caption(), "Width");
-  EXPECT_EQ(f.Label8->Caption(), "Height");
-  EXPECT_LE(f.Label6->Left() + f.Label6->Width(), f.EditWidth->Left());
-  EXPECT_LE(f.Label8->Left() + f.Label8->Width(), f.EditHeight->Left());
   for (TLabel* label : {f.Label2, f.Label1, f.Label4, f.Label3, f.Label5}) {
     EXPECT_EQ(GetWindowLongW(label->Handle(), GWL_STYLE) & SS_TYPEMASK, SS_CENTER) << label->Caption();
   }
@@ -245,6 +262,20 @@ TEST_F(MainWindow, TabOrEnterIntoAFieldSelectsItsTextSoTypingReplacesIt) {
     PressKey(s.into->Handle(), VK_TAB);
     EXPECT_EQ(Fields(), s.fields);
   }
+}
+
+TEST_F(MainWindow, ALongFileNameShowsInFullAsTheTooltipOfItsRowAndOfTheCaption) {
+  TForm1& f = *form;
+  const std::string name = "C:\\" + std::string(6, 'd') + "\\a picture with a name far longer than the box.bmp";
+  f.ShowFile(name);  // missing: the caption names it all the same
+  EXPECT_EQ(f.GroupBoxImageInfo->Caption(), name);
+  POINT caption{f.GroupBoxImageInfo->Left() + 30, f.GroupBoxImageInfo->Top() + 4};
+  EXPECT_EQ(ToolTipAt(f.Handle(), caption), name);
+
+  f.AddFiles({name});
+  RECT row{};
+  ListView_GetItemRect(f.ListViewClip->Handle(), 0, &row, LVIR_LABEL);
+  EXPECT_EQ(ToolTipAt(f.ListViewClip->Handle(), {row.left + 20, (row.top + row.bottom) / 2}), name);
 }
 
 TEST_F(MainWindow, FieldsApplyToTheRectangleWhenLeftOrOnEnter) {

@@ -51,7 +51,7 @@ TEST_P(RegistryTest, ReadsStringValuesAndRefusesOthers) {
       {"number", REG_DWORD, std::string("\1\0\0\0", 4)},
       {"binary", REG_BINARY, "ab"},
   };
-  const char* const expected[] = {path.c_str(), "abc", "", "C:\\Tools\\gv.exe",
+  const char* const expected[] = {path.c_str(),     "abc",   "",     "C:\\Tools\\gv.exe",
                                   katakana.c_str(), nullptr, nullptr};
   for (const Value& v : stored) Store(v);
 

@@ -101,6 +101,9 @@ TEST_F(Sources, EachFileGoesToTheSourceTheOrderGives) {
   EXPECT_EQ(image.Picture().Width(), 2);
   EXPECT_EQ(image.Picture().ScanLine(0)[0] & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(TakeReceived(), "") << "neither the GIF nor the plug-in's file reached GV";
+  // Asked on their own, the outside readers leave a GIF file alone.
+  EXPECT_EQ(image.LoadThroughOutside(gif), moxLoadEnd::NotTaken);
+  EXPECT_EQ(TakeReceived(), "");
 
   // With GV on, a plain bitmap file goes through GV first.
   ASSERT_TRUE(image.LoadFile(bmp));

@@ -5,12 +5,15 @@
 
 #include <vector>
 
+#include "hints.h"
 #include "menus.h"
 #include "text.h"
 
 TListView::TListView(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_LISTVIEWW, WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER, WS_EX_CLIENTEDGE);
 }
+
+TListView::~TListView() = default;
 
 void TListView::AddColumn(const std::string& caption, int width) {
   std::wstring text = Utf8ToWide(caption);
@@ -81,6 +84,22 @@ void TListView::SetItemCaption(int index, const std::string& caption) { SetText(
 std::string TListView::SubItem(int index, int sub) const { return Text(index, sub + 1); }
 void TListView::SetSubItem(int index, int sub, const std::string& text) { SetText(index, sub + 1, text); }
 
+int TListView::ItemData(int index) const {
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = index;
+  SendMessageW(Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  return int(item.lParam);
+}
+
+void TListView::SetItemData(int index, int data) {
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = index;
+  item.lParam = data;
+  SendMessageW(Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
 bool TListView::State(int index, UINT mask) const {
   return (SendMessageW(Handle(), LVM_GETITEMSTATE, WPARAM(index), LPARAM(mask)) & mask) != 0;
 }
@@ -126,9 +145,27 @@ void TListView::EndUpdate() {
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
+void TListView::TrackHint(WPARAM keys, LPARAM mousePosition) {
+  LVHITTESTINFO hit{};
+  hit.pt = {GET_X_LPARAM(mousePosition), GET_Y_LPARAM(mousePosition)};
+  const int row = int(SendMessageW(Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+  if (row == hintRow_) return;
+  hintRow_ = row;
+  if (!rowHint_) {
+    RECT client;
+    GetClientRect(Handle(), &client);
+    rowHint_ = std::make_unique<THint>(Handle(), client);
+  }
+  // The tip of the row left goes; the new row's comes after the usual pause.
+  rowHint_->Hide();
+  rowHint_->SetText(row >= 0 ? OnInfoTip(row) : "");
+  rowHint_->Relay(WM_MOUSEMOVE, keys, mousePosition);
+}
+
 HACCEL TListView::ShortCuts() const { return PopupMenu ? PopupMenu->ShortCuts() : nullptr; }
 
 LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEMOVE && OnInfoTip) TrackHint(wParam, lParam);
   if (PopupMenu) {
     // HIWORD 1: from the accelerator table.
     if (message == WM_COMMAND && HIWORD(wParam) == 1 && lParam == 0) {
@@ -154,6 +191,11 @@ LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT TListView::Notify(const NMHDR& header) {
   if (header.code == NM_DBLCLK && OnDblClick) OnDblClick();
+  if (header.code == LVN_ITEMCHANGED && OnSelectItem) {
+    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+    if ((change.uChanged & LVIF_STATE) && ((change.uOldState ^ change.uNewState) & LVIS_SELECTED))
+      OnSelectItem(change.iItem, (change.uNewState & LVIS_SELECTED) != 0);
+  }
   return 0;
 }
 

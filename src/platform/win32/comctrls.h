@@ -1,11 +1,13 @@
 // The common controls: list view in report view, status bar.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "wincontrol.h"
 
 class TPopupMenu;
+class THint;
 
 // A report-view list: several rows may be selected, one holds the focus
 // mark. Column headers do not react to clicks and captions are not edited
@@ -14,6 +16,7 @@ class TPopupMenu;
 class TListView : public TWinControl {
  public:
   explicit TListView(TWinControl* parent);
+  ~TListView() override;
 
   void AddColumn(const std::string& caption, int width);
 
@@ -35,6 +38,9 @@ class TListView : public TWinControl {
   // Text of the column after the caption column: sub 0 is column 1.
   std::string SubItem(int index, int sub) const;
   void SetSubItem(int index, int sub, const std::string& text);
+  // A number the program keeps with a row; 0 for a new row.
+  int ItemData(int index) const;
+  void SetItemData(int index, int data);
 
   bool ItemSelected(int index) const;
   void SetItemSelected(int index, bool selected);
@@ -55,6 +61,10 @@ class TListView : public TWinControl {
   HACCEL ShortCuts() const override;
 
   std::function<void()> OnDblClick;
+  // A row was selected or lost its selection.
+  std::function<void(int index, bool selected)> OnSelectItem;
+  // The tooltip of the row under the mouse, UTF-8; empty shows none.
+  std::function<std::string(int index)> OnInfoTip;
   // Opens on a right click or the menu key; its shortcuts work while the
   // list has the focus.
   TPopupMenu* PopupMenu = nullptr;
@@ -68,6 +78,10 @@ class TListView : public TWinControl {
   void SetText(int index, int column, const std::string& text);
   bool State(int index, UINT mask) const;
   void SetState(int index, UINT mask, bool on);
+  void TrackHint(WPARAM keys, LPARAM mousePosition);
+
+  std::unique_ptr<THint> rowHint_;
+  int hintRow_ = -1;
 };
 
 // A status bar showing one text over its whole width, without size grip.

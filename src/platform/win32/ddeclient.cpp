@@ -4,11 +4,10 @@
 
 namespace {
 
-// One DDEML instance serves every conversation of the program.
-DWORD instance = 0;
-std::vector<TDdeClientConv*> conversations;
-
-void Remove(std::vector<DWORD>& ids, DWORD id) { ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end()); }
+// DDEML instances belong to the thread that made them: each thread with
+// conversations has one, which serves them all.
+thread_local DWORD instance = 0;
+thread_local std::vector<TDdeClientConv*> conversations;
 
 }  // namespace
 
@@ -108,8 +107,8 @@ bool TDdeClientConv::ExecuteMacro(const std::string& command, bool wait) {
   busy_ = wait;
   DWORD id = 0;
   auto* data = reinterpret_cast<BYTE*>(const_cast<char*>(command.c_str()));
-  if (!DdeClientTransaction(data, DWORD(command.size() + 1), conv_, nullptr, CF_TEXT,
-                            XTYP_EXECUTE, TIMEOUT_ASYNC, &id)) {
+  if (!DdeClientTransaction(data, DWORD(command.size() + 1), conv_, nullptr, CF_TEXT, XTYP_EXECUTE,
+                            TIMEOUT_ASYNC, &id)) {
     busy_ = false;
     return false;
   }
@@ -119,7 +118,7 @@ bool TDdeClientConv::ExecuteMacro(const std::string& command, bool wait) {
 }
 
 void TDdeClientConv::TransactionComplete(DWORD id) {
-  Remove(running_, id);
+  running_.erase(std::remove(running_.begin(), running_.end(), id), running_.end());
   unretired_ = true;
   if (busy_ && id == busyTransaction_) busy_ = false;
 }
@@ -152,15 +151,15 @@ void TDdeClientConv::AwaitExecutes() {
 }
 
 std::optional<std::vector<std::uint8_t>> TDdeClientConv::RequestData(const std::string& item,
-                                                                      UINT format) {
+                                                                     UINT format) {
   if (!conv_ || busy_) return std::nullopt;
   AwaitExecutes();
   RetireCompleted();
   if (!conv_) return std::nullopt;
   HSZ name = DdeCreateStringHandleA(instance, item.c_str(), CP_WINANSI);
   if (!name) return std::nullopt;
-  ScopedDdeData data(DdeClientTransaction(nullptr, 0, conv_, name, format, XTYP_REQUEST,
-                                          RequestTimeout, nullptr));
+  ScopedDdeData data(
+      DdeClientTransaction(nullptr, 0, conv_, name, format, XTYP_REQUEST, RequestTimeout, nullptr));
   DdeFreeStringHandle(instance, name);
   if (!data) return std::nullopt;
   std::optional<std::vector<std::uint8_t>> reply;

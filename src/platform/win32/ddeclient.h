@@ -1,7 +1,9 @@
 // The client side of one DDE conversation, over DDEML. Texts are single
 // bytes in the system's ANSI code page, passed to the server unchanged.
+// An object belongs to the thread that made it, as DDEML's instances do.
 #pragma once
 #include <windows.h>
+
 #include <dde.h>
 #include <ddeml.h>
 

@@ -70,15 +70,24 @@ void TLabel::SetAlignment(TAlignment alignment) {
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void TLabel::AutoSize() {
-  const std::wstring text = Utf8ToWide(Caption());
-  HDC dc = GetDC(Handle());
-  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+namespace {
+RECT CaptionExtent(HWND label, const std::wstring& text) {
+  ScopedWindowDC dc(label);
+  ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
   RECT r{0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-  SelectObject(dc, old);
-  ReleaseDC(Handle(), dc);
+  DrawTextW(dc.get(), text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  return r;
+}
+}  // namespace
+
+void TLabel::AutoSize() {
+  const RECT r = CaptionExtent(Handle(), Utf8ToWide(Caption()));
   SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);
+}
+
+int TLabel::TextWidth() const {
+  const RECT r = CaptionExtent(Handle(), Utf8ToWide(Caption()));
+  return r.right - r.left;
 }
 
 void TLabel::SetPathCaption(const std::string& path) {

@@ -53,6 +53,8 @@ class TLabel : public TWinControl {
   void SetAlignment(TAlignment alignment);
   // Resizes the label to its caption in its font, keeping its top-left.
   void AutoSize();
+  // Width of the caption in the label's font.
+  int TextWidth() const;
   // Shows a path, shortened with "..." in the middle (the end kept) when
   // it is wider than the label.
   void SetPathCaption(const std::string& path);

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "forms.h"
+#include "hints.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "text.h"
@@ -198,6 +199,15 @@ std::vector<HWND> ChildWindows(HWND parent) {
   return children;
 }
 }  // namespace
+
+void TWinControl::SetHint(const std::string& text) {
+  if (!parent_) return;
+  if (!hint_) {
+    RECT area = BoundsInParent(handle_);
+    hint_ = std::make_unique<THint>(parent_->Handle(), area);
+  }
+  hint_->SetText(text);
+}
 
 std::vector<TWinControl*> TWinControl::Controls() const {
   std::vector<TWinControl*> controls;

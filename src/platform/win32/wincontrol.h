@@ -7,12 +7,14 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/component.h"
 
 class TForm;
+class THint;
 
 // How a control follows its parent's size.
 enum class TAlign { alNone, alBottom };
@@ -48,6 +50,11 @@ class TWinControl : public TComponent {
   bool CanFocus() const;
   void SetFocus() { ::SetFocus(handle_); }
   bool Focused() const { return GetFocus() == handle_; }
+
+  // A tooltip over the control, UTF-8; empty shows none. It is kept by
+  // the parent, so it works over controls that leave the mouse to their
+  // parent (group boxes).
+  void SetHint(const std::string& text);
 
   // Place among the parent's children in the tab order, from 0: the
   // windows' order, which the system's dialog navigation follows.
@@ -93,6 +100,7 @@ class TWinControl : public TComponent {
   WNDPROC defaultProc_ = nullptr;
   TWinControl* parent_;
   TAlign align_ = TAlign::alNone;
+  std::unique_ptr<THint> hint_;
   std::vector<TWinControl*> children_;  // in the order of creation
 };
 

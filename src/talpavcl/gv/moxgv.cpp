@@ -4,11 +4,10 @@
 
 #include <cstring>
 #include <exception>
-#include <fstream>
+#include <mutex>
 
 #include "moxgvstream.h"
 #include "platform/application.h"
-#include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
 #include "platform/win32/registry.h"
@@ -19,6 +18,22 @@ namespace {
 constexpr unsigned kTextFormat = 1;
 // GV answers "DIB" in format 18, not in the system's CF_DIB.
 constexpr unsigned kDIBFormat = 18;
+
+// There is one GV: loads on other threads wait for their turn. A handler
+// run while a load waits may load a picture of its own on the same thread.
+std::recursive_mutex gvExchange;
+
+// A waiting thread keeps answering messages sent to it: a DDE link starts by
+// sending to every top-level window, those of its conversations too.
+std::unique_lock<std::recursive_mutex> TakeTurn() {
+  std::unique_lock<std::recursive_mutex> turn(gvExchange, std::defer_lock);
+  while (!turn.try_lock()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+  return turn;
+}
 
 bool FileExists(const std::string& name) {
   const DWORD attributes = GetFileAttributesA(name.c_str());
@@ -76,6 +91,7 @@ moxGVReply moxGV::RequestItem(const std::string& item, unsigned format) {
 
 bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
   if (!FEnable || !FileExists(fileName)) return false;
+  const auto turn = TakeTurn();
   Connect();
   const bool result = FileOpen(fileName) && WaitForDIB() && ReceiveDIB(bitmap);
   Disconnect();
@@ -135,8 +151,8 @@ void moxGV::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table);
 
 std::string moxGV::GetFilter() const {
   if (!FEnable) return "";
-  return std::string("ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB") + "|GIF|*.GIF" +
-         "|JEIDAﾃﾞｼﾞﾀﾙｶﾒﾗ|*.J6I" + "|JPEG|*.JPG;*.JPEG" + "|MAG,MAKI|*.MAG" + "|PhotoCD|*.PCD" +
+  return std::string("ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB") + "|GIF|*.GIF" + "|JEIDAﾃﾞｼﾞﾀﾙｶﾒﾗ|*.J6I" +
+         "|JPEG|*.JPG;*.JPEG" + "|MAG,MAKI|*.MAG" + "|PhotoCD|*.PCD" +
          "|Pi,PIC,PIC2|*.PI;*.PIC;*.P2" + "|Mac PICT|*.PICT" + "|Cyber-Shot|*.PMP" +
          "|QLD|*.Q0;*.Q4" + "|QVﾃﾞｼﾞﾙﾀﾙｶﾒﾗ|*.CAM" + "|SunRaster|*.RAS" + "|TIFF|*.TIF;*.TIFF" +
          "|XBM|*.X;*.XBM" + "|LZH|*.LZH" + "|ZIP|*.ZIP";

@@ -1,6 +1,8 @@
 // The outside viewer GV, driven over DDE: found through the registry,
 // started when it does not answer, and asked to decode pictures the program
-// cannot read itself. Windows only.
+// cannot read itself. Windows only. Each object belongs to the thread that
+// made it; loads of objects on several threads take turns, as there is
+// only one GV.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -68,8 +70,7 @@ class moxGV : public TDdeClientConv {
   bool ClipCopyViewImage();
   bool ClipPaste();
   bool SetWallPaper(bool tile);
-  bool Quantize(moxGVQuantize mode, const std::string& first, const std::string& second,
-                bool on);
+  bool Quantize(moxGVQuantize mode, const std::string& first, const std::string& second, bool on);
   bool ZoomRate(const std::string& rate);
   bool Aspect(const std::string& value, moxGVAspect kind);
   bool Rotate(bool right);

@@ -22,8 +22,8 @@ bool moxGV::FileSaveEx(const std::string& name, bool first, bool second) {
 }
 
 // GV's syntax has the switch run straight into the first text.
-bool moxGV::SetWindowPos(bool on, const std::string& a, const std::string& b,
-                         const std::string& c, const std::string& d, const std::string& e) {
+bool moxGV::SetWindowPos(bool on, const std::string& a, const std::string& b, const std::string& c,
+                         const std::string& d, const std::string& e) {
   return SendCommand(std::string("SetWindowPos(") + (on ? "-1" : "1") + a + "," + b + "," + c +
                          "," + d + "," + e + ")",
                      false);
@@ -44,7 +44,9 @@ bool moxGV::Quantize(moxGVQuantize mode, const std::string& first, const std::st
       std::string("Quantize(") + modeText + first + "," + second + "," + OnOff(on) + ")", false);
 }
 
-bool moxGV::ZoomRate(const std::string& rate) { return SendCommand("ZoomRate(" + rate + ")", false); }
+bool moxGV::ZoomRate(const std::string& rate) {
+  return SendCommand("ZoomRate(" + rate + ")", false);
+}
 
 bool moxGV::Aspect(const std::string& value, moxGVAspect kind) {
   const char* kindText = kind == gaW   ? ",W)"
@@ -69,10 +71,14 @@ bool moxGV::AutoResize(bool on) {
 
 bool moxGV::PartMAGCheck(moxGVMAGCheck mode) {
   switch (mode) {
-    case gmAuto: return SendCommand("PartMAGCheck(AUTO)", false);
-    case gmSemiAuto: return SendCommand("PartMAGCheck(SemiAUTO)", false);
-    case gmManual: return SendCommand("PartMAGCheck(Manual)", false);
-    case gmNoCheck: return SendCommand("PartMAGCheck(NoCheck)", false);
+    case gmAuto:
+      return SendCommand("PartMAGCheck(AUTO)", false);
+    case gmSemiAuto:
+      return SendCommand("PartMAGCheck(SemiAUTO)", false);
+    case gmManual:
+      return SendCommand("PartMAGCheck(Manual)", false);
+    case gmNoCheck:
+      return SendCommand("PartMAGCheck(NoCheck)", false);
   }
   return false;
 }

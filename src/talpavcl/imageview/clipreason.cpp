@@ -1,22 +1,31 @@
 #include "clipreason.h"
 
 const ClipReasonText kClipReasons[] = {
-    {ClipOutcome::LoadFailed, "cannot be read"},
-    {ClipOutcome::EmptyRect, "rectangle is empty"},
-    {ClipOutcome::CutFailed, "cut-out is too large"},
-    {ClipOutcome::SameAsSource, "output would replace the source"},
-    {ClipOutcome::ReplacesListed, "output would replace another file given"},
-    {ClipOutcome::SameOutput, "another file of this run has the same output name"},
-    {ClipOutcome::NotRegularFile, "not a regular file"},
-    {ClipOutcome::OverBudget, "needs more memory than the memory budget"},
-    {ClipOutcome::Cancelled, "stopped"},
-    {ClipOutcome::WriteProtected, "output file is write-protected"},
-    {ClipOutcome::WriteFailed, "cannot be written"},
+    {ClipOutcome::LoadFailed, "cannot be read", "読み込めません"},
+    {ClipOutcome::EmptyRect, "rectangle is empty", "クリップ範囲が空です"},
+    {ClipOutcome::CutFailed, "cut-out is too large", "切り出す画像が大きすぎます"},
+    {ClipOutcome::SameAsSource, "output would replace the source", "出力ファイルが元のファイルを上書きしてしまいます"},
+    {ClipOutcome::ReplacesListed, "output would replace another file given",
+     "出力ファイルが一覧の別のファイルを上書きしてしまいます"},
+    {ClipOutcome::SameOutput, "another file of this run has the same output name",
+     "一覧の別のファイルと出力ファイル名が同じです"},
+    {ClipOutcome::NotRegularFile, "not a regular file", "通常のファイルではありません"},
+    {ClipOutcome::OverBudget, "needs more memory than the memory budget",
+     "使用できるメモリを超えます"},
+    {ClipOutcome::Cancelled, "stopped", "中止しました"},
+    {ClipOutcome::WriteProtected, "output file is write-protected", "出力ファイルは書き込み禁止です"},
+    {ClipOutcome::WriteFailed, "cannot be written", "書き込めません"},
 };
 const int kClipReasonCount = int(sizeof kClipReasons / sizeof kClipReasons[0]);
 
 const char* ClipReason(ClipOutcome outcome) {
   for (const ClipReasonText& r : kClipReasons)
     if (r.Outcome == outcome) return r.English;
+  return "";
+}
+
+const char* ClipReasonJapanese(ClipOutcome outcome) {
+  for (const ClipReasonText& r : kClipReasons)
+    if (r.Outcome == outcome) return r.Japanese;
   return "";
 }

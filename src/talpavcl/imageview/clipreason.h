@@ -4,7 +4,8 @@
 
 struct ClipReasonText {
   ClipOutcome Outcome;
-  const char* English;
+  const char* English;   // kivotra-batch's
+  const char* Japanese;  // the window's, UTF-8
 };
 
 // Every outcome but OK, once.
@@ -13,3 +14,5 @@ extern const int kClipReasonCount;
 
 // The English text; "" for OK.
 const char* ClipReason(ClipOutcome outcome);
+// The same in Japanese; "" for OK.
+const char* ClipReasonJapanese(ClipOutcome outcome);

@@ -48,16 +48,17 @@ class GifSource : public moxPictureSource {
 };
 
 #ifdef _WIN32
-// The plug-ins and GV open the file by name themselves. They answer false
-// at once while switched off, so they take any file; one that none of their
-// readers takes passes on to the next source. Their depth and colour table
-// come over as a copy, and the source's own table is let go at once.
+// The plug-ins and GV open the file by name themselves. While switched on
+// they take any file but one the GIF decoder reads: those never reach them,
+// also when they are asked on their own (LoadThroughOutside). One that none
+// of their readers takes passes on to the next source. Their depth and
+// colour table come over as a copy, and the source's own table is let go.
 template <class Outside>
 class OutsideSource : public moxPictureSource {
  public:
-  explicit OutsideSource(Outside& outside) : outside_(outside) {}
+  OutsideSource(Outside& outside, moxPictureSource& gif) : outside_(outside), gif_(gif) {}
 
-  bool Accepts(const PictureFile&) override { return outside_.Enable(); }
+  bool Accepts(const PictureFile& file) override { return outside_.Enable() && !gif_.Accepts(file); }
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
     if (!outside_.LoadPicture(file.Name, bitmap)) return false;
@@ -69,6 +70,7 @@ class OutsideSource : public moxPictureSource {
 
  private:
   Outside& outside_;
+  moxPictureSource& gif_;
 };
 #endif
 
@@ -82,8 +84,8 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
   if (sources == AllSources) {
     FGV = new moxGV(this);
     FSusie = std::make_unique<moxSusie>();
-    FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie);
-    FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV);
+    FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource);
+    FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource);
     InsertSource(1, FSusieSource.get());
     InsertSource(2, FGVSource.get());
     FGVEnable = FGV->Enable();

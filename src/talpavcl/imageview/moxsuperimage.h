@@ -37,7 +37,7 @@ class moxSuperImage : public moxImage {
   virtual void SetGVPath(const std::string& path);
 
   // LoadFile through the plug-ins and GV only, for a caller that reads
-  // everything else elsewhere.
+  // everything else elsewhere: a GIF file is not taken.
   moxLoadEnd LoadThroughOutside(const std::string& fileName);
   // Whether a plug-in or GV is on now.
   bool OutsideSourceOn() const;

@@ -24,6 +24,7 @@
 #include "platform/streams.h"
 
 #include <windows.h>
+
 #include <dde.h>
 
 #include <cstddef>
@@ -38,7 +39,8 @@ namespace {
 struct Behaviour {
   DWORD slowStart = 0, slowReady = 0;
   bool neverReady = false, lowerCase = false, trailingBlank = false, coreHeader = false,
-       oversizedImage = false, zeroImageSize = false, unterminated = false, exitMidWay = false, noService = false;
+       oversizedImage = false, zeroImageSize = false, unterminated = false, exitMidWay = false,
+       noService = false;
 };
 
 std::string folder;  // with its final backslash
@@ -51,19 +53,22 @@ void ReadBehaviour() {
   std::vector<std::uint8_t> text;
   if (!ReadWholeFile(folder + "behaviour.txt", text)) return;
   std::istringstream lines(std::string(text.begin(), text.end()));
+  const struct {
+    const char* word;
+    bool* flag;
+  } flags[] = {
+      {"never-ready", &behaviour.neverReady},         {"lower-case", &behaviour.lowerCase},
+      {"trailing-blank", &behaviour.trailingBlank},   {"core-header", &behaviour.coreHeader},
+      {"oversized-image", &behaviour.oversizedImage}, {"zero-image-size", &behaviour.zeroImageSize},
+      {"unterminated", &behaviour.unterminated},      {"exit-mid-way", &behaviour.exitMidWay},
+      {"no-service", &behaviour.noService},
+  };
   std::string word;
   while (lines >> word) {
     if (word == "slow-start") lines >> behaviour.slowStart;
-    else if (word == "slow-ready") lines >> behaviour.slowReady;
-    else if (word == "never-ready") behaviour.neverReady = true;
-    else if (word == "lower-case") behaviour.lowerCase = true;
-    else if (word == "trailing-blank") behaviour.trailingBlank = true;
-    else if (word == "core-header") behaviour.coreHeader = true;
-    else if (word == "oversized-image") behaviour.oversizedImage = true;
-    else if (word == "zero-image-size") behaviour.zeroImageSize = true;
-    else if (word == "unterminated") behaviour.unterminated = true;
-    else if (word == "exit-mid-way") behaviour.exitMidWay = true;
-    else if (word == "no-service") behaviour.noService = true;
+    if (word == "slow-ready") lines >> behaviour.slowReady;
+    for (const auto& f : flags)
+      if (word == f.word) *f.flag = true;
   }
 }
 
@@ -93,7 +98,8 @@ std::vector<std::uint8_t> OpenPicture(const std::string& name) {
   out.insert(out.end(), file.begin() + pixels, file.end());
   StoreLE32(out.data() + 20, std::uint32_t(file.size() - pixels));
   if (behaviour.coreHeader) StoreLE32(out.data(), 12);
-  if (behaviour.oversizedImage) StoreLE32(out.data() + 20, std::uint32_t(file.size() - pixels + 4096));
+  if (behaviour.oversizedImage)
+    StoreLE32(out.data() + 20, std::uint32_t(file.size() - pixels + 4096));
   if (behaviour.zeroImageSize) StoreLE32(out.data() + 20, 0);
   return out;
 }
@@ -126,8 +132,9 @@ void Request(HWND window, HWND client, UINT format, ATOM item) {
   const std::string name = AtomName(item);
   if (name == "DIBRequest" && format == CF_TEXT) {
     if (behaviour.exitMidWay && ++readyQuestions == 2) ExitProcess(0);
-    const bool ready = !dib.empty() && !behaviour.neverReady && !behaviour.exitMidWay && GetTickCount() - readyAt < 0x80000000u;
-    const char* answer = !ready                   ? "NG"
+    const bool ready = !dib.empty() && !behaviour.neverReady && !behaviour.exitMidWay &&
+                       GetTickCount() - readyAt < 0x80000000u;
+    const char* answer = !ready                    ? "NG"
                          : behaviour.lowerCase     ? "ok"
                          : behaviour.trailingBlank ? "OK "
                                                    : "OK";

@@ -12,9 +12,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/scoped.h"
+#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/imageview/moxsuperimage.h"
 #include "talpavcl/susie/moxsusie.h"
 #include "talpavcl/susie/spiapi.h"
 
@@ -425,6 +428,88 @@ TEST_F(SpiTest, TheManagerFindsItBesideTheProgramAndDecodesThroughIt) {
   for (const char* refused : {"bmp-rgb24.bmp", "broken-short.png", "broken-huge.png"}) {
     TBitmap bitmap;
     EXPECT_FALSE(susie.LoadPicture(Fixture(refused), bitmap)) << refused;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The console program decodes on several threads at once.
+TEST_F(SpiTest, ThreadsDecodeAtOnceEachTheirOwnFile) {
+  const char* files[] = {"png-pal8.png", "jpg-orient6.jpg", "tif-rgb24.tif", "png-rgba32.png"};
+  std::vector<Rgb> expected;
+  for (const char* f : files) expected.push_back(Decode(Fixture(f)).Colours());
+  std::vector<int> wrong(std::size(files), 0);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < std::size(files); ++t)
+    threads.emplace_back([&, t] {
+      const std::string path = Fixture(files[t]);
+      for (int round = 0; round < 10; ++round) {
+        PictureInfo info = {};
+        if (ThePlugin().getPictureInfo(path.c_str(), 0, kSpiInputFile, &info) != 0 ||
+            LargestDifference(Decode(path).Colours(), expected[t]) != 0)
+          ++wrong[t];
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < std::size(files); ++t) EXPECT_EQ(wrong[t], 0) << files[t];
+}
+
+}  // namespace
+
+namespace {
+
+// A bitmap file as written, taken apart as a plug-in's DIB is.
+Dib ReadBitmapFile(const std::string& path) {
+  const std::vector<std::uint8_t> file = ReadAll(path);
+  Dib dib;
+  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return dib;
+  std::memcpy(&dib.header, &file[14], sizeof dib.header);
+  std::uint32_t offBits;
+  std::memcpy(&offBits, &file[10], 4);
+  const std::size_t colours = dib.header.biBitCount <= 8
+                                  ? (dib.header.biClrUsed ? dib.header.biClrUsed : 1u << dib.header.biBitCount)
+                                  : 0;
+  const auto* table = reinterpret_cast<const RGBQUAD*>(&file[14 + dib.header.biSize]);
+  dib.palette.assign(table, table + colours);
+  dib.pixels.assign(file.begin() + offBits, file.end());
+  dib.result = 0;
+  return dib;
+}
+
+Rgb Crop(const Rgb& picture, const moxRect& r) {
+  Rgb out;
+  out.width = r.Width();
+  out.height = r.Height();
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const auto row = picture.bytes.begin() + std::ptrdiff_t((std::size_t(y) * picture.width + r.Left) * 3);
+    out.bytes.insert(out.bytes.end(), row, row + std::ptrdiff_t(out.width) * 3);
+  }
+  return out;
+}
+
+// The whole road: the picture control reads the file through kivotra.spi,
+// found beside the program, and the run's clip step writes the cut-out at
+// the source's depth with its colours.
+TEST_F(SpiTest, CutOutsKeepTheSourcesDepthColoursAndPixels) {
+  moxSuperImage image(nullptr);
+  const std::string folder = Fixture("cut");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const moxRect rect(3, 2, 23, 12);
+  const struct {
+    const char* file;
+    int bitCount;
+  } cases[] = {{"tif-bilevel.tif", 1}, {"png-pal4.png", 4}, {"png-grey8.png", 8},
+               {"jpg-orient6.jpg", 24}, {"png-rgba32.png", 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);
+    ASSERT_EQ(ClipOneFile(image, Fixture(c.file), rect, folder), ClipOutcome::OK);
+    const Dib cut = ReadBitmapFile(folder + "/" + stem + ".bmp");
+    EXPECT_EQ(cut.header.biBitCount, c.bitCount);
+    EXPECT_EQ(cut.palette.size() > 0, c.bitCount <= 8);
+    EXPECT_EQ(LargestDifference(cut.Colours(), Crop(ReadPpm(Fixture(stem + ".ppm")), rect)), 0);
   }
 }
 

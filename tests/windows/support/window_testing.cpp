@@ -1,10 +1,13 @@
 #include "window_testing.h"
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
 #include "platform/application.h"
+#include "platform/win32/text.h"
 
 void Pump() { Application->ProcessMessages(); }
 
@@ -52,6 +55,36 @@ void PressOnKeyboard(WORD virtualKey) {
   }
   input[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, input, sizeof input[0]);
+}
+
+namespace {
+BOOL CALLBACK FindShownTip(HWND window, LPARAM found) {
+  wchar_t name[64];
+  if (!IsWindowVisible(window) || !GetClassNameW(window, name, 64) || lstrcmpiW(name, TOOLTIPS_CLASSW) != 0)
+    return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+}  // namespace
+
+std::string ToolTipAt(HWND window, POINT client, unsigned timeoutMs) {
+  ClientToScreen(window, &client);
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  input.mi.dx = LONG(client.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
+  input.mi.dy = LONG(client.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
+  SendInput(1, &input, sizeof input);
+  for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(20)) {
+    Pump();
+    HWND tip = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindShownTip, reinterpret_cast<LPARAM>(&tip));
+    if (!tip) continue;
+    wchar_t text[1024] = L"";
+    GetWindowTextW(tip, text, 1024);
+    return WideToUtf8(text);
+  }
+  return "";
 }
 
 namespace {

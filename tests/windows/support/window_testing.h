@@ -26,6 +26,11 @@ void Type(HWND target, const std::wstring& text, bool selectAll = true);
 void ClickWithMouse(HWND window, unsigned holdMs);
 void PressOnKeyboard(WORD virtualKey);
 
+// Moves the mouse to a point of the window's client area and lets it rest
+// there, handling messages, until a tooltip of this thread shows; its text
+// (UTF-8), or "" when none showed within timeoutMs.
+std::string ToolTipAt(HWND window, POINT client, unsigned timeoutMs = 3000);
+
 // Runs the application's message loop until Terminate; false when it had
 // to be stopped after timeoutMs.
 bool RunUntilTerminated(unsigned timeoutMs = 5000);

@@ -1,0 +1,48 @@
+#include "hints.h"
+
+#include <commctrl.h>
+
+#include "text.h"
+
+namespace {
+TOOLINFOW Tool(HWND window) {
+  TOOLINFOW tool{};
+  tool.cbSize = TTTOOLINFOW_V2_SIZE;
+  tool.hwnd = window;
+  tool.uId = 1;
+  return tool;
+}
+}  // namespace
+
+THint::THint(HWND window, const RECT& area)
+    : tip_(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                           GetModuleHandleW(nullptr), nullptr)),
+      window_(window) {
+  TOOLINFOW tool = Tool(window_);
+  tool.uFlags = TTF_SUBCLASS;
+  tool.rect = area;
+  wchar_t none[] = L"";
+  tool.lpszText = none;
+  SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  // A width makes the tip break its lines; long names stay on one.
+  SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 2000);
+}
+
+THint::~THint() { DestroyWindow(tip_); }
+
+void THint::SetText(const std::string& text) {
+  std::wstring wide = Utf8ToWide(text);
+  TOOLINFOW tool = Tool(window_);
+  tool.lpszText = &wide[0];
+  if (wide.empty()) tool.lpszText = const_cast<wchar_t*>(L"");
+  SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void THint::Hide() { SendMessageW(tip_, TTM_POP, 0, 0); }
+
+void THint::Relay(UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG msg{window_, message, wParam, lParam, DWORD(GetMessageTime()), {}};
+  msg.pt = {LONG(GetMessagePos() & 0xFFFF), LONG(GetMessagePos() >> 16)};
+  SendMessageW(tip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+}

@@ -1,0 +1,29 @@
+// A tooltip over one area of a window: its text shows while the mouse
+// rests there.
+#pragma once
+#include "platform/types.h"  // before windows.h
+
+#include <windows.h>
+
+#include <string>
+
+class THint {
+ public:
+  // The area in window's client coordinates.
+  THint(HWND window, const RECT& area);
+  ~THint();
+  THint(const THint&) = delete;
+  THint& operator=(const THint&) = delete;
+
+  // UTF-8; lines break at "\n". An empty text shows nothing.
+  void SetText(const std::string& text);
+  // Takes a shown tip away, so the next one is asked for anew.
+  void Hide();
+  // A mouse message of the window that the tip has not seen yet: the one
+  // it was made in, or one it saw before Hide.
+  void Relay(UINT message, WPARAM wParam, LPARAM lParam);
+
+ private:
+  HWND tip_;
+  HWND window_;
+};

@@ -1,0 +1,152 @@
+// kivotra-batch on Windows with the outside readers: the test plug-in and
+// the GV stand-in, each file reaching the reader the fixed order gives.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kPpm = "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
+
+std::string FullPath(const std::string& path) {
+  char full[MAX_PATH];
+  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  return full;
+}
+
+std::string ReadText(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+int BitCountOf(const std::string& bitmapFile) {
+  const std::string bytes = ReadText(bitmapFile);
+  return bytes.size() < 30 ? -1 : std::uint8_t(bytes[28]) | std::uint8_t(bytes[29]) << 8;
+}
+
+void CloseStandIns() {
+  while (HWND window = FindWindowA("KivotraGVStandIn", nullptr)) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    if (process) CloseHandle(process);
+  }
+}
+
+struct BatchResult {
+  int exit = -1;
+  std::vector<std::string> lines;
+  std::string err;
+};
+
+class BatchOutside : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    home_ = FullPath(KIVOTRA_HOME);
+    CreateDirectoryA(home_.c_str(), nullptr);
+    gv_ = home_ + "\\gv.exe";
+    CopyFileA(FullPath(KIVOTRA_GV_STANDIN).c_str(), gv_.c_str(), FALSE);
+    plugins_ = home_ + "\\plugins";
+    CreateDirectoryA(plugins_.c_str(), nullptr);
+    CopyFileA(FullPath(KIVOTRA_TEST_PLUGIN).c_str(), (plugins_ + "\\netpbm.spi").c_str(), FALSE);
+  }
+  void SetUp() override {
+    CloseStandIns();
+    DeleteFileA(Home("received.txt").c_str());
+    CreateDirectoryA(Home("out").c_str(), nullptr);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"}) DeleteFileA(Out(name).c_str());
+    const std::string fixtures = FullPath(KIVOTRA_FIXTURE_DIR) + "\\batch\\";
+    files = {Write("a.ppm", kPpm), Copy(fixtures + "bits8.bmp", "b.bmp"), Copy(fixtures + "anim.gif", "c.gif"),
+             Write("d.ppm", kPpm), Copy(fixtures + "bits4.bmp", "e.bmp")};
+  }
+  void TearDown() override { CloseStandIns(); }
+
+  static std::string Home(const std::string& name) { return home_ + "\\" + name; }
+  static std::string Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(Home(name), std::ios::binary) << bytes;
+    return Home(name);
+  }
+  static std::string Copy(const std::string& from, const std::string& name) {
+    CopyFileA(from.c_str(), Home(name).c_str(), FALSE);
+    return Home(name);
+  }
+  static std::string Out(const std::string& name) { return Home("out\\" + name); }
+
+  BatchResult Batch(const std::vector<std::string>& options) const {
+    std::string command = "\"" + FullPath(KIVOTRA_BATCH_EXE) + "\" -j 4 -o \"" + Home("out") + "\"";
+    for (const std::string& o : options) command += " \"" + o + "\"";
+    for (const std::string& f : files) command += " \"" + f + "\"";
+    command += " >\"" + Home("stdout.txt") + "\" 2>\"" + Home("stderr.txt") + "\"";
+    BatchResult run;
+    run.exit = std::system(("\"" + command + "\"").c_str());  // cmd drops the outer quotes
+    std::istringstream out(ReadText(Home("stdout.txt")));
+    for (std::string line; std::getline(out, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      run.lines.push_back(line);
+    }
+    run.err = ReadText(Home("stderr.txt"));
+    return run;
+  }
+  static std::string TakeReceived() {
+    const std::string text = ReadText(Home("received.txt"));
+    DeleteFileA(Home("received.txt").c_str());
+    return text;
+  }
+
+  std::vector<std::string> files;
+  static std::string home_, gv_, plugins_;
+};
+std::string BatchOutside::home_, BatchOutside::gv_, BatchOutside::plugins_;
+
+}  // namespace
+
+TEST_F(BatchOutside, EachFileGoesToTheReaderTheOrderGivesAndGVSeesThemInListOrder) {
+  const BatchResult run = Batch({"--plugins", plugins_, "--gv", gv_});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  std::vector<std::string> expected;
+  for (const std::string& f : files) expected.push_back("OK\t" + f);
+  EXPECT_EQ(run.lines, expected);
+  EXPECT_EQ(BitCountOf(Out("a.bmp")), 24);  // the plug-in's depth
+  EXPECT_EQ(BitCountOf(Out("b.bmp")), 8);
+  EXPECT_EQ(BitCountOf(Out("c.bmp")), 8);
+  EXPECT_EQ(BitCountOf(Out("e.bmp")), 4);
+  // The bitmap files went through GV, one conversation each, in list order;
+  // neither the GIF nor the plug-ins' files did.
+  EXPECT_EQ(TakeReceived(), "FileOpen(" + files[1] + ")\nExitGV()\nFileOpen(" + files[4] + ")\nExitGV()\n");
+}
+
+TEST_F(BatchOutside, EachReaderCanBeTurnedOff) {
+  BatchResult run = Batch({"--plugins", plugins_, "--gv", gv_, "--no-gv"});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(TakeReceived(), "");
+  EXPECT_EQ(BitCountOf(Out("a.bmp")), 24);
+  EXPECT_EQ(BitCountOf(Out("e.bmp")), 4);
+
+  run = Batch({"--plugins", plugins_, "--no-plugins", "--no-gv"});
+  EXPECT_EQ(run.exit, 1);
+  ASSERT_EQ(run.lines.size(), files.size());
+  EXPECT_EQ(run.lines[0].rfind("NG\t" + files[0] + "\t", 0), 0u) << run.lines[0];
+  EXPECT_EQ(run.lines[1], "OK\t" + files[1]);
+  EXPECT_EQ(run.lines[2], "OK\t" + files[2]);
+  EXPECT_EQ(run.lines[3].rfind("NG\t", 0), 0u) << run.lines[3];
+}
+
+TEST_F(BatchOutside, AMissingFolderOrProgramIsACommandLineError) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--plugins", Home("missing")}, {"--plugins=" + files[0]},
+        {"--gv", Home("missing.exe")}, {"--gv=" + plugins_}}) {
+    const BatchResult run = Batch(options);
+    EXPECT_EQ(run.exit, 2) << options[0];
+    EXPECT_TRUE(run.lines.empty()) << options[0];
+    EXPECT_NE(run.err.find("kivotra-batch: "), std::string::npos) << run.err;
+  }
+}
