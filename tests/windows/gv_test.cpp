@@ -355,9 +355,10 @@ TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
     bitmap.SetSize(5, 4);
     bitmap.ScanLine(0)[0] = 0x123456;
     const DWORD start = GetTickCount();
-    EXPECT_EQ(gv.LoadPicture(Fixture("bits24.bmp"), bitmap), c.loads);
+    const bool loaded = gv.LoadPicture(Fixture("bits24.bmp"), bitmap);
     const DWORD elapsed = GetTickCount() - start;
-    std::printf("%-16s %s in %lu ms\n", c.behaviour, c.loads ? "loaded" : "refused", elapsed);
+    std::printf("%-16s %s in %lu ms\n", c.behaviour, loaded ? "loaded" : "refused", elapsed);
+    EXPECT_EQ(loaded, c.loads);
     EXPECT_LT(elapsed, (c.waitsOutTheLimit ? gv.PollLimit : 0) + gv.RequestTimeout + 2500);
     if (c.loads) {
       EXPECT_EQ(gv.BitCount(), 24);
