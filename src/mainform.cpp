@@ -265,7 +265,7 @@ void TForm1::EditClipKeyPress(TComponent* sender, wchar_t& key) {
   if (ClipChange(sender)) SelectNext(static_cast<TWinControl*>(sender));
 }
 
-void TForm1::ImagePaint(moxImage* sender, TCanvas& canvas) {
+void TForm1::ImagePaint(moxImage* /*sender*/, TCanvas& canvas) {
   const double z = Image->Zoom();
   const TRect& drawn = Image->DrawRect();
   const std::int64_t x0 = Trunc32(drawn.Left + FClipRect.Left * z);

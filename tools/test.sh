@@ -7,17 +7,20 @@ bash tools/setup.sh
 jobs=$(nproc)
 start=$SECONDS
 
+# Warnings fail the build here, whatever a developer's own builds allow.
+werror=-DKIVOTRA_WERROR=ON
+
 for preset in linux sanitize; do
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" "$werror" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
 
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz "$werror" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 bash tools/fuzz.sh build/fuzz "${KIVOTRA_FUZZ_SECONDS:-30}"
 
-cmake --preset win32 >/dev/null
+cmake --preset win32 "$werror" >/dev/null
 cmake --build --preset win32 -j "$jobs"
 bash tools/wine-env.sh ctest --preset win32 -j "$jobs"
 

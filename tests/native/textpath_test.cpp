@@ -28,7 +28,7 @@ std::string Native(std::string path) {
   return path;
 }
 
-bool Applies(const PathCase& c) {
+bool Applies([[maybe_unused]] const PathCase& c) {
 #ifdef _WIN32
   return true;
 #else

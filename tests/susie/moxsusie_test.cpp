@@ -252,6 +252,13 @@ TEST_F(SusieDecodeTest, DecodesWithTheDepthAndColoursThePluginReports) {
     susie.SetColorTable(nullptr);  // the hand-over leaves the manager without one
     EXPECT_EQ(susie.GetColorTable(), nullptr);
   }
+  // The preview goes through GetPreview, which this plug-in does not offer.
+  susie.SetFileName(folder_ + "\\a.pgm");
+  TBitmap preview;
+  EXPECT_FALSE(susie.DecodePreview(preview));
+  EXPECT_EQ(susie.Current()->LastError, -1);
+  EXPECT_TRUE(preview.Empty());
+
   TBitmap bitmap;
   EXPECT_FALSE(susie.LoadPicture(File(folder_, "a.txt", "hello"), bitmap));
   EXPECT_FALSE(susie.Found());

@@ -89,8 +89,8 @@ class TWinControl : public TComponent {
   LRESULT DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam);
 
   // WM_COMMAND and WM_NOTIFY that the control sent its parent.
-  virtual void Command(WORD notifyCode) {}
-  virtual LRESULT Notify(const NMHDR& header) { return 0; }
+  virtual void Command(WORD /*notifyCode*/) {}
+  virtual LRESULT Notify(const NMHDR& /*header*/) { return 0; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
