@@ -193,9 +193,9 @@ void TForm1::SetAcceptFiles(bool flag) {
 }
 
 bool TForm1::ShowFile(const std::string& name) {
-  GroupBoxImageInfo->SetCaption(AnsiToUtf8(name));
+  GroupBoxImageInfo->SetCaption(name);
   // The caption is cut where the box ends; the tooltip has all of it.
-  GroupBoxImageInfo->SetHint(AnsiToUtf8(name));
+  GroupBoxImageInfo->SetHint(name);
   if (!Image->LoadFile(name)) {
     ButtonImageInfo->SetCaption("Invalid");
     return false;

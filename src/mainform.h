@@ -63,7 +63,7 @@ class TForm1 : public TForm {
   TOpenDialog* OpenDialog;
 
   // Shows the file in the preview and its size and depth on ButtonImageInfo.
-  bool ShowFile(const std::string& name);  // name in the ANSI code page
+  bool ShowFile(const std::string& name);  // name UTF-8
   void SetAcceptFiles(bool flag);
 
   void ButtonCancelClick();
@@ -83,7 +83,7 @@ class TForm1 : public TForm {
   void EditClipKeyPress(TComponent* sender, wchar_t& key);
   void ImagePaint(moxImage* sender, TCanvas& canvas);
 
-  // The clip file list. Names are in the ANSI code page.
+  // The clip file list. Names are UTF-8.
   void AddFiles(const std::vector<std::string>& names);
   void DropFiles(HDROP drop);
   void KAddClick();

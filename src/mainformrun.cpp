@@ -18,7 +18,7 @@ int RowOf(const TListView& list, const std::string& caption) {
   for (int row = list.SortedPosition(caption) - 1; row >= 0; --row) {
     const std::string at = list.ItemCaption(row);
     if (at == caption) return row;
-    if (lstrcmpA(at.c_str(), caption.c_str()) != 0) break;
+    if (TListView::CompareCaptions(at, caption) != 0) break;
   }
   return -1;
 }
@@ -37,7 +37,7 @@ void TForm1::ButtonRunClick() {
     MessageDlg("ファイルが指定されていません", mtError, mbOK);
     return;
   }
-  const FolderReadiness folder = PrepareOutputFolder(Utf8ToAnsi(EditSavePath->Text()), [] {
+  const FolderReadiness folder = PrepareOutputFolder(EditSavePath->Text(), [] {
     return MessageDlg("出力先のディレクトリを作成していいですか？", mtConfirmation, mbYesNoCancel) == mrYes;
   });
   switch (folder) {
@@ -113,7 +113,7 @@ bool TForm1::ClipFile(const std::string& name) { return ClipFileOutcome(name) ==
 ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
   // Changes made while a file is under way apply from the next one on.
   const moxRect rect = FClipRect;
-  const std::string folder = Utf8ToAnsi(EditSavePath->Text());
+  const std::string folder = EditSavePath->Text();
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
@@ -143,6 +143,6 @@ void TForm1::ListViewClipSelectItem(int row, bool selected) {
 
 std::string TForm1::ListViewClipInfoTip(int row) const {
   const std::string reason = RowReason(row);
-  const std::string name = AnsiToUtf8(ListViewClip->ItemCaption(row));
+  const std::string name = ListViewClip->ItemCaption(row);
   return reason.empty() ? name : name + "\nNG: " + reason;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batchoptions.h"
+#include "platform/filename.h"
 #include "batchrun.h"
 #include "talpavcl/imageview/clipreason.h"
 #include "talpavcl/imageview/clipstep.h"
@@ -74,7 +75,11 @@ constexpr int kExitAllOk = 0, kExitSomeNg = 1, kExitUsage = 2;
 std::string Mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
 
 int Fail(const std::string& message) {
+#ifdef _WIN32
+  std::cerr << "kivotra-batch: " << AnsiText(message) << "\n";
+#else
   std::cerr << "kivotra-batch: " << message << "\n";
+#endif
   return kExitUsage;
 }
 
@@ -89,7 +94,11 @@ void FeedFiles(const std::vector<std::string>& given, BatchRun& run) {
     run.Expect(later);
     for (std::string line; std::getline(std::cin, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
+#ifdef _WIN32
+      if (!line.empty()) run.Add(FileNameFromAnsi(line));
+#else
       if (!line.empty()) run.Add(line);
+#endif
     }
     run.AddExpected();
   }
@@ -142,6 +151,14 @@ bool CheckOutsideReaders(const BatchOptions& options, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Names are UTF-8 inside; the wide command line has every name in full.
+  std::vector<std::string> arguments = CommandLineArguments();
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(&argument[0]);
+  pointers.push_back(nullptr);
+  if (int(arguments.size()) == argc) argv = pointers.data();
+#endif
   BatchOptions options;
   std::string error;
   if (!ParseBatchOptions(argc, argv, options, error)) return Fail(error + "\nTry 'kivotra-batch --help' for more.");
@@ -191,6 +208,9 @@ int main(int argc, char** argv) {
         if (result.Outcome == ClipOutcome::OverBudget)
           line += " (" + Mebibytes(result.Needed) + " of " + Mebibytes(settings.MemoryLimit) + ")";
         line += "\n";
+#ifdef _WIN32
+        line = AnsiText(line);  // as the console shows text
+#endif
         if (lines.Print(line) || lines.Error() == 0) return;
         // Reported once; the files in hand are finished all the same.
         std::cerr << "kivotra-batch: standard output: " << std::strerror(lines.Error()) << "\n";

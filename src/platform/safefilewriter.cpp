@@ -1,5 +1,8 @@
 #include "safefilewriter.h"
 
+#include "filename.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -48,41 +51,14 @@ void Unregister(const std::string& name) {
   r.names.erase(name);
 }
 
-#ifdef _WIN32
-constexpr char kSeparators[] = "\\/:";
-bool IsLeadByte(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != 0; }
-#else
-constexpr char kSeparators[] = "/";
-bool IsLeadByte(char) { return false; }
-#endif
-
-std::size_t NameStart(const std::string& path) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsLeadByte(path[i]) && i + 1 < path.size()) {
-      ++i;
-    } else if (std::string(kSeparators).find(path[i]) != std::string::npos) {
-      start = i + 1;
-    }
-  }
-  return start;
-}
-
 // Hidden and short, so that any name that is legal for the target is legal
 // here too: a dot, the name's first characters, a few random ones.
 std::string TemporaryName(const std::string& target) {
   constexpr std::size_t kKept = 8;
-  const std::size_t start = NameStart(target);
-  std::size_t end = start;
-  while (end < target.size() && end - start < kKept) {
-    const std::size_t step = IsLeadByte(target[end]) && end + 1 < target.size() ? 2 : 1;
-    if (end + step - start > kKept) break;
-    end += step;
-  }
-#ifndef _WIN32
+  const std::size_t start = FileNameStart(target);
+  std::size_t end = std::min(target.size(), start + kKept);
   // Not in the middle of a UTF-8 character.
   while (end > start && end < target.size() && (std::uint8_t(target[end]) & 0xC0) == 0x80) --end;
-#endif
   static std::atomic<std::uint64_t> serial{0};
   std::uint64_t x = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                     (serial++ * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(reinterpret_cast<std::uintptr_t>(&x)) << 20);
@@ -99,7 +75,7 @@ std::string TemporaryName(const std::string& target) {
 
 int CreateExclusive(const std::string& name) {
   // Shared for deletion, so that a program ending at once can remove it.
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+  HANDLE h = CreateFileW(WideFileName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : EACCES;
@@ -111,7 +87,7 @@ int CreateExclusive(const std::string& name) {
 }
 std::FILE* StreamOf(int fd) { return _fdopen(fd, "wb"); }
 void CloseDescriptor(int fd) { _close(fd); }
-void RemoveFile(const std::string& name) { DeleteFileA(name.c_str()); }
+void RemoveFile(const std::string& name) { DeleteFileW(WideFileName(name).c_str()); }
 
 #else
 
@@ -130,7 +106,7 @@ std::string FollowLinks(std::string name) {
     const ssize_t n = readlink(name.c_str(), buffer, sizeof buffer);
     if (n <= 0 || std::size_t(n) >= sizeof buffer) return name;
     const std::string link(buffer, std::size_t(n));
-    name = link[0] == '/' ? link : name.substr(0, NameStart(name)) + link;
+    name = link[0] == '/' ? link : name.substr(0, FileNameStart(name)) + link;
   }
   return name;
 }
@@ -143,7 +119,7 @@ constexpr int kNameAttempts = 100;
 
 bool IsWriteProtected(const std::string& fileName) {
 #ifdef _WIN32
-  const DWORD attributes = GetFileAttributesA(fileName.c_str());
+  const DWORD attributes = GetFileAttributesW(WideFileName(fileName).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          (attributes & FILE_ATTRIBUTE_READONLY);
 #else
@@ -166,7 +142,7 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
 #ifdef _WIN32
   target_ = fileName;
   if (IsWriteProtected(target_)) return;
-  replacing_ = GetFileAttributesA(target_.c_str()) != INVALID_FILE_ATTRIBUTES;
+  replacing_ = GetFileAttributesW(WideFileName(target_).c_str()) != INVALID_FILE_ATTRIBUTES;
   if (!OpenNamed()) return;
 #else
   target_ = FollowLinks(fileName);
@@ -180,7 +156,7 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
   }
 #ifdef O_TMPFILE
   // No name until it is whole: even kill -9 leaves nothing behind.
-  const std::size_t start = NameStart(target_);
+  const std::size_t start = FileNameStart(target_);
   const std::string folder = start ? target_.substr(0, start) : ".";
   // It gets its name through /proc, without which it could never have one.
   const int fd = access("/proc/self/fd", X_OK) == 0 ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
@@ -247,14 +223,15 @@ bool TSafeFileWriter::MoveIntoPlace() {
   // The replacing file takes the replaced one's attributes; a new one is plain.
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
   if (replacing_) {
-    const DWORD old = GetFileAttributesA(target_.c_str());
+    const DWORD old = GetFileAttributesW(WideFileName(target_).c_str());
     if (old != INVALID_FILE_ATTRIBUTES)
       attributes = old & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
   }
-  SetFileAttributesA(temporary_.c_str(), attributes);
-  return MoveFileExA(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  SetFileAttributesW(WideFileName(temporary_).c_str(), attributes);
+  return MoveFileExW(WideFileName(temporary_).c_str(), WideFileName(target_).c_str(), MOVEFILE_REPLACE_EXISTING) !=
+         0;
 }
 #else
 // The replacing file keeps the replaced one's permissions.

@@ -18,7 +18,7 @@ void RemoveTemporaryFiles();
 
 class TSafeFileWriter {
  public:
-  // Names are in the system's ANSI code page. IsOpen() tells whether the
+  // Names are UTF-8. IsOpen() tells whether the
   // temporary file could be made. A symbolic link is written through: its
   // target is replaced and the link stays.
   explicit TSafeFileWriter(const std::string& fileName);

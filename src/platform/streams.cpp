@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "exceptions.h"
+#include "filename.h"
 
 #ifdef _WIN32
 #include <share.h>
@@ -22,8 +23,8 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) {
   const bool create = mode == fmCreate;
 #ifdef _WIN32
-  file_ = _fsopen(fileName.c_str(), create ? "wb" : "rb",
-                  (mode & fmShareDenyWrite) ? _SH_DENYWR : _SH_DENYNO);
+  file_ = _wfsopen(WideFileName(fileName).c_str(), create ? L"wb" : L"rb",
+                   (mode & fmShareDenyWrite) ? _SH_DENYWR : _SH_DENYNO);
 #else
   file_ = std::fopen(fileName.c_str(), create ? "wb" : "rb");
 #endif
@@ -117,7 +118,7 @@ void TCustomMemoryStream::SetPointer(const void* memory, std::size_t size) {
 
 bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
 #ifdef _WIN32
-  std::FILE* f = _fsopen(fileName.c_str(), "rb", _SH_DENYWR);
+  std::FILE* f = _wfsopen(WideFileName(fileName).c_str(), L"rb", _SH_DENYWR);
 #else
   std::FILE* f = std::fopen(fileName.c_str(), "rb");
 #endif

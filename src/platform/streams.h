@@ -27,8 +27,7 @@ class TStream {
   void WriteBuffer(const void* buffer, std::size_t count);
 };
 
-// A buffered file. Names are in the system's ANSI code page (bytes as they
-// come elsewhere). Throws EFOpenError when the file cannot be opened.
+// A buffered file. Names are UTF-8. Throws EFOpenError when the file cannot be opened.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& fileName, unsigned mode);

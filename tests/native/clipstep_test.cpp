@@ -105,13 +105,13 @@ TEST(ClipOutputName, FollowsTheNamingRule) {
       {"A:B.GIF", "C:\\OUT", "C:\\OUT\\B.bmp"},
       {"D:/X/PHOTO.JPEG", "C:\\OUT", "C:\\OUT\\PHOTO.bmp"},
   });
-  if (GetACP() == 932) {
-    // 表 is 0x95 0x5C: its second byte is no folder separator.
-    ExpectNames({
-        {"D:\\X\\\x95\x5C.JPG", "C:\\OUT", "C:\\OUT\\\x95\x5C.bmp"},
-        {"D:\\\x95\x5C\\README", "", "D:\\\x95\x5C\\README.bmp"},
-    });
-  }
+  // Names are UTF-8: 像 ends in 0x8F, a lead byte of code page 932, and
+  // the "\\" after it still parts folder and name.
+  ExpectNames({
+      {"D:\\X\\画像.JPG", "C:\\OUT", "C:\\OUT\\画像.bmp"},
+      {"D:\\画像\\README", "", "D:\\画像\\README.bmp"},
+      {"D:\\画像\\Ünï.gif", "C:\\出力", "C:\\出力\\Ünï.bmp"},
+  });
 #else
   ExpectNames({
       {"/pics/a.jpg", "", "/pics/a.bmp"},

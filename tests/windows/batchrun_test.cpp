@@ -7,6 +7,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -194,7 +196,7 @@ class Run : public MainWindowFixture {
       form->ClipChange(edit);
     }
   }
-  void SetFolder(const std::string& folder) { form->EditSavePath->SetText(AnsiToUtf8(folder)); }
+  void SetFolder(const std::string& folder) { form->EditSavePath->SetText(folder); }
   void Click(TButton* button) { SendMessageW(button->Handle(), BM_CLICK, 0, 0); }
   void ClickRun() { Click(form->ButtonRun); }
 
@@ -205,7 +207,7 @@ class Run : public MainWindowFixture {
   // the image box with its name first.
   std::unique_ptr<MessageSpy> OnLoad(const std::string& name, std::function<void()> action) {
     return std::make_unique<MessageSpy>(form->GroupBoxImageInfo->Handle(), [=](UINT message, WPARAM, LPARAM lParam) {
-      if (message == WM_SETTEXT && WideToUtf8(reinterpret_cast<const wchar_t*>(lParam)) == AnsiToUtf8(name)) action();
+      if (message == WM_SETTEXT && WideToUtf8(reinterpret_cast<const wchar_t*>(lParam)) == name) action();
     });
   }
 
@@ -403,8 +405,48 @@ TEST_F(Run, ASelectedNGRowSaysWhyInTheStatusLineAndItsTooltip) {
     ListView_GetItemRect(list->Handle(), i, &row, LVIR_LABEL);
     const std::string why = i == 0 ? "\n" + unreadable : i == 2 ? "\n" + replaced : "";
     EXPECT_EQ(ToolTipAt(list->Handle(), {row.left + 10, (row.top + row.bottom) / 2}),
-              AnsiToUtf8(list->ItemCaption(i)) + why);
+              list->ItemCaption(i) + why);
   }
+}
+
+TEST_F(Run, AnyNameWindowsAllowsIsListedShownAndCutUnderItsOwnName) {
+  // Ü and ï have no place in code page 932; 像 ends in one of its lead bytes.
+  const std::string folder = scratch.Path("画像Ü"), out = scratch.Path("出力ï");
+  ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(Utf8ToWide(out).c_str(), nullptr));
+  const std::string source = folder + "\\Ünï.dib";
+  WriteBitmap(scratch.Path("plain.dib"), 12, 10, 24, {}, Gradient);
+  ASSERT_TRUE(MoveFileW(Utf8ToWide(scratch.Path("plain.dib")).c_str(), Utf8ToWide(source).c_str()));
+
+  // Pasted as Unicode text, as another program puts a name there.
+  const std::wstring text = Utf8ToWide(source) + L"\r\n";
+  ASSERT_TRUE(OpenClipboard(form->Handle()));
+  EmptyClipboard();
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<wchar_t*>(GlobalLock(block)));
+  GlobalUnlock(block);
+  SetClipboardData(CF_UNICODETEXT, block);
+  CloseClipboard();
+  form->KPasteClick();
+  ASSERT_EQ(Rows(), Names{source});
+
+  list->SetItemSelected(0, true);
+  form->KViewClick();
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), source);
+  EXPECT_EQ(form->ButtonImageInfo->Caption(), "12x10x24");
+
+  SetRect(2, 2, 5, 4);
+  SetFolder(out);
+  DialogAnswerer answers;
+  ClickRun();
+  EXPECT_TRUE(answers.Boxes().empty());
+  EXPECT_EQ(Results(), Names{"OK"});
+  const std::wstring written = Utf8ToWide(out + "\\Ünï.bmp");
+  EXPECT_NE(GetFileAttributesW(written.c_str()), INVALID_FILE_ATTRIBUTES);
+  DeleteFileW(written.c_str());
+  DeleteFileW(Utf8ToWide(source).c_str());
+  RemoveDirectoryW(Utf8ToWide(folder).c_str());
+  RemoveDirectoryW(Utf8ToWide(out).c_str());
 }
 
 TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
@@ -530,8 +572,9 @@ TEST_F(RunOfFive, CancelOrEscapeStopsTheRunBeforeTheNextWrite) {
     if (c.betweenFiles) {
       // The second row's result is set once its file is written.
       spy = std::make_unique<MessageSpy>(list->Handle(), [&](UINT message, WPARAM row, LPARAM lParam) {
-        const auto* item = reinterpret_cast<const LVITEMA*>(lParam);
-        if (message == LVM_SETITEMTEXTA && row == 1 && item->iSubItem == 1 && std::string(item->pszText) == "OK") stop();
+        const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
+        if (message == LVM_SETITEMTEXTW && row == 1 && item->iSubItem == 1 && std::wstring(item->pszText) == L"OK")
+          stop();
       });
     } else {
       spy = OnLoad(names[2], stop);
@@ -656,7 +699,7 @@ class LongRun : public Run {
       if (message != WM_SETTEXT) return;
       const std::string name = WideToUtf8(reinterpret_cast<const wchar_t*>(lParam));
       for (const auto& [index, action] : onWindow)
-        if (name == AnsiToUtf8(names[std::size_t(index)])) action();
+        if (name == names[std::size_t(index)]) action();
     });
     std::thread thread([&] {
       if (WaitForSingleObject(reached, 20000) == WAIT_OBJECT_0) user();

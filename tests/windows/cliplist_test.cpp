@@ -156,14 +156,12 @@ TEST_F(ClipList, DroppedNamesJoinInCaptionOrderOnceEach) {
   EXPECT_EQ(list->FocusedIndex(), 2);
 }
 
-TEST_F(ClipList, DroppedNamesAreKeptInTheAnsiCodePageAndCutAt387) {
+TEST_F(ClipList, DroppedNamesAreKeptInFullUnicodeAndCutAt387) {
   ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
   const std::wstring longName = L"C:\\" + std::wstring(400, L'n');
-  Drop(*form, {L"C:\\画像\\写真.gif", longName, L"D:\\folder"});
+  Drop(*form, {L"C:\\画像\\写真.gif", longName, L"D:\\folder", L"C:\\Ünï.bmp"});
   // Folders and names no reader takes are listed all the same.
-  EXPECT_EQ(Rows(), (Names{"C:\\" + std::string(384, 'n'), "C:\\\x89\xe6\x91\x9c\\\x8e\xca\x90\x5e.gif",
-                           "D:\\folder"}));
-  EXPECT_EQ(AnsiToUtf8(list->ItemCaption(1)), "C:\\画像\\写真.gif");
+  EXPECT_EQ(Rows(), (Names{"C:\\" + std::string(384, 'n'), "C:\\Ünï.bmp", "C:\\画像\\写真.gif", "D:\\folder"}));
 }
 
 TEST_F(ClipList, CopyAndCutPutTheSelectedNamesOnTheClipboard) {
@@ -238,11 +236,13 @@ TEST_F(ClipList, PasteTakesOneNamePerLineOfTheFirst4095Characters) {
   EXPECT_EQ(Rows(), firstNames);
 }
 
-TEST_F(ClipList, PasteOfUnicodeTextGivesNamesInTheAnsiCodePage) {
-  const std::wstring text = L"C:\\画像.bmp\r\n";
+TEST_F(ClipList, PasteTakesUnicodeTextAndTextOfTheAnsiCodePage) {
+  const std::wstring text = L"C:\\画像Ü.bmp\r\n";
   PutOnClipboard(form->Handle(), CF_UNICODETEXT, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
   form->KPasteClick();
-  EXPECT_EQ(Rows(), (Names{"C:\\\x89\xe6\x91\x9c.bmp"}));
+  PutText(form->Handle(), "C:\\\x89\xe6\x91\x9c.gif");  // C:\画像.gif in code page 932
+  form->KPasteClick();
+  EXPECT_EQ(Rows(), (Names{"C:\\画像.gif", "C:\\画像Ü.bmp"}));
 }
 
 TEST_F(ClipList, DeleteRemovesTheSelectedRowsOnly) {

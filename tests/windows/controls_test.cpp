@@ -203,7 +203,7 @@ TEST_F(Controls, CheckBoxClicksWhenItsStateChanges) {
   EXPECT_FALSE(box->Checked());
 }
 
-TEST_F(Controls, ListViewKeepsRowTextsInTheAnsiCodePageAndItsMarks) {
+TEST_F(Controls, ListViewKeepsRowTextsInUnicodeAndItsMarks) {
   ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
   auto* list = Add<TListView>(form.get(), 10, 10, 250, 150);
   list->AddColumn("名前", 150);
@@ -212,7 +212,7 @@ TEST_F(Controls, ListViewKeepsRowTextsInTheAnsiCodePageAndItsMarks) {
   list->OnDblClick = [&] { ++doubleClicks; };
   ShowForm();
 
-  const std::string sjisName = "C:\\\x89\xe6\x91\x9c.bmp";  // C:\画像.bmp in code page 932
+  const std::string sjisName = "C:\\画像\\Ünï.bmp";  // Ü and ï have no place in code page 932
   const std::string longName(700, 'n');
   EXPECT_EQ(list->AddItem(sjisName), 0);
   EXPECT_EQ(list->AddItem("C:\\B.GIF"), 1);

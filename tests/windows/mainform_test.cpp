@@ -394,9 +394,9 @@ TEST_F(MainWindow, ImageInfoButtonTakesTheWholePicture) {
 
 TEST_F(MainWindow, ShowFileNamesTheFileAndReportsItsSizeAndDepth) {
   ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
-  const std::string missing = "C:\\\x91\xb6\x8d\xdd\x82\xb5\x82\xc8\x82\xa2\\\x89\xe6\x91\x9c.bmp";
+  const std::string missing = "C:\\存在しない\\画像Ü.bmp";
   EXPECT_FALSE(form->ShowFile(missing));
-  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), "C:\\存在しない\\画像.bmp");
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), missing);
   EXPECT_EQ(form->ButtonImageInfo->Caption(), "Invalid");
 
   TempFolder temp;

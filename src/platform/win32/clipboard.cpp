@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "scoped.h"
+#include "text.h"
 
 namespace {
 
@@ -26,38 +28,36 @@ class OpenedClipboard {
 
 }  // namespace
 
-bool ClipboardHasText() { return IsClipboardFormatAvailable(CF_TEXT) != FALSE; }
+bool ClipboardHasText() {
+  return IsClipboardFormatAvailable(CF_UNICODETEXT) || IsClipboardFormatAvailable(CF_TEXT);
+}
 
 void SetClipboardText(HWND owner, const std::string& text) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-  void* data = block ? GlobalLock(block) : nullptr;
-  if (!data) {
-    if (block) GlobalFree(block);
-    throw Exception("Cannot copy to clipboard");
+  const std::wstring wide = Utf8ToWide(text);
+  const std::size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+  ScopedGlobal block(GlobalAlloc(GMEM_MOVEABLE, bytes));
+  {
+    ScopedGlobalLock data(block.get());
+    if (!data.get()) throw Exception("Cannot copy to clipboard");
+    std::memcpy(data.get(), wide.c_str(), bytes);
   }
-  std::memcpy(data, text.c_str(), text.size() + 1);
-  GlobalUnlock(block);
-  try {
-    OpenedClipboard open(owner);
-    EmptyClipboard();
-    // From here the clipboard owns the block.
-    if (!SetClipboardData(CF_TEXT, block)) throw Exception("Cannot copy to clipboard");
-  } catch (...) {
-    GlobalFree(block);
-    throw;
-  }
+  OpenedClipboard open(owner);
+  EmptyClipboard();
+  if (!SetClipboardData(CF_UNICODETEXT, block.get())) throw Exception("Cannot copy to clipboard");
+  block.release();  // the clipboard's now
 }
 
 bool GetClipboardText(HWND owner, std::size_t maxChars, std::string& text) {
   OpenedClipboard open(owner);
-  HANDLE block = GetClipboardData(CF_TEXT);
+  // The system makes Unicode text of ANSI text put there by others.
+  HANDLE block = GetClipboardData(CF_UNICODETEXT);
   if (!block) return false;
-  const auto* data = static_cast<const char*>(GlobalLock(block));
+  ScopedGlobalLock locked(block);
+  const auto* data = static_cast<const wchar_t*>(locked.get());
   if (!data) return false;
   // The block's size bounds the text even when its zero is missing.
-  const std::size_t limit = std::min(maxChars, std::size_t(GlobalSize(block)));
-  const void* zero = std::memchr(data, 0, limit);
-  text.assign(data, zero ? std::size_t(static_cast<const char*>(zero) - data) : limit);
-  GlobalUnlock(block);
+  const std::size_t limit = std::min(maxChars, std::size_t(GlobalSize(block)) / sizeof(wchar_t));
+  const std::size_t length = std::find(data, data + limit, L'\0') - data;
+  text = WideToUtf8(std::wstring(data, length));
   return true;
 }

@@ -1,4 +1,6 @@
-// Plain text (CF_TEXT, the system's ANSI code page) on the clipboard.
+// Plain text on the clipboard, as Unicode (CF_UNICODETEXT), so any file
+// name goes through; the system offers it in the ANSI code page (CF_TEXT)
+// to programs that ask for that. Texts here are UTF-8.
 #pragma once
 #include "platform/types.h"  // before windows.h
 
@@ -14,6 +16,6 @@ bool ClipboardHasText();
 void SetClipboardText(HWND owner, const std::string& text);
 
 // The clipboard's plain text up to its terminating zero, at most maxChars
-// bytes of it; false when it holds none. Throws Exception when the
+// characters of it; false when it holds none. Throws Exception when the
 // clipboard cannot be opened.
 bool GetClipboardText(HWND owner, std::size_t maxChars, std::string& text);

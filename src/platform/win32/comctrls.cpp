@@ -28,12 +28,16 @@ void TListView::AddColumn(const std::string& caption, int width) {
 int TListView::Count() const { return int(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)); }
 
 int TListView::AddItem(const std::string& caption) {
-  std::string text = caption;
-  LVITEMA item{};
+  std::wstring text = Utf8ToWide(caption);
+  LVITEMW item{};
   item.mask = LVIF_TEXT;
   item.iItem = Sorted ? SortedPosition(caption) : Count();
-  item.pszText = &text[0];
-  return int(SendMessageW(Handle(), LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+  item.pszText = text.empty() ? const_cast<wchar_t*>(L"") : &text[0];
+  return int(SendMessageW(Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+int TListView::CompareCaptions(const std::string& a, const std::string& b) {
+  return lstrcmpW(Utf8ToWide(a).c_str(), Utf8ToWide(b).c_str());
 }
 
 void TListView::DeleteItem(int index) { SendMessageW(Handle(), LVM_DELETEITEM, WPARAM(index), 0); }
@@ -42,7 +46,7 @@ int TListView::SortedPosition(const std::string& caption) const {
   int low = 0, high = Count();
   while (low < high) {
     const int middle = low + (high - low) / 2;
-    if (lstrcmpA(ItemCaption(middle).c_str(), caption.c_str()) <= 0)
+    if (CompareCaptions(ItemCaption(middle), caption) <= 0)
       low = middle + 1;
     else
       high = middle;
@@ -51,32 +55,33 @@ int TListView::SortedPosition(const std::string& caption) const {
 }
 
 int TListView::FindCaption(const std::string& text) const {
-  LVFINDINFOA find{};
+  const std::wstring wide = Utf8ToWide(text);
+  LVFINDINFOW find{};
   find.flags = LVFI_STRING;
-  find.psz = text.c_str();
-  return int(SendMessageW(Handle(), LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+  find.psz = wide.c_str();
+  return int(SendMessageW(Handle(), LVM_FINDITEMW, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
 std::string TListView::Text(int index, int column) const {
   // The control answers with the length it copied; a full buffer may mean more.
   for (std::size_t size = 512;; size *= 2) {
-    std::vector<char> buffer(size);
-    LVITEMA item{};
+    std::vector<wchar_t> buffer(size);
+    LVITEMW item{};
     item.iSubItem = column;
     item.pszText = buffer.data();
     item.cchTextMax = int(size);
-    const auto n = std::size_t(SendMessageW(Handle(), LVM_GETITEMTEXTA, WPARAM(index),
+    const auto n = std::size_t(SendMessageW(Handle(), LVM_GETITEMTEXTW, WPARAM(index),
                                             reinterpret_cast<LPARAM>(&item)));
-    if (n + 1 < size) return std::string(buffer.data(), n);
+    if (n + 1 < size) return WideToUtf8(std::wstring(buffer.data(), n));
   }
 }
 
 void TListView::SetText(int index, int column, const std::string& text) {
-  std::string copy = text;
-  LVITEMA item{};
+  std::wstring wide = Utf8ToWide(text);
+  LVITEMW item{};
   item.iSubItem = column;
-  item.pszText = &copy[0];
-  SendMessageW(Handle(), LVM_SETITEMTEXTA, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+  item.pszText = wide.empty() ? const_cast<wchar_t*>(L"") : &wide[0];
+  SendMessageW(Handle(), LVM_SETITEMTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(&item));
 }
 
 std::string TListView::ItemCaption(int index) const { return Text(index, 0); }

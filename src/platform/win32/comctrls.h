@@ -11,8 +11,7 @@ class THint;
 
 // A report-view list: several rows may be selected, one holds the focus
 // mark. Column headers do not react to clicks and captions are not edited
-// in place. Row texts are file names and stay in the system's ANSI code
-// page; column captions are UTF-8.
+// in place. Texts are UTF-8.
 class TListView : public TWinControl {
  public:
   explicit TListView(TWinControl* parent);
@@ -25,8 +24,9 @@ class TListView : public TWinControl {
   int AddItem(const std::string& caption);
   void DeleteItem(int index);
   // Rows kept in ascending order of caption by AddItem, compared with the
-  // system's locale-aware, case-sensitive comparison (lstrcmpA).
+  // system's locale-aware, case-sensitive comparison (CompareCaptions).
   bool Sorted = false;
+  static int CompareCaptions(const std::string& a, const std::string& b);
   // Where a row with this caption would go in the sorted rows: after every
   // caption that sorts before it or equal to it.
   int SortedPosition(const std::string& caption) const;

@@ -1,14 +1,14 @@
 #include "dropfiles.h"
 
-#include <cstring>
+#include "text.h"
 
 std::vector<std::string> DroppedFileNames(HDROP drop) {
-  const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   std::vector<std::string> names;
   for (UINT i = 0; i < count; ++i) {
-    char name[388] = "";
-    DragQueryFileA(drop, i, name, sizeof name);
-    names.emplace_back(name, strnlen(name, sizeof name - 1));
+    wchar_t name[388] = L"";
+    DragQueryFileW(drop, i, name, 388);
+    names.push_back(WideToUtf8(std::wstring(name, wcsnlen(name, 387))));
   }
   return names;
 }

@@ -36,7 +36,7 @@ std::vector<std::wstring> ChosenPaths(const wchar_t* names) {
 
 bool TOpenDialog::Execute(HWND owner) {
   std::vector<wchar_t> names(kNamesBuffer, L'\0');
-  const std::wstring start = AnsiToWide(FileName);
+  const std::wstring start = Utf8ToWide(FileName);
   start.copy(names.data(), std::min(start.size(), names.size() - 1));
   const std::wstring filter = FilterForSystem(Filter);
   const std::wstring title = Utf8ToWide(Title);
@@ -57,7 +57,7 @@ bool TOpenDialog::Execute(HWND owner) {
 
   files_.clear();
   if (!GetOpenFileNameW(&ofn)) return false;
-  for (const std::wstring& path : ChosenPaths(names.data())) files_.push_back(WideToAnsi(path));
+  for (const std::wstring& path : ChosenPaths(names.data())) files_.push_back(WideToUtf8(path));
   FilterIndex = int(ofn.nFilterIndex);
   if (!files_.empty()) FileName = files_.front();
   return !files_.empty();

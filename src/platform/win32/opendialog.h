@@ -25,7 +25,7 @@ class TOpenDialog : public TComponent {
   int FilterIndex = 1;  // from 1
   std::string Title;    // UTF-8
   // Before: the name the dialog starts with (it may name a folder and a
-  // pattern). After: the first file chosen. ANSI code page.
+  // pattern). After: the first file chosen. UTF-8.
   std::string FileName;
   unsigned Options = 0;  // TOpenOption flags
 

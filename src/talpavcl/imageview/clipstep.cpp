@@ -8,7 +8,7 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/safefilewriter.h"
-#include "talpavcl/support/textpath.h"
+#include "platform/filename.h"
 
 namespace {
 #ifdef _WIN32
@@ -38,8 +38,8 @@ FolderReadiness PrepareOutputFolder(const std::string& folder, const std::functi
 
 std::string ClipOutputName(const std::string& source, const std::string& folder) {
   std::string result =
-      folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameOffset(source));
-  const std::size_t nameStart = FileNameOffset(result);
+      folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameStart(source));
+  const std::size_t nameStart = FileNameStart(result);
   const std::size_t dot = result.rfind('.');
   if (dot != std::string::npos && dot >= nameStart) result.erase(dot);
   return result + ".bmp";

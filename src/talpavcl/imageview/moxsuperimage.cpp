@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/filename.h"
 #include "platform/streams.h"
 
 #ifdef _WIN32
@@ -61,7 +62,9 @@ class OutsideSource : public moxPictureSource {
   bool Accepts(const PictureFile& file) override { return outside_.Enable() && !gif_.Accepts(file); }
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
-    if (!outside_.LoadPicture(file.Name, bitmap)) return false;
+    // Their interfaces take ANSI names only.
+    const std::string ansi = AnsiFileName(file.Name);
+    if (ansi.empty() || !outside_.LoadPicture(ansi, bitmap)) return false;
     picture.BitCount = outside_.BitCount();
     if (const ColorTable* table = outside_.GetColorTable()) picture.ColorTable = std::make_unique<ColorTable>(*table);
     outside_.SetColorTable(nullptr);

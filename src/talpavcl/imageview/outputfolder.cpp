@@ -1,5 +1,7 @@
 #include "outputfolder.h"
 
+#include "platform/filename.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -8,12 +10,12 @@
 
 #ifdef _WIN32
 FolderState ExamineFolder(const std::string& name) {
-  const DWORD attributes = GetFileAttributesA(name.c_str());
+  const DWORD attributes = GetFileAttributesW(WideFileName(name).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return FolderState::Missing;
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderState::Folder : FolderState::NotAFolder;
 }
 
-bool CreateFolder(const std::string& name) { return CreateDirectoryA(name.c_str(), nullptr) != 0; }
+bool CreateFolder(const std::string& name) { return CreateDirectoryW(WideFileName(name).c_str(), nullptr) != 0; }
 #else
 FolderState ExamineFolder(const std::string& name) {
   struct stat st;

@@ -8,23 +8,25 @@
 #include <sys/stat.h>
 #endif
 
-#include "talpavcl/support/textpath.h"
+#include "platform/filename.h"
 
 std::string FoldNameCase(const std::string& name) {
+#ifdef _WIN32
+  // The file system's letter case goes beyond a to z: "ü" names "Ü" too.
+  std::wstring wide = WideFileName(name);
+  if (!wide.empty()) CharUpperBuffW(&wide[0], DWORD(wide.size()));
+  return FileNameFromWide(wide);
+#else
   std::string folded = name;
-  for (std::size_t i = 0; i < folded.size(); ++i) {
-    if (IsLeadByte(folded[i]) && i + 1 < folded.size()) {
-      ++i;  // a double-byte character stays as it is
-    } else if (folded[i] >= 'a' && folded[i] <= 'z') {
-      folded[i] = char(folded[i] - 'a' + 'A');
-    }
-  }
+  for (char& c : folded)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
   return folded;
+#endif
 }
 
 bool FileKeyOf(const std::string& name, FileKey& key) {
 #ifdef _WIN32
-  HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE h = CreateFileW(WideFileName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
@@ -53,11 +55,12 @@ std::string NameKey(const std::string& name) {
 std::string CanonicalName(const std::string& name) {
   std::string full = name;
 #ifdef _WIN32
-  const DWORD size = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+  const std::wstring wide = WideFileName(name);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (size > 0) {
-    std::string buffer(size, '\0');
-    const DWORD length = GetFullPathNameA(name.c_str(), size, &buffer[0], nullptr);
-    if (length > 0 && length < size) full = buffer.substr(0, length);
+    std::wstring buffer(size, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), size, &buffer[0], nullptr);
+    if (length > 0 && length < size) full = FileNameFromWide(buffer.substr(0, length));
   }
 #else
   // A name not there yet: its folder is resolved.
@@ -77,8 +80,8 @@ std::string CanonicalName(const std::string& name) {
 bool IsNonRegularFile(const std::string& name) {
 #ifdef _WIN32
   // Opened for no access at all: a device or pipe is not read by it.
-  HANDLE h = CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(WideFileName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool plain = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) != 0 &&

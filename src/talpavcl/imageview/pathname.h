@@ -1,5 +1,4 @@
-// File names as the system gives them (ANSI code page on Windows, so a
-// double-byte character may hold a "\" as its second byte).
+// File names, UTF-8.
 #pragma once
 #include <cstddef>
 #include <cstdint>
