@@ -5,7 +5,9 @@
 #include "exceptions.h"
 #include "memorybudget.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #endif
 

@@ -12,7 +12,11 @@
 #include "types.h"
 
 #ifdef _WIN32
-#include <windows.h>
+// The two handles as <windows.h> declares them, which this header leaves out.
+struct HDC__;
+struct HBITMAP__;
+typedef HDC__* HDC;
+typedef HBITMAP__* HBITMAP;
 #endif
 
 struct TMemoryAccount;
@@ -68,7 +72,7 @@ class TBitmap {
 #ifdef _WIN32
   HDC dc_ = nullptr;
   HBITMAP dib_ = nullptr;
-  HGDIOBJ oldObject_ = nullptr;
+  void* oldObject_ = nullptr;  // HGDIOBJ
 #else
   struct FreeBlock {
     FreeBlock() : Mapped(0) {}

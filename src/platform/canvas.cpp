@@ -16,11 +16,11 @@ bool ClipToBitmap(const TBitmap& bmp, TRect& r) {
   return r.Left < r.Right && r.Top < r.Bottom;
 }
 
-inline std::uint32_t ApplyRop(std::uint32_t rop, std::uint32_t src, std::uint32_t dst) {
+inline std::uint32_t ApplyRop(TCopyMode rop, std::uint32_t src, std::uint32_t dst) {
   switch (rop) {
-    case SRCPAINT: return (src | dst) & 0xFFFFFF;
-    case SRCAND: return src & dst & 0xFFFFFF;
-    case DSTANDNOTSRC: return dst & ~src & 0xFFFFFF;
+    case TCopyMode::cmSrcPaint: return (src | dst) & 0xFFFFFF;
+    case TCopyMode::cmSrcAnd: return src & dst & 0xFFFFFF;
+    case TCopyMode::cmDstAndNotSrc: return dst & ~src & 0xFFFFFF;
     default: return src & 0xFFFFFF;
   }
 }
@@ -127,7 +127,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& srcCanvas, const TRect& srcRe
   TRect r = dest;
   if (!ClipToBitmap(bitmap_, r)) return;
   const bool same = dw == sw && dh == sh;
-  if (same && CopyMode == SRCCOPY && &src != &bitmap_) {
+  if (same && CopyMode == TCopyMode::cmSrcCopy && &src != &bitmap_) {
     CopySameSize(r, src, (long long)srcRect.Left - dest.Left, (long long)srcRect.Top - dest.Top);
     return;
   }
@@ -149,7 +149,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& srcCanvas, const TRect& srcRe
 
 #include <vector>
 
-void TCanvas::TextOut(int x, int y, const std::string& text) {
+void TCanvas::TextAt(int x, int y, const std::string& text) {
   HDC dc = bitmap_.DC();
   if (!dc || text.empty()) return;
   std::vector<wchar_t> face(64);
@@ -168,7 +168,7 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
 #else
 // Without a font engine only the character boxes are drawn: each byte a box
 // half as wide as the font is high, on the brush colour unless it is clear.
-void TCanvas::TextOut(int x, int y, const std::string& text) {
+void TCanvas::TextAt(int x, int y, const std::string& text) {
   if (Brush.Style == TBrushStyle::bsClear) return;
   const int h = Font.Height < 0 ? -Font.Height : Font.Height;
   const int w = (h + 1) / 2;

@@ -5,11 +5,6 @@
 
 #include "types.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#undef TextOut  // the canvas has its own
-#endif
-
 class TBitmap;
 
 enum class TPenStyle { psSolid, psDot };
@@ -41,7 +36,7 @@ class TCanvas {
   TPen Pen;
   TBrush Brush;
   TFont Font;
-  std::uint32_t CopyMode = SRCCOPY;
+  TCopyMode CopyMode = TCopyMode::cmSrcCopy;
 
   TBitmap& Bitmap() { return bitmap_; }
 
@@ -58,7 +53,7 @@ class TCanvas {
   void CopyRect(const TRect& dest, TCanvas& src, const TRect& srcRect);
   // One line of text with Font, on an opaque box of Brush.Color unless the
   // brush is clear. Text is in the system's ANSI code page.
-  void TextOut(int x, int y, const std::string& text);
+  void TextAt(int x, int y, const std::string& text);
 
  private:
   void CopySameSize(const TRect& clippedDest, const TBitmap& src, long long dx, long long dy);

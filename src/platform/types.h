@@ -28,8 +28,12 @@ struct TRect {
       : Left(l), Top(t), Right(r), Bottom(b) {}
 };
 
-// Raster operations, with the values GDI gives them.
-constexpr std::uint32_t SRCCOPY = 0x00CC0020;
-constexpr std::uint32_t SRCPAINT = 0x00EE0086;
-constexpr std::uint32_t SRCAND = 0x008800C6;
-constexpr std::uint32_t DSTANDNOTSRC = 0x00220326;
+// Raster operations, with the values GDI gives them (SRCCOPY, SRCPAINT,
+// SRCAND, DSna) under names of our own, so that <windows.h>'s macros never
+// meet them. Any other ternary operation is its value cast to this type.
+enum class TCopyMode : std::uint32_t {
+  cmSrcCopy = 0x00CC0020,
+  cmSrcPaint = 0x00EE0086,
+  cmSrcAnd = 0x008800C6,
+  cmDstAndNotSrc = 0x00220326,
+};

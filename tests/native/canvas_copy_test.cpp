@@ -33,9 +33,9 @@ TEST(CanvasCopyRect, SameSizeSourceCopyMatchesTheGeneralCopy) {
       general.SetSize(9, 8);
       for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 9; ++x) quick.ScanLine(y)[x] = 0x00FFFFFF;  // every covered pixel is written
-      quick.Canvas().CopyMode = SRCCOPY;
+      quick.Canvas().CopyMode = TCopyMode::cmSrcCopy;
       quick.Canvas().CopyRect(dest, src.Canvas(), a);
-      general.Canvas().CopyMode = SRCPAINT;
+      general.Canvas().CopyMode = TCopyMode::cmSrcPaint;
       general.Canvas().CopyRect(dest, src.Canvas(), a);
       for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 9; ++x) {

@@ -285,12 +285,12 @@ TEST(GifColors, RasterOpCombinesRowsWithTheBitmap) {
   ImageOptions options;
   options.minCodeSize = 3;
   struct Case {
-    std::uint32_t rop;
+    TCopyMode rop;
     std::uint32_t (*combine)(std::uint32_t src, std::uint32_t dst);
   };
-  const Case cases[] = {{SRCPAINT, [](std::uint32_t s, std::uint32_t d) { return s | d; }},
-                        {SRCAND, [](std::uint32_t s, std::uint32_t d) { return s & d; }},
-                        {0x00330008 /* NOTSRCCOPY */, [](std::uint32_t s, std::uint32_t) { return ~s & 0xFFFFFFu; }}};
+  const Case cases[] = {{TCopyMode::cmSrcPaint, [](std::uint32_t s, std::uint32_t d) { return s | d; }},
+                        {TCopyMode::cmSrcAnd, [](std::uint32_t s, std::uint32_t d) { return s & d; }},
+                        {TCopyMode(0x00330008) /* NOTSRCCOPY */, [](std::uint32_t s, std::uint32_t) { return ~s & 0xFFFFFFu; }}};
   for (const Case& c : cases)
     for (int transparent : {-1, 1}) {
       GifBuilder gif(4, 4, kColors);
@@ -308,7 +308,7 @@ TEST(GifColors, RasterOpCombinesRowsWithTheBitmap) {
         std::uint32_t& p = expected.at(i % 4, i / 4);
         if (v != transparent) p = c.combine(PixelOf(kColors[std::size_t(v)]), transparent >= 0 ? 0 : p);
       }
-      EXPECT_EQ(Difference(expected, PictureOf(bitmap)), "") << std::hex << c.rop << " " << transparent;
+      EXPECT_EQ(Difference(expected, PictureOf(bitmap)), "") << std::hex << std::uint32_t(c.rop) << " " << transparent;
     }
 }
 

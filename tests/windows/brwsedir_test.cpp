@@ -138,6 +138,8 @@ TEST_F(BrowseDialog, IsLaidOutAsDesigned) {
   EXPECT_EQ(dialog.DriveComboBox->Left(), 8);
   EXPECT_EQ(dialog.DriveComboBox->Top(), 232);
   EXPECT_EQ(dialog.DriveComboBox->Width(), 153);
+  EXPECT_LT(dialog.DriveComboBox->Top() + dialog.DriveComboBox->Height(), dialog.OKBtn->Top())
+      << "the closed drive chooser stays clear of the buttons";
   RECT dropped;
   SendMessageW(dialog.DriveComboBox->Handle(), CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
   EXPECT_GT(dropped.bottom - dropped.top, 100) << "the dropped list shows several drives";

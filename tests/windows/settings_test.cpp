@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "dialog_answerer.h"
@@ -22,6 +23,19 @@ TEST_F(Settings, HelpWithoutItsPageSaysWhereItLooked) {
   ASSERT_EQ(answers.Boxes().size(), 1u);
   EXPECT_EQ(answers.Boxes()[0].icon, DialogAnswerer::Icon::Stop);
   EXPECT_NE(answers.Boxes()[0].text.find(page), std::string::npos) << answers.Boxes()[0].text;
+}
+
+TEST(HelpPage, IsBesideTheProgramInJapanese) {
+  char exe[MAX_PATH];
+  GetFullPathNameA(KIVOTRA_EXE, MAX_PATH, exe, nullptr);
+  std::ifstream page(HelpPageFor(exe), std::ios::binary);
+  ASSERT_TRUE(page.good()) << HelpPageFor(exe);
+  const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("<html lang=\"ja\">"), std::string::npos);
+  EXPECT_NE(text.find("<meta charset=\"utf-8\">"), std::string::npos);
+  // Each button of the window and each option of the console program is explained.
+  for (const char* name : {"参照...", "GV...", "SusiePlugin...", "実行", "キャンセル", "--plugins", "--no-gv", "-m SIZE"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "extctrls.h"
 
+#include "scoped.h"
+
 TPanel::TPanel(TWinControl* parent)
     : TWinControl(parent), color_(TColor(GetSysColor(COLOR_BTNFACE))) {
   CreateHandle(RegisterControlClass(L"KivotraPanel"), WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
@@ -20,16 +22,13 @@ LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Handle(), &ps);
+      ScopedPaint paint(Handle());
       RECT r;
       GetClientRect(Handle(), &r);
-      HBRUSH brush = CreateSolidBrush(color_);  // TColor and COLORREF agree: red low
-      FillRect(dc, &r, brush);
-      DeleteObject(brush);
+      ScopedGdiObject brush(CreateSolidBrush(color_));  // TColor and COLORREF agree: red low
+      FillRect(paint.get(), &r, static_cast<HBRUSH>(brush.get()));
       if (bevelOuter_ != TBevelCut::bvNone)
-        DrawEdge(dc, &r, bevelOuter_ == TBevelCut::bvRaised ? BDR_RAISEDOUTER : BDR_SUNKENOUTER, BF_RECT);
-      EndPaint(Handle(), &ps);
+        DrawEdge(paint.get(), &r, bevelOuter_ == TBevelCut::bvRaised ? BDR_RAISEDOUTER : BDR_SUNKENOUTER, BF_RECT);
       return 0;
     }
   }
@@ -65,14 +64,8 @@ LRESULT TControlWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;
     case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(Handle(), &ps);
-      struct EndOnExit {
-        HWND window;
-        PAINTSTRUCT& ps;
-        ~EndOnExit() { EndPaint(window, &ps); }
-      } end{Handle(), ps};
-      PaintOn(dc);
+      ScopedPaint paint(Handle());
+      PaintOn(paint.get());
       return 0;
     }
   }

@@ -181,12 +181,9 @@ void TDriveComboBox::Command(WORD notifyCode) {
   }
 }
 
-LRESULT TDriveComboBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  // The height given is the selection field's; the dropped list gets room
-  // for several drives below it.
-  if (message == WM_WINDOWPOSCHANGING) {
-    auto& pos = *reinterpret_cast<WINDOWPOS*>(lParam);
-    if (!(pos.flags & SWP_NOSIZE) && pos.cy < 100) pos.cy += 160;
-  }
-  return TWinControl::WndProc(message, wParam, lParam);
+void TDriveComboBox::SetBounds(int left, int top, int width, int height) {
+  // The system takes a drop-down's height as the field's and the list's
+  // together, and sizes the field to its font.
+  constexpr int kListHeight = 160;
+  TWinControl::SetBounds(left, top, width, height + kListHeight);
 }

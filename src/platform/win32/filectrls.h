@@ -58,10 +58,11 @@ class TDriveComboBox : public TWinControl {
   void SetDirList(TDirectoryListBox* list);
   // The letters offered, in the control's order.
   const std::vector<char>& Drives() const { return drives_; }
+  // The height is the selection field's; the dropped list goes below it.
+  void SetBounds(int left, int top, int width, int height);
 
  protected:
   void Command(WORD notifyCode) override;
-  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void ShowDrive();

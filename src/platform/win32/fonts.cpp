@@ -1,5 +1,7 @@
 #include "fonts.h"
 
+#include "scoped.h"
+
 namespace {
 
 struct Search {
@@ -23,7 +25,8 @@ int CALLBACK FoundFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM data) 
 }  // namespace
 
 std::wstring InstalledFace(const std::wstring& face, BYTE charSet) {
-  HDC dc = GetDC(nullptr);
+  ScopedWindowDC screen(nullptr);
+  HDC dc = screen.get();
   LOGFONTW wanted{};
   wanted.lfCharSet = charSet;
   lstrcpynW(wanted.lfFaceName, face.c_str(), LF_FACESIZE);
@@ -35,7 +38,6 @@ std::wstring InstalledFace(const std::wstring& face, BYTE charSet) {
     any.lfCharSet = charSet;
     EnumFontFamiliesExW(dc, &any, CollectFace, reinterpret_cast<LPARAM>(&search), 0);
   }
-  ReleaseDC(nullptr, dc);
   if (found) return face;
   if (!search.proportional.empty()) return search.proportional;
   if (!search.fixed.empty()) return search.fixed;

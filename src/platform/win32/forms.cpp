@@ -7,13 +7,12 @@
 #include "text.h"
 
 TForm::TForm(TComponent* owner)
-    : TWinControl(owner), font_(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))) {
+    : TWinControl(owner) {
   CreateHandle(RegisterControlClass(L"KivotraForm"), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
 }
 
 TForm::~TForm() {
   activeControl_ = nullptr;
-  DeleteObject(font_);  // a stock font ignores it
 }
 
 void TForm::SetCenteredSize(int width, int height) {
@@ -48,9 +47,8 @@ void TForm::SetFont(const std::string& face, int height, BYTE charSet) {
                            CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                            installed.c_str());
   if (!font) return;
-  DeleteObject(font_);
-  font_ = font;
-  EnumChildWindows(Handle(), SetChildFont, LPARAM(font_));
+  font_.reset(font);
+  EnumChildWindows(Handle(), SetChildFont, LPARAM(FontHandle()));
 }
 
 void TForm::Show() {

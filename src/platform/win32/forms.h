@@ -3,6 +3,8 @@
 // text), Escape clicks the cancel button, Enter clicks the focused button.
 #pragma once
 #include "wincontrol.h"
+// After wincontrol.h, which must come before <windows.h>.
+#include "scoped.h"
 
 #include <string>
 
@@ -25,7 +27,9 @@ class TForm : public TWinControl {
   // The font of the form and every control on it. A face the system does
   // not have is replaced by one of the same character set.
   void SetFont(const std::string& face, int height, BYTE charSet);
-  HFONT FontHandle() const { return font_; }
+  HFONT FontHandle() const {
+    return font_ ? static_cast<HFONT>(font_.get()) : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  }
 
   void Show();
   void Hide() { ShowWindow(Handle(), SW_HIDE); }
@@ -58,7 +62,7 @@ class TForm : public TWinControl {
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  HFONT font_ = nullptr;
+  ScopedGdiObject font_;  // none: the system's dialog font
   TWinControl* activeControl_ = nullptr;
   bool modal_ = false;
 };

@@ -121,6 +121,21 @@ class ScopedWindowDC {
   HDC dc_;
 };
 
+// A window's paint, begun and ended.
+class ScopedPaint {
+ public:
+  explicit ScopedPaint(HWND window) : window_(window), dc_(BeginPaint(window, &ps_)) {}
+  ScopedPaint(const ScopedPaint&) = delete;
+  ScopedPaint& operator=(const ScopedPaint&) = delete;
+  ~ScopedPaint() { EndPaint(window_, &ps_); }
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT ps_;
+  HDC dc_;
+};
+
 // An object selected into a DC for this scope; the previous one comes back.
 class ScopedSelect {
  public:

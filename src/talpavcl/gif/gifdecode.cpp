@@ -12,8 +12,8 @@ constexpr int kTableSize = 1 << kMaxCodeWidth;
 
 // A ternary raster operation on 24-bit pixels, as GDI applies it. The
 // pattern is the white brush that a memory DC holds.
-std::uint32_t ApplyRop3(std::uint32_t rop, std::uint32_t source, std::uint32_t dest) {
-  const unsigned table = (rop >> 16) & 0xFF;
+std::uint32_t ApplyRop3(TCopyMode rop, std::uint32_t source, std::uint32_t dest) {
+  const unsigned table = (std::uint32_t(rop) >> 16) & 0xFF;
   std::uint32_t result = 0;
   for (unsigned i = 4; i < 8; ++i)  // minterms with the pattern bit set
     if (table & (1u << i)) result |= ((i & 2) ? source : ~source) & ((i & 1) ? dest : ~dest);
@@ -176,7 +176,7 @@ void moxGIF::EmitRows(int count) {
       for (int x = 0; x < width; ++x)
         if (pixels[x] != transparent) dest[x] = FOpaqueColors[pixels[x]];
     }
-  } else if (RasterOp == SRCCOPY) {
+  } else if (RasterOp == TCopyMode::cmSrcCopy) {
     for (int x = 0; x < width; ++x) first[x] = FRowColors[pixels[x]];
     for (int y = top + 1; y < bottom; ++y)
       std::memcpy(FBitmap->ScanLine(y) + FImageLeft, first, std::size_t(width) * sizeof *first);
@@ -193,7 +193,7 @@ void moxGIF::EmitRows(int count) {
 // only where no later pass has written: the same picture for a fraction of
 // the memory traffic. Other raster operations combine each copy with what
 // lies under it, so they are drawn as the rows come.
-bool moxGIF::CopiesAtTheEnd() const { return FPass > 0 && RasterOp == SRCCOPY && !TransparencyInForce(); }
+bool moxGIF::CopiesAtTheEnd() const { return FPass > 0 && RasterOp == TCopyMode::cmSrcCopy && !TransparencyInForce(); }
 
 void moxGIF::DrawInterlaceCopies() {
   if (!CopiesAtTheEnd()) return;

@@ -11,7 +11,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-#undef TextOut
 #endif
 
 namespace {
@@ -221,7 +220,7 @@ void moxGIF::ReadPlainText(TStream& stream) {
       const int size = ReadSubBlock(stream, block);
       for (int i = 0; i < size; ++i) {
         if (FImageTop + y < FBitmap->Height())
-          canvas.TextOut(int(FImageLeft + x), int(FImageTop + y), std::string(1, char(block[i])));
+          canvas.TextAt(int(FImageLeft + x), int(FImageTop + y), std::string(1, char(block[i])));
         x += cellWidth;
         if (x + cellWidth > FImageWidth) {
           x = 0;
@@ -247,7 +246,7 @@ void moxGIF::FinishImage() {
       break;
     case 3:
       if (FSavedArea) {
-        canvas.CopyMode = SRCCOPY;
+        canvas.CopyMode = TCopyMode::cmSrcCopy;
         canvas.Draw(FSavedRect.Left, FSavedRect.Top, *FSavedArea);
       }
       break;
@@ -290,7 +289,7 @@ void moxGIF::SaveArea() {
   FSavedArea = std::make_unique<TBitmap>();
   FSavedArea->SetSize(area.Right - area.Left, area.Bottom - area.Top);
   TCanvas& saved = FSavedArea->Canvas();
-  saved.CopyMode = SRCCOPY;
+  saved.CopyMode = TCopyMode::cmSrcCopy;
   saved.CopyRect(TRect(0, 0, area.Right - area.Left, area.Bottom - area.Top), FBitmap->Canvas(), area);
 }
 

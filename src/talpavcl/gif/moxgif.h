@@ -44,7 +44,7 @@ class moxGIF : public TComponent {
   const std::atomic<bool>* Stop = nullptr;
   // The Global Color Table's background entry; black for a file without one.
   TColor BackgroundColor = clBlack;
-  std::uint32_t RasterOp = SRCCOPY;
+  TCopyMode RasterOp = TCopyMode::cmSrcCopy;
   // The logical screen is filled with this colour before the first block;
   // clNone fills it with BackgroundColor.
   TColor FillColor = clNone;

@@ -50,7 +50,7 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
   if (w > INT32_MAX || h > INT32_MAX) throw EOutOfResources("cut-out too large");
   cut.SetSize(int(w), int(h));
-  cut.Canvas().CopyMode = SRCCOPY;
+  cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
 
