@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-jobs=$(nproc)
+jobs="${KIVOTRA_JOBS:-$(nproc)}"  # a shared machine may give fewer
 start=$SECONDS
 
 # Warnings fail the build here, whatever a developer's own builds allow.

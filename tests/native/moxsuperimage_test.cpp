@@ -76,6 +76,13 @@ TEST(SuperImage, GifCutOutKeepsTheGlobalTableOnlyWhenItShowsNothingElse) {
   EXPECT_EQ(image.GetColorTable()->Count(), 2u);
   EXPECT_EQ(image.Gif().Palette(), nullptr);
   ASSERT_EQ(image.Picture().ScanLine(0)[1], 0x0000FFu);
+  EXPECT_FALSE(image.Gif().DrewOnlyGlobalColors());
+  // Its first image alone shows global colours only.
+  std::vector<unsigned char> globalOnly(kLocalOverGlobal.begin(), kLocalOverGlobal.begin() + 34);
+  globalOnly.push_back(';');
+  ASSERT_TRUE(image.LoadFile(TempFile("global_only.gif", globalOnly)));
+  EXPECT_TRUE(image.Gif().DrewOnlyGlobalColors());
+  ASSERT_TRUE(image.LoadFile(source));
 
   const std::string folder = testing::TempDir() + "gif-cuts";
   std::filesystem::create_directories(folder);

@@ -90,6 +90,7 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
   if (FCodeTable) ThrowInvalidGIF();
 
   Aborted = false;
+  FLocalTableUsed = false;
   FControlPacked = 0;
   FControlDelay = 0;
   FTransparentIndex = 0;
@@ -154,6 +155,7 @@ void moxGIF::DecodeImage(TStream& stream) {
     const int count = 2 << (packed & 7);
     ReadGIFBytes(stream, FBlockBuffer.get(), std::size_t(3 * count));
     localTable = MakeGIFColorTable(FBlockBuffer.get(), count);
+    FLocalTableUsed = true;
   }
   FSavedArea.reset();
   if (Disposal() == 3) SaveArea();

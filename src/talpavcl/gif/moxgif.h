@@ -32,6 +32,13 @@ class moxGIF : public TComponent {
   void SetPalette(ColorTablePtr palette);
   // Whether the last header read had a Global Color Table.
   bool HasGlobalColorTable() const { return FHasGlobalColorTable; }
+  // Whether the last picture loaded can show no colour but those of the
+  // Global Color Table and black: no image brought a table of its own,
+  // nothing was combined with what lay beneath, and the whole bitmap was
+  // filled first. Then it has at most 256 colours without counting them.
+  bool DrewOnlyGlobalColors() const {
+    return FHasGlobalColorTable && !FLocalTableUsed && RasterOp == TCopyMode::cmSrcCopy && FillColor == clNone && !KeepSize;
+  }
 
   bool Enabled = true;
   bool UseTransparency = true;
@@ -101,6 +108,7 @@ class moxGIF : public TComponent {
 
   ColorTablePtr FPalette;
   bool FHasGlobalColorTable = false;
+  bool FLocalTableUsed = false;
   std::int32_t FScreenWidth = 0;
   std::int32_t FScreenHeight = 0;
   TBitmap* FBitmap = nullptr;

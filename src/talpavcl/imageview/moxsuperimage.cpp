@@ -40,7 +40,8 @@ class GifSource : public moxPictureSource {
     }
     gif_.SetPalette(nullptr);
     picture.BitCount = 8;
-    picture.MayExceed256Colors = true;
+    // Counting the colours of a large picture costs as much as decoding it.
+    picture.MayExceed256Colors = !gif_.DrewOnlyGlobalColors();
     return true;
   }
 
