@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Photos through kivotra.spi: 100 JPEG files of 4000 x 3000 cut to
 # 1920 x 1080 at (0, 0). The Windows kivotra-batch under Wine against
-# ImageMagick's mogrify run natively, when the console program takes a
-# plug-in folder; without it, the plug-in's own decode time per file.
+# ImageMagick's mogrify run natively, and the plug-in's own decode time per
+# file.
 # Each contender runs once to warm up and once timed, on the same files.
 #   bench/jpeg_bench.sh [win32 build dir, default build/win32]
 set -euo pipefail
@@ -67,6 +67,7 @@ if [ -f "$batch" ] && wine "$batch" --help 2>&1 | grep -qi plug; then
   ratio "mogrify / kivotra-batch" "$t_mogrify" "$t_batch"
   ratio "mogrify -1 thread / kivotra-batch -j 1" "$t_mogrify1" "$t_batch1"
 else
-  echo "(kivotra-batch.exe reads no plug-ins yet: the plug-in's decode alone, under Wine)"
-  wine "$timer" "Z:$spi" "${dos_files[@]}"
+  echo "(kivotra-batch.exe reads no plug-ins: the plug-in's decode alone follows)"
 fi
+echo "the plug-in's decode alone, under Wine:"
+wine "$timer" "Z:$spi" "${dos_files[@]}"
