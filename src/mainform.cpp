@@ -87,6 +87,8 @@ void TForm1::CreateComponents() {
   Image->SetZoom(1);
   Image->SetColor(clBlack);
   Image->SetGVEnable(true);
+  // A GIF that takes long still lets Escape and Cancel through.
+  Image->Gif().MessageInterval = 100;
   Image->SetSusieEnable(true);
   Image->OnPaint = [this](moxImage* sender, TCanvas& canvas) { ImagePaint(sender, canvas); };
   ImageWindow = new TControlWindow(Panel1, *Image);
@@ -207,6 +209,8 @@ bool TForm1::ShowFile(const std::string& name) {
 
 void TForm1::ButtonCancelClick() {
   FCancel = true;
+  // The file in hand stops too, even in the middle of a long picture.
+  if (FRunning) Image->Gif().Aborted = true;
   if (!FRunning) Close();
 }
 

@@ -90,8 +90,8 @@ void TBitmap::Allocate(int width, int height, bool clear) {
     return;
   }
 #endif
-  Release();
   if (width == 0 || height == 0) {
+    Release();
     width_ = width;
     height_ = height;
     return;
@@ -99,9 +99,11 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
   if (pixels > kMaxBitmapPixels) throw EOutOfResources("bitmap too large");
   // Reserved before the block is made, so that parallel loads stay within
-  // their budget; given back by Release, also when the allocation fails.
-  account_ = ChargeThreadMemory(pixels * 4);
-  charged_ = account_ ? pixels * 4 : 0;
+  // their budget. The new block is had before the old one goes: a size
+  // that cannot be had leaves the bitmap as it was, so a preview keeps its
+  // picture.
+  TMemoryAccount* const account = ChargeThreadMemory(pixels * 4);
+  const std::uint64_t charged = account ? pixels * 4 : 0;
 #ifdef _WIN32
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -111,31 +113,39 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  dib_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!dib_ || !bits) {
-    Release();
+  HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC dc = dib && bits ? CreateCompatibleDC(nullptr) : nullptr;
+  if (!dc) {
+    if (dib) DeleteObject(dib);
+    RefundMemory(account, charged);
     throw EOutOfResources("bitmap too large");
   }
-  dc_ = CreateCompatibleDC(nullptr);
-  if (!dc_) {
-    Release();
-    throw EOutOfResources("no device context");
-  }
+  Release();
+  dib_ = dib;
+  dc_ = dc;
   oldObject_ = SelectObject(dc_, dib_);
   bits_ = static_cast<std::uint32_t*>(bits);  // the system hands it out zeroed
 #else
   const std::size_t bytes = std::size_t(pixels) * 4;
+  std::unique_ptr<std::uint32_t, FreeBlock> block;
   if (bytes >= 2 * kHugePage) {
     std::size_t mapped = 0;
-    std::uint32_t* block = MapLargeBlock(bytes, mapped);
-    storage_ = std::unique_ptr<std::uint32_t, FreeBlock>(block, FreeBlock{block ? mapped : 0});
+    std::uint32_t* const p = MapLargeBlock(bytes, mapped);
+    block = std::unique_ptr<std::uint32_t, FreeBlock>(p, FreeBlock{p ? mapped : 0});
   } else {
-    storage_.reset(static_cast<std::uint32_t*>(clear ? std::calloc(std::size_t(pixels), 4) : std::malloc(bytes)));
+    block.reset(static_cast<std::uint32_t*>(clear ? std::calloc(std::size_t(pixels), 4) : std::malloc(bytes)));
   }
-  if (!storage_) throw EOutOfResources("bitmap too large");
+  if (!block) {
+    RefundMemory(account, charged);
+    throw EOutOfResources("bitmap too large");
+  }
+  Release();
+  storage_ = std::move(block);
   bits_ = storage_.get();
   capacity_ = std::size_t(pixels);
 #endif
+  account_ = account;
+  charged_ = charged;
   width_ = width;
   height_ = height;
 }

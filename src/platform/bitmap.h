@@ -33,8 +33,8 @@ class TBitmap {
   bool Empty() const { return width_ == 0 || height_ == 0; }
 
   // New size, every pixel black. Throws EOutOfResources when the block
-  // cannot be had (size overflow, allocation failure); the bitmap is then
-  // empty. Negative sizes count as 0.
+  // cannot be had (size overflow, allocation failure, memory budget); the
+  // bitmap then keeps its size and pixels. Negative sizes count as 0.
   void SetSize(int width, int height);
   // The same for a drawer that writes every pixel: the pixels are left
   // undefined, and a block large enough is kept rather than made anew.

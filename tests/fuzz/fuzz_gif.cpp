@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz_budget.h"
 #include "talpavcl/gif/moxgif.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -10,16 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   moxGIF gif(nullptr);
   gif.UseDelay = false;
+  UseFuzzMemoryBudget();
   TBitmap bitmap;
-  // A screen of gigabytes would only measure the allocator: draw those onto
-  // a small bitmap of their own, which the decoder keeps and clips to.
-  if (size >= 10) {
-    const std::uint64_t w = data[6] | (data[7] << 8), h = data[8] | (data[9] << 8);
-    if (w * h > (std::uint64_t(1) << 20)) {
-      gif.KeepSize = true;
-      bitmap.SetSize(97, 61);
-    }
-  }
   TMemoryStream stream(data, size);
   try {
     gif.LoadFromStream(stream, bitmap);

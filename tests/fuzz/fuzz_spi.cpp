@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz_budget.h"
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
 #include "platform/colortable.h"
@@ -56,12 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!MakePictureHeader(header.get(), headerBytes, pixelBytes, head, pixelSize)) return 0;
   if (pixelSize > pixelBytes) __builtin_trap();
   CreateColorTable(head.data() + 14, head.size() - 14);
-  // Legal but huge pictures only slow the search down.
-  const std::int64_t w =
-      std::int32_t(head[18] | (head[19] << 8) | (head[20] << 16) | (std::uint32_t(head[21]) << 24));
-  const std::int64_t h =
-      std::int32_t(head[22] | (head[23] << 8) | (head[24] << 16) | (std::uint32_t(head[25]) << 24));
-  if (w * (h < 0 ? -h : h) > (std::int64_t(1) << 22)) return 0;
+  UseFuzzMemoryBudget();
   PartsStream stream(head, pixels.get(), pixelSize);
   TBitmap bmp;
   DecodeBitmapStream(stream, bmp);

@@ -492,10 +492,16 @@ TEST(moxImageSources, FirstTakerReadsBackingOutPassesOnThrowingEndsTheLoad) {
 }
 
 TEST(moxImageLoad, LoadsBitmapFilesByContent) {
+  BmpFields core;  // an OS/2 core header, under a name that is no bitmap's
+  core.headerSize = 12;
+  core.width = 3;
+  core.afterHeader = GreyEntries(256, 3);
+  core.pixels = {1, 2, 3, 0};
   moxImage image(nullptr);
-  EXPECT_TRUE(image.LoadFile(kGood + "pal8os2.bmp"));
-  EXPECT_EQ(image.Picture().Width(), 127);
-  EXPECT_FALSE(image.LoadFile(kGood + "no-such-file.bmp"));
+  EXPECT_TRUE(image.LoadFile(WriteTemp("core-header.txt", MakeBmp(core))));
+  EXPECT_EQ(image.Picture().Width(), 3);
+  EXPECT_EQ(image.Picture().ScanLine(0)[2], 0x030303u);
+  EXPECT_FALSE(image.LoadFile(testing::TempDir() + "no-such-file.bmp"));
 }
 
 TEST(moxImageLoad, Os2InfoHeadersGiveTheirDepthAndColours) {

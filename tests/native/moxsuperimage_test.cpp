@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gif_builder.h"
+#include "platform/memorybudget.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
@@ -164,4 +165,33 @@ TEST(SuperImage, GifOfMoreThan256ColoursIsCutAtTrueColour) {
       }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+// A picture whose memory cannot be had fails to load, and the one shown
+// before stays: the preview is not emptied by it.
+TEST(SuperImage, APictureThatCannotBeHadLeavesThePreviousOne) {
+  GifBuilder small(3, 2, TestColors(4));
+  small.Image(0, 0, 3, 2, {1, 2, 3, 1, 2, 3}).Trailer();
+  GifBuilder huge(65535, 65535, TestColors(4));  // more than any bitmap may be
+  huge.Trailer();
+  GifBuilder large(2000, 2000, TestColors(4));   // more than the budget below
+  large.Trailer();
+  const std::string tag = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const std::string kept = TempFile("kept" + tag + ".gif", small.Data());
+  moxSuperImage image(nullptr);
+  image.Gif().UseDelay = false;
+  ASSERT_TRUE(image.LoadFile(kept));
+  const std::uint32_t corner = image.Picture().ScanLine(1)[2];
+  TMemoryBudget budget(std::uint64_t(8) << 20);
+  for (const GifBuilder* gif : {&huge, &large}) {
+    const std::string name = TempFile("cannot" + tag + ".gif", gif->Data());
+    ThreadMemoryAccount().Budget = gif == &large ? &budget : nullptr;
+    EXPECT_FALSE(image.LoadFile(name));
+    ThreadMemoryAccount() = TMemoryAccount();
+    EXPECT_EQ(image.Picture().Width(), 3);
+    EXPECT_EQ(image.Picture().Height(), 2);
+    EXPECT_EQ(image.Picture().ScanLine(1)[2], corner);
+    std::remove(name.c_str());
+  }
+  std::remove(kept.c_str());
 }

@@ -645,6 +645,33 @@ TEST_F(RunOfFive, RunPressedDuringARunIsIgnored) {
   EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
 }
 
+// A GIF that would take minutes: 10000 frames as large as its 3000 x 3000
+// screen, each restoring what lay under it.
+void WriteSlowGif(const std::string& path) {
+  std::string file = std::string("GIF89a\xB8\x0B\xB8\x0B\x80\x00\x00", 13) + std::string("\0\0\0\xFF\xFF\xFF", 6);
+  const std::string frame = std::string("!\xF9\x04\x0C\x00\x00\x00\x00", 8) +                // disposal 3
+                            std::string(",\0\0\0\0\xB8\x0B\xB8\x0B\0", 10) +                   // the whole screen
+                            std::string("\x02\x02\x4C\x01\x00", 5);                            // one pixel, end
+  for (int i = 0; i < 10000; ++i) file += frame;
+  file += ';';
+  std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+}
+
+TEST_F(Run, CancelStopsEvenOneLongFileAtOnce) {
+  const std::string slow = scratch.Path("slow.gif"), next = scratch.Path("next.dib");
+  WriteSlowGif(slow);
+  WriteBitmap(next, 4, 4, 24, {}, Gradient);
+  form->AddFiles({slow, next});
+  SetRect(0, 0, 1, 1);
+  SetResults("old");
+  const auto spy = OnLoad(slow, [&] { PostMessageW(form->ButtonCancel->Handle(), BM_CLICK, 0, 0); });
+  const DWORD start = GetTickCount();
+  ClickRun();
+  EXPECT_LT(GetTickCount() - start, 3000u);
+  EXPECT_EQ(Results(), (Names{"OK", "NG"}));  // rows sort by name: next.dib, slow.gif
+  EXPECT_FALSE(Exists(scratch.Path("slow.bmp")));
+}
+
 // A file viewed between a load and its cut would be cut under the other's name.
 TEST_F(RunOfFive, ViewDuringARunIsIgnored) {
   int loads = 0;

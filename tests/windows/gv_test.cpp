@@ -175,6 +175,25 @@ TEST_F(GVTest, FindsGVThroughTheRegistryAndOnlyUsesAProgramThatExists) {
   EXPECT_EQ(ReadText(File("command-line.txt")), "");  // nothing was started
 }
 
+// The registry holds the path in the ANSI code page; inside the program it
+// is UTF-8, as every file name, also when it is set.
+TEST_F(GVTest, APathBeyondASCIIFindsAndStartsGV) {
+  if (GetACP() != 932) GTEST_SKIP() << "needs code page 932 (LANG=ja_JP.UTF-8)";
+  const std::string folder = home_ + "\\ビューア";
+  const std::string program = folder + "\\gv.exe";
+  CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW(Utf8ToWide(program_).c_str(), Utf8ToWide(program).c_str(), FALSE));
+  Register(Utf8ToAnsi(program));
+  moxGV gv(nullptr);
+  EXPECT_EQ(gv.GVPath(), program);
+  EXPECT_TRUE(gv.Enable());
+  TBitmap bitmap;
+  EXPECT_TRUE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+  gv.SetEnable(false);
+  gv.SetGVPath(program);
+  EXPECT_TRUE(gv.Enable());
+}
+
 TEST_F(GVTest, FilterNamesTheFormatsGVReads) {
   moxGV gv(nullptr);
   // The sixteen pieces: a description and its patterns each.
@@ -355,9 +374,10 @@ TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
     bitmap.SetSize(5, 4);
     bitmap.ScanLine(0)[0] = 0x123456;
     const DWORD start = GetTickCount();
-    EXPECT_EQ(gv.LoadPicture(Fixture("bits24.bmp"), bitmap), c.loads);
+    const bool loaded = gv.LoadPicture(Fixture("bits24.bmp"), bitmap);
     const DWORD elapsed = GetTickCount() - start;
-    std::printf("%-16s %s in %lu ms\n", c.behaviour, c.loads ? "loaded" : "refused", elapsed);
+    std::printf("%-16s %s in %lu ms\n", c.behaviour, loaded ? "loaded" : "refused", elapsed);
+    EXPECT_EQ(loaded, c.loads);
     EXPECT_LT(elapsed, (c.waitsOutTheLimit ? gv.PollLimit : 0) + gv.RequestTimeout + 2500);
     if (c.loads) {
       EXPECT_EQ(gv.BitCount(), 24);

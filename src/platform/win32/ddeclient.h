@@ -20,7 +20,7 @@ class TDdeClientConv : public TComponent {
   explicit TDdeClientConv(TComponent* owner);
   ~TDdeClientConv() override;
 
-  // Command line that starts the server when nothing answers the link.
+  // Command line (UTF-8) that starts the server when nothing answers the link.
   std::string ServiceApplication;
   // How long a request waits for its answer, in milliseconds.
   unsigned RequestTimeout = 10000;

@@ -146,7 +146,8 @@ inline int moxGIF::OutputCode(int code) {
 
 void moxGIF::RowFinished() {
   // A huge image takes seconds; a stop request is seen within a row.
-  if (StopRequested()) ThrowInvalidGIF();
+  PollMessages();
+  if (StopRequested() || Aborted) ThrowInvalidGIF();
   EmitRows(TransparencyInForce() || CopiesAtTheEnd() ? 1 : kPassRows[FPass]);
   FCurrentRow += kPassStep[FPass];
   // A pass that starts below the image is passed over.

@@ -1,6 +1,7 @@
 #include "moxgif.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -121,6 +122,7 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
     std::uint8_t introducer;
     // A file that ends between two blocks keeps what was drawn.
     if (stream.Read(&introducer, 1) != 1 || introducer == 0x3B) break;
+    PollMessages();
     if (Aborted) break;
     if (StopRequested()) ThrowInvalidGIF();
     if (introducer == 0x21) {
@@ -293,6 +295,16 @@ void moxGIF::SaveArea() {
   TCanvas& saved = FSavedArea->Canvas();
   saved.CopyMode = TCopyMode::cmSrcCopy;
   saved.CopyRect(TRect(0, 0, area.Right - area.Left, area.Bottom - area.Top), FBitmap->Canvas(), area);
+}
+
+void moxGIF::PollMessages() {
+  if (!MessageInterval) return;
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  if (now - FLastPoll < std::int64_t(MessageInterval)) return;
+  FLastPoll = now;
+  Application->ProcessMessages();
 }
 
 void moxGIF::SkipSubBlocks(TStream& stream) {

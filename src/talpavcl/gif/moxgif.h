@@ -49,6 +49,11 @@ class moxGIF : public TComponent {
   // Set from any thread: the load gives up between two rows or blocks with
   // the invalid-image error.
   const std::atomic<bool>* Stop = nullptr;
+  // Milliseconds between two rounds of processing pending messages while a
+  // stream is decoded (between rows and blocks), so that a long file leaves
+  // the window answering and Aborted can be set; Aborted then ends the load
+  // with the invalid-image error. 0: messages wait for the delays.
+  unsigned MessageInterval = 0;
   // The Global Color Table's background entry; black for a file without one.
   TColor BackgroundColor = clBlack;
   TCopyMode RasterOp = TCopyMode::cmSrcCopy;
@@ -90,6 +95,7 @@ class moxGIF : public TComponent {
   int Disposal() const { return (FControlPacked >> 2) & 7; }
   bool UserInputFlag() const { return (FControlPacked & 2) != 0; }
   bool StopRequested() const { return Stop && Stop->load(std::memory_order_relaxed); }
+  void PollMessages();
 
   // Image data.
   void DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced);
@@ -118,6 +124,7 @@ class moxGIF : public TComponent {
   std::uint16_t FControlDelay = 0;
   std::uint8_t FTransparentIndex = 0;
   bool FTimerFlag = false;
+  std::int64_t FLastPoll = 0;  // steady clock, milliseconds
 
   std::int32_t FImageLeft = 0, FImageTop = 0, FImageWidth = 0, FImageHeight = 0;
   std::unique_ptr<TBitmap> FSavedArea;  // what lay under the block, for disposal 3

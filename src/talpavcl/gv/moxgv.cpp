@@ -10,6 +10,7 @@
 #include "platform/application.h"
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
+#include "platform/filename.h"
 #include "platform/win32/registry.h"
 #include "talpavcl/support/textpath.h"
 
@@ -35,8 +36,7 @@ std::unique_lock<std::recursive_mutex> TakeTurn() {
   return turn;
 }
 
-bool FileExists(const std::string& name) {
-  const DWORD attributes = GetFileAttributesA(name.c_str());
+bool IsFile(DWORD attributes) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -51,7 +51,7 @@ void moxGV::FindGVPath() {
   TRegistry registry(HKEY_CURRENT_USER);
   std::string path;
   if (registry.OpenKeyReadOnly("\\Software\\Zentaf\\GV\\Path") && registry.ReadString("", path))
-    SetGVPath(path);
+    SetGVPath(FileNameFromAnsi(path));
 }
 
 void moxGV::SetGVPath(const std::string& path) {
@@ -61,7 +61,7 @@ void moxGV::SetGVPath(const std::string& path) {
   CheckGVPath();
 }
 
-void moxGV::CheckGVPath() { FEnable = FileExists(FGVPath); }
+void moxGV::CheckGVPath() { FEnable = IsFile(GetFileAttributesW(WideFileName(FGVPath).c_str())); }
 
 void moxGV::SetEnable(bool on) {
   FEnable = on;
@@ -90,7 +90,7 @@ moxGVReply moxGV::RequestItem(const std::string& item, unsigned format) {
 }
 
 bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
-  if (!FEnable || !FileExists(fileName)) return false;
+  if (!FEnable || !IsFile(GetFileAttributesA(fileName.c_str()))) return false;
   const auto turn = TakeTurn();
   Connect();
   const bool result = FileOpen(fileName) && WaitForDIB() && ReceiveDIB(bitmap);

@@ -28,6 +28,7 @@ class moxGV : public TDdeClientConv {
   explicit moxGV(TComponent* owner);
   ~moxGV() override;
 
+  // UTF-8, as every file name of the program.
   const std::string& GVPath() const { return FGVPath; }
   bool Enable() const { return FEnable; }
   // Depth and colour table of the last picture received.
@@ -48,9 +49,9 @@ class moxGV : public TDdeClientConv {
   bool SendCommand(const std::string& text, bool wait);
   moxGVReply RequestItem(const std::string& item, unsigned format);
 
-  // Decodes fileName through GV into bitmap: one whole exchange, from
-  // starting GV to its exit. On true, BitCount and the colour table
-  // describe the picture.
+  // Decodes fileName (in the ANSI code page, as GV takes names) through GV
+  // into bitmap: one whole exchange, from starting GV to its exit. On true,
+  // BitCount and the colour table describe the picture.
   bool LoadPicture(const std::string& fileName, TBitmap& bitmap);
   bool IsDIBReady();
   bool ReceiveDIB(TBitmap& bitmap);
