@@ -29,6 +29,9 @@ class SusieTest : public ::testing::Test {
     static int counter = 0;
     root_ = std::string(temp) + "susie-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(++counter);
+    // Wine hands out process ids again: a folder left by an earlier run
+    // must not lend this one its plug-ins.
+    RemoveAll(root_);
     CreateDirectoryA(root_.c_str(), nullptr);
     folder_ = Folder("a");
   }
