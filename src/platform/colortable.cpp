@@ -25,33 +25,49 @@ ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
   return ParseBitmapInfo(info, size, format) ? CreateColorTable(format, info) : nullptr;
 }
 
-// The table's colours in a set of twice as many slots as the largest table
-// has entries: it stays in the first-level cache, and a probe always ends
-// at the colour or at a free slot. Runs of one colour are looked up once.
+namespace {
+
+// Up to 256 colours in twice as many slots: the set stays in the
+// first-level cache, and a probe always ends at the colour or at a free slot.
+class ColorSet {
+ public:
+  ColorSet() { std::fill(Slots, Slots + kSlots, kFree); }
+  // False when the colour was in already.
+  bool Insert(std::uint32_t color) {
+    std::uint32_t& slot = Find(color);
+    if (slot == color) return false;
+    slot = color;
+    return true;
+  }
+  bool Contains(std::uint32_t color) { return Find(color) == color; }
+
+ private:
+  static constexpr int kBits = 9;
+  static constexpr std::uint32_t kSlots = 1u << kBits, kFree = 0xFFFFFFFF;  // no 24-bit colour
+  std::uint32_t& Find(std::uint32_t color) {
+    std::uint32_t at = (color * 0x9E3779B1u) >> (32 - kBits);
+    while (Slots[at] != kFree && Slots[at] != color) at = (at + 1) & (kSlots - 1);
+    return Slots[at];
+  }
+  std::uint32_t Slots[kSlots];
+};
+
+}  // namespace
+
+// Runs of one colour are looked up once.
 bool HoldsEveryColor(const ColorTable& table, const PixelRows& pixels) {
-  constexpr int kBits = 9;
-  constexpr std::uint32_t kSlots = 1u << kBits, kFree = 0xFFFFFFFF;
-  std::uint32_t slots[kSlots];
-  std::fill(slots, slots + kSlots, kFree);
-  auto slot = [](std::uint32_t color) { return (color * 0x9E3779B1u) >> (32 - kBits); };
+  ColorSet colors;
   for (std::size_t i = 0; i < table.Count() && i < 256; ++i) {
     const ColorEntry& e = table.Entries[i];
-    const std::uint32_t color = (std::uint32_t(e.Red) << 16) | (std::uint32_t(e.Green) << 8) | e.Blue;
-    std::uint32_t at = slot(color);
-    while (slots[at] != kFree && slots[at] != color) at = (at + 1) & (kSlots - 1);
-    slots[at] = color;
+    colors.Insert((std::uint32_t(e.Red) << 16) | (std::uint32_t(e.Green) << 8) | e.Blue);
   }
-  std::uint32_t previous = kFree;
+  std::uint32_t previous = 0xFFFFFFFF;
   for (int y = 0; y < pixels.Height; ++y) {
     const std::uint32_t* row = pixels.Row(y);
     for (int x = 0; x < pixels.Width; ++x) {
       const std::uint32_t color = row[x] & 0xFFFFFF;
       if (color == previous) continue;
-      std::uint32_t at = slot(color);
-      while (slots[at] != color) {
-        if (slots[at] == kFree) return false;
-        at = (at + 1) & (kSlots - 1);
-      }
+      if (!colors.Contains(color)) return false;
       previous = color;
     }
   }
@@ -59,23 +75,16 @@ bool HoldsEveryColor(const ColorTable& table, const PixelRows& pixels) {
 }
 
 bool HasMoreColorsThan(const PixelRows& pixels, std::size_t limit) {
-  constexpr int kBits = 9;
-  constexpr std::uint32_t kSlots = 1u << kBits, kFree = 0xFFFFFFFF;
-  std::uint32_t slots[kSlots];
-  std::fill(slots, slots + kSlots, kFree);
+  ColorSet colors;
   std::size_t seen = 0;
-  std::uint32_t previous = kFree;
+  std::uint32_t previous = 0xFFFFFFFF;
   for (int y = 0; y < pixels.Height; ++y) {
     const std::uint32_t* row = pixels.Row(y);
     for (int x = 0; x < pixels.Width; ++x) {
       const std::uint32_t color = row[x] & 0xFFFFFF;
       if (color == previous) continue;
       previous = color;
-      std::uint32_t at = (color * 0x9E3779B1u) >> (32 - kBits);
-      while (slots[at] != kFree && slots[at] != color) at = (at + 1) & (kSlots - 1);
-      if (slots[at] == color) continue;
-      if (++seen > limit) return true;
-      slots[at] = color;
+      if (colors.Insert(color) && ++seen > limit) return true;
     }
   }
   return false;
