@@ -47,7 +47,7 @@ Bytes Block(const Header& h) {
   StoreLE32(&b[16], h.compression);
   StoreLE32(&b[20], h.imageSize);
   StoreLE32(&b[32], h.used);
-  if (h.compression == 3) {  // 5-6-5 masks, in the header or after it
+  if (h.compression == 3 || h.compression == 6) {  // 5-6-5 masks, in the header or after it
     StoreLE32(&b[40], 0xF800);
     StoreLE32(&b[44], 0x07E0);
     StoreLE32(&b[48], 0x001F);
@@ -179,6 +179,12 @@ TEST(PictureHeader, ThePartsDecodeAsABitmapFile) {
        0x030201,
        0x0C0B0A},
       {"16 bits, 5-6-5", {40, 1, 1, 16, 3, 0, 0, 12}, {0x00, 0xF8, 0, 0}, 0xFF0000, 0xFF0000},
+      {"16 bits, 5-6-5 with an alpha mask",
+       {40, 1, 1, 16, 6, 0, 0, 16},
+       {0x00, 0xF8, 0, 0},
+       0xFF0000,
+       0xFF0000},
+      {"16 bits, 5-6-5 in a 52-byte header", {52, 1, 1, 16, 6}, {0x1F, 0, 0, 0}, 0x0000FF, 0x0000FF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
