@@ -11,8 +11,9 @@
 // bit-field masks and the colour entries. Core and longer info headers are
 // rewritten to the 40-byte form. `pixelSize` becomes the length of the pixel
 // part, computed when the header leaves it 0. False, refusing the picture,
-// when the header is of no known kind or promises more header, colours or
-// pixels than the blocks hold (`pixelBytes` in the pixel block).
+// when the header is of no kind plug-ins make, is one the bitmap reader
+// refuses, or promises more header, colours or pixels than the blocks hold
+// (`pixelBytes` in the pixel block).
 bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std::size_t pixelBytes,
                        std::vector<std::uint8_t>& headerPart, std::uint32_t& pixelSize);
 
