@@ -39,17 +39,14 @@ std::uint64_t BitmapFormat::PixelSize() const {
   return RunLength() ? 0 : Stride() * std::uint64_t(Height);
 }
 
-bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
+bool ReadBitmapLayout(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
   f = BitmapFormat{};
   if (!h || size < 4) return false;
   f.HeaderSize = LoadLE32(h);
-  std::uint32_t usedColors = 0;
-  int planes = 0;
   if (f.HeaderSize == 12) {
     if (size < 12) return false;
     f.Width = LoadLE16(h + 4);
     f.Height = LoadLE16(h + 6);
-    planes = LoadLE16(h + 8);
     f.BitCount = LoadLE16(h + 10);
     f.PaletteEntrySize = 3;
   } else {
@@ -59,14 +56,22 @@ bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
     if (f.HeaderSize > size) return false;
     f.Width = std::int32_t(LoadLE32(h + 4));
     f.Height = std::int32_t(LoadLE32(h + 8));
-    planes = LoadLE16(h + 12);
     f.BitCount = LoadLE16(h + 14);
     if (f.HeaderSize >= 20) f.Compression = LoadLE32(h + 16);
     if (f.HeaderSize >= 24) f.ImageSize = LoadLE32(h + 20);
-    if (f.HeaderSize >= 36) usedColors = LoadLE32(h + 32);
+    if (f.HeaderSize >= 36) f.UsedColors = LoadLE32(h + 32);
   }
   f.PaletteOffset = f.HeaderSize;
+  // A 40-byte header is followed by the masks; longer ones hold them. For
+  // OS/2 headers these compressions mean Huffman and 24-bit RLE.
+  if (f.HeaderSize == 40 && (f.Compression == kBiBitFields || f.Compression == kBiAlphaBitFields))
+    f.PaletteOffset += f.Compression == kBiBitFields ? 12 : 16;
+  return true;
+}
 
+bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
+  if (!ReadBitmapLayout(h, size, f)) return false;
+  const int planes = LoadLE16(h + (f.HeaderSize == 12 ? 8 : 12));
   if (planes != 1 || f.Width <= 0 || f.Height == 0) return false;
   f.TopDown = f.Height < 0;
   const std::int64_t height = f.TopDown ? -std::int64_t(f.Height) : f.Height;
@@ -90,10 +95,7 @@ bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
       break;
     case kBiBitFields:
     case kBiAlphaBitFields: {
-      // For OS/2 headers these numbers mean Huffman and 24-bit RLE.
       if (!IsWindowsInfoHeader(f.HeaderSize) || (bpp != 16 && bpp != 32)) return false;
-      // A 40-byte header is followed by the masks; longer ones hold them.
-      if (f.HeaderSize == 40) f.PaletteOffset += f.Compression == kBiBitFields ? 12 : 16;
       if (f.PaletteOffset > size) return false;
       for (int i = 0; i < 3; ++i) {
         f.Masks[i] = LoadLE32(h + 40 + 4 * i);
@@ -108,9 +110,9 @@ bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
   if (bpp <= 8) {
     // No table holds more than 256 entries; entries past what the depth can
     // index are never looked at.
-    if (usedColors > 256) return false;
+    if (f.UsedColors > 256) return false;
     const std::size_t entries = std::size_t(1) << bpp;
-    f.PaletteCount = usedColors == 0 ? entries : std::min<std::size_t>(usedColors, entries);
+    f.PaletteCount = f.UsedColors == 0 ? entries : std::min<std::size_t>(f.UsedColors, entries);
     if (f.PaletteCount * f.PaletteEntrySize > size - f.PaletteOffset) return false;
   }
   return true;

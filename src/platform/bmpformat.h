@@ -21,6 +21,7 @@ struct BitmapFormat {
   int BitCount = 0;                // bits per stored pixel: 1, 2, 4, 8, 16, 24 or 32
   std::uint32_t Compression = kBiRgb;
   std::uint32_t ImageSize = 0;     // as the header says; 0 when it leaves it unsaid
+  std::uint32_t UsedColors = 0;    // as the header says
   std::uint32_t Masks[3] = {};     // red, green, blue of 16- and 32-bit pixels
   // Colour entries, from the start of the info header.
   std::size_t PaletteOffset = 0;
@@ -47,6 +48,12 @@ bool IsWindowsInfoHeader(std::uint32_t size);
 // header sizes and compressions, depth 0, bad masks, more than 256 colours,
 // colour entries beyond `size`, pictures larger than a bitmap may be.
 bool ParseBitmapInfo(const std::uint8_t* info, std::size_t size, BitmapFormat& format);
+
+// The fields of an info or core header and where its colour entries start,
+// the values unchecked: enough to frame a DIB that may yet be refused.
+// False only for an unknown header size or a header longer than `size`.
+// Height is as stored, negative for rows top-down.
+bool ReadBitmapLayout(const std::uint8_t* info, std::size_t size, BitmapFormat& format);
 
 // A bitmap file of `fileSize` bytes whose first `size` bytes are at `head`
 // (kBitmapHeadSize are always enough for headers and colour entries).

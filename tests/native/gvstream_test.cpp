@@ -43,6 +43,8 @@ TEST(GVStream, FileHeaderFollowsTheInfoHeader) {
       {"24 bits", 24, 0, 0, 0, 8, 54},
       {"24 bits with 2 colours used", 24, 0, 2, 8, 8, 62},
       {"bit fields", 16, 3, 0, 12, 8, 66},
+      {"alpha bit fields", 32, 6, 0, 16, 8, 70},
+      {"2 bits, colours used 0", 2, 0, 0, 16, 4, 70},
       {"more than 256 colours used count as none", 8, 0, 300, 0, 8, 54},
   };
   for (const Case& c : cases) {

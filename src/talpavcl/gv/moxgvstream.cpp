@@ -1,41 +1,37 @@
 #include "moxgvstream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/bmpformat.h"
 #include "platform/bmplayout.h"
 
-namespace {
-
-std::uint32_t Field32(const std::uint8_t* data, std::size_t size, std::size_t offset) {
-  return offset + 4 <= size ? LoadLE32(data + offset) : 0;
-}
-
-}  // namespace
-
 moxGVStream::moxGVStream(const std::uint8_t* data, std::size_t blockSize)
     : BitCount(blockSize >= kInfoHeaderSize ? LoadLE16(data + 14) : 0) {
-  const std::int64_t width = std::int32_t(Field32(data, blockSize, 4));
-  const std::int64_t height = std::int32_t(Field32(data, blockSize, 8));
-  const std::uint32_t compression = Field32(data, blockSize, 16);
-  std::uint64_t imageSize = Field32(data, blockSize, 20);
-  std::uint64_t colors = Field32(data, blockSize, 32);
-  if (colors == 0 && (BitCount == 1 || BitCount == 4 || BitCount == 8))
-    colors = std::uint64_t(1) << BitCount;
-  if (colors > 256) colors = 0;
-  const std::uint64_t maskBytes = compression == kBiBitFields ? 12 : 0;
-  const std::uint64_t pixelOffset = kFileHeaderSize + kInfoHeaderSize + maskBytes + 4 * colors;
-
-  // Uncompressed rows may leave their size unsaid; compressed ones may not.
-  if (imageSize == 0 && (compression == kBiRgb || compression == kBiBitFields) && width > 0) {
-    imageSize =
-        RowBytes(std::uint16_t(BitCount), width) * std::uint64_t(height < 0 ? -height : height);
-  }
-  const std::uint64_t fileSize = pixelOffset + imageSize;
   const std::uint64_t available = kFileHeaderSize + std::uint64_t(blockSize);
-  FComplete = blockSize >= kInfoHeaderSize && imageSize > 0 && fileSize <= available &&
-              fileSize <= UINT32_MAX;
+  std::uint64_t pixelOffset = kFileHeaderSize + kInfoHeaderSize, fileSize = available;
+  // The block is framed as its header lays it out; the reader judges the
+  // values. A header too short to lay out is served as it came.
+  BitmapFormat f;
+  if (ReadBitmapLayout(data, blockSize, f)) {
+    // Every colour entry the header counts comes before the pixels.
+    std::uint64_t colors = f.UsedColors;
+    if (colors == 0 && f.BitCount >= 1 && f.BitCount <= 8) colors = std::uint64_t(1) << f.BitCount;
+    if (colors > 256) colors = 0;
+    pixelOffset = kFileHeaderSize + f.PaletteOffset + f.PaletteEntrySize * colors;
+    // Uncompressed rows may leave their size unsaid; compressed ones may not.
+    std::uint64_t imageSize = f.ImageSize;
+    if (imageSize == 0 && (f.Compression == kBiRgb || f.Compression == kBiBitFields) &&
+        f.Width > 0) {
+      // A stride clamped past 4 GB keeps the product from wrapping round.
+      const std::uint64_t stride =
+          std::min<std::uint64_t>(RowBytes(f.BitCount, f.Width), 1ull << 32);
+      imageSize = stride * std::uint64_t(std::abs(std::int64_t(f.Height)));
+    }
+    fileSize = pixelOffset + imageSize;
+    FComplete = imageSize > 0 && fileSize <= available && fileSize <= UINT32_MAX;
+  }
   SetPointer(data, std::size_t(std::min(fileSize, available)));
   StoreFileHeader(FileHeader, std::uint32_t(std::min<std::uint64_t>(fileSize, UINT32_MAX)),
                   std::uint32_t(pixelOffset));
