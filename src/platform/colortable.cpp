@@ -52,40 +52,37 @@ class ColorSet {
   std::uint32_t Slots[kSlots];
 };
 
+// Hands `visit` each pixel's colour, a run of one colour once, while it
+// answers true; false when it stopped.
+template <typename Visit>
+bool VisitColors(const PixelRows& pixels, Visit visit) {
+  std::uint32_t previous = 0xFFFFFFFF;
+  for (int y = 0; y < pixels.Height; ++y) {
+    const std::uint32_t* row = pixels.Row(y);
+    for (int x = 0; x < pixels.Width; ++x) {
+      const std::uint32_t color = row[x] & 0xFFFFFF;
+      if (color == previous) continue;
+      previous = color;
+      if (!visit(color)) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-// Runs of one colour are looked up once.
 bool HoldsEveryColor(const ColorTable& table, const PixelRows& pixels) {
   ColorSet colors;
   for (std::size_t i = 0; i < table.Count() && i < 256; ++i) {
     const ColorEntry& e = table.Entries[i];
     colors.Insert((std::uint32_t(e.Red) << 16) | (std::uint32_t(e.Green) << 8) | e.Blue);
   }
-  std::uint32_t previous = 0xFFFFFFFF;
-  for (int y = 0; y < pixels.Height; ++y) {
-    const std::uint32_t* row = pixels.Row(y);
-    for (int x = 0; x < pixels.Width; ++x) {
-      const std::uint32_t color = row[x] & 0xFFFFFF;
-      if (color == previous) continue;
-      if (!colors.Contains(color)) return false;
-      previous = color;
-    }
-  }
-  return true;
+  return VisitColors(pixels, [&](std::uint32_t color) { return colors.Contains(color); });
 }
 
 bool HasMoreColorsThan(const PixelRows& pixels, std::size_t limit) {
   ColorSet colors;
   std::size_t seen = 0;
-  std::uint32_t previous = 0xFFFFFFFF;
-  for (int y = 0; y < pixels.Height; ++y) {
-    const std::uint32_t* row = pixels.Row(y);
-    for (int x = 0; x < pixels.Width; ++x) {
-      const std::uint32_t color = row[x] & 0xFFFFFF;
-      if (color == previous) continue;
-      previous = color;
-      if (colors.Insert(color) && ++seen > limit) return true;
-    }
-  }
-  return false;
+  return !VisitColors(
+      pixels, [&](std::uint32_t color) { return !(colors.Insert(color) && ++seen > limit); });
 }
