@@ -19,7 +19,8 @@ constexpr int kHeight = 2160;
 constexpr int kRounds = 5;
 
 // Best of several rounds, in milliseconds; -1 when a write fails.
-double TimeWrite(const std::string& name, TBitmap& bitmap, int depth, const ColorTable* table, int rounds) {
+double TimeWrite(const std::string& name, TBitmap& bitmap, int depth, const ColorTable* table,
+                 int rounds) {
   double best = 1e30;
   for (int i = 0; i < rounds; ++i) {
     const auto start = std::chrono::steady_clock::now();
@@ -39,7 +40,8 @@ int main() {
   for (int i = 0; i < 256; ++i) {
     const std::uint32_t c = random() & 0xFFFFFF;
     colors.push_back(c);
-    table.Entries.push_back(ColorEntry{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), 0});
+    table.Entries.push_back(
+        ColorEntry{std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), 0});
   }
 
   // Every pixel an entry chosen at random: no two neighbours alike to help.
@@ -61,7 +63,8 @@ int main() {
   }
 
   const std::filesystem::path folder = std::filesystem::temp_directory_path();
-  const std::string name = (folder / ("kivotra-bench-" + std::to_string(random()) + ".bmp")).string();
+  const std::string name =
+      (folder / ("kivotra-bench-" + std::to_string(random()) + ".bmp")).string();
   const double ms24 = TimeWrite(name, inTable, 24, nullptr, kRounds);
   const double ms8 = TimeWrite(name, inTable, 8, &table, kRounds);
   const double msNearest = TimeWrite(name, offTable, 8, &table, 1);
@@ -75,8 +78,9 @@ int main() {
   std::printf("%d x %d, best of %d\n", kWidth, kHeight, kRounds);
   std::printf("depth 24:                          %8.1f ms\n", ms24);
   std::printf("depth 8, colours in the table:     %8.1f ms  (%.2f x depth 24)\n", ms8, ms8 / ms24);
-  std::printf("depth 8, nearest colours (1 run):  %8.1f ms  (%.2f x depth 24 of the same picture)\n", msNearest,
-              msNearest / ms24Smooth);
+  std::printf(
+      "depth 8, nearest colours (1 run):  %8.1f ms  (%.2f x depth 24 of the same picture)\n",
+      msNearest, msNearest / ms24Smooth);
   const bool fastEnough = ms8 <= 2 * ms24;
   std::printf("depth 8 within twice depth 24: %s\n", fastEnough ? "yes" : "NO");
   return fastEnough ? 0 : 1;

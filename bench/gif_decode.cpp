@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "gif_fixture.h"
-#include "talpavcl/gif/moxgif.h"
 #include "platform/bitmap.h"
 #include "platform/streams.h"
+#include "talpavcl/gif/moxgif.h"
 
 namespace {
 
@@ -57,7 +57,8 @@ void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 namespace {
 
 double Milliseconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+      .count();
 }
 
 // Ours: the whole load from a memory stream, the bitmap's allocation
@@ -113,13 +114,15 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::vector<std::uint8_t> picture = Picture();
   std::printf("%d x %d, 8 bits, best of %d runs\n", kWidth, kHeight, runs);
-  std::printf("%-12s %9s %10s %10s %7s %14s\n", "file", "size", "moxGIF ms", "giflib ms", "ratio", "extra bytes");
+  std::printf("%-12s %9s %10s %10s %7s %14s\n", "file", "size", "moxGIF ms", "giflib ms", "ratio",
+              "extra bytes");
   struct Case {
     const char* name;
     bool interlaced, transparent;
   };
   bool ok = true;
-  for (const Case& c : {Case{"plain", false, false}, Case{"interlaced", true, false}, Case{"transparent", false, true}}) {
+  for (const Case& c : {Case{"plain", false, false}, Case{"interlaced", true, false},
+                        Case{"transparent", false, true}}) {
     const std::vector<std::uint8_t> file = Encode(picture, c.interlaced, c.transparent);
     double ours = 1e30, theirs = 1e30;
     std::size_t extra = 0;
@@ -132,7 +135,8 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    std::printf("%-12s %9zu %10.1f %10.1f %7.2f %14zu\n", c.name, file.size(), ours, theirs, theirs / ours, extra);
+    std::printf("%-12s %9zu %10.1f %10.1f %7.2f %14zu\n", c.name, file.size(), ours, theirs,
+                theirs / ours, extra);
     ok = ok && theirs >= ours;
   }
   std::printf("ratio = giflib time / moxGIF time; extra = peak heap beside the target bitmap\n");

@@ -29,21 +29,23 @@ std::vector<std::uint8_t> Picture() {
   std::mt19937 rng(12345);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      const double v = 100 + 60 * std::sin(x / 310.0) * std::cos(y / 270.0) + 40.0 * (x + y) / (kWidth + kHeight) +
-                       25 * std::sin((x - 2 * y) / 97.0);
+      const double v = 100 + 60 * std::sin(x / 310.0) * std::cos(y / 270.0) +
+                       40.0 * (x + y) / (kWidth + kHeight) + 25 * std::sin((x - 2 * y) / 97.0);
       const int noise = (rng() % 8 == 0) ? int(rng() % 5) - 2 : 0;
       p[std::size_t(y) * kWidth + x] = std::uint8_t(std::clamp(int(v) + noise, 0, 255));
     }
   return p;
 }
 
-std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& picture, bool interlaced, bool transparent) {
+std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& picture, bool interlaced,
+                                 bool transparent) {
   std::vector<std::uint8_t> file;
   Memory m{nullptr, &file, 0};
   int error = 0;
   GifFileType* gif = EGifOpen(&m, WriteMemory, &error);
   GifColorType colors[256];
-  for (int i = 0; i < 256; ++i) colors[i] = {GifByteType(i), GifByteType(255 - i), GifByteType((i * 3) & 255)};
+  for (int i = 0; i < 256; ++i)
+    colors[i] = {GifByteType(i), GifByteType(255 - i), GifByteType((i * 3) & 255)};
   ColorMapObject* map = GifMakeMapObject(256, colors);
   EGifSetGifVersion(gif, true);
   EGifPutScreenDesc(gif, kWidth, kHeight, 8, 0, map);
@@ -63,4 +65,3 @@ std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& picture, bool 
   GifFreeMapObject(map);
   return file;
 }
-

@@ -21,4 +21,5 @@ int ReadMemory(GifFileType* gif, GifByteType* bytes, int count);
 std::vector<std::uint8_t> Picture();
 
 // The picture as a GIF file.
-std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& picture, bool interlaced, bool transparent);
+std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& picture, bool interlaced,
+                                 bool transparent);

@@ -20,7 +20,8 @@ int Make(const std::string& folder) {
   for (bool interlaced : {false, true}) {
     const std::vector<std::uint8_t> file = Encode(picture, interlaced, false);
     const std::string name = folder + (interlaced ? "/interlaced.gif" : "/plain.gif");
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
   }
   return 0;
 }
@@ -39,7 +40,8 @@ int Slurp(const char* name) {
     const GifColorType& c = map->Colors[i];
     colors[i] = (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8) | c.Blue;
   }
-  const std::size_t count = std::size_t(image.ImageDesc.Width) * std::size_t(image.ImageDesc.Height);
+  const std::size_t count =
+      std::size_t(image.ImageDesc.Width) * std::size_t(image.ImageDesc.Height);
   auto* pixels = static_cast<std::uint32_t*>(std::malloc(count * 4));
   for (std::size_t i = 0; i < count; ++i) pixels[i] = colors[image.RasterBits[i]];
   // Something of the picture leaves the process, so no step is skipped.

@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   std::vector<double> whole, decode;
   for (int i = 2; i < argc; ++i) {
     const double start = Now();
-    ScopedFile file(CreateFileA(argv[i], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                nullptr));
+    ScopedFile file(
+        CreateFileA(argv[i], GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     const bool supported =
         file && isSupported(argv[i], std::uint32_t(std::uintptr_t(file.get()))) != 0;
     file.reset();

@@ -32,7 +32,8 @@ BOOL CALLBACK FindMainWindow(HWND window, LPARAM data) {
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
   wchar_t name[32];
-  if (process == found.process && GetClassNameW(window, name, 32) && lstrcmpW(name, L"KivotraForm") == 0) {
+  if (process == found.process && GetClassNameW(window, name, 32) &&
+      lstrcmpW(name, L"KivotraForm") == 0) {
     found.window = window;
     return FALSE;
   }
@@ -71,7 +72,9 @@ class Remote {
     item.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(block_) + sizeof item);
     WriteProcessMemory(process_, block_, &item, sizeof item, nullptr);
     DWORD_PTR n = 0;
-    if (!SendMessageTimeoutW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(block_), SMTO_NORMAL, 5000, &n)) return L"?";
+    if (!SendMessageTimeoutW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(block_), SMTO_NORMAL, 5000,
+                             &n))
+      return L"?";
     return Read(static_cast<char*>(block_) + sizeof item, std::size_t(n));
   }
 
@@ -81,7 +84,8 @@ class Remote {
 
   std::wstring Read(const void* at, std::size_t chars) {
     std::wstring text(chars < std::size_t(kTextChars) ? chars : std::size_t(kTextChars), L'\0');
-    if (!text.empty()) ReadProcessMemory(process_, at, &text[0], text.size() * sizeof(wchar_t), nullptr);
+    if (!text.empty())
+      ReadProcessMemory(process_, at, &text[0], text.size() * sizeof(wchar_t), nullptr);
     return text;
   }
 
@@ -149,7 +153,8 @@ int wmain(int argc, wchar_t** argv) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION started{};
   std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
-  if (!CreateProcessW(argv[1], &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+  if (!CreateProcessW(argv[1], &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &started))
     return Fail("cannot start the program");
   WaitForInputIdle(started.hProcess, 10000);
   Found found;
@@ -199,7 +204,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring last = remote.RowText(controls.list, count - 1, 1);
     if (last == L"OK" || last == L"NG") break;
     DWORD code = 0;
-    if (GetExitCodeProcess(started.hProcess, &code) && code != STILL_ACTIVE) return Fail("the program ended");
+    if (GetExitCodeProcess(started.hProcess, &code) && code != STILL_ACTIVE)
+      return Fail("the program ended");
     QueryPerformanceCounter(&end);
     if (Seconds(start, end) > 600) {
       std::fprintf(stderr, "last row \"%ls\"\n", last.c_str());

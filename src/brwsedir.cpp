@@ -33,9 +33,10 @@ TBrowseDirDialog::TBrowseDirDialog(TComponent* owner) : TForm(owner) {
   CancelBtn->ModalResult = mrCancel;
   CancelButton = CancelBtn;
   int order = 0;
-  for (TWinControl* control : {static_cast<TWinControl*>(OKBtn), static_cast<TWinControl*>(CancelBtn),
-                               static_cast<TWinControl*>(PanelDir), static_cast<TWinControl*>(DirectoryListBox),
-                               static_cast<TWinControl*>(DriveComboBox)})
+  for (TWinControl* control :
+       {static_cast<TWinControl*>(OKBtn), static_cast<TWinControl*>(CancelBtn),
+        static_cast<TWinControl*>(PanelDir), static_cast<TWinControl*>(DirectoryListBox),
+        static_cast<TWinControl*>(DriveComboBox)})
     control->SetTabOrder(order++);
   SetActiveControl(DirectoryListBox);
 }

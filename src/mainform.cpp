@@ -50,7 +50,8 @@ void KeepOffField(TLabel* label, const TWinControl* field) {
   label->SetBounds(right - width, label->Top(), width, label->Height());
 }
 
-TLabel* CenteredLabel(TWinControl* parent, int left, int top, int width, int height, const char* caption) {
+TLabel* CenteredLabel(TWinControl* parent, int left, int top, int width, int height,
+                      const char* caption) {
   TLabel* label = Placed(new TLabel(parent), left, top, width, height, caption);
   label->SetAlignment(TAlignment::taCenter);
   return label;
@@ -118,8 +119,12 @@ void TForm1::CreateComponents() {
   Label8 = Placed(new TLabel(GroupBox1), 88, 68, 33, 12, "Height");
   Label8->AutoSize();
   EditHeight = CreateClipField("480", 128, 64);
-  for (auto [label, field] : {std::pair<TLabel*, TEdit*>{Label2, EditLeft}, {Label1, EditTop}, {Label4, EditRight},
-                              {Label3, EditBottom}, {Label6, EditWidth}, {Label8, EditHeight}})
+  for (auto [label, field] : {std::pair<TLabel*, TEdit*>{Label2, EditLeft},
+                              {Label1, EditTop},
+                              {Label4, EditRight},
+                              {Label3, EditBottom},
+                              {Label6, EditWidth},
+                              {Label8, EditHeight}})
     KeepOffField(label, field);
 
   ListViewClip = Placed(new TListView(this), 200, 8, 265, 241);
@@ -128,7 +133,9 @@ void TForm1::CreateComponents() {
   ListViewClip->Sorted = true;
   ListViewClip->OnDblClick = [this] { KViewClick(); };
   ListViewClip->OnKeyPress = [this](wchar_t& key) { ListViewClipKeyPress(key); };
-  ListViewClip->OnSelectItem = [this](int row, bool selected) { ListViewClipSelectItem(row, selected); };
+  ListViewClip->OnSelectItem = [this](int row, bool selected) {
+    ListViewClipSelectItem(row, selected);
+  };
   ListViewClip->OnInfoTip = [this](int row) { return ListViewClipInfoTip(row); };
   CreateClipListMenu();
   ListViewClip->PopupMenu = PopupMenuClipList;
@@ -202,8 +209,9 @@ bool TForm1::ShowFile(const std::string& name) {
     ButtonImageInfo->SetCaption("Invalid");
     return false;
   }
-  ButtonImageInfo->SetCaption(IntToStr(Image->Picture().Width()) + "x" + IntToStr(Image->Picture().Height()) +
-                              "x" + IntToStr(Image->BitCount));
+  ButtonImageInfo->SetCaption(IntToStr(Image->Picture().Width()) + "x" +
+                              IntToStr(Image->Picture().Height()) + "x" +
+                              IntToStr(Image->BitCount));
   return true;
 }
 
@@ -278,5 +286,6 @@ void TForm1::ImagePaint(moxImage* /*sender*/, TCanvas& canvas) {
   const std::int64_t h = Trunc32((double(FClipRect.Bottom) - FClipRect.Top) * z);
   canvas.Pen = ShapeClip->Pen;
   canvas.Brush = ShapeClip->Brush;
-  canvas.Rectangle(TRect(std::int32_t(x0), std::int32_t(y0), Trunc32(double(x0 + w)), Trunc32(double(y0 + h))));
+  canvas.Rectangle(
+      TRect(std::int32_t(x0), std::int32_t(y0), Trunc32(double(x0 + w)), Trunc32(double(y0 + h))));
 }

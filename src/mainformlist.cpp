@@ -107,7 +107,8 @@ void TForm1::KPasteClick() {
 void TForm1::KAllSelectClick() {
   ListViewClip->SetAllSelected(true);
   ListViewClip->SetFocus();
-  if (ListViewClip->FocusedIndex() < 0 && ListViewClip->Count() > 0) ListViewClip->SetItemFocused(0, true);
+  if (ListViewClip->FocusedIndex() < 0 && ListViewClip->Count() > 0)
+    ListViewClip->SetItemFocused(0, true);
 }
 
 void TForm1::KViewClick() {

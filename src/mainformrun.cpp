@@ -38,13 +38,12 @@ void TForm1::ButtonRunClick() {
     return;
   }
   const FolderReadiness folder = PrepareOutputFolder(EditSavePath->Text(), [] {
-    return MessageDlg("出力先のディレクトリを作成していいですか？", mtConfirmation, mbYesNoCancel) == mrYes;
+    return MessageDlg("出力先のディレクトリを作成していいですか？", mtConfirmation,
+                      mbYesNoCancel) == mrYes;
   });
   switch (folder) {
-    case FolderReadiness::Ready:
-      break;
-    case FolderReadiness::Declined:
-      return;
+    case FolderReadiness::Ready: break;
+    case FolderReadiness::Declined: return;
     case FolderReadiness::CannotCreate:
       MessageDlg("出力先ディレクトリが作成できません", mtError, mbOK);
       return;
@@ -68,7 +67,8 @@ void TForm1::ClipAll() {
   // No file's cut-out may replace another listed file; names added during
   // the run are still kept from their own cut-outs by the clip step.
   std::vector<std::string> captions;
-  for (int row = 0; row < ListViewClip->Count(); ++row) captions.push_back(ListViewClip->ItemCaption(row));
+  for (int row = 0; row < ListViewClip->Count(); ++row)
+    captions.push_back(ListViewClip->ItemCaption(row));
   const ClipRun run(captions);
   FRun = &run;
   std::string done;
@@ -118,8 +118,8 @@ ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel; };
-  const ClipOutcome outcome =
-      FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks) : ClipOneFile(*Image, name, rect, folder, hooks);
+  const ClipOutcome outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
+                                   : ClipOneFile(*Image, name, rect, folder, hooks);
   if (outcome == ClipOutcome::WriteFailed) MessageDlg("Save Error!", mtError, mbOK);
   return outcome;
 }

@@ -61,7 +61,8 @@ void TForm1::ButtonSusieClick() {
 
 void TForm1::ButtonBrowseClick() {
   const std::string folder = Utf8ToAnsi(EditSavePath->Text());
-  const DWORD attributes = folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(folder.c_str());
+  const DWORD attributes =
+      folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(folder.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     BrowseDirDialog->DirectoryListBox->SetDirectory(folder);
   if (BrowseDirDialog->ShowModal() == mrOk)
@@ -82,6 +83,7 @@ void TForm1::ButtonHelpClick() {
   const auto opened = reinterpret_cast<INT_PTR>(
       ShellExecuteW(Handle(), L"open", AnsiToWide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (opened <= 32)
-    MessageDlg("ヘルプを開けませんでした。ブラウザーで次のファイルを開いてください:\n" + AnsiToUtf8(page),
-               mtError, mbOK);
+    MessageDlg(
+        "ヘルプを開けませんでした。ブラウザーで次のファイルを開いてください:\n" + AnsiToUtf8(page),
+        mtError, mbOK);
 }

@@ -55,7 +55,8 @@ bool OnWindows(const std::string& option, std::string& error) {
   (void)error;
   return true;
 #else
-  error = "option " + option + " is for the Windows program: Susie plug-ins and GV run on Windows only";
+  error =
+      "option " + option + " is for the Windows program: Susie plug-ins and GV run on Windows only";
   return false;
 #endif
 }
@@ -82,7 +83,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
     } else if (arg == "--no-plugins" || arg == "--no-gv") {
       if (!OnWindows(arg, error)) return false;
       (arg == "--no-plugins" ? options.Plugins : options.GV) = false;
-    } else if (const std::string name = arg.substr(0, arg.find('=')); name == "--plugins" || name == "--gv") {
+    } else if (const std::string name = arg.substr(0, arg.find('='));
+               name == "--plugins" || name == "--gv") {
       if (!OnWindows(name, error)) return false;
       std::string value;
       if (name.size() < arg.size()) {

@@ -9,7 +9,7 @@
 struct BatchOptions {
   moxRect Rect{0, 0, 640, 480};  // Right and Bottom exclusive
   std::string Folder;
-  unsigned Jobs = 0;  // 0: one per core
+  unsigned Jobs = 0;         // 0: one per core
   std::uint64_t Memory = 0;  // bytes; 0: the default budget
   bool MakeFolder = false;
   // The outside readers (Windows only): the plug-ins of the system folder

@@ -23,7 +23,8 @@ BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
     : settings_(settings), stop_(stop), budget_(settings.MemoryLimit) {}
 
 void BatchRun::Add(const std::string& name) {
-  const std::string keys[] = {CanonicalName(name), CanonicalName(ClipOutputName(name, settings_.Folder))};
+  const std::string keys[] = {CanonicalName(name),
+                              CanonicalName(ClipOutputName(name, settings_.Folder))};
   // No cut-out may replace a file of the run known by the time it is written.
   run_.Add(name);
   {
@@ -33,7 +34,8 @@ void BatchRun::Add(const std::string& name) {
     std::size_t after = SIZE_MAX;
     for (const std::string& key : keys) {
       const auto found = lastWithKey_.find(key);
-      if (found != lastWithKey_.end() && (after == SIZE_MAX || found->second > after)) after = found->second;
+      if (found != lastWithKey_.end() && (after == SIZE_MAX || found->second > after))
+        after = found->second;
     }
     for (const std::string& key : keys) lastWithKey_[key] = index;
     entries_.push_back({{name}, after});
@@ -79,21 +81,26 @@ std::size_t BatchRun::Take(std::unique_lock<std::mutex>& lock) {
 }
 
 void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock) {
-  while (entry.After != SIZE_MAX && !entries_[entry.After].Done && !stop_) changed_.wait_for(lock, kStopPoll);
+  while (entry.After != SIZE_MAX && !entries_[entry.After].Done && !stop_)
+    changed_.wait_for(lock, kStopPoll);
 }
 
 void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result) {
   TMemoryAccount& account = ThreadMemoryAccount();
   // The cut-out is reserved with the picture, in one wait.
-  account.Prepay = std::uint64_t(std::max<std::int64_t>(0, std::int64_t(settings_.Rect.Right) - settings_.Rect.Left)) *
-                   std::uint64_t(std::max<std::int64_t>(0, std::int64_t(settings_.Rect.Bottom) - settings_.Rect.Top)) * 4;
+  account.Prepay = std::uint64_t(std::max<std::int64_t>(
+                       0, std::int64_t(settings_.Rect.Right) - settings_.Rect.Left)) *
+                   std::uint64_t(std::max<std::int64_t>(
+                       0, std::int64_t(settings_.Rect.Bottom) - settings_.Rect.Top)) *
+                   4;
   account.Refused = 0;
   result.Outcome = run_.ClipFile(image, result.Name, settings_.Rect, settings_.Folder, hooks);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   image.Picture().SetSize(0, 0);
   ReturnThreadCredit();
-  if (account.Refused && (result.Outcome == ClipOutcome::LoadFailed || result.Outcome == ClipOutcome::CutFailed)) {
+  if (account.Refused &&
+      (result.Outcome == ClipOutcome::LoadFailed || result.Outcome == ClipOutcome::CutFailed)) {
     result.Outcome = ClipOutcome::OverBudget;
     result.Needed = account.Refused;
   } else if (stop_ && result.Outcome == ClipOutcome::LoadFailed) {
@@ -118,7 +125,7 @@ void BatchRun::Work() {
     if (!stop_) {
       if (!image) {
         image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
-        image->WaitCursor = false;        // the cursor is the window's; workers leave it alone
+        image->WaitCursor = false;      // the cursor is the window's; workers leave it alone
         image->Gif().UseDelay = false;  // a batch has no one to show the frames to
         image->Gif().Stop = &stop_;
       }
@@ -188,7 +195,8 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
       moxSuperImage image(nullptr);
       image.WaitCursor = false;
       image.SetSusieEnable(settings_.Plugins);
-      if (settings_.Plugins && !settings_.PluginFolder.empty()) image.SetPluginFolder(settings_.PluginFolder);
+      if (settings_.Plugins && !settings_.PluginFolder.empty())
+        image.SetPluginFolder(settings_.PluginFolder);
       image.SetGVEnable(settings_.GV);
       if (settings_.GV && !settings_.GVProgram.empty()) image.SetGVPath(settings_.GVProgram);
       // Neither could be switched on: the workers take every file.
@@ -218,7 +226,8 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
     }
     std::vector<BatchFileResult> batch;
     const std::size_t first = reported;
-    for (; reported < entries_.size() && entries_[reported].Done; ++reported) batch.push_back(entries_[reported].Result);
+    for (; reported < entries_.size() && entries_[reported].Done; ++reported)
+      batch.push_back(entries_[reported].Result);
     const std::size_t nowFinished = finished_, known = entries_.size();
     lock.unlock();
     for (std::size_t k = 0; k < batch.size(); ++k) report(first + k, batch[k]);

@@ -2,26 +2,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <iterator>
 #include <memory>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "batchoptions.h"
-#include "platform/filename.h"
 #include "batchrun.h"
-#include "talpavcl/imageview/clipreason.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "platform/filename.h"
 #include "progressbar.h"
 #include "resultlines.h"
 #include "stopsignals.h"
+#include "talpavcl/imageview/clipreason.h"
+#include "talpavcl/imageview/clipstep.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
-
 
 namespace {
 
@@ -72,7 +71,9 @@ const char kUsage[] =
 
 constexpr int kExitAllOk = 0, kExitSomeNg = 1, kExitUsage = 2;
 
-std::string Mebibytes(std::uint64_t bytes) { return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB"; }
+std::string Mebibytes(std::uint64_t bytes) {
+  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+}
 
 int Fail(const std::string& message) {
 #ifdef _WIN32
@@ -90,7 +91,8 @@ void FeedFiles(const std::vector<std::string>& given, BatchRun& run) {
   for (auto it = given.begin(); it != dash; ++it) run.Add(*it);
   if (dash != given.end()) {
     std::vector<std::string> later;
-    std::copy_if(dash + 1, given.end(), std::back_inserter(later), [](const std::string& n) { return n != "-"; });
+    std::copy_if(dash + 1, given.end(), std::back_inserter(later),
+                 [](const std::string& n) { return n != "-"; });
     run.Expect(later);
     for (std::string line; std::getline(std::cin, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -107,8 +109,7 @@ void FeedFiles(const std::vector<std::string>& given, BatchRun& run) {
 
 bool PrepareFolder(const BatchOptions& options, std::string& error) {
   switch (PrepareOutputFolder(options.Folder, [&] { return options.MakeFolder; })) {
-    case FolderReadiness::Ready:
-      return true;
+    case FolderReadiness::Ready: return true;
     case FolderReadiness::NotAFolder:
       error = "output folder '" + options.Folder + "' is a file";
       return false;
@@ -161,7 +162,8 @@ int main(int argc, char** argv) {
 #endif
   BatchOptions options;
   std::string error;
-  if (!ParseBatchOptions(argc, argv, options, error)) return Fail(error + "\nTry 'kivotra-batch --help' for more.");
+  if (!ParseBatchOptions(argc, argv, options, error))
+    return Fail(error + "\nTry 'kivotra-batch --help' for more.");
   if (options.Help) {
     std::cout << kUsage;
     return kExitAllOk;
@@ -203,8 +205,10 @@ int main(int argc, char** argv) {
       [&](std::size_t, const BatchFileResult& result) {
         bar.Clear();
         allOk = allOk && result.Outcome == ClipOutcome::OK;
-        std::string line = (result.Outcome == ClipOutcome::OK ? "OK\t" : "NG\t") + EscapeName(result.Name);
-        if (result.Outcome != ClipOutcome::OK) line += std::string("\t") + ClipReason(result.Outcome);
+        std::string line =
+            (result.Outcome == ClipOutcome::OK ? "OK\t" : "NG\t") + EscapeName(result.Name);
+        if (result.Outcome != ClipOutcome::OK)
+          line += std::string("\t") + ClipReason(result.Outcome);
         if (result.Outcome == ClipOutcome::OverBudget)
           line += " (" + Mebibytes(result.Needed) + " of " + Mebibytes(settings.MemoryLimit) + ")";
         line += "\n";

@@ -21,8 +21,8 @@ ProgressBar::~ProgressBar() { Clear(); }
 void ProgressBar::Show(std::size_t finished, std::size_t total) {
   if (!enabled_ || total == 0) return;
   const std::size_t filled = finished * kBarWidth / total;
-  std::string line = "\r[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') + "] " +
-                     std::to_string(finished) + "/" + std::to_string(total);
+  std::string line = "\r[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') +
+                     "] " + std::to_string(finished) + "/" + std::to_string(total);
   if (line == shown_) return;
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);

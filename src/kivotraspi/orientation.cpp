@@ -54,8 +54,8 @@ int ReadExifOrientation(IStream* stream) {
   };
   LARGE_INTEGER start = {};
   std::uint8_t mark[4];
-  if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)) || !read(mark, 2) ||
-      mark[0] != 0xFF || mark[1] != 0xD8)
+  if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr)) || !read(mark, 2) || mark[0] != 0xFF ||
+      mark[1] != 0xD8)
     return 0;
   // The Exif block comes among the first segments, before the picture data.
   for (int segment = 0; segment < 32; ++segment) {
@@ -76,7 +76,8 @@ int ReadExifOrientation(IStream* stream) {
     const bool little = tiff[0] == 'I' && tiff[1] == 'I';
     if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
     auto u16 = [&](std::size_t at) {
-      return little ? unsigned(tiff[at] | tiff[at + 1] << 8) : unsigned(tiff[at] << 8 | tiff[at + 1]);
+      return little ? unsigned(tiff[at] | tiff[at + 1] << 8)
+                    : unsigned(tiff[at] << 8 | tiff[at + 1]);
     };
     auto u32 = [&](std::size_t at) {
       return little ? std::uint32_t(u16(at) | u16(at + 2) << 16)

@@ -8,8 +8,8 @@
 #include <utility>
 
 #define KIVOTRA_SPI_PLUGIN
-#include "talpavcl/susie/spiapi.h"
 #include "openedpicture.h"
+#include "talpavcl/susie/spiapi.h"
 #include "wiccodecs.h"
 #include "wicpicture.h"
 

@@ -6,8 +6,8 @@ namespace {
 
 std::string Ansi(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0,
-                                    nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(std::size_t(n > 0 ? n : 0), '\0');
   if (n > 0)
     WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
@@ -48,7 +48,8 @@ std::string Patterns(const std::wstring& extensions) {
 // "PNG Decoder" reads as "PNG" among the open dialog's file kinds.
 std::wstring Description(std::wstring name) {
   const std::wstring suffix = L" Decoder";
-  if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+  if (name.size() > suffix.size() &&
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
     name.resize(name.size() - suffix.size());
   return name;
 }
@@ -87,16 +88,16 @@ std::vector<Codec> ReadCodecs() {
     ULONG got = 0;
     if (items->Next(1, item.put(), &got) != S_OK || got != 1) break;
     ComPtr<IWICBitmapDecoderInfo> info;
-    if (FAILED(item->QueryInterface(IID_IWICBitmapDecoderInfo,
-                                    reinterpret_cast<void**>(info.put()))))
+    if (FAILED(
+            item->QueryInterface(IID_IWICBitmapDecoderInfo, reinterpret_cast<void**>(info.put()))))
       continue;
     GUID container;
     if (FAILED(info->GetContainerFormat(&container)) || !IsOurContainer(container)) continue;
     Codec codec;
-    codec.description = Ansi(Description(ReadText(
-        [&](UINT n, WCHAR* s, UINT* got) { return info->GetFriendlyName(n, s, got); })));
-    codec.extensions = Patterns(ReadText(
-        [&](UINT n, WCHAR* s, UINT* got) { return info->GetFileExtensions(n, s, got); }));
+    codec.description = Ansi(Description(
+        ReadText([&](UINT n, WCHAR* s, UINT* got) { return info->GetFriendlyName(n, s, got); })));
+    codec.extensions = Patterns(
+        ReadText([&](UINT n, WCHAR* s, UINT* got) { return info->GetFileExtensions(n, s, got); }));
     codec.patterns = ReadPatterns(info.get());
     if (codec.description.empty() || codec.extensions.empty()) continue;
     codecs.push_back(std::move(codec));

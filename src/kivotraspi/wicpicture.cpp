@@ -24,11 +24,9 @@ DecodeResult FromHResult(HRESULT hr) {
     case WINCODEC_ERR_COMPONENTNOTFOUND:
     case WINCODEC_ERR_UNKNOWNIMAGEFORMAT:
     case WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT:
-    case WINCODEC_ERR_UNSUPPORTEDOPERATION:
-      return DecodeResult::UnknownFormat;
+    case WINCODEC_ERR_UNSUPPORTEDOPERATION: return DecodeResult::UnknownFormat;
     case E_OUTOFMEMORY:
-    case WINCODEC_ERR_INSUFFICIENTBUFFER:
-      return DecodeResult::NoMemory;
+    case WINCODEC_ERR_INSUFFICIENTBUFFER: return DecodeResult::NoMemory;
     case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
     case HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND):
     case HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED):
@@ -37,10 +35,8 @@ DecodeResult FromHResult(HRESULT hr) {
     case STG_E_FILENOTFOUND:
     case STG_E_PATHNOTFOUND:
     case STG_E_ACCESSDENIED:
-    case STG_E_READFAULT:
-      return DecodeResult::ReadError;
-    default:
-      return DecodeResult::Corrupt;
+    case STG_E_READFAULT: return DecodeResult::ReadError;
+    default: return DecodeResult::Corrupt;
   }
 }
 
@@ -246,7 +242,8 @@ DecodeResult WicPicture::ChooseLayout() {
   return Convert(target);
 }
 
-bool WicPicture::Converts(IWICBitmapSource* from, const GUID& to, ComPtr<IWICFormatConverter>& into) {
+bool WicPicture::Converts(IWICBitmapSource* from, const GUID& to,
+                          ComPtr<IWICFormatConverter>& into) {
   if (FAILED(factory_->CreateFormatConverter(into.put())) ||
       FAILED(into->Initialize(from, to, WICBitmapDitherTypeNone, nullptr, 0.0,
                               WICBitmapPaletteTypeCustom)))
@@ -291,11 +288,11 @@ DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* 
   for (std::uint32_t y = 0; y < storedHeight_; ++y) {
     if (y % kRowsPerProgress == 0 && progress && !progress(int(y), total))
       return DecodeResult::Cancelled;
-    std::uint8_t* row = stored ? stored.get() + storedBytes * y
-                               : dib + dibStride * (storedHeight_ - 1 - y);
+    std::uint8_t* row =
+        stored ? stored.get() + storedBytes * y : dib + dibStride * (storedHeight_ - 1 - y);
     const WICRect rect = {0, INT(y), INT(storedWidth_), 1};
-    const HRESULT hr = source_->CopyPixels(&rect, UINT(readBytes), UINT(readBytes),
-                                           narrow ? narrow.get() : row);
+    const HRESULT hr =
+        source_->CopyPixels(&rect, UINT(readBytes), UINT(readBytes), narrow ? narrow.get() : row);
     if (FAILED(hr)) return FromHResult(hr);
     if (sourceBits_ == 2) WidenTwoBits(narrow.get(), storedWidth_, row);
     if (sourceBits_ == 16) NarrowGrey16(narrow.get(), storedWidth_, row);
@@ -318,7 +315,8 @@ DecodeResult WicPicture::Decode(const DecodeProgress& progress, ScopedLocal& hea
   const std::uint64_t dibStride = (std::uint64_t(layout_.width) * layout_.bitCount + 31) / 32 * 4;
   const std::uint64_t imageBytes = dibStride * layout_.height;
   if (imageBytes > kMaxImageBytes) return DecodeResult::NoMemory;
-  const std::size_t headerBytes = sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * layout_.palette.size();
+  const std::size_t headerBytes =
+      sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * layout_.palette.size();
   ScopedLocal headerBlock(LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, headerBytes));
   ScopedLocal pixelBlock(LocalAlloc(LMEM_MOVEABLE, std::size_t(imageBytes)));
   if (!headerBlock || !pixelBlock) return DecodeResult::NoMemory;
@@ -338,8 +336,8 @@ DecodeResult WicPicture::Decode(const DecodeProgress& progress, ScopedLocal& hea
     info->biClrUsed = DWORD(layout_.palette.size());
     if (!layout_.palette.empty())
       std::memcpy(info + 1, layout_.palette.data(), sizeof(RGBQUAD) * layout_.palette.size());
-    const DecodeResult r = ReadRows(progress, static_cast<std::uint8_t*>(lockedPixels.get()),
-                                    std::size_t(dibStride));
+    const DecodeResult r =
+        ReadRows(progress, static_cast<std::uint8_t*>(lockedPixels.get()), std::size_t(dibStride));
     if (r != DecodeResult::Ok) return r;
   }
   header = std::move(headerBlock);

@@ -33,13 +33,15 @@ std::uint32_t* MapLargeBlock(std::size_t bytes, std::size_t& mapped) {
   // Whole huge pages: a tail of small ones would fault page by page.
   mapped = (bytes + kHugePage - 1) & ~(kHugePage - 1);
   // Over-mapped by a huge page, then trimmed to start on one.
-  void* raw = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* raw =
+      mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   const std::uintptr_t start = std::uintptr_t(raw);
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t(kHugePage - 1);
   if (aligned > start) munmap(raw, aligned - start);
   const std::uintptr_t end = start + mapped + kHugePage;
-  if (end > aligned + mapped) munmap(reinterpret_cast<void*>(aligned + mapped), end - (aligned + mapped));
+  if (end > aligned + mapped)
+    munmap(reinterpret_cast<void*>(aligned + mapped), end - (aligned + mapped));
 #ifdef MADV_HUGEPAGE
   madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
 #endif
@@ -133,7 +135,8 @@ void TBitmap::Allocate(int width, int height, bool clear) {
     std::uint32_t* const p = MapLargeBlock(bytes, mapped);
     block = std::unique_ptr<std::uint32_t, FreeBlock>(p, FreeBlock{p ? mapped : 0});
   } else {
-    block.reset(static_cast<std::uint32_t*>(clear ? std::calloc(std::size_t(pixels), 4) : std::malloc(bytes)));
+    block.reset(static_cast<std::uint32_t*>(clear ? std::calloc(std::size_t(pixels), 4)
+                                                  : std::malloc(bytes)));
   }
   if (!block) {
     RefundMemory(account, charged);

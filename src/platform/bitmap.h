@@ -41,7 +41,9 @@ class TBitmap {
   void SetSizeForOverwrite(int width, int height);
 
   std::uint32_t* ScanLine(int y) { return bits_ + std::size_t(y) * std::size_t(width_); }
-  const std::uint32_t* ScanLine(int y) const { return bits_ + std::size_t(y) * std::size_t(width_); }
+  const std::uint32_t* ScanLine(int y) const {
+    return bits_ + std::size_t(y) * std::size_t(width_);
+  }
   std::uint32_t* Bits() { return bits_; }
   const std::uint32_t* Bits() const { return bits_; }
 
@@ -52,7 +54,9 @@ class TBitmap {
 
   // Called by drawers that want a holder of the bitmap to hear of a change.
   std::function<void()> OnChange;
-  void Changed() { if (OnChange) OnChange(); }
+  void Changed() {
+    if (OnChange) OnChange();
+  }
 
 #ifdef _WIN32
   HDC DC() const { return dc_; }
@@ -89,11 +93,16 @@ class TBitmap {
 // bitmap (taken wherever a bitmap is given) or a part of it.
 struct PixelRows {
   PixelRows(const TBitmap& whole)  // NOLINT: a bitmap stands for all its rows
-      : First(whole.Bits()), Stride(std::size_t(whole.Width())), Width(whole.Width()), Height(whole.Height()) {}
+      : First(whole.Bits()),
+        Stride(std::size_t(whole.Width())),
+        Width(whole.Width()),
+        Height(whole.Height()) {}
   // `area` must lie inside the bitmap.
   PixelRows(const TBitmap& bitmap, const TRect& area)
-      : First(bitmap.ScanLine(area.Top) + area.Left), Stride(std::size_t(bitmap.Width())),
-        Width(area.Right - area.Left), Height(area.Bottom - area.Top) {}
+      : First(bitmap.ScanLine(area.Top) + area.Left),
+        Stride(std::size_t(bitmap.Width())),
+        Width(area.Right - area.Left),
+        Height(area.Bottom - area.Top) {}
 
   const std::uint32_t* Row(int y) const { return First + std::size_t(y) * Stride; }
   bool Empty() const { return Width <= 0 || Height <= 0; }

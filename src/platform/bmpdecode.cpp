@@ -56,11 +56,12 @@ void PackedRow(const std::uint8_t* s, std::uint32_t* d, int width, const std::ui
 
 }  // namespace
 
-void DecodeBitmapRows(const BitmapFormat& f, const std::uint32_t palette[256], const std::uint8_t* rows,
-                      int first, int count, TBitmap& out) {
+void DecodeBitmapRows(const BitmapFormat& f, const std::uint32_t palette[256],
+                      const std::uint8_t* rows, int first, int count, TBitmap& out) {
   const std::size_t stride = std::size_t(f.Stride());
   const Channel red(f.Masks[0]), green(f.Masks[1]), blue(f.Masks[2]);
-  const bool plain32 = f.BitCount == 32 && f.Masks[0] == 0xFF0000 && f.Masks[1] == 0xFF00 && f.Masks[2] == 0xFF;
+  const bool plain32 =
+      f.BitCount == 32 && f.Masks[0] == 0xFF0000 && f.Masks[1] == 0xFF00 && f.Masks[2] == 0xFF;
   const int w = f.Width;
   for (int row = first; row < first + count; ++row) {
     const std::uint8_t* s = rows + std::size_t(row - first) * stride;
@@ -108,8 +109,8 @@ void DecodeBitmapRows(const BitmapFormat& f, const std::uint32_t palette[256], c
 
 // Pixels the stream never reaches keep colour index 0, so the picture
 // stays expressible in its own colour table.
-void DecodeBitmapRunLength(const BitmapFormat& f, const std::uint32_t palette[256], const std::uint8_t* data,
-                           std::size_t size, TBitmap& out) {
+void DecodeBitmapRunLength(const BitmapFormat& f, const std::uint32_t palette[256],
+                           const std::uint8_t* data, std::size_t size, TBitmap& out) {
   const bool rle4 = f.Compression == kBiRle4;
   const std::int64_t w = f.Width, h = f.Height;
   std::fill(out.Bits(), out.Bits() + std::size_t(w) * std::size_t(h), palette[0]);
@@ -144,7 +145,8 @@ void DecodeBitmapRunLength(const BitmapFormat& f, const std::uint32_t palette[25
     } else {
       const std::size_t bytes = rle4 ? (code + 1) / 2 : code;
       const std::size_t available = std::min<std::size_t>(bytes, std::size_t(end - p));
-      const unsigned pixels = rle4 ? unsigned(std::min<std::size_t>(code, available * 2)) : unsigned(available);
+      const unsigned pixels =
+          rle4 ? unsigned(std::min<std::size_t>(code, available * 2)) : unsigned(available);
       for (unsigned k = 0; k < pixels; ++k) {
         const unsigned index = rle4 ? ((k & 1) ? (p[k / 2] & 15) : (p[k / 2] >> 4)) : p[k];
         put(row, x + k, index);
@@ -196,7 +198,8 @@ bool ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapForma
   std::uint64_t left = f.DataSize;
   for (int row = 0; row < f.Height; row += rowsPerChunk) {
     const int rows = std::min(rowsPerChunk, f.Height - row);
-    const std::size_t bytes = std::size_t(std::min<std::uint64_t>(left, std::uint64_t(rows) * stride));
+    const std::size_t bytes =
+        std::size_t(std::min<std::uint64_t>(left, std::uint64_t(rows) * stride));
     if (stream.Read(chunk.get(), bytes) != bytes) return false;
     left -= bytes;
     DecodeBitmapRows(f, palette, chunk.get(), row, rows, out);

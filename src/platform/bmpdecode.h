@@ -12,13 +12,13 @@ class TStream;
 // Rows `first` to `first + count - 1` of uncompressed pixel data, counted
 // in storage order, from `rows` (the first of them; the last may lack its
 // padding). `out` already has the picture's size.
-void DecodeBitmapRows(const BitmapFormat& format, const std::uint32_t palette[256], const std::uint8_t* rows,
-                      int first, int count, TBitmap& out);
+void DecodeBitmapRows(const BitmapFormat& format, const std::uint32_t palette[256],
+                      const std::uint8_t* rows, int first, int count, TBitmap& out);
 
 // Run-length data, `size` bytes of it; pixels it never reaches keep colour
 // entry 0. `out` already has the picture's size.
-void DecodeBitmapRunLength(const BitmapFormat& format, const std::uint32_t palette[256], const std::uint8_t* data,
-                           std::size_t size, TBitmap& out);
+void DecodeBitmapRunLength(const BitmapFormat& format, const std::uint32_t palette[256],
+                           const std::uint8_t* data, std::size_t size, TBitmap& out);
 
 // Decodes a whole bitmap file held in memory into out. False, with out
 // untouched, for anything it cannot decode safely; out is empty only when

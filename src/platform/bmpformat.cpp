@@ -21,7 +21,13 @@ bool IsContiguous(std::uint32_t mask) {
 
 bool IsSourceDepth(int bitCount) {
   switch (bitCount) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: return true;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: return true;
     default: return false;
   }
 }
@@ -52,7 +58,8 @@ bool ReadBitmapLayout(const std::uint8_t* h, std::size_t size, BitmapFormat& f) 
   } else {
     // Info headers of Windows and OS/2 share the layout of their first
     // fields; a shorter OS/2 header simply ends early.
-    if (!IsWindowsInfoHeader(f.HeaderSize) && (f.HeaderSize < 16 || f.HeaderSize > 64)) return false;
+    if (!IsWindowsInfoHeader(f.HeaderSize) && (f.HeaderSize < 16 || f.HeaderSize > 64))
+      return false;
     if (f.HeaderSize > size) return false;
     f.Width = std::int32_t(LoadLE32(h + 4));
     f.Height = std::int32_t(LoadLE32(h + 8));
@@ -75,7 +82,8 @@ bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
   if (planes != 1 || f.Width <= 0 || f.Height == 0) return false;
   f.TopDown = f.Height < 0;
   const std::int64_t height = f.TopDown ? -std::int64_t(f.Height) : f.Height;
-  if (height > INT32_MAX || std::uint64_t(f.Width) * std::uint64_t(height) > kMaxBitmapPixels) return false;
+  if (height > INT32_MAX || std::uint64_t(f.Width) * std::uint64_t(height) > kMaxBitmapPixels)
+    return false;
   f.Height = std::int32_t(height);
 
   const int bpp = f.BitCount;
@@ -83,9 +91,13 @@ bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
     case kBiRgb:
       if (!IsSourceDepth(bpp)) return false;
       if (bpp == 16) {
-        f.Masks[0] = 0x7C00; f.Masks[1] = 0x03E0; f.Masks[2] = 0x001F;
+        f.Masks[0] = 0x7C00;
+        f.Masks[1] = 0x03E0;
+        f.Masks[2] = 0x001F;
       } else if (bpp == 32) {
-        f.Masks[0] = 0xFF0000; f.Masks[1] = 0x00FF00; f.Masks[2] = 0x0000FF;
+        f.Masks[0] = 0xFF0000;
+        f.Masks[1] = 0x00FF00;
+        f.Masks[2] = 0x0000FF;
       }
       break;
     case kBiRle8:
@@ -103,8 +115,7 @@ bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
       }
       break;
     }
-    default:
-      return false;
+    default: return false;
   }
 
   if (bpp <= 8) {
@@ -118,8 +129,10 @@ bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
   return true;
 }
 
-bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize, BitmapFormat& f) {
-  if (!head || size < kFileHeaderSize + 4 || head[0] != 'B' || head[1] != 'M' || fileSize < size) return false;
+bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize,
+                     BitmapFormat& f) {
+  if (!head || size < kFileHeaderSize + 4 || head[0] != 'B' || head[1] != 'M' || fileSize < size)
+    return false;
   if (!ParseBitmapInfo(head + kFileHeaderSize, size - kFileHeaderSize, f)) return false;
   f.DataOffset = LoadLE32(head + 10);
   // Pixels read from the headers' own bytes (an offset of 0, say) are no picture.
@@ -127,17 +140,20 @@ bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t f
   if (f.RunLength()) {
     // No encoder needs more than a few bytes a pixel, whatever follows in
     // the file: a huge file behind a small picture is not read whole.
-    const std::uint64_t most = 4 * std::uint64_t(f.Width) * std::uint64_t(f.Height) + 8 * std::uint64_t(f.Height) + 65536;
+    const std::uint64_t most =
+        4 * std::uint64_t(f.Width) * std::uint64_t(f.Height) + 8 * std::uint64_t(f.Height) + 65536;
     f.DataSize = std::min(fileSize - f.DataOffset, most);
   } else {
     // The last row may come without its padding.
-    f.DataSize = f.Stride() * std::uint64_t(f.Height - 1) + (std::uint64_t(f.Width) * f.BitCount + 7) / 8;
+    f.DataSize =
+        f.Stride() * std::uint64_t(f.Height - 1) + (std::uint64_t(f.Width) * f.BitCount + 7) / 8;
     if (f.DataSize > fileSize - f.DataOffset) return false;
   }
   return true;
 }
 
-void ReadBitmapPalette(const BitmapFormat& f, const std::uint8_t* info, std::uint32_t palette[256]) {
+void ReadBitmapPalette(const BitmapFormat& f, const std::uint8_t* info,
+                       std::uint32_t palette[256]) {
   std::fill(palette, palette + 256, 0u);
   for (std::size_t i = 0; i < f.PaletteCount; ++i) {
     const std::uint8_t* e = info + f.PaletteOffset + i * f.PaletteEntrySize;
@@ -159,7 +175,12 @@ int WrittenDepth(int bitCount) {
 
 bool IsWritableDepth(int depth) {
   switch (depth) {
-    case 1: case 4: case 8: case 16: case 24: case 32: return true;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: return true;
     default: return false;
   }
 }

@@ -11,25 +11,32 @@
 // colour entries.
 constexpr std::size_t kBitmapHeadSize = kFileHeaderSize + 124 + 16 + 4 * 256;
 
-enum : std::uint32_t { kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitFields = 3, kBiAlphaBitFields = 6 };
+enum : std::uint32_t {
+  kBiRgb = 0,
+  kBiRle8 = 1,
+  kBiRle4 = 2,
+  kBiBitFields = 3,
+  kBiAlphaBitFields = 6
+};
 
 struct BitmapFormat {
-  std::uint32_t HeaderSize = 0;    // 12 (core), 16 to 64 (OS/2 2.x), 40, 52, 56, 108, 124
-  std::int32_t Width = 0;          // above 0
-  std::int32_t Height = 0;         // above 0; see TopDown
+  std::uint32_t HeaderSize = 0;  // 12 (core), 16 to 64 (OS/2 2.x), 40, 52, 56, 108, 124
+  std::int32_t Width = 0;        // above 0
+  std::int32_t Height = 0;       // above 0; see TopDown
   bool TopDown = false;
-  int BitCount = 0;                // bits per stored pixel: 1, 2, 4, 8, 16, 24 or 32
+  int BitCount = 0;  // bits per stored pixel: 1, 2, 4, 8, 16, 24 or 32
   std::uint32_t Compression = kBiRgb;
-  std::uint32_t ImageSize = 0;     // as the header says; 0 when it leaves it unsaid
-  std::uint32_t UsedColors = 0;    // as the header says
-  std::uint32_t Masks[3] = {};     // red, green, blue of 16- and 32-bit pixels
+  std::uint32_t ImageSize = 0;   // as the header says; 0 when it leaves it unsaid
+  std::uint32_t UsedColors = 0;  // as the header says
+  std::uint32_t Masks[3] = {};   // red, green, blue of 16- and 32-bit pixels
   // Colour entries, from the start of the info header.
   std::size_t PaletteOffset = 0;
   std::size_t PaletteEntrySize = 4;
-  std::size_t PaletteCount = 0;    // at most 256, and no more than the depth can index
+  std::size_t PaletteCount = 0;  // at most 256, and no more than the depth can index
   // Pixel data, from the start of the file (ParseBitmapFile only).
   std::uint64_t DataOffset = 0;
-  std::uint64_t DataSize = 0;      // what decoding reads: the rows, or the rest of the file when compressed
+  std::uint64_t DataSize =
+      0;  // what decoding reads: the rows, or the rest of the file when compressed
 
   bool RunLength() const { return Compression == kBiRle8 || Compression == kBiRle4; }
   // Bytes from one stored row to the next.
@@ -58,10 +65,12 @@ bool ReadBitmapLayout(const std::uint8_t* info, std::size_t size, BitmapFormat& 
 // A bitmap file of `fileSize` bytes whose first `size` bytes are at `head`
 // (kBitmapHeadSize are always enough for headers and colour entries).
 // Adds the checks on where the pixels lie.
-bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize, BitmapFormat& format);
+bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize,
+                     BitmapFormat& format);
 
 // The colour entries as 0x00RRGGBB; the rest of the 256 black.
-void ReadBitmapPalette(const BitmapFormat& format, const std::uint8_t* info, std::uint32_t palette[256]);
+void ReadBitmapPalette(const BitmapFormat& format, const std::uint8_t* info,
+                       std::uint32_t palette[256]);
 
 // 16-bit pixels stored with 6 bits of green.
 bool IsRgb565(const BitmapFormat& format);

@@ -108,8 +108,7 @@ void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
     const long sy = (long long)(y - dest.Top) * src.Height() / dh;
     const std::uint32_t* s = src.ScanLine(int(sy));
     std::uint32_t* d = bitmap_.ScanLine(y);
-    for (int x = r.Left; x < r.Right; ++x)
-      d[x] = s[(long long)(x - dest.Left) * src.Width() / dw];
+    for (int x = r.Left; x < r.Right; ++x) d[x] = s[(long long)(x - dest.Left) * src.Width() / dw];
   }
 }
 
@@ -122,7 +121,8 @@ void TCanvas::Draw(int x, int y, const TBitmap& src) {
 void TCanvas::CopyRect(const TRect& dest, TCanvas& srcCanvas, const TRect& srcRect) {
   const TBitmap& src = srcCanvas.Bitmap();
   const long long dw = (long long)dest.Right - dest.Left, dh = (long long)dest.Bottom - dest.Top;
-  const long long sw = (long long)srcRect.Right - srcRect.Left, sh = (long long)srcRect.Bottom - srcRect.Top;
+  const long long sw = (long long)srcRect.Right - srcRect.Left,
+                  sh = (long long)srcRect.Bottom - srcRect.Top;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
   TRect r = dest;
   if (!ClipToBitmap(bitmap_, r)) return;

@@ -25,7 +25,7 @@ struct TBrush {
 
 struct TFont {
   TColor Color = clBlack;
-  int Height = -12;        // negative: character height in pixels, as GDI takes it
+  int Height = -12;                      // negative: character height in pixels, as GDI takes it
   std::string Name = "ＭＳ Ｐゴシック";  // UTF-8
 };
 

@@ -26,8 +26,12 @@ class TControl : public TComponent {
   int Left() const { return left_; }
   int Top() const { return top_; }
 
-  void Invalidate() { if (host_) host_->Invalidate(); }
-  void Update() { if (host_) host_->Update(); }
+  void Invalidate() {
+    if (host_) host_->Invalidate();
+  }
+  void Update() {
+    if (host_) host_->Update();
+  }
   void SetHost(TControlHost* host) { host_ = host; }
 
   // Paints the control into target (its size or larger) at (0, 0).
@@ -53,9 +57,19 @@ class TImage : public TControl {
   TBitmap& Picture() { return picture_; }  // the picture, taken as a bitmap
   const TBitmap& Picture() const { return picture_; }
   bool Stretch() const { return stretch_; }
-  void SetStretch(bool v) { if (v != stretch_) { stretch_ = v; Invalidate(); } }
+  void SetStretch(bool v) {
+    if (v != stretch_) {
+      stretch_ = v;
+      Invalidate();
+    }
+  }
   bool Center() const { return center_; }
-  void SetCenter(bool v) { if (v != center_) { center_ = v; Invalidate(); } }
+  void SetCenter(bool v) {
+    if (v != center_) {
+      center_ = v;
+      Invalidate();
+    }
+  }
 
  private:
   TBitmap picture_;

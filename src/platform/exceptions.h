@@ -10,9 +10,21 @@ class Exception : public std::runtime_error {
   std::string Message() const { return what(); }
 };
 
-class EInvalidGraphic : public Exception { using Exception::Exception; };
-class EConvertError : public Exception { using Exception::Exception; };
-class EFOpenError : public Exception { using Exception::Exception; };
-class EReadError : public Exception { using Exception::Exception; };
-class EWriteError : public Exception { using Exception::Exception; };
-class EOutOfResources : public Exception { using Exception::Exception; };
+class EInvalidGraphic : public Exception {
+  using Exception::Exception;
+};
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
+class EFOpenError : public Exception {
+  using Exception::Exception;
+};
+class EReadError : public Exception {
+  using Exception::Exception;
+};
+class EWriteError : public Exception {
+  using Exception::Exception;
+};
+class EOutOfResources : public Exception {
+  using Exception::Exception;
+};

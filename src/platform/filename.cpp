@@ -25,7 +25,8 @@ std::wstring WideFileName(const std::string& name) {
 
 std::string FileNameFromWide(const std::wstring& name) {
   if (name.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, name.data(), int(name.size()), nullptr, 0, nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, name.data(), int(name.size()), nullptr, 0, nullptr, nullptr);
   std::string utf8(std::size_t(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, name.data(), int(name.size()), &utf8[0], n, nullptr, nullptr);
   return utf8;
@@ -42,7 +43,8 @@ std::string FileNameFromAnsi(const std::string& text) {
 std::string AnsiText(const std::string& utf8) {
   const std::wstring wide = WideFileName(utf8);
   if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
   std::string ansi(std::size_t(n), '\0');
   WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), &ansi[0], n, nullptr, nullptr);
   return ansi;
@@ -64,11 +66,12 @@ bool ToAnsi(const std::wstring& text, std::string& ansi) {
   ansi.clear();
   if (text.empty()) return true;
   BOOL lost = FALSE;
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), nullptr, 0,
-                                    nullptr, &lost);
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()),
+                                    nullptr, 0, nullptr, &lost);
   if (lost || n <= 0) return false;
   ansi.resize(std::size_t(n));
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), &ansi[0], n, nullptr, &lost);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()), &ansi[0], n,
+                      nullptr, &lost);
   return !lost;
 }
 }  // namespace

@@ -34,9 +34,11 @@ std::uint64_t TMemoryBudget::DefaultLimit() {
 #ifdef _WIN32
   MEMORYSTATUSEX status{};
   status.dwLength = sizeof status;
-  std::uint64_t physical = GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : std::uint64_t(1) << 30;
+  std::uint64_t physical =
+      GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : std::uint64_t(1) << 30;
 #else
-  std::uint64_t physical = std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE));
+  std::uint64_t physical =
+      std::uint64_t(sysconf(_SC_PHYS_PAGES)) * std::uint64_t(sysconf(_SC_PAGESIZE));
 #endif
   std::uint64_t quarter = physical / 4;
   if (sizeof(void*) == 4 && quarter > (std::uint64_t(1) << 30)) quarter = std::uint64_t(1) << 30;

@@ -14,12 +14,12 @@
 #include <sys/stat.h>
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
+#include <io.h>
 #else
+#include <unistd.h>
 #include <climits>
 #include <cstdlib>
-#include <unistd.h>
 #endif
 
 namespace {
@@ -61,7 +61,8 @@ std::string TemporaryName(const std::string& target) {
   while (end > start && end < target.size() && (std::uint8_t(target[end]) & 0xC0) == 0x80) --end;
   static std::atomic<std::uint64_t> serial{0};
   std::uint64_t x = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                    (serial++ * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(reinterpret_cast<std::uintptr_t>(&x)) << 20);
+                    (serial++ * 0x9E3779B97F4A7C15ull) ^
+                    (std::uint64_t(reinterpret_cast<std::uintptr_t>(&x)) << 20);
   // splitmix64: neighbouring seeds give unrelated names.
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
@@ -75,8 +76,9 @@ std::string TemporaryName(const std::string& target) {
 
 int CreateExclusive(const std::string& name) {
   // Shared for deletion, so that a program ending at once can remove it.
-  HANDLE h = CreateFileW(WideFileName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_HIDDEN, nullptr);
+  HANDLE h =
+      CreateFileW(WideFileName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : EACCES;
     return -1;
@@ -159,7 +161,9 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
   const std::size_t start = FileNameStart(target_);
   const std::string folder = start ? target_.substr(0, start) : ".";
   // It gets its name through /proc, without which it could never have one.
-  const int fd = access("/proc/self/fd", X_OK) == 0 ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+  const int fd = access("/proc/self/fd", X_OK) == 0
+                     ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                     : -1;
   if (fd >= 0) {
     file_ = StreamOf(fd);
     if (!file_) CloseDescriptor(fd);
@@ -230,8 +234,8 @@ bool TSafeFileWriter::MoveIntoPlace() {
     if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
   }
   SetFileAttributesW(WideFileName(temporary_).c_str(), attributes);
-  return MoveFileExW(WideFileName(temporary_).c_str(), WideFileName(target_).c_str(), MOVEFILE_REPLACE_EXISTING) !=
-         0;
+  return MoveFileExW(WideFileName(temporary_).c_str(), WideFileName(target_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING) != 0;
 }
 #else
 // The replacing file keeps the replaced one's permissions.
@@ -249,7 +253,8 @@ bool TSafeFileWriter::KeepPermissions() {
 bool TSafeFileWriter::MoveIntoPlace() {
   if (temporary_.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(fileno(file_));
-    if (!replacing_ && linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (!replacing_ &&
+        linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
       return true;
     // A file to replace: rename is what does that in one step, and it needs a name.
     for (int attempt = 0; attempt < kNameAttempts && temporary_.empty(); ++attempt) {

@@ -78,7 +78,8 @@ std::int64_t TFileStream::Size() const {
 }
 
 TMemoryStream::TMemoryStream(const void* data, std::size_t size)
-    : data_(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size) {}
+    : data_(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size) {
+}
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
   const std::size_t left = position_ < data_.size() ? data_.size() - position_ : 0;

@@ -18,7 +18,9 @@ class TTimer : public TComponent {
 
   std::function<void()> OnTimer;
 
-  void Fire() { if (OnTimer) OnTimer(); }  // for the platform's timer dispatch
+  void Fire() {
+    if (OnTimer) OnTimer();
+  }  // for the platform's timer dispatch
 
  private:
   void Restart();

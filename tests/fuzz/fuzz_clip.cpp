@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Workspace workspace;
   static TMemoryBudget budget(std::uint64_t(64) << 20);
   const std::string source = workspace.folder + "/picture";
-  std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+  std::ofstream(source, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), std::streamsize(size));
 
   TMemoryAccount& account = ThreadMemoryAccount();
   account.Budget = &budget;
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
     image.WaitCursor = false;
     image.Gif().UseDelay = false;
-    account.Prepay = std::uint64_t(rect.Right - rect.Left) * std::uint64_t(rect.Bottom - rect.Top) * 4;
+    account.Prepay =
+        std::uint64_t(rect.Right - rect.Left) * std::uint64_t(rect.Bottom - rect.Top) * 4;
     ClipOneFile(image, source, rect, "");
   }
   ReturnThreadCredit();

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "fuzz_budget.h"
-#include "talpavcl/gif/moxgif.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "talpavcl/gif/moxgif.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   moxGIF gif(nullptr);

@@ -20,9 +20,9 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/select.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,8 +72,8 @@ class BatchCli : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("kivotra-cli-") + info->name() + "-" +
-                                         std::to_string(getpid()));
+    dir_ = fs::temp_directory_path() /
+           (std::string("kivotra-cli-") + info->name() + "-" + std::to_string(getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -215,7 +215,8 @@ struct Running {
 TEST_F(BatchCli, WritesEveryDepthAsTheSourceShowsIt) {
   const char* names[] = {"bits1", "bits4", "bits8", "bits24"};
   std::vector<std::string> args = {"-r", "0,0,12,6", "-o", In("out"), "--mkdir"};
-  for (const char* n : names) args.push_back(Copy(std::string(n) + ".bmp", std::string(n) + ".bmp"));
+  for (const char* n : names)
+    args.push_back(Copy(std::string(n) + ".bmp", std::string(n) + ".bmp"));
   const BatchResult run = Batch(args);
   ASSERT_EQ(run.exit, 0) << run.out << run.err;
   ASSERT_EQ(run.Lines().size(), 4u);
@@ -317,7 +318,8 @@ TEST_F(BatchCli, ReadsNamesFromStandardInput) {
   const BatchResult run = Batch({"-o", In("out"), "--mkdir", c, "-"}, a + "\r\n\n" + b + "\n");
   EXPECT_EQ(run.exit, 0) << run.err;
   EXPECT_EQ(run.Lines(), (std::vector<std::string>{"OK\t" + c, "OK\t" + a, "OK\t" + b}));
-  for (const char* out : {"out/a.bmp", "out/b.bmp", "out/c.bmp"}) EXPECT_TRUE(fs::exists(In(out))) << out;
+  for (const char* out : {"out/a.bmp", "out/b.bmp", "out/c.bmp"})
+    EXPECT_TRUE(fs::exists(In(out))) << out;
   // The default rectangle is 640 by 480, whatever the picture's size.
   const std::string written = ReadText(In("out/a.bmp"));
   ASSERT_GE(written.size(), 54u);
@@ -330,8 +332,8 @@ TEST_F(BatchCli, LeavesTheSourceAloneAndWritesBesideIt) {
   const std::string before = ReadText(bmp);
   const BatchResult run = Batch({"-r", "0,0,3,3", bmp, other});
   EXPECT_EQ(run.exit, 1);
-  EXPECT_EQ(run.Lines(),
-            (std::vector<std::string>{"NG\t" + bmp + "\toutput would replace the source", "OK\t" + other}));
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{
+                             "NG\t" + bmp + "\toutput would replace the source", "OK\t" + other}));
   EXPECT_EQ(ReadText(bmp), before);
   EXPECT_TRUE(fs::exists(In("other.bmp")));
 }
@@ -341,8 +343,9 @@ TEST_F(BatchCli, NoCutOutReplacesAnotherFileGiven) {
   const std::string before = ReadText(bmp);
   const BatchResult run = Batch({"-r", "0,0,3,3", dib, bmp});
   EXPECT_EQ(run.exit, 1);
-  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"NG\t" + dib + "\toutput would replace another file given",
-                                                   "NG\t" + bmp + "\toutput would replace the source"}));
+  EXPECT_EQ(run.Lines(),
+            (std::vector<std::string>{"NG\t" + dib + "\toutput would replace another file given",
+                                      "NG\t" + bmp + "\toutput would replace the source"}));
   EXPECT_EQ(ReadText(bmp), before);
 }
 
@@ -356,7 +359,8 @@ TEST_F(BatchCli, SameOutputNameIsKeptByTheFirstFile) {
     args.push_back(Copy("bits24.bmp", "a/p" + std::to_string(i) + ".bmp"));
     expected.push_back("OK\t" + args.back());
     args.push_back(Copy("bits1.bmp", "b/p" + std::to_string(i) + ".bmp"));
-    expected.push_back("NG\t" + args.back() + "\tanother file of this run has the same output name");
+    expected.push_back("NG\t" + args.back() +
+                       "\tanother file of this run has the same output name");
   }
   const BatchResult run = Batch(args);
   EXPECT_EQ(run.exit, 1) << run.err;
@@ -381,15 +385,17 @@ TEST_F(BatchCli, HelpAndVersion) {
 // A pipe in the list once hung the whole run; folders and devices are no
 // pictures either. None of them is opened.
 TEST_F(BatchCli, WhatIsNoRegularFileIsRefusedUnread) {
-  const std::string fifo = In("pipe.bmp"), folder = In("folder.gif"), good = Copy("bits8.bmp", "good.bmp");
+  const std::string fifo = In("pipe.bmp"), folder = In("folder.gif"),
+                    good = Copy("bits8.bmp", "good.bmp");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   fs::create_directories(folder);
   Running run({"-o", In("out"), "--mkdir", fifo, folder, "/dev/zero", good});
   EXPECT_EQ(run.Wait(10), 1);
   ASSERT_TRUE(run.ReadLines(4, 1));
-  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"NG\t" + fifo + "\tnot a regular file",
-                                                   "NG\t" + folder + "\tnot a regular file",
-                                                   "NG\t/dev/zero\tnot a regular file", "OK\t" + good}));
+  EXPECT_EQ(run.Lines(),
+            (std::vector<std::string>{"NG\t" + fifo + "\tnot a regular file",
+                                      "NG\t" + folder + "\tnot a regular file",
+                                      "NG\t/dev/zero\tnot a regular file", "OK\t" + good}));
 }
 
 // Letter case is the file system's: camera names are cut beside their source.
@@ -415,7 +421,8 @@ TEST_F(BatchCli, SignalsStopTheRunWithALinePerFile) {
     kill(run.pid, signal);
     EXPECT_TRUE(run.ReadLines(3, 5)) << signal;
     EXPECT_EQ(run.Wait(5), 128 + signal) << signal;
-    EXPECT_EQ(run.Lines(), (std::vector<std::string>{"OK\t" + a, "OK\t" + b, "NG\t" + c + "\tstopped"}))
+    EXPECT_EQ(run.Lines(),
+              (std::vector<std::string>{"OK\t" + a, "OK\t" + b, "NG\t" + c + "\tstopped"}))
         << signal;
     EXPECT_FALSE(fs::exists(In("out/c.bmp"))) << signal;
   }
@@ -438,7 +445,8 @@ TEST_F(BatchCli, ABrokenPipeStopsTheRunAndLeavesNoTemporaryFile) {
 // cannot get out (no one reads them), and its temporary files go with it.
 TEST_F(BatchCli, ASecondSignalEndsAtOnceLeavingNoTemporaryFile) {
   std::vector<std::string> args = {"-j", "2", "-r", "0,0,1999,1999", "-o", In("out"), "--mkdir"};
-  for (int i = 0; i < 200; ++i) args.push_back(Copy("bits24.bmp", std::string(120, 'n') + std::to_string(i) + ".bmp"));
+  for (int i = 0; i < 200; ++i)
+    args.push_back(Copy("bits24.bmp", std::string(120, 'n') + std::to_string(i) + ".bmp"));
   Running run(args);
   fcntl(run.out, F_SETPIPE_SZ, 4096);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -452,8 +460,8 @@ TEST_F(BatchCli, ASecondSignalEndsAtOnceLeavingNoTemporaryFile) {
 
 TEST_F(BatchCli, AFullStandardOutputIsAnError) {
   const std::string a = Copy("bits8.bmp", "a.bmp");
-  const std::string command = Quote(BatchExe()) + " -o " + Quote(In("out")) + " --mkdir " + Quote(a) +
-                              " >/dev/full 2>" + Quote(In("err.txt"));
+  const std::string command = Quote(BatchExe()) + " -o " + Quote(In("out")) + " --mkdir " +
+                              Quote(a) + " >/dev/full 2>" + Quote(In("err.txt"));
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_NE(WEXITSTATUS(status), 0);
@@ -464,10 +472,13 @@ TEST_F(BatchCli, AFullStandardOutputIsAnError) {
 TEST_F(BatchCli, NamesWithControlCharactersAreEscaped) {
   const std::string tab = Copy("bits8.bmp", "a\tb.bmp"), newline = Copy("bits8.bmp", "c\nd.bmp");
   const std::string backslash = Copy("bits8.bmp", "e\\f.bmp");
-  const BatchResult run = Batch({"-r", "0,0,3,3", "-o", In("out"), "--mkdir", tab, newline, backslash, In("g\x01.bmp")});
+  const BatchResult run = Batch(
+      {"-r", "0,0,3,3", "-o", In("out"), "--mkdir", tab, newline, backslash, In("g\x01.bmp")});
   EXPECT_EQ(run.exit, 1) << run.err;
-  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"OK\t" + In("a\\tb.bmp"), "OK\t" + In("c\\nd.bmp"),
-                                                   "OK\t" + In("e\\\\f.bmp"), "NG\t" + In("g\\x01.bmp") + "\tcannot be read"}));
+  EXPECT_EQ(run.Lines(),
+            (std::vector<std::string>{"OK\t" + In("a\\tb.bmp"), "OK\t" + In("c\\nd.bmp"),
+                                      "OK\t" + In("e\\\\f.bmp"),
+                                      "NG\t" + In("g\\x01.bmp") + "\tcannot be read"}));
   EXPECT_TRUE(fs::exists(In("out/a\tb.bmp")));
   EXPECT_NE(Batch({"--help"}).out.find("\\t"), std::string::npos);
 }
@@ -489,9 +500,26 @@ namespace {
 // A GIF of a few bytes whose logical screen is width x height: drawn, it
 // takes width x height x 4 bytes, all of them touched by the background fill.
 void WriteScreenOnlyGif(const std::string& name, int width, int height) {
-  const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', std::uint8_t(width), std::uint8_t(width >> 8),
-                                 std::uint8_t(height), std::uint8_t(height >> 8), 0x80, 1, 0,
-                                 0, 0, 0, 255, 255, 255, ';'};
+  const unsigned char bytes[] = {'G',
+                                 'I',
+                                 'F',
+                                 '8',
+                                 '9',
+                                 'a',
+                                 std::uint8_t(width),
+                                 std::uint8_t(width >> 8),
+                                 std::uint8_t(height),
+                                 std::uint8_t(height >> 8),
+                                 0x80,
+                                 1,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 255,
+                                 255,
+                                 255,
+                                 ';'};
   std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 }  // namespace
@@ -501,7 +529,8 @@ TEST_F(BatchCli, APictureLargerThanTheMemoryBudgetIsNG) {
   WriteScreenOnlyGif(In("bomb.gif"), 23170, 23170);
   const BatchResult run = Batch({"-m", "64M", "-o", In("out"), "--mkdir", In("bomb.gif")});
   EXPECT_EQ(run.exit, 1) << run.err;
-  EXPECT_EQ(run.out, "NG\t" + In("bomb.gif") + "\tneeds more memory than the memory budget (2050 MiB of 64 MiB)\n");
+  EXPECT_EQ(run.out, "NG\t" + In("bomb.gif") +
+                         "\tneeds more memory than the memory budget (2050 MiB of 64 MiB)\n");
   EXPECT_TRUE(fs::is_empty(In("out")));
   EXPECT_NE(Batch({"--help"}).out.find("-m SIZE"), std::string::npos);
   EXPECT_EQ(Batch({"-m", "lots", In("bomb.gif")}).exit, 2);
@@ -511,7 +540,8 @@ TEST_F(BatchCli, APictureLargerThanTheMemoryBudgetIsNG) {
 // Six 64 MB pictures at six workers within a budget of 150 MB: they take
 // turns, and all of them are cut.
 TEST_F(BatchCli, WorkersShareTheMemoryBudget) {
-  std::vector<std::string> args = {"-j", "6", "-m", "150M", "-r", "0,0,9,9", "-o", In("out"), "--mkdir"};
+  std::vector<std::string> args = {"-j",      "6",  "-m",      "150M",   "-r",
+                                   "0,0,9,9", "-o", In("out"), "--mkdir"};
   std::vector<std::string> expected;
   for (int i = 0; i < 6; ++i) {
     args.push_back(In("big" + std::to_string(i) + ".gif"));
@@ -539,7 +569,8 @@ TEST_F(BatchCli, PluginAndGVOptionsAreRefusedOffWindows) {
     const BatchResult run = Batch({option, In("x"), source});
     EXPECT_EQ(run.exit, 2) << option;
     EXPECT_EQ(run.out, "") << option;
-    EXPECT_NE(run.err.find(std::string(option) + " is for the Windows program"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::string(option) + " is for the Windows program"), std::string::npos)
+        << run.err;
   }
   EXPECT_NE(Batch({"--help"}).out.find("--plugins DIR"), std::string::npos);
 }

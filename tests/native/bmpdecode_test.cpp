@@ -71,8 +71,9 @@ TEST(BitmapDecoder, SurvivesQuestionableAndBadFiles) {
 
 TEST(BitmapDecoder, RefusesFilesThatCannotBeRight) {
   SKIP_WITHOUT_BMP_SUITE();
-  for (const char* name : {"b/badbitcount.bmp", "b/badplanes.bmp", "b/reallybig.bmp", "b/shortfile.bmp",
-                           "b/badwidth.bmp", "b/rletopdown.bmp", "b/badheadersize.bmp"}) {
+  for (const char* name :
+       {"b/badbitcount.bmp", "b/badplanes.bmp", "b/reallybig.bmp", "b/shortfile.bmp",
+        "b/badwidth.bmp", "b/rletopdown.bmp", "b/badheadersize.bmp"}) {
     SCOPED_TRACE(name);
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(kSuite + name, file));
@@ -106,7 +107,8 @@ std::vector<SyntheticCase> SyntheticCases() {
   cases.push_back({"more than 256 used colours", MakeBmp(used), {}});
   used.usedColors = 20;  // more than 4 bits can index, fewer than 256
   used.afterHeader = GreyEntries(20);
-  cases.push_back({"used colours beyond the depth", MakeBmp(used), {0, grey1, 5 * 0x010101, 15 * 0x010101}});
+  cases.push_back(
+      {"used colours beyond the depth", MakeBmp(used), {0, grey1, 5 * 0x010101, 15 * 0x010101}});
 
   BmpFields past = pal4;
   past.usedColors = 16;
@@ -119,14 +121,16 @@ std::vector<SyntheticCase> SyntheticCases() {
   rows.height = 2;
   rows.bitCount = 24;
   rows.pixels = {1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0};
-  cases.push_back({"last row without its padding", MakeBmp(rows),
+  cases.push_back({"last row without its padding",
+                   MakeBmp(rows),
                    {0x000100, 0x000200, 0x000300, 0x000001, 0x000002, 0x000003}});
   BmpFields shortRows = rows;
   shortRows.pixels.pop_back();
   cases.push_back({"pixel data one byte short", MakeBmp(shortRows), {}});
   BmpFields topDown = rows;
   topDown.height = -2;
-  cases.push_back({"negative height runs top-down", MakeBmp(topDown),
+  cases.push_back({"negative height runs top-down",
+                   MakeBmp(topDown),
                    {0x000001, 0x000002, 0x000003, 0x000100, 0x000200, 0x000300}});
   BmpFields minHeight = rows;
   minHeight.height = INT32_MIN;
@@ -150,19 +154,22 @@ std::vector<SyntheticCase> SyntheticCases() {
   rle.compression = 1;
   rle.usedColors = 4;
   rle.afterHeader = GreyEntries(4);
-  rle.afterHeader[0] = 9;  // index 0 is blue 9
-  rle.pixels = {2, 1,            // bottom row: two of colour 1
-                0, 2, 1, 1,      // delta right 1, up 1
+  rle.afterHeader[0] = 9;          // index 0 is blue 9
+  rle.pixels = {2, 1,              // bottom row: two of colour 1
+                0, 2, 1, 1,        // delta right 1, up 1
                 0, 3, 2, 3, 2, 0,  // absolute run 2 3 2, padded
-                0, 0,            // end of line
-                5, 3,            // top row: run longer than the row
+                0, 0,              // end of line
+                5, 3,              // top row: run longer than the row
                 0, 1};
   const std::uint32_t blue = 9;
-  cases.push_back({"RLE8 runs, delta and absolute", MakeBmp(rle),
-                   {grey3, grey3, grey3, grey3, blue, blue, blue, grey2, grey1, grey1, blue, blue}});
+  cases.push_back(
+      {"RLE8 runs, delta and absolute",
+       MakeBmp(rle),
+       {grey3, grey3, grey3, grey3, blue, blue, blue, grey2, grey1, grey1, blue, blue}});
   BmpFields cut = rle;
   cut.pixels = {2, 1, 0, 3, 2};  // absolute run cut by the end of the file
-  cases.push_back({"RLE8 stream ending inside a run", MakeBmp(cut),
+  cases.push_back({"RLE8 stream ending inside a run",
+                   MakeBmp(cut),
                    {blue, blue, blue, blue, blue, blue, blue, blue, grey1, grey1, grey2, blue}});
 
   BmpFields rle4 = rle;  // 5x1 RLE4
@@ -171,7 +178,8 @@ std::vector<SyntheticCase> SyntheticCases() {
   rle4.bitCount = 4;
   rle4.compression = 2;
   rle4.pixels = {3, 0x12, 0, 3, 0x30, 0, 0, 1};
-  cases.push_back({"RLE4 run and absolute nibbles", MakeBmp(rle4), {grey1, grey2, grey1, grey3, blue}});
+  cases.push_back(
+      {"RLE4 run and absolute nibbles", MakeBmp(rle4), {grey1, grey2, grey1, grey3, blue}});
 
   BmpFields fields;  // 16-bit 5-6-5 bit fields after a 40-byte header
   fields.width = 2;

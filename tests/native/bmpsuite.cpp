@@ -55,7 +55,8 @@ std::map<std::string, std::string> Manifest() {
   return m;
 }
 
-std::vector<std::string> FilesOf(const std::map<std::string, std::string>& manifest, const std::string& dir) {
+std::vector<std::string> FilesOf(const std::map<std::string, std::string>& manifest,
+                                 const std::string& dir) {
   std::vector<std::string> files;
   for (const auto& [bmp, ref] : manifest)
     if (bmp.rfind(dir + "/", 0) == 0) files.push_back(bmp);
@@ -74,4 +75,3 @@ int Difference(const TBitmap& bmp, const Ppm& ref) {
     }
   return worst;
 }
-

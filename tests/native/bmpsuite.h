@@ -24,7 +24,8 @@ bool ReadPpm(const std::string& name, Ppm& out);
 // bmp file (relative to the suite) -> reference ppm name
 std::map<std::string, std::string> Manifest();
 
-std::vector<std::string> FilesOf(const std::map<std::string, std::string>& manifest, const std::string& dir);
+std::vector<std::string> FilesOf(const std::map<std::string, std::string>& manifest,
+                                 const std::string& dir);
 
 // Largest channel difference from the reference, or -1 when the sizes differ.
 int Difference(const TBitmap& bmp, const Ppm& ref);

@@ -6,8 +6,8 @@
 #include "talpavcl/imageview/bmpwriter.h"
 
 #ifndef _WIN32
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 #endif
 
 namespace {
@@ -17,7 +17,8 @@ const int kAllDepths[] = {0, 1, 4, 8, 16, 24, 32};
 
 std::unique_ptr<TBitmap> Gradient(int width, int height) {
   std::vector<std::uint32_t> pixels(std::size_t(width) * height);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint32_t(i * 2654435761u) & 0xFFFFFF;
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = std::uint32_t(i * 2654435761u) & 0xFFFFFF;
   return MakeBitmap(width, height, pixels);
 }
 
@@ -49,7 +50,8 @@ TEST(SaveBitmapFileRefuses, AFolderThatDoesNotExist) {
   ScratchFolder folder;
   const std::string name = folder.File("missing") + "/out.bmp";
   auto picture = Gradient(5, 3);
-  for (int depth : kAllDepths) EXPECT_FALSE(SaveBitmapFile(name, *picture, depth, nullptr)) << depth;
+  for (int depth : kAllDepths)
+    EXPECT_FALSE(SaveBitmapFile(name, *picture, depth, nullptr)) << depth;
   EXPECT_TRUE(folder.Names().empty());
 }
 
@@ -59,7 +61,8 @@ TEST(SaveBitmapFileRefuses, ATargetThatIsAFolderLeavesNoTemporaryFile) {
   std::filesystem::create_directory(name);
   WriteBytes(name + "/inside", kEarlier);
   auto picture = Gradient(5, 3);
-  for (int depth : kAllDepths) EXPECT_FALSE(SaveBitmapFile(name, *picture, depth, nullptr)) << depth;
+  for (int depth : kAllDepths)
+    EXPECT_FALSE(SaveBitmapFile(name, *picture, depth, nullptr)) << depth;
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"taken.bmp"});
   EXPECT_EQ(ReadBytes(name + "/inside"), kEarlier);
 }

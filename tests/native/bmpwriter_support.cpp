@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder() {
   std::random_device random;
-  path_ = fs::temp_directory_path() / ("kivotra-test-" + std::to_string(random()) + std::to_string(random()));
+  path_ = fs::temp_directory_path() /
+          ("kivotra-test-" + std::to_string(random()) + std::to_string(random()));
   fs::create_directories(path_);
 }
 
@@ -21,12 +22,14 @@ ScratchFolder::~ScratchFolder() {
 
 std::vector<std::string> ScratchFolder::Names() const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(path_))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-std::unique_ptr<TBitmap> MakeBitmap(int width, int height, const std::vector<std::uint32_t>& pixels) {
+std::unique_ptr<TBitmap> MakeBitmap(int width, int height,
+                                    const std::vector<std::uint32_t>& pixels) {
   auto bitmap = std::make_unique<TBitmap>();
   bitmap->SetSize(width, height);
   for (int y = 0; y < height; ++y) {
@@ -78,7 +81,8 @@ int ExpectedEntry(std::uint32_t color, const std::vector<std::uint32_t>& entries
 
 std::vector<std::uint8_t> ReadBytes(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
 }
 
 void WriteBytes(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {

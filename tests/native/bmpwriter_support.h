@@ -23,7 +23,8 @@ class ScratchFolder {
 };
 
 // Colours are 0x00RRGGBB, as in bitmap memory; `pixels` runs top-down.
-std::unique_ptr<TBitmap> MakeBitmap(int width, int height, const std::vector<std::uint32_t>& pixels);
+std::unique_ptr<TBitmap> MakeBitmap(int width, int height,
+                                    const std::vector<std::uint32_t>& pixels);
 ColorTablePtr MakeTable(const std::vector<std::uint32_t>& colors);
 
 // `count` distinct random colours.
@@ -39,7 +40,9 @@ void WriteBytes(const std::string& fileName, const std::vector<std::uint8_t>& by
 struct BmpFile {
   std::vector<std::uint8_t> Bytes;
   explicit BmpFile(const std::string& fileName) : Bytes(ReadBytes(fileName)) {}
-  std::uint32_t U16(std::size_t at) const { return Bytes.at(at) | std::uint32_t(Bytes.at(at + 1)) << 8; }
+  std::uint32_t U16(std::size_t at) const {
+    return Bytes.at(at) | std::uint32_t(Bytes.at(at + 1)) << 8;
+  }
   std::uint32_t U32(std::size_t at) const { return U16(at) | U16(at + 2) << 16; }
   std::uint32_t PixelOffset() const { return U32(10); }
   int Depth() const { return int(U16(28)); }

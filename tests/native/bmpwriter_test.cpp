@@ -19,16 +19,11 @@ TEST(BitmapFileLayout, HeaderFieldsFollowDepthAndTable) {
     std::uint32_t offset, rowBytes, fileSize, colorsUsed;
   };
   const Case cases[] = {
-      {8, 10, 2, 256, 1078, 12, 1102, 0},
-      {8, 10, 2, 20, 134, 12, 158, 20},
-      {8, 10, 2, 300, 1078, 12, 1102, 0},
-      {4, 5, 1, 16, 118, 4, 122, 0},
-      {1, 33, 1, 4, 62, 8, 70, 0},
-      {1, 32, 3, 2, 62, 4, 74, 0},
-      {16, 3, 2, -1, 54, 8, 70, 0},
-      {24, 3, 2, -1, 54, 12, 78, 0},
-      {24, 3, 2, 256, 54, 12, 78, 0},
-      {32, 3, 2, -1, 54, 12, 78, 0},
+      {8, 10, 2, 256, 1078, 12, 1102, 0}, {8, 10, 2, 20, 134, 12, 158, 20},
+      {8, 10, 2, 300, 1078, 12, 1102, 0}, {4, 5, 1, 16, 118, 4, 122, 0},
+      {1, 33, 1, 4, 62, 8, 70, 0},        {1, 32, 3, 2, 62, 4, 74, 0},
+      {16, 3, 2, -1, 54, 8, 70, 0},       {24, 3, 2, -1, 54, 12, 78, 0},
+      {24, 3, 2, 256, 54, 12, 78, 0},     {32, 3, 2, -1, 54, 12, 78, 0},
       {0, 3, 2, 16, 54, 12, 78, 0},
   };
   ScratchFolder folder;
@@ -57,7 +52,8 @@ TEST(BitmapFileLayout, HeaderFieldsFollowDepthAndTable) {
     EXPECT_EQ(file.U32(42), 0u);
     EXPECT_EQ(file.ColorsUsed(), c.colorsUsed);
     EXPECT_EQ(file.U32(50), 0u);
-    for (std::uint32_t i = 0; 54 + 4 * i < c.offset; ++i) EXPECT_EQ(file.Entry(int(i)), colors[i]) << i;
+    for (std::uint32_t i = 0; 54 + 4 * i < c.offset; ++i)
+      EXPECT_EQ(file.Entry(int(i)), colors[i]) << i;
   }
 }
 
@@ -80,7 +76,8 @@ TEST(IndexedPixels, FourBitsPackTwoAPixelLeftHigh) {
   ASSERT_EQ(file.RowBytes(), 4u);
   const std::uint8_t expected[2][4] = {{0xA3, 0xF1, 0x70, 0x00}, {0x12, 0x34, 0x50, 0x00}};
   for (int row = 0; row < 2; ++row) {
-    for (int x = 0; x < 4; ++x) EXPECT_EQ(file.RowByte(row, x), expected[row][x]) << row << ',' << x;
+    for (int x = 0; x < 4; ++x)
+      EXPECT_EQ(file.RowByte(row, x), expected[row][x]) << row << ',' << x;
   }
 }
 
@@ -105,8 +102,10 @@ TEST(IndexedPixels, OneBitCollectsColoursFromTheBottomLeft) {
     EXPECT_EQ(file.PixelOffset(), 62u);
     for (int row = 0; row < 2; ++row) {
       std::uint32_t bits = 0;
-      for (int x = 0; x < 10; ++x) bits |= std::uint32_t(pixels[(1 - row) * 10 + x] == second) << (31 - x);
-      for (int i = 0; i < 4; ++i) EXPECT_EQ(file.RowByte(row, i), std::uint8_t(bits >> (24 - 8 * i))) << row;
+      for (int x = 0; x < 10; ++x)
+        bits |= std::uint32_t(pixels[(1 - row) * 10 + x] == second) << (31 - x);
+      for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(file.RowByte(row, i), std::uint8_t(bits >> (24 - 8 * i))) << row;
     }
   }
 }
@@ -134,7 +133,11 @@ TEST(IndexedPixels, ColoursBeyondTheEntriesGoToTheNearest) {
 
 TEST(IndexedPixels, EqualDistanceAndDuplicatesGoToTheEarlierEntry) {
   const std::uint32_t W = 0xFFFFFF;
-  struct Case { std::vector<std::uint32_t> entries; std::uint32_t color; int entry; };
+  struct Case {
+    std::vector<std::uint32_t> entries;
+    std::uint32_t color;
+    int entry;
+  };
   const Case cases[] = {
       // red 50, green 50: 5000 from red 100 and from green 100
       {{W, W, W, 0x640000, W, W, W, 0x006400}, 0x323200, 3},
@@ -180,13 +183,15 @@ TEST(ColorLookupCache, AgreesWithTheFullSearch) {
       std::uint32_t color = random() & 0xFFFFFF;
       if (i % 3 == 0) color = entries[random() % count];
       if (i % 3 == 1) color = entries[random() % count] ^ (random() & 0x070707);
-      ASSERT_EQ(lookup.Index(color), ExpectedEntry(color, entries)) << std::hex << color << " among " << count;
+      ASSERT_EQ(lookup.Index(color), ExpectedEntry(color, entries))
+          << std::hex << color << " among " << count;
     }
   }
 }
 
 TEST(DirectPixels, TwentyFourBitsPadEachRow) {
-  const std::vector<std::uint32_t> pixels = {0x010203, 0x040506, 0x070809, 0xA0B0C0, 0xD0E0F0, 0x112233};
+  const std::vector<std::uint32_t> pixels = {0x010203, 0x040506, 0x070809,
+                                             0xA0B0C0, 0xD0E0F0, 0x112233};
   auto bitmap = MakeBitmap(3, 2, pixels);
   ScratchFolder folder;
   const std::string name = folder.File("rgb.bmp");
@@ -214,12 +219,16 @@ TEST(DirectPixels, ThirtyTwoBitsAndTheOwnFormatClearTheFourthByte) {
     ASSERT_TRUE(SaveBitmapFile(name, *bitmap, depth, nullptr));
     const BmpFile file(name);
     ASSERT_EQ(file.RowBytes(), 12u);
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(file.U32(54 + 4 * std::size_t(x)), pixels[x] & 0xFFFFFF) << depth;
+    for (int x = 0; x < 3; ++x)
+      EXPECT_EQ(file.U32(54 + 4 * std::size_t(x)), pixels[x] & 0xFFFFFF) << depth;
   }
 }
 
 TEST(DirectPixels, SixteenBitsKeepTheTopFiveBitsOfEachChannel) {
-  struct Case { std::uint32_t color; std::uint16_t stored; };
+  struct Case {
+    std::uint32_t color;
+    std::uint16_t stored;
+  };
   const Case cases[] = {
       {0xFF0000, 0x7C00}, {0x00FF00, 0x03E0}, {0x0000FF, 0x001F}, {0xFFFFFF, 0x7FFF},
       {0x081018, 0x0443}, {0x070707, 0x0000}, {0x0F0F0F, 0x0421}, {0x80FF01, 0x43E0},
@@ -243,13 +252,21 @@ TEST(FindElement, FirstMatchWithinTheCount) {
   const std::uint32_t dwords[] = {5, 9, 7, 9};
   const std::uint16_t words[] = {5, 9, 7, 9};
   const std::uint8_t bytes[] = {5, 9, 7, 9};
-  struct Case { std::uint32_t value; std::size_t count; int index; };  // index -1: none
-  const Case cases[] = {{5, 0, -1}, {9, 4, 1}, {9, 1, -1}, {7, 3, 2}, {7, 2, -1}, {4, 4, -1}, {5, 1, 0}};
+  struct Case {
+    std::uint32_t value;
+    std::size_t count;
+    int index;
+  };  // index -1: none
+  const Case cases[] = {{5, 0, -1}, {9, 4, 1},  {9, 1, -1}, {7, 3, 2},
+                        {7, 2, -1}, {4, 4, -1}, {5, 1, 0}};
   for (const Case& c : cases) {
     auto at = [&](const auto* found, const auto* array) { return found ? int(found - array) : -1; };
-    EXPECT_EQ(at(FindDWord(dwords, c.value, c.count), dwords), c.index) << c.value << '/' << c.count;
-    EXPECT_EQ(at(FindWord(words, std::uint16_t(c.value), c.count), words), c.index) << c.value << '/' << c.count;
-    EXPECT_EQ(at(FindByte(bytes, std::uint8_t(c.value), c.count), bytes), c.index) << c.value << '/' << c.count;
+    EXPECT_EQ(at(FindDWord(dwords, c.value, c.count), dwords), c.index)
+        << c.value << '/' << c.count;
+    EXPECT_EQ(at(FindWord(words, std::uint16_t(c.value), c.count), words), c.index)
+        << c.value << '/' << c.count;
+    EXPECT_EQ(at(FindByte(bytes, std::uint8_t(c.value), c.count), bytes), c.index)
+        << c.value << '/' << c.count;
   }
 }
 

@@ -20,7 +20,8 @@ void UseDottedXorPen(TCanvas& c) {
 // A frame reaching past the bitmap shows exactly the part a bigger bitmap
 // would show there, dots in the same places.
 TEST(CanvasFrame, ClippedFrameKeepsTheDotRhythm) {
-  const TRect frames[] = {{-3, -2, 20, 30}, {2, -5, 6, 3}, {-4, 5, 3, 6}, {5, 1, 6, 40}, {-9, -9, 9, 9}};
+  const TRect frames[] = {
+      {-3, -2, 20, 30}, {2, -5, 6, 3}, {-4, 5, 3, 6}, {5, 1, 6, 40}, {-9, -9, 9, 9}};
   for (const TRect& f : frames) {
     TBitmap small, big;
     small.SetSize(8, 8);
@@ -34,7 +35,8 @@ TEST(CanvasFrame, ClippedFrameKeepsTheDotRhythm) {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         EXPECT_EQ(small.ScanLine(y)[x], big.ScanLine(y + 20)[x + 20])
-            << "frame " << f.Left << ',' << f.Top << ',' << f.Right << ',' << f.Bottom << " at " << x << ',' << y;
+            << "frame " << f.Left << ',' << f.Top << ',' << f.Right << ',' << f.Bottom << " at "
+            << x << ',' << y;
       }
     }
   }

@@ -27,7 +27,8 @@ int MagickDifference(const MagickPicture& got, const Ppm& ref) {
   TBitmap asBitmap;
   asBitmap.SetSize(got.Width, got.Height);
   for (int y = 0; y < got.Height; ++y)
-    for (int x = 0; x < got.Width; ++x) asBitmap.ScanLine(y)[x] = got.Pixels[std::size_t(y) * got.Width + x];
+    for (int x = 0; x < got.Width; ++x)
+      asBitmap.ScanLine(y)[x] = got.Pixels[std::size_t(y) * got.Width + x];
   return Difference(asBitmap, ref);
 }
 
@@ -57,7 +58,8 @@ TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
       const ColorTable* table = image.GetColorTable();
       ASSERT_NE(table, nullptr);
       const std::size_t entries = LoadLE32(&file[10]) - kFileHeaderSize - kInfoHeaderSize;
-      ASSERT_EQ(entries / 4, std::min<std::size_t>(table->Count(), std::size_t(1) << image.BitCount));
+      ASSERT_EQ(entries / 4,
+                std::min<std::size_t>(table->Count(), std::size_t(1) << image.BitCount));
       for (std::size_t i = 0; i < entries / 4; ++i) {
         const std::uint8_t* e = &file[kFileHeaderSize + kInfoHeaderSize + 4 * i];
         const ColorEntry& c = table->Entries[i];
@@ -85,14 +87,16 @@ TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
 // read back by our reader, and by ImageMagick where it is there.
 TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
   namespace fs = std::filesystem;
-  if (!fs::is_directory(kSuite + "q")) GTEST_SKIP() << "BMP conformance suite not found in " << kSuite;
+  if (!fs::is_directory(kSuite + "q"))
+    GTEST_SKIP() << "BMP conformance suite not found in " << kSuite;
   const std::string tempDir = testing::TempDir();
   const std::string folder = tempDir.substr(0, tempDir.size() - 1);
   std::set<int> depths;
   int accepted = 0, refused = 0;
   for (const char* kind : {"g", "q"}) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(kSuite + kind)) names.insert(entry.path().string());
+    for (const auto& entry : fs::directory_iterator(kSuite + kind))
+      names.insert(entry.path().string());
     for (const std::string& name : names) {
       SCOPED_TRACE(name);
       moxSuperImage image(nullptr);
@@ -115,7 +119,8 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       if (image.BitCount <= 8) {
         const ColorTable* table = image.GetColorTable();
         ASSERT_NE(table, nullptr);
-        ASSERT_EQ(format.PaletteCount, std::min<std::size_t>(table->Count(), std::size_t(1) << format.BitCount));
+        ASSERT_EQ(format.PaletteCount,
+                  std::min<std::size_t>(table->Count(), std::size_t(1) << format.BitCount));
         const std::uint8_t* e = file.data() + kFileHeaderSize + format.PaletteOffset;
         for (std::size_t i = 0; i < format.PaletteCount; ++i, e += 4) {
           const ColorEntry& c = table->Entries[i];
@@ -125,14 +130,17 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       // 5-5-5 and 5-6-5 pixels survive exactly; other 16-bit layouts are
       // written 5-5-5 and keep the top 5 bits of each channel.
       const bool exact = image.BitCount != 16 || name.find("rgb16-565") != std::string::npos ||
-                         name.find("rgb16.bmp") != std::string::npos || name.find("rgb16bfdef") != std::string::npos;
+                         name.find("rgb16.bmp") != std::string::npos ||
+                         name.find("rgb16bfdef") != std::string::npos;
       const int allowed = exact ? 0 : 7;
       auto worst = [&](const std::uint32_t* pixels) {
         int diff = 0;
         for (int y = 0; y < picture.Height(); ++y)
           for (int x = 0; x < picture.Width(); ++x) {
-            const std::uint32_t a = pixels[std::size_t(y) * picture.Width() + x], b = picture.ScanLine(y)[x];
-            for (int shift : {0, 8, 16}) diff = std::max(diff, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
+            const std::uint32_t a = pixels[std::size_t(y) * picture.Width() + x],
+                                b = picture.ScanLine(y)[x];
+            for (int shift : {0, 8, 16})
+              diff = std::max(diff, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
           }
         return diff;
       };
@@ -164,9 +172,10 @@ TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
   const std::string tempDir = testing::TempDir();
   const std::string folder = tempDir.substr(0, tempDir.size() - 1);
   int files = 0, withLocalColours = 0;
-  for (const char* name : {"static_nontransparent.gif", "static_transparent.gif", "animated_loop_interlaced.gif",
-                           "animated_transparent_frame_restoreprev_loop.gif",
-                           "animated_transparent_loop_frames_out_of_bounds.gif"}) {
+  for (const char* name :
+       {"static_nontransparent.gif", "static_transparent.gif", "animated_loop_interlaced.gif",
+        "animated_transparent_frame_restoreprev_loop.gif",
+        "animated_transparent_loop_frames_out_of_bounds.gif"}) {
     SCOPED_TRACE(name);
     moxSuperImage image(nullptr);
     image.Gif().UseDelay = false;
@@ -186,10 +195,12 @@ TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
     const std::size_t globalEntries = std::size_t(2) << (gif[10] & 7);
     std::set<std::uint32_t> global, shown;
     for (std::size_t i = 0; i < globalEntries; ++i)
-      global.insert((std::uint32_t(gif[13 + 3 * i]) << 16) | (gif[14 + 3 * i] << 8) | gif[15 + 3 * i]);
+      global.insert((std::uint32_t(gif[13 + 3 * i]) << 16) | (gif[14 + 3 * i] << 8) |
+                    gif[15 + 3 * i]);
     for (int y = 0; y < picture.Height(); ++y)
       for (int x = 0; x < picture.Width(); ++x) shown.insert(picture.ScanLine(y)[x] & 0xFFFFFF);
-    const bool onlyGlobalColours = std::includes(global.begin(), global.end(), shown.begin(), shown.end());
+    const bool onlyGlobalColours =
+        std::includes(global.begin(), global.end(), shown.begin(), shown.end());
     if (onlyGlobalColours) {
       // The file's own table, in its order.
       ASSERT_EQ(LoadLE32(&file[10]), kFileHeaderSize + kInfoHeaderSize + 4 * globalEntries);
@@ -209,7 +220,8 @@ TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
     int wrong = 0;
     for (int y = 0; y < back.Height; ++y)
       for (int x = 0; x < back.Width; ++x)
-        wrong += back.Pixels[std::size_t(y) * back.Width + x] != (picture.ScanLine(y)[x] & 0xFFFFFF);
+        wrong +=
+            back.Pixels[std::size_t(y) * back.Width + x] != (picture.ScanLine(y)[x] & 0xFFFFFF);
     EXPECT_EQ(wrong, 0);
     ++files;
   }

@@ -16,12 +16,12 @@ TEST(ClipListText, SplitsAtEveryKindOfBreak) {
       {"a", {"a"}},
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\rb\nc", {"a", "b", "c"}},
-      {"a\n\rb", {"a", "", "b"}},        // LF then CR: two breaks
-      {"a\r\n\r\nb", {"a", "", "b"}},    // the empty line between is a name
+      {"a\n\rb", {"a", "", "b"}},      // LF then CR: two breaks
+      {"a\r\n\r\nb", {"a", "", "b"}},  // the empty line between is a name
       {"\r\n", {""}},
       {"\n\n", {"", ""}},
-      {" a \t\r\n", {" a \t"}},          // not trimmed
-      {"a\r", {"a"}},                    // CR alone at the end is one break
+      {" a \t\r\n", {" a \t"}},  // not trimmed
+      {"a\r", {"a"}},            // CR alone at the end is one break
   };
   for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << '"' << c.text << '"';
 }

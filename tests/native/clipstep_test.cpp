@@ -30,7 +30,8 @@ struct NameCase {
 
 void ExpectNames(const std::vector<NameCase>& cases) {
   for (const NameCase& c : cases)
-    EXPECT_EQ(ClipOutputName(c.source, c.folder), c.expected) << c.source << " into '" << c.folder << "'";
+    EXPECT_EQ(ClipOutputName(c.source, c.folder), c.expected)
+        << c.source << " into '" << c.folder << "'";
 }
 
 std::vector<std::uint8_t> FileBytes(const fs::path& p) {
@@ -48,7 +49,7 @@ class TempDir {
   TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     path_ = fs::temp_directory_path() / (std::string("kivotra-clip-") + info->name() + "-" +
-                                          std::to_string(std::random_device{}()));
+                                         std::to_string(std::random_device{}()));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -65,7 +66,8 @@ class TempDir {
 void FillNumbered(TBitmap& bmp, int w, int h) {
   bmp.SetSize(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) bmp.ScanLine(y)[x] = 0xFF000000u | std::uint32_t(y * 4096 + x * 16 + 1);
+    for (int x = 0; x < w; ++x)
+      bmp.ScanLine(y)[x] = 0xFF000000u | std::uint32_t(y * 4096 + x * 16 + 1);
 }
 
 // Stands in for a reader: puts a numbered 24-bit picture into the control.
@@ -131,9 +133,10 @@ TEST(CutPicture, KeepsTheRectangleSizeAndIsBlackBeyondThePicture) {
   TBitmap picture;
   FillNumbered(picture, 5, 4);
   const moxRect rects[] = {
-      {1, 1, 3, 3},     {-2, -1, 3, 2},     {3, 2, 9, 7},          {-3, -3, 8, 7},
-      {6, 0, 9, 4},     {0, -5, 5, -1},     {-100, -100, -99, -99},
-      {INT32_MIN, INT32_MIN, INT32_MIN + 3, INT32_MIN + 2},
+      {1, 1, 3, 3},           {-2, -1, 3, 2},
+      {3, 2, 9, 7},           {-3, -3, 8, 7},
+      {6, 0, 9, 4},           {0, -5, 5, -1},
+      {-100, -100, -99, -99}, {INT32_MIN, INT32_MIN, INT32_MIN + 3, INT32_MIN + 2},
   };
   for (const moxRect& r : rects) {
     TBitmap cut;
@@ -145,7 +148,8 @@ TEST(CutPicture, KeepsTheRectangleSizeAndIsBlackBeyondThePicture) {
         const std::int64_t px = std::int64_t(r.Left) + x, py = std::int64_t(r.Top) + y;
         const bool inside = px >= 0 && py >= 0 && px < picture.Width() && py < picture.Height();
         const std::uint32_t expected = inside ? picture.ScanLine(int(py))[px] & 0xFFFFFF : 0;
-        ASSERT_EQ(cut.ScanLine(y)[x], expected) << "rect " << r.Left << "," << r.Top << " at " << x << "," << y;
+        ASSERT_EQ(cut.ScanLine(y)[x], expected)
+            << "rect " << r.Left << "," << r.Top << " at " << x << "," << y;
       }
     }
   }
@@ -173,8 +177,8 @@ TEST(ClipOneFile, WritesTheWholeRectangleEvenBeyondASmallPicture) {
   ASSERT_EQ(out.size(), pixels + 480 * rowBytes);
   // Rows are stored bottom first: the last row of the file is picture row 0.
   const std::uint8_t* top = &out[pixels + 479 * rowBytes];
-  EXPECT_EQ(top[0] | top[1] << 8 | top[2] << 16, 0x000001);     // (0, 0) of the picture
-  EXPECT_EQ(top[99 * 3] | top[99 * 3 + 1] << 8, 99 * 16 + 1);    // (99, 0)
+  EXPECT_EQ(top[0] | top[1] << 8 | top[2] << 16, 0x000001);    // (0, 0) of the picture
+  EXPECT_EQ(top[99 * 3] | top[99 * 3 + 1] << 8, 99 * 16 + 1);  // (99, 0)
   for (int x = 100; x < 640; ++x) ASSERT_EQ(top[x * 3] | top[x * 3 + 1] | top[x * 3 + 2], 0) << x;
   const std::uint8_t* bottom = &out[pixels];
   for (std::size_t i = 0; i < rowBytes; ++i) ASSERT_EQ(bottom[i], 0) << i;
@@ -186,7 +190,8 @@ TEST(ClipOneFile, EmptyRectangleWritesNothing) {
   // Left 10 with right shown as 9 and 8, and the same for the height.
   const moxRect rects[] = {{10, 0, 10, 480}, {10, 0, 9, 480}, {0, 5, 640, 5}, {0, 5, 640, 4}};
   for (const moxRect& r : rects) {
-    EXPECT_EQ(ClipOneFile(image, dir / "a.png", r, "", PictureHooks(image, 100, 50)), ClipOutcome::EmptyRect);
+    EXPECT_EQ(ClipOneFile(image, dir / "a.png", r, "", PictureHooks(image, 100, 50)),
+              ClipOutcome::EmptyRect);
     EXPECT_FALSE(fs::exists(dir / "a.bmp"));
   }
 }
@@ -207,7 +212,8 @@ TEST(ClipOneFile, NeverReplacesAnotherFileOfTheRun) {
   const ClipRun run(listed);
   const ClipHooks hooks = PictureHooks(image, 10, 10);
 #ifdef _WIN32
-  EXPECT_EQ(run.ClipFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::ReplacesListed);
+  EXPECT_EQ(run.ClipFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks),
+            ClipOutcome::ReplacesListed);
 #else
   // Letter case is the file system's: a.bmp is another file than A.BMP.
   EXPECT_EQ(run.ClipFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::OK);
@@ -215,7 +221,8 @@ TEST(ClipOneFile, NeverReplacesAnotherFileOfTheRun) {
 #endif
   EXPECT_EQ(FileBytes(dir / "A.BMP"), std::vector<std::uint8_t>(content.begin(), content.end()));
 #ifndef _WIN32
-  EXPECT_EQ(run.ClipFile(image, dir / "link/c.tif", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::ReplacesListed);
+  EXPECT_EQ(run.ClipFile(image, dir / "link/c.tif", moxRect(0, 0, 8, 8), "", hooks),
+            ClipOutcome::ReplacesListed);
   EXPECT_EQ(FileBytes(dir / "c.bmp"), std::vector<std::uint8_t>(content.begin(), content.end()));
 #endif
   // A name no listed file has is written as usual.
@@ -227,7 +234,9 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
   TempDir dir;
   moxImage image(nullptr);
   const std::string content = "BM not really a picture, but the source all the same";
-  struct Case { std::string source, folder; };
+  struct Case {
+    std::string source, folder;
+  };
   std::vector<Case> cases = {{dir / "pic.bmp", ""}};
 #ifdef _WIN32
   cases.push_back({dir / "PIC2.BMP", ""});
@@ -242,16 +251,18 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
   cases.push_back({dir / "link/photo.bmp", dir.path().string()});
 #endif
   for (const Case& c : cases) {
-    EXPECT_EQ(ClipOneFile(image, c.source, moxRect(0, 0, 8, 8), c.folder, PictureHooks(image, 10, 10)),
-              ClipOutcome::SameAsSource)
+    EXPECT_EQ(
+        ClipOneFile(image, c.source, moxRect(0, 0, 8, 8), c.folder, PictureHooks(image, 10, 10)),
+        ClipOutcome::SameAsSource)
         << c.source << " into '" << c.folder << "'";
     const std::vector<std::uint8_t> after = FileBytes(c.source);
     EXPECT_EQ(std::string(after.begin(), after.end()), content) << c.source;
   }
 #ifndef _WIN32
   // Where the file system tells letter case apart, PIC2.bmp is a file of its own.
-  EXPECT_EQ(ClipOneFile(image, dir / "PIC2.BMP", moxRect(0, 0, 8, 8), "", PictureHooks(image, 10, 10)),
-            ClipOutcome::OK);
+  EXPECT_EQ(
+      ClipOneFile(image, dir / "PIC2.BMP", moxRect(0, 0, 8, 8), "", PictureHooks(image, 10, 10)),
+      ClipOutcome::OK);
   EXPECT_TRUE(fs::exists(dir / "PIC2.bmp"));
   const std::vector<std::uint8_t> after = FileBytes(dir / "PIC2.BMP");
   EXPECT_EQ(std::string(after.begin(), after.end()), content);
@@ -272,8 +283,9 @@ TEST(ClipOneFile, ReportsEachFailingStepAndWritesNothing) {
   throwing.Load = [](const std::string&) -> bool { throw EInvalidGraphic("broken"); };
   EXPECT_EQ(ClipOneFile(image, source, rect, "", throwing), ClipOutcome::LoadFailed);
 
-  EXPECT_EQ(ClipOneFile(image, source, moxRect(0, 0, 100000, 100000), "", PictureHooks(image, 10, 10)),
-            ClipOutcome::CutFailed);
+  EXPECT_EQ(
+      ClipOneFile(image, source, moxRect(0, 0, 100000, 100000), "", PictureHooks(image, 10, 10)),
+      ClipOutcome::CutFailed);
 
   ClipHooks cancelled = PictureHooks(image, 10, 10);
   int pauses = 0;
@@ -300,14 +312,17 @@ TEST(ClipOneFile, LoadsThroughTheControlAndKeepsTheSourceDepth) {
     const std::vector<std::uint8_t> source = FileBytes(fixtures + name + ".bmp");
     ASSERT_GE(source.size(), 54u) << name;
     const moxRect whole(0, 0, Le32(source, 18), Le32(source, 22));
-    EXPECT_EQ(ClipOneFile(image, fixtures + name + ".bmp", whole, dir.path().string()), ClipOutcome::OK) << name;
+    EXPECT_EQ(ClipOneFile(image, fixtures + name + ".bmp", whole, dir.path().string()),
+              ClipOutcome::OK)
+        << name;
     const std::vector<std::uint8_t> out = FileBytes(dir / (std::string(name) + ".bmp"));
     ASSERT_GE(out.size(), 54u) << name;
     EXPECT_EQ(Le16(out, 28), Le16(source, 28)) << name;
     EXPECT_EQ(Le32(out, 18), Le32(source, 18)) << name;
     EXPECT_EQ(Le32(out, 22), Le32(source, 22)) << name;
   }
-  EXPECT_EQ(ClipOneFile(image, dir / "nothing-here.bmp", moxRect(0, 0, 4, 4), ""), ClipOutcome::LoadFailed);
+  EXPECT_EQ(ClipOneFile(image, dir / "nothing-here.bmp", moxRect(0, 0, 4, 4), ""),
+            ClipOutcome::LoadFailed);
 }
 
 TEST(ClipRun, RectangleCheckLetsWidthsDownToMinusOneThrough) {
@@ -315,8 +330,12 @@ TEST(ClipRun, RectangleCheckLetsWidthsDownToMinusOneThrough) {
     moxRect rect;
     bool accepted;
   } cases[] = {
-      {moxRect(0, 0, 640, 480), true}, {moxRect(10, 0, 10, 5), true},   {moxRect(10, 0, 9, 5), true},
-      {moxRect(10, 0, 8, 5), false},   {moxRect(0, 10, 5, 9), true},    {moxRect(0, 10, 5, 8), false},
+      {moxRect(0, 0, 640, 480), true},
+      {moxRect(10, 0, 10, 5), true},
+      {moxRect(10, 0, 9, 5), true},
+      {moxRect(10, 0, 8, 5), false},
+      {moxRect(0, 10, 5, 9), true},
+      {moxRect(0, 10, 5, 8), false},
       {moxRect(INT32_MAX, 0, INT32_MIN, 1), false},
   };
   for (const Case& c : cases)
@@ -378,12 +397,14 @@ TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
   const std::string twoName = dir / "two.bmp", sixName = dir / "six.bmp";
   for (const auto& [name, fields] : {std::pair{twoName, two}, std::pair{sixName, six}}) {
     const std::vector<std::uint8_t> bytes = MakeBmp(fields);
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   moxImage image(nullptr);
   ASSERT_TRUE(image.LoadFile(twoName));
   EXPECT_EQ(image.BitCount, 2);
-  ASSERT_EQ(ClipOneFile(image, twoName, moxRect(0, 0, 5, 1), folder + "/out"), ClipOutcome::WriteFailed);
+  ASSERT_EQ(ClipOneFile(image, twoName, moxRect(0, 0, 5, 1), folder + "/out"),
+            ClipOutcome::WriteFailed);
   fs::create_directory(dir / "out");
   ASSERT_EQ(ClipOneFile(image, twoName, moxRect(0, 0, 5, 1), folder + "/out"), ClipOutcome::OK);
   std::vector<std::uint8_t> file = FileBytes(dir / "out/two.bmp");
@@ -391,7 +412,8 @@ TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
   EXPECT_EQ(Le16(file, 28), 4);
   EXPECT_EQ(Le32(file, 46), 4);  // colours used
   EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 54, file.begin() + 70), two.afterHeader);
-  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 70, file.end()), (std::vector<std::uint8_t>{0x32, 0x10, 0x30, 0}));
+  EXPECT_EQ(std::vector<std::uint8_t>(file.begin() + 70, file.end()),
+            (std::vector<std::uint8_t>{0x32, 0x10, 0x30, 0}));
 
   ASSERT_TRUE(image.LoadFile(sixName));
   EXPECT_EQ(image.BitCount, 16);
@@ -410,11 +432,13 @@ TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
   six.compression = 0;
   six.afterHeader.clear();
   const std::vector<std::uint8_t> bytes = MakeBmp(six);
-  std::ofstream(sixName, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(sixName, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   ASSERT_TRUE(image.LoadFile(sixName));
   ASSERT_EQ(ClipOneFile(image, sixName, moxRect(0, 0, 3, 1), folder + "/out"), ClipOutcome::OK);
   file = FileBytes(dir / "out/six.bmp");
   EXPECT_EQ(Le32(file, 30), 0);
   EXPECT_EQ(Le32(file, 10), 54);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(Le16(file, 54 + 2 * std::size_t(i)), words[i] & 0x7FFF) << i;
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(Le16(file, 54 + 2 * std::size_t(i)), words[i] & 0x7FFF) << i;
 }

@@ -31,7 +31,7 @@ struct Case {
   std::uint16_t bitCount;
   std::uint32_t usedColors;
   int storedEntries;
-  int cutBytes;         // bytes withheld from the end of the block
+  int cutBytes;          // bytes withheld from the end of the block
   std::size_t expected;  // 0: no table
 };
 

@@ -16,9 +16,9 @@ inline bool HasConformanceSet(const std::string& set) {
   return std::ifstream(ConformanceSet(set) + "README.md").good();
 }
 
-#define SKIP_WITHOUT_CONFORMANCE_SET(set)                                                    \
-  do {                                                                                       \
-    if (!HasConformanceSet(set))                                                             \
-      GTEST_SKIP() << "conformance set " << (set) << " not found in " << ConformanceSet(set) \
+#define SKIP_WITHOUT_CONFORMANCE_SET(set)                                                     \
+  do {                                                                                        \
+    if (!HasConformanceSet(set))                                                              \
+      GTEST_SKIP() << "conformance set " << (set) << " not found in " << ConformanceSet(set)  \
                    << " (configure with -DKIVOTRA_CONFORMANCE_DIR=FOLDER to give its place)"; \
   } while (0)

@@ -51,7 +51,9 @@ class UnicodeFolder : public testing::Test {
     }
     RemoveDirectoryW(folder_.c_str());
   }
-  std::string Path(const std::wstring& name) const { return FileNameFromWide(folder_ + L"\\" + name); }
+  std::string Path(const std::wstring& name) const {
+    return FileNameFromWide(folder_ + L"\\" + name);
+  }
   bool Exists(const std::wstring& name) const {
     return GetFileAttributesW((folder_ + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
   }

@@ -86,7 +86,8 @@ Bytes SubBlocks(const Bytes& data, const std::vector<int>& sizes) {
   Bytes out;
   std::size_t pos = 0, k = 0;
   while (pos < data.size()) {
-    const std::size_t n = std::min<std::size_t>(std::size_t(sizes[k++ % sizes.size()]), data.size() - pos);
+    const std::size_t n =
+        std::min<std::size_t>(std::size_t(sizes[k++ % sizes.size()]), data.size() - pos);
     out.push_back(std::uint8_t(n));
     out.insert(out.end(), data.begin() + long(pos), data.begin() + long(pos + n));
     pos += n;
@@ -104,8 +105,8 @@ Bytes InterlaceOrder(const Bytes& pixels, int width, int height) {
   return out;
 }
 
-GifBuilder::GifBuilder(int width, int height, const std::vector<Rgb>& globalTable, int backgroundIndex,
-                       const char* signature) {
+GifBuilder::GifBuilder(int width, int height, const std::vector<Rgb>& globalTable,
+                       int backgroundIndex, const char* signature) {
   data_.assign(signature, signature + 6);
   Word(width);
   Word(height);
@@ -132,7 +133,8 @@ void GifBuilder::Table(const std::vector<Rgb>& table) {
   }
 }
 
-GifBuilder& GifBuilder::GraphicControl(int disposal, int delay, int transparentIndex, bool userInput) {
+GifBuilder& GifBuilder::GraphicControl(int disposal, int delay, int transparentIndex,
+                                       bool userInput) {
   const int packed = (disposal << 2) | (userInput ? 2 : 0) | (transparentIndex >= 0 ? 1 : 0);
   data_.insert(data_.end(), {0x21, 0xF9, 4, std::uint8_t(packed)});
   Word(delay);
@@ -142,12 +144,14 @@ GifBuilder& GifBuilder::GraphicControl(int disposal, int delay, int transparentI
 
 GifBuilder& GifBuilder::Image(int left, int top, int width, int height, const Bytes& pixels,
                               const ImageOptions& options) {
-  const Bytes packed = PackCodes(LzwCodes(pixels, options.minCodeSize, options.lzw), options.minCodeSize);
-  return ImageData(left, top, width, height, options.minCodeSize, SubBlocks(packed, options.subBlockSizes), options);
+  const Bytes packed =
+      PackCodes(LzwCodes(pixels, options.minCodeSize, options.lzw), options.minCodeSize);
+  return ImageData(left, top, width, height, options.minCodeSize,
+                   SubBlocks(packed, options.subBlockSizes), options);
 }
 
-GifBuilder& GifBuilder::ImageData(int left, int top, int width, int height, int minCodeSize, const Bytes& subBlocks,
-                                  const ImageOptions& options) {
+GifBuilder& GifBuilder::ImageData(int left, int top, int width, int height, int minCodeSize,
+                                  const Bytes& subBlocks, const ImageOptions& options) {
   data_.push_back(0x2C);
   Word(left);
   Word(top);
@@ -155,7 +159,8 @@ GifBuilder& GifBuilder::ImageData(int left, int top, int width, int height, int 
   Word(height);
   int size = 0;
   while ((2 << size) < int(options.localTable.size())) ++size;
-  data_.push_back(std::uint8_t((options.localTable.empty() ? 0 : 0x80 | size) | (options.interlaced ? 0x40 : 0)));
+  data_.push_back(std::uint8_t((options.localTable.empty() ? 0 : 0x80 | size) |
+                               (options.interlaced ? 0x40 : 0)));
   Table(options.localTable);
   data_.push_back(std::uint8_t(minCodeSize));
   data_.insert(data_.end(), subBlocks.begin(), subBlocks.end());
@@ -183,15 +188,16 @@ GifBuilder& GifBuilder::Application(const std::string& identifier, const std::ve
   return *this;
 }
 
-GifBuilder& GifBuilder::PlainText(int left, int top, int gridWidth, int gridHeight, int cellWidth, int cellHeight,
-                                  int foreground, int background, const std::vector<std::string>& text) {
+GifBuilder& GifBuilder::PlainText(int left, int top, int gridWidth, int gridHeight, int cellWidth,
+                                  int cellHeight, int foreground, int background,
+                                  const std::vector<std::string>& text) {
   data_.insert(data_.end(), {0x21, 0x01, 12});
   Word(left);
   Word(top);
   Word(gridWidth);
   Word(gridHeight);
-  data_.insert(data_.end(), {std::uint8_t(cellWidth), std::uint8_t(cellHeight), std::uint8_t(foreground),
-                             std::uint8_t(background)});
+  data_.insert(data_.end(), {std::uint8_t(cellWidth), std::uint8_t(cellHeight),
+                             std::uint8_t(foreground), std::uint8_t(background)});
   for (const std::string& t : text) {
     data_.push_back(std::uint8_t(t.size()));
     data_.insert(data_.end(), t.begin(), t.end());
@@ -215,7 +221,9 @@ void Picture::Fill(int left, int top, int right, int bottom, std::uint32_t p) {
     for (int x = std::max(left, 0); x < std::min(right, width); ++x) at(x, y) = p;
 }
 
-std::uint32_t PixelOf(const Rgb& c) { return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b; }
+std::uint32_t PixelOf(const Rgb& c) {
+  return (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+}
 
 void LoadGif(const Bytes& data, TBitmap& bitmap, moxGIF& gif) {
   TMemoryStream stream(data.data(), data.size());
@@ -230,22 +238,23 @@ void LoadGif(const Bytes& data, TBitmap& bitmap) {
 
 Picture PictureOf(const TBitmap& bitmap) {
   Picture p(bitmap.Width(), bitmap.Height(), 0);
-  if (!p.pixels.empty()) std::copy(bitmap.Bits(), bitmap.Bits() + p.pixels.size(), p.pixels.begin());
+  if (!p.pixels.empty())
+    std::copy(bitmap.Bits(), bitmap.Bits() + p.pixels.size(), p.pixels.begin());
   return p;
 }
 
 std::string Difference(const Picture& expected, const Picture& actual) {
   char text[160];
   if (expected.width != actual.width || expected.height != actual.height) {
-    std::snprintf(text, sizeof text, "size %dx%d, expected %dx%d", actual.width, actual.height, expected.width,
-                  expected.height);
+    std::snprintf(text, sizeof text, "size %dx%d, expected %dx%d", actual.width, actual.height,
+                  expected.width, expected.height);
     return text;
   }
   for (int y = 0; y < expected.height; ++y)
     for (int x = 0; x < expected.width; ++x)
       if (expected.at(x, y) != actual.at(x, y)) {
-        std::snprintf(text, sizeof text, "pixel (%d, %d) is %06X, expected %06X", x, y, unsigned(actual.at(x, y)),
-                      unsigned(expected.at(x, y)));
+        std::snprintf(text, sizeof text, "pixel (%d, %d) is %06X, expected %06X", x, y,
+                      unsigned(actual.at(x, y)), unsigned(expected.at(x, y)));
         return text;
       }
   return "";

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "talpavcl/gif/moxgif.h"
 #include "platform/bitmap.h"
+#include "talpavcl/gif/moxgif.h"
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -47,15 +47,18 @@ class GifBuilder {
   GifBuilder(int width, int height, const std::vector<Rgb>& globalTable, int backgroundIndex = 0,
              const char* signature = "GIF89a");
 
-  GifBuilder& GraphicControl(int disposal, int delay, int transparentIndex = -1, bool userInput = false);
-  GifBuilder& Image(int left, int top, int width, int height, const Bytes& pixels, const ImageOptions& options = {});
+  GifBuilder& GraphicControl(int disposal, int delay, int transparentIndex = -1,
+                             bool userInput = false);
+  GifBuilder& Image(int left, int top, int width, int height, const Bytes& pixels,
+                    const ImageOptions& options = {});
   // An image whose data is the given minimum code size byte and data bytes.
-  GifBuilder& ImageData(int left, int top, int width, int height, int minCodeSize, const Bytes& subBlocks,
-                        const ImageOptions& options = {});
+  GifBuilder& ImageData(int left, int top, int width, int height, int minCodeSize,
+                        const Bytes& subBlocks, const ImageOptions& options = {});
   GifBuilder& Comment(const std::vector<std::string>& parts);
   GifBuilder& Application(const std::string& identifier, const std::vector<Bytes>& data);
-  GifBuilder& PlainText(int left, int top, int gridWidth, int gridHeight, int cellWidth, int cellHeight,
-                        int foreground, int background, const std::vector<std::string>& text);
+  GifBuilder& PlainText(int left, int top, int gridWidth, int gridHeight, int cellWidth,
+                        int cellHeight, int foreground, int background,
+                        const std::vector<std::string>& text);
   GifBuilder& Raw(const Bytes& bytes);
   GifBuilder& Trailer();
 
@@ -72,7 +75,8 @@ struct Picture {
   int width = 0, height = 0;
   std::vector<std::uint32_t> pixels;
   Picture() = default;
-  Picture(int w, int h, std::uint32_t fill) : width(w), height(h), pixels(std::size_t(w) * h, fill) {}
+  Picture(int w, int h, std::uint32_t fill)
+      : width(w), height(h), pixels(std::size_t(w) * h, fill) {}
   std::uint32_t& at(int x, int y) { return pixels[std::size_t(y) * width + x]; }
   std::uint32_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
   void Fill(int left, int top, int right, int bottom, std::uint32_t p);

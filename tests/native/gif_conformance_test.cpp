@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "talpavcl/gif/moxgif.h"
 #include "conformance.h"
 #include "gif_builder.h"
 #include "platform/streams.h"
+#include "talpavcl/gif/moxgif.h"
 
 namespace {
 
@@ -93,14 +93,17 @@ TEST_P(Conformance, DecodesToTheLastFrameAfterItsDisposal) {
   // What each frame leaves for the next one, from the frames as shown.
   Picture before;
   for (std::size_t k = 0; k < layout.frames.size(); ++k) {
-    const std::string pam = layout.frames.size() == 1 ? name + ".pam" : name + "-" + std::to_string(k) + ".pam";
+    const std::string pam =
+        layout.frames.size() == 1 ? name + ".pam" : name + "-" + std::to_string(k) + ".pam";
     Picture shown = ReadPam(kSuite + "frames/" + pam, layout.background);
     if (k == 0) before = Picture(shown.width, shown.height, layout.background);
     const Frame& f = layout.frames[k];
-    if (f.disposal == 2) shown.Fill(f.left, f.top, f.left + f.width, f.top + f.height, layout.background);
+    if (f.disposal == 2)
+      shown.Fill(f.left, f.top, f.left + f.width, f.top + f.height, layout.background);
     if (f.disposal == 3)
       for (int y = f.top; y < std::min(f.top + f.height, shown.height); ++y)
-        for (int x = f.left; x < std::min(f.left + f.width, shown.width); ++x) shown.at(x, y) = before.at(x, y);
+        for (int x = f.left; x < std::min(f.left + f.width, shown.width); ++x)
+          shown.at(x, y) = before.at(x, y);
     before = shown;
   }
 
@@ -112,14 +115,16 @@ TEST_P(Conformance, DecodesToTheLastFrameAfterItsDisposal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GifSuite, Conformance,
-                         ::testing::Values("animated_loop", "animated_loop_interlaced", "animated_loop_variable_delay",
-                                           "animated_noloop", "animated_transparent_firstframerestoreprev_loop",
+                         ::testing::Values("animated_loop", "animated_loop_interlaced",
+                                           "animated_loop_variable_delay", "animated_noloop",
+                                           "animated_transparent_firstframerestoreprev_loop",
                                            "animated_transparent_frame_norestore_loop",
                                            "animated_transparent_frame_restorebackground_loop",
-                                           "animated_transparent_frame_restoreprev_loop", "animated_transparent_loop",
+                                           "animated_transparent_frame_restoreprev_loop",
+                                           "animated_transparent_loop",
                                            "animated_transparent_loop_frames_out_of_bounds",
-                                           "animated_transparent_restoreprev_loop", "static_nontransparent",
-                                           "static_transparent"),
+                                           "animated_transparent_restoreprev_loop",
+                                           "static_nontransparent", "static_transparent"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

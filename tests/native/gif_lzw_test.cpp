@@ -3,9 +3,9 @@
 
 #include <random>
 
-#include "talpavcl/gif/moxgif.h"
 #include "gif_builder.h"
 #include "platform/exceptions.h"
+#include "talpavcl/gif/moxgif.h"
 
 namespace {
 
@@ -56,7 +56,9 @@ TEST_P(RoundTrip, DecodesThePixelsEncoded) {
   gif.Image(1, 1, c.width, c.height, stream, options).Trailer();
   TBitmap bitmap;
   LoadGif(gif.Data(), bitmap);
-  EXPECT_EQ(Difference(Expected(c.width + 3, c.height + 2, 1, 1, c.width, c.height, pixels), PictureOf(bitmap)), "");
+  EXPECT_EQ(Difference(Expected(c.width + 3, c.height + 2, 1, 1, c.width, c.height, pixels),
+                       PictureOf(bitmap)),
+            "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,11 +128,12 @@ TEST_P(ImpossibleCode, RaisesInvalidImageKeepingRowsDrawnBefore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Gif, ImpossibleCode,
-    ::testing::Values(BadCodes{"FirstCodeAfterClearNotInTable", {4, 6, 5}, {}},
-                      BadCodes{"FirstCodeWithoutClearNotInTable", {7, 1, 5}, {}},
-                      BadCodes{"FirstCodeAfterLaterClearNotInTable", {4, 2, 3, 4, 6, 5}, {2, 3}},
-                      // The previous string and its first pixel are drawn before the code is refused.
-                      BadCodes{"CodeAboveNextFreeCode", {4, 1, 7, 5}, {1, 1}}),
+    ::testing::Values(
+        BadCodes{"FirstCodeAfterClearNotInTable", {4, 6, 5}, {}},
+        BadCodes{"FirstCodeWithoutClearNotInTable", {7, 1, 5}, {}},
+        BadCodes{"FirstCodeAfterLaterClearNotInTable", {4, 2, 3, 4, 6, 5}, {2, 3}},
+        // The previous string and its first pixel are drawn before the code is refused.
+        BadCodes{"CodeAboveNextFreeCode", {4, 1, 7, 5}, {1, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifCodes, MinimumCodeSizeAbove11IsRefused) {
@@ -163,7 +166,8 @@ TEST_P(DataLength, DrawsCompleteRowsThenThePartialRowAsItsBufferHoldsIt) {
   LoadGif(gif.Data(), bitmap);
   Picture expected(4, 4, kBackground);
   for (int i = 0; i < 12; ++i)
-    if (c.expected[std::size_t(i)] != 255) expected.at(i % 4, i / 4) = PixelOf(kColors[c.expected[std::size_t(i)]]);
+    if (c.expected[std::size_t(i)] != 255)
+      expected.at(i % 4, i / 4) = PixelOf(kColors[c.expected[std::size_t(i)]]);
   EXPECT_EQ(Difference(expected, PictureOf(bitmap)), "");
 }
 
@@ -173,12 +177,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ShortData{"EndsMidRow", {1, 2, 3, 4, 5, 6}, true, -1, {1, 2, 3, 4, 5, 6, 3, 4, _, _, _, _}},
         // Eight 4-bit codes: the data ends on a byte boundary, no padding bits form a code.
-        ShortData{"CodesRunOutMidRow", {1, 2, 3, 4, 5, 6, 7}, false, -1, {1, 2, 3, 4, 5, 6, 7, 4, _, _, _, _}},
+        ShortData{"CodesRunOutMidRow",
+                  {1, 2, 3, 4, 5, 6, 7},
+                  false,
+                  -1,
+                  {1, 2, 3, 4, 5, 6, 7, 4, _, _, _, _}},
         ShortData{"EndsInFirstRow", {6, 7}, true, -1, {6, 7, 0, 0, _, _, _, _, _, _, _, _}},
         // Transparency holds for whole rows only; the partial row is a plain copy.
-        ShortData{"PartialRowIgnoresTransparency", {1, 3, 2, 3, 5, 6}, true, 3, {1, _, 2, _, 5, 6, 2, 3, _, _, _, _}},
+        ShortData{"PartialRowIgnoresTransparency",
+                  {1, 3, 2, 3, 5, 6},
+                  true,
+                  3,
+                  {1, _, 2, _, 5, 6, 2, 3, _, _, _, _}},
         // Pixels past the last row are decoded and dropped (row 3 of the screen stays).
-        ShortData{"SurplusPixelsDropped", Bytes(20, 5), true, -1, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}}),
+        ShortData{
+            "SurplusPixelsDropped", Bytes(20, 5), true, -1, {5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct InterlaceCase {
@@ -207,7 +220,9 @@ TEST_P(InterlacedRows, FillCoarseToFine) {
   Picture expected(2, 16, kBackground);
   for (int y = 0; y < 16; ++y) {
     const char r = c.rows[y];
-    if (r != '.') expected.Fill(0, y, 2, y + 1, PixelOf(kColors[std::size_t(std::stoi(std::string(1, r), nullptr, 16) + 1)]));
+    if (r != '.')
+      expected.Fill(0, y, 2, y + 1,
+                    PixelOf(kColors[std::size_t(std::stoi(std::string(1, r), nullptr, 16) + 1)]));
   }
   EXPECT_EQ(Difference(expected, PictureOf(bitmap)), "");
 }
@@ -241,7 +256,8 @@ TEST(InterlacedRows, CopiesFollowTheImageAndStopAtTheScreen) {
 }
 
 TEST(GifColors, ValuesBeyondTheColourTableDrawBlack) {
-  const std::vector<Rgb> four(kColors.begin(), kColors.begin() + 4), two(kColors.begin() + 10, kColors.begin() + 12);
+  const std::vector<Rgb> four(kColors.begin(), kColors.begin() + 4),
+      two(kColors.begin() + 10, kColors.begin() + 12);
   const Bytes global = {0, 1, 2, 3, 4, 5, 6, 7}, local = {0, 1, 2, 3, 1, 0, 3, 2};
   ImageOptions options;
   options.minCodeSize = 3;
@@ -265,7 +281,10 @@ TEST(GifColors, TransparentPixelsKeepWhatLayUnderThem) {
   options.minCodeSize = 3;
   for (bool useTransparency : {true, false}) {
     GifBuilder gif(6, 6, kColors);
-    gif.Image(0, 0, 6, 6, first, options).GraphicControl(0, 0, 2).Image(1, 2, 4, 4, second, options).Trailer();
+    gif.Image(0, 0, 6, 6, first, options)
+        .GraphicControl(0, 0, 2)
+        .Image(1, 2, 4, 4, second, options)
+        .Trailer();
     TBitmap bitmap;
     moxGIF decoder(nullptr);
     decoder.UseTransparency = useTransparency;
@@ -288,9 +307,11 @@ TEST(GifColors, RasterOpCombinesRowsWithTheBitmap) {
     TCopyMode rop;
     std::uint32_t (*combine)(std::uint32_t src, std::uint32_t dst);
   };
-  const Case cases[] = {{TCopyMode::cmSrcPaint, [](std::uint32_t s, std::uint32_t d) { return s | d; }},
-                        {TCopyMode::cmSrcAnd, [](std::uint32_t s, std::uint32_t d) { return s & d; }},
-                        {TCopyMode(0x00330008) /* NOTSRCCOPY */, [](std::uint32_t s, std::uint32_t) { return ~s & 0xFFFFFFu; }}};
+  const Case cases[] = {
+      {TCopyMode::cmSrcPaint, [](std::uint32_t s, std::uint32_t d) { return s | d; }},
+      {TCopyMode::cmSrcAnd, [](std::uint32_t s, std::uint32_t d) { return s & d; }},
+      {TCopyMode(0x00330008) /* NOTSRCCOPY */,
+       [](std::uint32_t s, std::uint32_t) { return ~s & 0xFFFFFFu; }}};
   for (const Case& c : cases)
     for (int transparent : {-1, 1}) {
       GifBuilder gif(4, 4, kColors);
@@ -306,12 +327,13 @@ TEST(GifColors, RasterOpCombinesRowsWithTheBitmap) {
       for (int i = 0; i < 16; ++i) {
         const int v = over[std::size_t(i)];
         std::uint32_t& p = expected.at(i % 4, i / 4);
-        if (v != transparent) p = c.combine(PixelOf(kColors[std::size_t(v)]), transparent >= 0 ? 0 : p);
+        if (v != transparent)
+          p = c.combine(PixelOf(kColors[std::size_t(v)]), transparent >= 0 ? 0 : p);
       }
-      EXPECT_EQ(Difference(expected, PictureOf(bitmap)), "") << std::hex << std::uint32_t(c.rop) << " " << transparent;
+      EXPECT_EQ(Difference(expected, PictureOf(bitmap)), "")
+          << std::hex << std::uint32_t(c.rop) << " " << transparent;
     }
 }
-
 
 // Codes of one colour whose strings grow to the longest the table holds,
 // then that longest string again and again: few bytes, very many pixels.
@@ -335,7 +357,8 @@ TEST(GifSurplus, NeverMovesTheRowsAndStillChecksItsCodes) {
     GifBuilder gif(2, 3, kColors);
     ImageOptions interlaced;
     interlaced.interlaced = true;
-    gif.ImageData(0, 0, 1, 1, 2, SubBlocks(PackCodes(SurplusCodes(1'100'000'000LL, bad), 2)), interlaced);
+    gif.ImageData(0, 0, 1, 1, 2, SubBlocks(PackCodes(SurplusCodes(1'100'000'000LL, bad), 2)),
+                  interlaced);
     gif.Image(1, 1, 1, 1, {3}).Trailer();
     TBitmap bitmap;
     if (bad) {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <random>
 
-#include "talpavcl/gif/moxgif.h"
 #include "gif_builder.h"
+#include "talpavcl/gif/moxgif.h"
 
 namespace {
 
@@ -42,17 +42,21 @@ Bytes Pixels(int count, int values, unsigned seed) {
 }
 
 // Stream-order rows of one image as giflib writes them.
-Bytes GiflibEncode(int w, int h, int bits, bool interlaced, const Bytes& stream, const std::vector<Rgb>& colors) {
+Bytes GiflibEncode(int w, int h, int bits, bool interlaced, const Bytes& stream,
+                   const std::vector<Rgb>& colors) {
   Memory out;
   int error = 0;
   GifFileType* gif = EGifOpen(&out, WriteMemory, &error);
   std::vector<GifColorType> entries;
-  for (int i = 0; i < (1 << bits); ++i) entries.push_back({colors[std::size_t(i)].r, colors[std::size_t(i)].g, colors[std::size_t(i)].b});
+  for (int i = 0; i < (1 << bits); ++i)
+    entries.push_back(
+        {colors[std::size_t(i)].r, colors[std::size_t(i)].g, colors[std::size_t(i)].b});
   ColorMapObject* map = GifMakeMapObject(1 << bits, entries.data());
   EXPECT_EQ(EGifPutScreenDesc(gif, w, h, bits, 0, map), GIF_OK);
   EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, w, h, interlaced, nullptr), GIF_OK);
   for (int y = 0; y < h; ++y)
-    EXPECT_EQ(EGifPutLine(gif, const_cast<GifPixelType*>(stream.data()) + std::size_t(y) * w, w), GIF_OK);
+    EXPECT_EQ(EGifPutLine(gif, const_cast<GifPixelType*>(stream.data()) + std::size_t(y) * w, w),
+              GIF_OK);
   EGifCloseFile(gif, &error);
   GifFreeMapObject(map);
   return out.data;
@@ -90,8 +94,9 @@ struct Case {
 
 TEST(GifReference, DecodesGiflibsFilesAsGiflibDoes) {
   const std::vector<Rgb> colors = TestColors(256);
-  const Case cases[] = {{1, 1, 1, false}, {33, 17, 1, false}, {64, 40, 2, true}, {129, 70, 4, false},
-                        {200, 150, 8, false}, {200, 151, 8, true}, {7, 2, 3, true}, {640, 480, 8, true}};
+  const Case cases[] = {{1, 1, 1, false},    {33, 17, 1, false},   {64, 40, 2, true},
+                        {129, 70, 4, false}, {200, 150, 8, false}, {200, 151, 8, true},
+                        {7, 2, 3, true},     {640, 480, 8, true}};
   unsigned seed = 1;
   for (const Case& c : cases) {
     const Bytes pixels = Pixels(c.width * c.height, 1 << c.bits, seed++);
@@ -112,8 +117,11 @@ TEST(GifReference, TestFilesDecodeInGiflib) {
     std::vector<int> subBlocks;
     LzwOptions lzw;
   };
-  const Built cases[] = {{8, {255}, {}}, {8, {1, 2, 3}, {true, 300}}, {8, {255}, {true, 1 << 30}},
-                         {3, {255}, {false, -1}}, {2, {7}, {}}};
+  const Built cases[] = {{8, {255}, {}},
+                         {8, {1, 2, 3}, {true, 300}},
+                         {8, {255}, {true, 1 << 30}},
+                         {3, {255}, {false, -1}},
+                         {2, {7}, {}}};
   for (const Built& c : cases) {
     const int values = std::min(256, 1 << c.minCodeSize);
     const Bytes pixels = Pixels(300 * 200, values, unsigned(c.minCodeSize));
@@ -121,8 +129,10 @@ TEST(GifReference, TestFilesDecodeInGiflib) {
     options.minCodeSize = c.minCodeSize;
     options.subBlockSizes = c.subBlocks;
     options.lzw = c.lzw;
-    const Bytes file = GifBuilder(300, 200, colors).Image(0, 0, 300, 200, pixels, options).Trailer().Data();
-    EXPECT_EQ(Difference(Through(pixels, 300, 200, colors), GiflibDecode(file)), "") << c.minCodeSize;
+    const Bytes file =
+        GifBuilder(300, 200, colors).Image(0, 0, 300, 200, pixels, options).Trailer().Data();
+    EXPECT_EQ(Difference(Through(pixels, 300, 200, colors), GiflibDecode(file)), "")
+        << c.minCodeSize;
   }
 }
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <set>
 
-#include "talpavcl/gif/moxgif.h"
 #include "gif_builder.h"
 #include "platform/exceptions.h"
+#include "talpavcl/gif/moxgif.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ ImageOptions Small() {
 
 std::string WriteFile(const std::string& name, const Bytes& data) {
   const std::string path = ::testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), long(data.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), long(data.size()));
   return path;
 }
 
@@ -34,8 +35,8 @@ TEST(GifHeader, SignatureDecidesNotVersion) {
     const char* signature;
     bool gif;
   };
-  for (const Case& c : {Case{"GIF89a", true}, Case{"GIF87a", true}, Case{"GIF12x", true}, Case{"GIT89a", false},
-                        Case{"gif89a", false}}) {
+  for (const Case& c : {Case{"GIF89a", true}, Case{"GIF87a", true}, Case{"GIF12x", true},
+                        Case{"GIT89a", false}, Case{"gif89a", false}}) {
     GifBuilder gif(3, 2, kColors, 0, c.signature);
     gif.Image(0, 0, 3, 2, Solid(3, 2, 5), Small()).Trailer();
     moxGIF decoder(nullptr);
@@ -43,7 +44,8 @@ TEST(GifHeader, SignatureDecidesNotVersion) {
     TBitmap bitmap;
     if (c.gif) {
       LoadGif(gif.Data(), bitmap);
-      EXPECT_EQ(Difference(Picture(3, 2, PixelOf(kColors[5])), PictureOf(bitmap)), "") << c.signature;
+      EXPECT_EQ(Difference(Picture(3, 2, PixelOf(kColors[5])), PictureOf(bitmap)), "")
+          << c.signature;
     } else {
       EXPECT_THROW(LoadGif(gif.Data(), bitmap), EInvalidGraphic) << c.signature;
     }
@@ -56,7 +58,8 @@ TEST(GifHeader, FilesThatCannotBeOpenedOrAreSwitchedOff) {
   const std::string missing = ::testing::TempDir() + "no-such-file.gif";
   EXPECT_THROW(decoder.IsGIFFile(missing), EFOpenError);
   EXPECT_THROW(decoder.LoadFromFile(missing, bitmap), EFOpenError);
-  const std::string text = WriteFile("text.gif", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'});
+  const std::string text =
+      WriteFile("text.gif", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'});
   EXPECT_FALSE(decoder.IsGIFFile(text));
   GifBuilder gif(100, 90, kColors);
   gif.Image(0, 0, 100, 90, Solid(100, 90, 2)).Trailer();
@@ -94,7 +97,8 @@ TEST(GifHeader, GlobalColorTableBecomesPaletteAndBackground) {
   // (none here), and the background is black, not the last file's.
   LoadGif(GifBuilder(5, 4, eight, 6).Trailer().Data(), bitmap, decoder);
   ImageOptions options = Small();
-  LoadGif(GifBuilder(5, 4, {}, 6).Image(0, 0, 5, 4, Solid(5, 4, 2), options).Trailer().Data(), bitmap, decoder);
+  LoadGif(GifBuilder(5, 4, {}, 6).Image(0, 0, 5, 4, Solid(5, 4, 2), options).Trailer().Data(),
+          bitmap, decoder);
   EXPECT_FALSE(decoder.HasGlobalColorTable());
   EXPECT_EQ(decoder.BackgroundColor, clBlack);
   ASSERT_NE(decoder.Palette(), nullptr);
@@ -115,7 +119,8 @@ TEST(GifHeader, HeaderCutShortIsNoGif) {
     TMemoryStream stream(data.data(), cut);
     EXPECT_FALSE(decoder.ReadHeader(stream)) << cut;
     TBitmap bitmap;
-    EXPECT_THROW(LoadGif(Bytes(data.begin(), data.begin() + long(cut)), bitmap), EInvalidGraphic) << cut;
+    EXPECT_THROW(LoadGif(Bytes(data.begin(), data.begin() + long(cut)), bitmap), EInvalidGraphic)
+        << cut;
   }
 }
 
@@ -209,7 +214,9 @@ TEST(GifBlocks, FileEndingEarly) {
 
 TEST(GifBlocks, ImageOfWidthZeroIsSkipped) {
   GifBuilder gif(4, 4, kColors);
-  gif.Image(0, 0, 0, 4, Solid(16, 1, 3), Small()).Image(0, 0, 4, 4, Solid(4, 4, 5), Small()).Trailer();
+  gif.Image(0, 0, 0, 4, Solid(16, 1, 3), Small())
+      .Image(0, 0, 4, 4, Solid(4, 4, 5), Small())
+      .Trailer();
   moxGIF decoder(nullptr);
   int frames = 0;
   decoder.OnFrame = [&](moxGIF*, const TRect&) { ++frames; };
@@ -239,10 +246,13 @@ TEST(GifDisposal, EachMethodAfterItsImage) {
     int disposal;
     std::uint32_t after;  // what (10, 10, 30, 30) shows afterwards
   };
-  for (const Case& c : {Case{0, PixelOf(kColors[2])}, Case{1, PixelOf(kColors[2])}, Case{2, kBackground},
-                        Case{3, PixelOf(kColors[1])}, Case{4, PixelOf(kColors[2])}}) {
+  for (const Case& c :
+       {Case{0, PixelOf(kColors[2])}, Case{1, PixelOf(kColors[2])}, Case{2, kBackground},
+        Case{3, PixelOf(kColors[1])}, Case{4, PixelOf(kColors[2])}}) {
     GifBuilder gif(40, 40, kColors);
-    gif.Image(0, 0, 40, 40, under, Small()).GraphicControl(c.disposal, 0).Image(10, 10, 20, 20, Solid(20, 20, 2), Small());
+    gif.Image(0, 0, 40, 40, under, Small())
+        .GraphicControl(c.disposal, 0)
+        .Image(10, 10, 20, 20, Solid(20, 20, 2), Small());
     gif.Trailer();
     moxGIF decoder(nullptr);
     TBitmap bitmap;
@@ -265,7 +275,9 @@ TEST(GifDisposal, RestoreOfABlockLargerThanTheScreen) {
   const Bytes first = Bytes{1, 2, 3, 4, 5, 6, 7, 8};
   ImageOptions options = Small();
   options.lzw.codesAfterFull = 0;
-  gif.Image(0, 0, 8, 1, first, options).GraphicControl(3, 0).Image(2, 0, 60000, 50000, Solid(60, 1, 9), options);
+  gif.Image(0, 0, 8, 1, first, options)
+      .GraphicControl(3, 0)
+      .Image(2, 0, 60000, 50000, Solid(60, 1, 9), options);
   gif.Trailer();
   TBitmap bitmap;
   LoadGif(gif.Data(), bitmap);
@@ -294,7 +306,8 @@ struct TextCase {
 TEST(GifPlainText, CharactersStepThroughTheGridAndRunBelowIt) {
   for (const TextCase& c : {TextCase{8, 8, 64, 8}, TextCase{6, 10, 30, 5}}) {
     GifBuilder gif(80, 40, kColors);
-    gif.PlainText(4, 2, c.gridWidth, 8, c.cellWidth, c.cellHeight, 5, 6, {"ABCDEFG", "HIJ"}).Trailer();
+    gif.PlainText(4, 2, c.gridWidth, 8, c.cellWidth, c.cellHeight, 5, 6, {"ABCDEFG", "HIJ"})
+        .Trailer();
     moxGIF decoder(nullptr);
     TBitmap bitmap;
     FrameLog log;
@@ -308,11 +321,13 @@ TEST(GifPlainText, CharactersStepThroughTheGridAndRunBelowIt) {
     const int lines = (10 + c.perLine - 1) / c.perLine;
     // Each character starts where its cell does, the last of a line too.
     for (int i = 0; i < 10; ++i) {
-      const std::uint32_t corner = p.at(4 + (i % c.perLine) * c.cellWidth, 2 + (i / c.perLine) * c.cellHeight);
+      const std::uint32_t corner =
+          p.at(4 + (i % c.perLine) * c.cellWidth, 2 + (i / c.perLine) * c.cellHeight);
       EXPECT_TRUE(corner == box || corner == glyph) << i;
     }
     // Nothing right of the last character, nor below the last line.
-    const int lastX = 4 + (9 % c.perLine) * c.cellWidth + c.cellWidth, lastY = 2 + (lines - 1) * c.cellHeight;
+    const int lastX = 4 + (9 % c.perLine) * c.cellWidth + c.cellWidth,
+              lastY = 2 + (lines - 1) * c.cellHeight;
     for (int y = 0; y < 40; ++y)
       for (int x = 0; x < 80; ++x)
         if (y >= lastY + c.cellHeight || (y >= lastY && x >= lastX) || y < 2 || x < 4) {
@@ -390,7 +405,8 @@ double Seconds(const std::function<void()>& f) {
 
 Bytes Animation(int frames, int delay, bool userInput = false) {
   GifBuilder gif(4, 4, kColors);
-  for (int i = 0; i < frames; ++i) gif.GraphicControl(0, delay, -1, userInput).Image(0, 0, 4, 4, Solid(4, 4, i + 1), Small());
+  for (int i = 0; i < frames; ++i)
+    gif.GraphicControl(0, delay, -1, userInput).Image(0, 0, 4, 4, Solid(4, 4, i + 1), Small());
   return gif.Trailer().Data();
 }
 

@@ -6,12 +6,15 @@
 #include "talpavcl/support/helpfile.h"
 
 TEST(HelpFile, TakesTheLastDotOfTheWholePath) {
-  struct Case { const char* module; const char* help; };
+  struct Case {
+    const char* module;
+    const char* help;
+  };
   const Case cases[] = {
       {"C:\\KIVOTRA\\KIVOTRA.EXE", "C:\\KIVOTRA\\KIVOTRA.HLP"},
-      {"C:\\TOOLS\\KIVOTRA", "C:\\TOOLS\\KIVOTRA.HLP"},          // no dot at all
-      {"C:\\APP.V2\\KIVOTRA", "C:\\APP.HLP"},                    // dot only in a folder
-      {"D:\\A.B\\C.D\\PROG", "D:\\A.B\\C.HLP"},                  // the last of several
+      {"C:\\TOOLS\\KIVOTRA", "C:\\TOOLS\\KIVOTRA.HLP"},  // no dot at all
+      {"C:\\APP.V2\\KIVOTRA", "C:\\APP.HLP"},            // dot only in a folder
+      {"D:\\A.B\\C.D\\PROG", "D:\\A.B\\C.HLP"},          // the last of several
       {"C:\\X\\PROG.OLD.EXE", "C:\\X\\PROG.OLD.HLP"},
       {"PROG.", "PROG.HLP"},
   };
@@ -22,7 +25,10 @@ TEST(HelpFile, TakesTheLastDotOfTheWholePath) {
 
 TEST(HelpFile, ThePageIsBesideTheProgramWhateverItsFoldersAreCalled) {
   // "/" separates folders on every system.
-  struct Case { const char* module; const char* page; };
+  struct Case {
+    const char* module;
+    const char* page;
+  };
   const Case cases[] = {
       {"/opt/kivotra/kivotra.exe", "/opt/kivotra/kivotra.html"},
       {"/opt/app.v2/kivotra", "/opt/app.v2/kivotra.html"},

@@ -47,12 +47,14 @@ bool MagickAvailable() {
 
 bool MagickRead(const std::string& fileName, MagickPicture& out) {
   std::string data;
-  if (!RunCapturing(std::string(kConvert) + " " + Quoted(fileName) + " -depth 8 ppm:-", data)) return false;
+  if (!RunCapturing(std::string(kConvert) + " " + Quoted(fileName) + " -depth 8 ppm:-", data))
+    return false;
   std::istringstream header(data);
   std::string magic;
   int maxValue = 0;
   header >> magic >> out.Width >> out.Height >> maxValue;
-  if (!header || magic != "P6" || maxValue != 255 || out.Width <= 0 || out.Height <= 0) return false;
+  if (!header || magic != "P6" || maxValue != 255 || out.Width <= 0 || out.Height <= 0)
+    return false;
   const std::size_t start = std::size_t(header.tellg()) + 1;  // one whitespace byte ends the header
   const std::size_t count = std::size_t(out.Width) * std::size_t(out.Height);
   if (data.size() != start + 3 * count) return false;
@@ -66,6 +68,8 @@ bool MagickRead(const std::string& fileName, MagickPicture& out) {
 
 std::string MagickDescribe(const std::string& fileName) {
   std::string text;
-  if (!RunCapturing(std::string(kIdentify) + " -verbose " + Quoted(fileName) + " 2>/dev/null", text)) return {};
+  if (!RunCapturing(std::string(kIdentify) + " -verbose " + Quoted(fileName) + " 2>/dev/null",
+                    text))
+    return {};
   return text;
 }

@@ -23,7 +23,8 @@ const std::string kGood = ConformanceSet("bmpsuite") + "g/";
 
 std::string WriteTemp(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return path;
 }
 
@@ -62,13 +63,20 @@ struct GoodFile {
   std::size_t entries;  // 0: no colour table
 };
 const GoodFile kGoodFiles[] = {
-    {"pal1", 1, 2},          {"pal1bg", 1, 2},        {"pal1wb", 1, 2},        {"pal4", 4, 12},
-    {"pal4gs", 4, 12},       {"pal4rle", 4, 12},      {"pal8-0", 8, 256},      {"pal8", 8, 252},
-    {"pal8gs", 8, 252},      {"pal8nonsquare", 8, 252}, {"pal8os2", 8, 256},   {"pal8rle", 8, 252},
-    {"pal8topdown", 8, 252}, {"pal8v4", 8, 252},      {"pal8v5", 8, 252},      {"pal8w124", 8, 252},
-    {"pal8w125", 8, 252},    {"pal8w126", 8, 252},    {"rgb16-565", 16, 0},    {"rgb16-565pal", 16, 0},
-    {"rgb16", 16, 0},        {"rgb16bfdef", 16, 0},   {"rgb24", 24, 0},        {"rgb24pal", 24, 0},
-    {"rgb32", 32, 0},        {"rgb32bf", 32, 0},      {"rgb32bfdef", 32, 0},
+    {"pal1", 1, 2},          {"pal1bg", 1, 2},
+    {"pal1wb", 1, 2},        {"pal4", 4, 12},
+    {"pal4gs", 4, 12},       {"pal4rle", 4, 12},
+    {"pal8-0", 8, 256},      {"pal8", 8, 252},
+    {"pal8gs", 8, 252},      {"pal8nonsquare", 8, 252},
+    {"pal8os2", 8, 256},     {"pal8rle", 8, 252},
+    {"pal8topdown", 8, 252}, {"pal8v4", 8, 252},
+    {"pal8v5", 8, 252},      {"pal8w124", 8, 252},
+    {"pal8w125", 8, 252},    {"pal8w126", 8, 252},
+    {"rgb16-565", 16, 0},    {"rgb16-565pal", 16, 0},
+    {"rgb16", 16, 0},        {"rgb16bfdef", 16, 0},
+    {"rgb24", 24, 0},        {"rgb24pal", 24, 0},
+    {"rgb32", 32, 0},        {"rgb32bf", 32, 0},
+    {"rgb32bfdef", 32, 0},
 };
 
 const char* RefOf(const std::string& name) {
@@ -77,7 +85,8 @@ const char* RefOf(const std::string& name) {
   if (name.rfind("pal4", 0) == 0) return name == "pal4gs" ? "pal4gs" : "pal4";
   if (name.rfind("pal8w", 0) == 0) return name.c_str();
   if (name.rfind("pal8", 0) == 0) return name == "pal8gs" ? "pal8gs" : "pal8";
-  if (name.rfind("rgb16", 0) == 0) return name.find("565") != std::string::npos ? "rgb16-565" : "rgb16";
+  if (name.rfind("rgb16", 0) == 0)
+    return name.find("565") != std::string::npos ? "rgb16-565" : "rgb16";
   return "rgb24";
 }
 
@@ -141,7 +150,7 @@ TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
   overflow.bitCount = 24;
   overflow.afterHeader.clear();
   overflow.width = 0x10000;
-  overflow.height = 0x10001;  // 2^32 + 2^16 pixels: wraps to a small 32-bit count
+  overflow.height = 0x10001;               // 2^32 + 2^16 pixels: wraps to a small 32-bit count
   overflow.pixels.assign(0x10000 * 3, 0);  // enough for the wrapped count
 
   BmpFields tooLarge = overflow;
@@ -178,7 +187,8 @@ TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
     ASSERT_NE(image.GetColorTable(), nullptr);
     EXPECT_EQ(image.GetColorTable()->Count(), 12u);
   }
-  for (const std::string& name : {std::string(), testing::TempDir() + "no-such-file.bmp", testing::TempDir()}) {
+  for (const std::string& name :
+       {std::string(), testing::TempDir() + "no-such-file.bmp", testing::TempDir()}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(image.LoadFile(name));
     EXPECT_EQ(image.BitCount, 4);
@@ -248,7 +258,8 @@ constexpr TColor kBackground = RGBColor(0x20, 0x40, 0x60);
 void MakePicture(moxImage& image, int w, int h) {
   image.Picture().SetSize(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) image.Picture().ScanLine(y)[x] = kPicturePixel + std::uint32_t(x + y * w);
+    for (int x = 0; x < w; ++x)
+      image.Picture().ScanLine(y)[x] = kPicturePixel + std::uint32_t(x + y * w);
 }
 
 struct PaintCase {
@@ -263,20 +274,92 @@ struct PaintCase {
 
 TEST(moxImagePaint, ZoomAndPlacementInA168x128Control) {
   const PaintCase cases[] = {
-      {"shrunk to fit, centred", 640, 480, azLarge, aaCenter, false, false, 0.2625, {0, 1, 168, 127}},
-      {"small picture not enlarged", 100, 50, azLarge, aaCenter, false, false, 1.0, {34, 39, 134, 89}},
-      {"large picture not reduced", 640, 480, azSmall, aaCenter, false, false, 1.0, {-236, -176, 404, 304}},
+      {"shrunk to fit, centred",
+       640,
+       480,
+       azLarge,
+       aaCenter,
+       false,
+       false,
+       0.2625,
+       {0, 1, 168, 127}},
+      {"small picture not enlarged",
+       100,
+       50,
+       azLarge,
+       aaCenter,
+       false,
+       false,
+       1.0,
+       {34, 39, 134, 89}},
+      {"large picture not reduced",
+       640,
+       480,
+       azSmall,
+       aaCenter,
+       false,
+       false,
+       1.0,
+       {-236, -176, 404, 304}},
       {"small picture enlarged", 100, 50, azSmall, aaTopLeft, false, false, 1.68, {0, 0, 168, 84}},
       {"always scaled", 640, 480, azAlways, aaBottomRight, false, false, 0.2625, {0, 2, 168, 128}},
       {"no picture", 0, 0, azLarge, aaCenter, false, false, 0.0, {84, 64, 84, 64}},
-      {"stretch fills the control", 640, 480, azAlways, aaCenter, true, false, 1.0, {0, 0, 168, 128}},
-      {"center overrides alignment", 100, 50, azNone, aaTopLeft, false, true, 1.0, {34, 39, 134, 89}},
+      {"stretch fills the control",
+       640,
+       480,
+       azAlways,
+       aaCenter,
+       true,
+       false,
+       1.0,
+       {0, 0, 168, 128}},
+      {"center overrides alignment",
+       100,
+       50,
+       azNone,
+       aaTopLeft,
+       false,
+       true,
+       1.0,
+       {34, 39, 134, 89}},
       {"tiling wins over center", 100, 50, azNone, aaTile, false, true, 1.0, {0, 0, 100, 50}},
-      {"right and bottom edges", 100, 50, azNone, aaBottomRight, false, false, 1.0, {68, 78, 168, 128}},
-      {"codes 1 and 4 keep the left top", 100, 50, azNone, aaTop, false, false, 1.0, {0, 0, 100, 50}},
+      {"right and bottom edges",
+       100,
+       50,
+       azNone,
+       aaBottomRight,
+       false,
+       false,
+       1.0,
+       {68, 78, 168, 128}},
+      {"codes 1 and 4 keep the left top",
+       100,
+       50,
+       azNone,
+       aaTop,
+       false,
+       false,
+       1.0,
+       {0, 0, 100, 50}},
       {"vertical centre, left", 100, 50, azNone, aaCenterLeft, false, false, 1.0, {0, 39, 100, 89}},
-      {"negative offsets", 640, 480, azNone, aaCenterRight, false, false, 1.0, {-472, -176, 168, 304}},
-      {"halving truncates toward zero", 201, 51, azNone, aaCenterW, false, false, 1.0, {-16, 0, 185, 51}},
+      {"negative offsets",
+       640,
+       480,
+       azNone,
+       aaCenterRight,
+       false,
+       false,
+       1.0,
+       {-472, -176, 168, 304}},
+      {"halving truncates toward zero",
+       201,
+       51,
+       azNone,
+       aaCenterW,
+       false,
+       false,
+       1.0,
+       {-16, 0, 185, 51}},
   };
   for (const PaintCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -347,7 +430,8 @@ TEST(moxImagePaint, TilesRepeatThePictureAcrossTheControl) {
   image.PaintTo(screen);
   for (int y = 0; y < 12; ++y)
     for (int x = 0; x < 25; ++x)
-      ASSERT_EQ(screen.ScanLine(y)[x], kPicturePixel + std::uint32_t(x % 10 + (y % 5) * 10)) << x << "," << y;
+      ASSERT_EQ(screen.ScanLine(y)[x], kPicturePixel + std::uint32_t(x % 10 + (y % 5) * 10))
+          << x << "," << y;
 }
 
 TEST(moxImagePaint, OnPaintRunsAfterThePictureAndSeesThisPaint) {
@@ -443,7 +527,9 @@ struct ScriptedSource : moxPictureSource {
   Answer answer;
   int depth;
   int loads = 0;
-  bool Accepts(const PictureFile& file) override { return file.HeadSize > 0 && file.Head[0] == mark; }
+  bool Accepts(const PictureFile& file) override {
+    return file.HeadSize > 0 && file.Head[0] == mark;
+  }
   bool Load(const PictureFile&, TBitmap& bitmap, LoadedPicture& picture) override {
     ++loads;
     if (answer == Throws) throw EInvalidGraphic("bad");
@@ -470,7 +556,8 @@ TEST(moxImageSources, FirstTakerReadsBackingOutPassesOnThrowingEndsTheLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.first));
     moxImage image(nullptr);
-    ScriptedSource first('x', c.first, 1), second('x', ScriptedSource::Draws, 2), other('z', ScriptedSource::Draws, 3);
+    ScriptedSource first('x', c.first, 1), second('x', ScriptedSource::Draws, 2),
+        other('z', ScriptedSource::Draws, 3);
     image.InsertSource(0, &other);
     image.InsertSource(1, &first);
     image.InsertSource(2, &second);
@@ -553,7 +640,9 @@ TEST(moxSuperImageLoad, LargeFileIsReadOnlyAsFarAsItsReaderNeeds) {
     bool loads;
   } cases[] = {
       {"no picture", std::vector<std::uint8_t>(64, 'x'), false},
-      {"a bitmap with a broken header", {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 99, 0, 0, 0}, false},
+      {"a bitmap with a broken header",
+       {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 99, 0, 0, 0},
+       false},
       {"a small bitmap, then nothing", MakeBmp(small), true},
       {"a GIF header, then nothing", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0}, false},
       {"a small run-length bitmap, then nothing", MakeBmp(smallRle), true},

@@ -17,16 +17,16 @@ namespace {
 
 std::string TempFile(const std::string& name, const std::vector<unsigned char>& bytes) {
   const std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return path;
 }
 
 // 2 x 1 GIF without a Global Color Table: one image with a local table
 // (red, blue) whose pixels are 0, 1.
 const std::vector<unsigned char> kLocalTableOnly = {
-    'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x00, 0, 0,
-    ',', 0, 0, 0, 0, 2, 0, 1, 0, 0x80, 255, 0, 0, 0, 0, 255,
-    2, 2, 0x44, 0x0A, 0, ';'};
+    'G', 'I', 'F', '8', '9',  'a', 2, 0, 1, 0, 0x00, 0, 0, ',',  0,    0, 0,  0,
+    2,   0,   1,   0,   0x80, 255, 0, 0, 0, 0, 255,  2, 2, 0x44, 0x0A, 0, ';'};
 
 }  // namespace
 
@@ -50,9 +50,9 @@ TEST(SuperImage, GifIsReadByContentWithItsGlobalColours) {
 // 2 x 1 GIF: a global table (red, green) whose image draws red, green;
 // then a 1 x 1 image at (1, 0) with a local table (blue, black) draws blue.
 const std::vector<unsigned char> kLocalOverGlobal = {
-    'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 255, 0,
-    ',', 0, 0, 0, 0, 2, 0, 1, 0, 0x00, 2, 2, 0x44, 0x0A, 0,
-    ',', 1, 0, 0, 0, 1, 0, 1, 0, 0x80, 0, 0, 255, 0, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+    'G', 'I', 'F', '8', '9', 'a',  2, 0, 1,   0,    0x80, 0, 0,    255,  0,    0,    0, 255, 0,
+    ',', 0,   0,   0,   0,   2,    0, 1, 0,   0x00, 2,    2, 0x44, 0x0A, 0,    ',',  1, 0,   0,
+    0,   1,   0,   1,   0,   0x80, 0, 0, 255, 0,    0,    0, 2,    2,    0x44, 0x01, 0, ';'};
 
 std::vector<unsigned char> ReadAll(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
@@ -96,7 +96,7 @@ TEST(SuperImage, GifCutOutKeepsTheGlobalTableOnlyWhenItShowsNothingElse) {
   const std::vector<unsigned char> file = ReadAll(written);
   EXPECT_EQ(EntriesOf(file), (std::vector<std::uint32_t>{0xFF0000, 0x0000FF}));
   EXPECT_EQ(file[28], 8);
-  EXPECT_EQ(file.back() & 0xFF, 0);   // row padding
+  EXPECT_EQ(file.back() & 0xFF, 0);     // row padding
   EXPECT_EQ(file[file.size() - 4], 0);  // red is entry 0
   EXPECT_EQ(file[file.size() - 3], 1);  // blue is entry 1
 }
@@ -123,8 +123,7 @@ TEST(SuperImage, BrokenOrMissingFilesFail) {
 
 TEST(SuperImage, FilterOffersGifAfterTheFixedEntries) {
   moxSuperImage image(nullptr);
-  EXPECT_EQ(image.GetFilter(),
-            "すべてのﾌｧｲﾙ(*.*)|*.*|ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB|GIF|*.GIF");
+  EXPECT_EQ(image.GetFilter(), "すべてのﾌｧｲﾙ(*.*)|*.*|ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB|GIF|*.GIF");
 }
 
 // Two 32 x 32 frames side by side, each with a local table of 256 colours:
@@ -142,7 +141,8 @@ TEST(SuperImage, GifOfMoreThan256ColoursIsCutAtTrueColour) {
     GifBuilder gif(64, 32, first);
     gif.Image(0, 0, 32, 32, pixels, left).Image(32, 0, 32, 32, pixels, right).Trailer();
     // Named for this process: other builds on this machine run the same tests.
-    const std::string tag = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string tag =
+        std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string source = TempFile("two_tables" + tag + ".gif", gif.Data());
     moxSuperImage image(nullptr);
     image.Gif().UseDelay = false;
@@ -174,9 +174,10 @@ TEST(SuperImage, APictureThatCannotBeHadLeavesThePreviousOne) {
   small.Image(0, 0, 3, 2, {1, 2, 3, 1, 2, 3}).Trailer();
   GifBuilder huge(65535, 65535, TestColors(4));  // more than any bitmap may be
   huge.Trailer();
-  GifBuilder large(2000, 2000, TestColors(4));   // more than the budget below
+  GifBuilder large(2000, 2000, TestColors(4));  // more than the budget below
   large.Trailer();
-  const std::string tag = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+  const std::string tag =
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   const std::string kept = TempFile("kept" + tag + ".gif", small.Data());
   moxSuperImage image(nullptr);
   image.Gif().UseDelay = false;

@@ -8,16 +8,34 @@
 #include "talpavcl/imageview/moxwaitcursor.h"
 
 TEST(StrToInt, AcceptsTheLibrarySyntax) {
-  struct Case { const char* text; bool ok; std::int32_t value; };
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int32_t value;
+  };
   const Case cases[] = {
-      {"0", true, 0},          {"639", true, 639},     {"-49", true, -49},
-      {"+7", true, 7},         {" $10", true, 16},     {"0x1f", true, 31},
-      {"X1F", true, 31},       {"$FFFFFFFF", true, -1}, {"2147483647", true, 2147483647},
+      {"0", true, 0},
+      {"639", true, 639},
+      {"-49", true, -49},
+      {"+7", true, 7},
+      {" $10", true, 16},
+      {"0x1f", true, 31},
+      {"X1F", true, 31},
+      {"$FFFFFFFF", true, -1},
+      {"2147483647", true, 2147483647},
       {"-2147483648", true, INT32_MIN},
-      {"2147483648", false, 0}, {"$100000000", false, 0}, {"", false, 0},
-      {"   ", false, 0},       {"abc", false, 0},      {"12 ", false, 0},
-      {"-$10", false, 0},      {"$-10", false, 0},     {"-", false, 0},
-      {"$", false, 0},         {"1.5", false, 0},      {"0x", false, 0},
+      {"2147483648", false, 0},
+      {"$100000000", false, 0},
+      {"", false, 0},
+      {"   ", false, 0},
+      {"abc", false, 0},
+      {"12 ", false, 0},
+      {"-$10", false, 0},
+      {"$-10", false, 0},
+      {"-", false, 0},
+      {"$", false, 0},
+      {"1.5", false, 0},
+      {"0x", false, 0},
   };
   for (const Case& c : cases) {
     std::int32_t v = 12345;
@@ -89,11 +107,15 @@ TEST(Canvas, DottedXorFrameInvertsAndUndoesItself) {
   int inverted = 0;
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 6; ++x) {
-      const bool onEdge = (x >= 1 && x <= 4 && y >= 1 && y <= 3) && (x == 1 || x == 4 || y == 1 || y == 3);
+      const bool onEdge =
+          (x >= 1 && x <= 4 && y >= 1 && y <= 3) && (x == 1 || x == 4 || y == 1 || y == 3);
       const std::uint32_t p = b.ScanLine(y)[x];
-      if (!onEdge) EXPECT_EQ(p, 0x102030u) << x << ',' << y;
-      else if (p == (0x102030u ^ 0xFFFFFFu)) ++inverted;
-      else EXPECT_EQ(p, 0x102030u);
+      if (!onEdge)
+        EXPECT_EQ(p, 0x102030u) << x << ',' << y;
+      else if (p == (0x102030u ^ 0xFFFFFFu))
+        ++inverted;
+      else
+        EXPECT_EQ(p, 0x102030u);
     }
   EXPECT_EQ(inverted, 5);  // every other pixel of the 10-pixel outline
   c.Rectangle(TRect(1, 1, 5, 4));
@@ -104,7 +126,10 @@ TEST(Canvas, DottedXorFrameInvertsAndUndoesItself) {
 TEST(Canvas, CopyRectReadsBlackOutsideTheSource) {
   TBitmap src, dst;
   src.SetSize(2, 2);
-  src.ScanLine(0)[0] = 1; src.ScanLine(0)[1] = 2; src.ScanLine(1)[0] = 3; src.ScanLine(1)[1] = 4;
+  src.ScanLine(0)[0] = 1;
+  src.ScanLine(0)[1] = 2;
+  src.ScanLine(1)[0] = 3;
+  src.ScanLine(1)[1] = 4;
   dst.SetSize(3, 3);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) dst.ScanLine(y)[x] = 0xABCDEF;

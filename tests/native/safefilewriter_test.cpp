@@ -31,7 +31,8 @@ class SafeFileWriterTest : public ::testing::Test {
   void SetUp() override {
     // The process id too: other builds on this machine run the same tests.
     dir_ = fs::temp_directory_path() /
-           (std::string("kivotra-writer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+           (std::string("kivotra-writer-") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
             std::to_string(ProcessId()));
     Clean();
     fs::create_directories(dir_);

@@ -9,8 +9,8 @@
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
-#include "platform/streams.h"
 #include "platform/colortable.h"
+#include "platform/streams.h"
 #include "talpavcl/susie/spipicture.h"
 
 namespace {
@@ -184,7 +184,11 @@ TEST(PictureHeader, ThePartsDecodeAsABitmapFile) {
        {0x00, 0xF8, 0, 0},
        0xFF0000,
        0xFF0000},
-      {"16 bits, 5-6-5 in a 52-byte header", {52, 1, 1, 16, 6}, {0x1F, 0, 0, 0}, 0x0000FF, 0x0000FF},
+      {"16 bits, 5-6-5 in a 52-byte header",
+       {52, 1, 1, 16, 6},
+       {0x1F, 0, 0, 0},
+       0x0000FF,
+       0x0000FF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

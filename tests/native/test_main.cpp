@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
   if (!error) {
     // GoogleTest's TempDir and the system's temporary folder alike.
 #ifdef _WIN32
-    for (const char* name : {"TEST_TMPDIR", "TMP", "TEMP"}) _putenv_s(name, folder.string().c_str());
+    for (const char* name : {"TEST_TMPDIR", "TMP", "TEMP"})
+      _putenv_s(name, folder.string().c_str());
 #else
     for (const char* name : {"TEST_TMPDIR", "TMPDIR"}) setenv(name, folder.c_str(), 1);
 #endif

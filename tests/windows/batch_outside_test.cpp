@@ -1,7 +1,7 @@
 // kivotra-batch on Windows with the outside readers: the test plug-in and
 // the GV stand-in, each file reaching the reader the fixed order gives.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +13,8 @@
 
 namespace {
 
-const std::string kPpm = "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
+const std::string kPpm =
+    "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
 
 std::string FullPath(const std::string& path) {
   char full[MAX_PATH];
@@ -37,7 +38,8 @@ void CloseStandIns() {
     GetWindowThreadProcessId(window, &id);
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
+      TerminateProcess(process, 1);
     if (process) CloseHandle(process);
   }
 }
@@ -63,10 +65,12 @@ class BatchOutside : public testing::Test {
     CloseStandIns();
     DeleteFileA(Home("received.txt").c_str());
     CreateDirectoryA(Home("out").c_str(), nullptr);
-    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"}) DeleteFileA(Out(name).c_str());
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"})
+      DeleteFileA(Out(name).c_str());
     const std::string fixtures = FullPath(KIVOTRA_FIXTURE_DIR) + "\\batch\\";
-    files = {Write("a.ppm", kPpm), Copy(fixtures + "bits8.bmp", "b.bmp"), Copy(fixtures + "anim.gif", "c.gif"),
-             Write("d.ppm", kPpm), Copy(fixtures + "bits4.bmp", "e.bmp")};
+    files = {Write("a.ppm", kPpm), Copy(fixtures + "bits8.bmp", "b.bmp"),
+             Copy(fixtures + "anim.gif", "c.gif"), Write("d.ppm", kPpm),
+             Copy(fixtures + "bits4.bmp", "e.bmp")};
   }
   void TearDown() override { CloseStandIns(); }
 
@@ -121,7 +125,8 @@ TEST_F(BatchOutside, EachFileGoesToTheReaderTheOrderGivesAndGVSeesThemInListOrde
   EXPECT_EQ(BitCountOf(Out("e.bmp")), 4);
   // The bitmap files went through GV, one conversation each, in list order;
   // neither the GIF nor the plug-ins' files did.
-  EXPECT_EQ(TakeReceived(), "FileOpen(" + files[1] + ")\nExitGV()\nFileOpen(" + files[4] + ")\nExitGV()\n");
+  EXPECT_EQ(TakeReceived(),
+            "FileOpen(" + files[1] + ")\nExitGV()\nFileOpen(" + files[4] + ")\nExitGV()\n");
 }
 
 TEST_F(BatchOutside, EachReaderCanBeTurnedOff) {
@@ -142,8 +147,10 @@ TEST_F(BatchOutside, EachReaderCanBeTurnedOff) {
 
 TEST_F(BatchOutside, AMissingFolderOrProgramIsACommandLineError) {
   for (const std::vector<std::string>& options :
-       {std::vector<std::string>{"--plugins", Home("missing")}, {"--plugins=" + files[0]},
-        {"--gv", Home("missing.exe")}, {"--gv=" + plugins_}}) {
+       {std::vector<std::string>{"--plugins", Home("missing")},
+        {"--plugins=" + files[0]},
+        {"--gv", Home("missing.exe")},
+        {"--gv=" + plugins_}}) {
     const BatchResult run = Batch(options);
     EXPECT_EQ(run.exit, 2) << options[0];
     EXPECT_TRUE(run.lines.empty()) << options[0];

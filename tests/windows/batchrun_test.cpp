@@ -69,7 +69,9 @@ class Scratch {
   std::string root_;
 };
 
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -78,13 +80,14 @@ std::string ReadFile(const std::string& path) {
 
 std::uint32_t Get32(const std::string& b, std::size_t at) {
   return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
-         std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+         std::uint32_t(std::uint8_t(b[at + 2])) << 16 |
+         std::uint32_t(std::uint8_t(b[at + 3])) << 24;
 }
 
 // An uncompressed bitmap file, bottom-up. Indexed depths take the palette
 // (0x00RRGGBB) and pixel gives indexes; 24 bits take pixel as 0x00RRGGBB.
-void WriteBitmap(const std::string& path, int width, int height, int bits, const std::vector<std::uint32_t>& palette,
-                 std::uint32_t (*pixel)(int x, int y)) {
+void WriteBitmap(const std::string& path, int width, int height, int bits,
+                 const std::vector<std::uint32_t>& palette, std::uint32_t (*pixel)(int x, int y)) {
   const std::uint32_t stride = ((std::uint32_t(width) * std::uint32_t(bits) + 31) / 32) * 4;
   const std::uint32_t offset = 54 + 4 * std::uint32_t(palette.size());
   std::string file(offset + stride * std::uint32_t(height), '\0');
@@ -132,7 +135,8 @@ struct Written {
     bits = int(Get32(file, 28) & 0xFFFF);
     const std::uint32_t used = Get32(file, 46);
     const std::uint32_t colours = bits <= 8 ? (used ? used : 1u << bits) : 0;
-    for (std::uint32_t i = 0; i < colours; ++i) palette.push_back(Get32(file, 54 + 4 * i) & 0xFFFFFF);
+    for (std::uint32_t i = 0; i < colours; ++i)
+      palette.push_back(Get32(file, 54 + 4 * i) & 0xFFFFFF);
   }
   // 0x00RRGGBB of the pixel.
   std::uint32_t Pixel(int x, int y) const {
@@ -140,12 +144,15 @@ struct Written {
     const std::size_t row = offset + std::size_t(height - 1 - y) * stride;
     if (bits == 24) return Get32(file, row + std::size_t(x) * 3) & 0xFFFFFF;
     const std::size_t bit = std::size_t(x) * std::size_t(bits);
-    const unsigned index = (std::uint8_t(file[row + bit / 8]) >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    const unsigned index =
+        (std::uint8_t(file[row + bit / 8]) >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
     return palette.at(index);
   }
 };
 
-std::uint32_t Gradient(int x, int y) { return std::uint32_t(x * 2) << 16 | std::uint32_t(y * 4) << 8 | 0x40; }
+std::uint32_t Gradient(int x, int y) {
+  return std::uint32_t(x * 2) << 16 | std::uint32_t(y * 4) << 8 | 0x40;
+}
 std::uint32_t Diagonal(int x, int y) { return std::uint32_t((x + y) % 256); }
 std::uint32_t Checker(int x, int y) { return std::uint32_t((x + y) & 1); }
 
@@ -189,8 +196,10 @@ class Run : public MainWindowFixture {
 
   // The rectangle as the user types it: Left, Top, Right, Bottom.
   void SetRect(int left, int top, int right, int bottom) {
-    const std::pair<TEdit*, int> fields[] = {
-        {form->EditLeft, left}, {form->EditTop, top}, {form->EditRight, right}, {form->EditBottom, bottom}};
+    const std::pair<TEdit*, int> fields[] = {{form->EditLeft, left},
+                                             {form->EditTop, top},
+                                             {form->EditRight, right},
+                                             {form->EditBottom, bottom}};
     for (const auto& [edit, value] : fields) {
       edit->SetText(std::to_string(value));
       form->ClipChange(edit);
@@ -206,16 +215,19 @@ class Run : public MainWindowFixture {
   // Runs action when the preview starts loading the file: ShowFile titles
   // the image box with its name first.
   std::unique_ptr<MessageSpy> OnLoad(const std::string& name, std::function<void()> action) {
-    return std::make_unique<MessageSpy>(form->GroupBoxImageInfo->Handle(), [=](UINT message, WPARAM, LPARAM lParam) {
-      if (message == WM_SETTEXT && WideToUtf8(reinterpret_cast<const wchar_t*>(lParam)) == name) action();
-    });
+    return std::make_unique<MessageSpy>(
+        form->GroupBoxImageInfo->Handle(), [=](UINT message, WPARAM, LPARAM lParam) {
+          if (message == WM_SETTEXT && WideToUtf8(reinterpret_cast<const wchar_t*>(lParam)) == name)
+            action();
+        });
   }
 
   Scratch scratch;
 };
 
 TEST_F(Run, EveryFileIsCutAtItsDepthAndItsRowSaysHowItWent) {
-  const std::string p24 = scratch.Path("p24.bmp"), p8 = scratch.Path("p8.bmp"), p1 = scratch.Path("p1.bmp");
+  const std::string p24 = scratch.Path("p24.bmp"), p8 = scratch.Path("p8.bmp"),
+                    p1 = scratch.Path("p1.bmp");
   WriteBitmap(p24, 100, 50, 24, {}, Gradient);
   WriteBitmap(p8, 40, 30, 8, GreyPalette(), Diagonal);
   WriteBitmap(p1, 16, 8, 1, {0x000000, 0xFFFFFF}, Checker);
@@ -374,7 +386,8 @@ TEST_F(Run, ARectangleOfNoPixelsGivesNGAndWritesNothing) {
 
 TEST_F(Run, ASelectedNGRowSaysWhyInTheStatusLineAndItsTooltip) {
   // No output folder: a bitmap source would be written over by its own cut-out.
-  const std::string bmp = scratch.Path("p.bmp"), junk = scratch.Path("junk.dib"), good = scratch.Path("ok.dib");
+  const std::string bmp = scratch.Path("p.bmp"), junk = scratch.Path("junk.dib"),
+                    good = scratch.Path("ok.dib");
   WriteBitmap(bmp, 8, 8, 24, {}, Gradient);
   WriteBitmap(good, 8, 8, 24, {}, Gradient);
   std::ofstream(junk) << "no picture";
@@ -383,7 +396,7 @@ TEST_F(Run, ASelectedNGRowSaysWhyInTheStatusLineAndItsTooltip) {
   DialogAnswerer answers;
   ClickRun();
   ASSERT_EQ(Results(), (Names{"NG", "OK", "NG"}));  // junk, ok, p
-  EXPECT_EQ(list->SubItem(0, 0), "NG");  // the column keeps its text
+  EXPECT_EQ(list->SubItem(0, 0), "NG");             // the column keeps its text
 
   const std::string unreadable = "NG: 読み込めません";
   const std::string replaced = "NG: 出力ファイルが元のファイルを上書きしてしまいます";
@@ -391,7 +404,8 @@ TEST_F(Run, ASelectedNGRowSaysWhyInTheStatusLineAndItsTooltip) {
     int row;
     std::string status;
   };
-  for (const Case& c : {Case{0, unreadable}, Case{1, kIdleStatus}, Case{2, replaced}, Case{-1, kIdleStatus}}) {
+  for (const Case& c :
+       {Case{0, unreadable}, Case{1, kIdleStatus}, Case{2, replaced}, Case{-1, kIdleStatus}}) {
     SCOPED_TRACE(c.row);
     list->SetAllSelected(false);
     if (c.row >= 0) list->SetItemSelected(c.row, true);
@@ -472,13 +486,54 @@ TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
   const Case cases[] = {
       {"width -2", false, 7, "", {}, {"クリップ範囲の指定が正しくありません"}, false, false},
       {"empty list", true, 20, "", {}, {"ファイルが指定されていません"}, false, false},
-      {"rectangle before list", true, 7, "", {}, {"クリップ範囲の指定が正しくありません"}, false, false},
-      {"missing folder, No", false, 20, missing, {IDNO}, {"出力先のディレクトリを作成していいですか？"}, false, false},
-      {"missing folder, Cancel", false, 20, missing, {IDCANCEL}, {"出力先のディレクトリを作成していいですか？"}, false, false},
-      {"missing folder, Yes", false, 20, missing, {IDYES}, {"出力先のディレクトリを作成していいですか？"}, true, true},
-      {"missing parent", false, 20, scratch.Path("none\\new"), {IDYES},
-       {"出力先のディレクトリを作成していいですか？", "出力先ディレクトリが作成できません"}, false, false},
-      {"a file of that name", false, 20, scratch.Path("file"), {}, {"出力先と同じ名前のファイルがあります"}, false, true},
+      {"rectangle before list",
+       true,
+       7,
+       "",
+       {},
+       {"クリップ範囲の指定が正しくありません"},
+       false,
+       false},
+      {"missing folder, No",
+       false,
+       20,
+       missing,
+       {IDNO},
+       {"出力先のディレクトリを作成していいですか？"},
+       false,
+       false},
+      {"missing folder, Cancel",
+       false,
+       20,
+       missing,
+       {IDCANCEL},
+       {"出力先のディレクトリを作成していいですか？"},
+       false,
+       false},
+      {"missing folder, Yes",
+       false,
+       20,
+       missing,
+       {IDYES},
+       {"出力先のディレクトリを作成していいですか？"},
+       true,
+       true},
+      {"missing parent",
+       false,
+       20,
+       scratch.Path("none\\new"),
+       {IDYES},
+       {"出力先のディレクトリを作成していいですか？", "出力先ディレクトリが作成できません"},
+       false,
+       false},
+      {"a file of that name",
+       false,
+       20,
+       scratch.Path("file"),
+       {},
+       {"出力先と同じ名前のファイルがあります"},
+       false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -540,7 +595,8 @@ class RunOfFive : public Run {
   }
   std::vector<bool> Outputs() const {
     std::vector<bool> written;
-    for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"}) written.push_back(Exists(scratch.Path(name)));
+    for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"})
+      written.push_back(Exists(scratch.Path(name)));
     return written;
   }
   Names names;
@@ -560,7 +616,8 @@ TEST_F(RunOfFive, CancelOrEscapeStopsTheRunBeforeTheNextWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"}) DeleteFileA(scratch.Path(name).c_str());
+    for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"})
+      DeleteFileA(scratch.Path(name).c_str());
     SetResults("old");
     auto stop = [&] {
       if (c.escape)
@@ -571,11 +628,13 @@ TEST_F(RunOfFive, CancelOrEscapeStopsTheRunBeforeTheNextWrite) {
     std::unique_ptr<MessageSpy> spy;
     if (c.betweenFiles) {
       // The second row's result is set once its file is written.
-      spy = std::make_unique<MessageSpy>(list->Handle(), [&](UINT message, WPARAM row, LPARAM lParam) {
-        const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
-        if (message == LVM_SETITEMTEXTW && row == 1 && item->iSubItem == 1 && std::wstring(item->pszText) == L"OK")
-          stop();
-      });
+      spy = std::make_unique<MessageSpy>(
+          list->Handle(), [&](UINT message, WPARAM row, LPARAM lParam) {
+            const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
+            if (message == LVM_SETITEMTEXTW && row == 1 && item->iSubItem == 1 &&
+                std::wstring(item->pszText) == L"OK")
+              stop();
+          });
     } else {
       spy = OnLoad(names[2], stop);
     }
@@ -614,8 +673,12 @@ TEST_F(RunOfFive, RowsChangedDuringARunAreFollowedByName) {
       {"the row under way and one before", remove({1, 2}), {"1", "4", "5"}, {"OK", "OK", "OK"}},
       {"rows after it", remove({3, 4}), {"1", "2", "3"}, {"OK", "OK", "OK"}},
       {"every row", remove({0, 1, 2, 3, 4}), {}, {}},
-      {"rows added before and behind it", [&](TForm1& f) { f.AddFiles({before, behind}); },
-       {"1", "2", "2a", "3", "3a", "4", "5"}, {"OK", "OK", " ", "OK", "OK", "OK", "OK"}},
+      {"rows added before and behind it",
+       [&](TForm1& f) {
+         f.AddFiles({before, behind});
+       },
+       {"1", "2", "2a", "3", "3a", "4", "5"},
+       {"OK", "OK", " ", "OK", "OK", "OK", "OK"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -626,7 +689,8 @@ TEST_F(RunOfFive, RowsChangedDuringARunAreFollowedByName) {
     auto spy = OnLoad(names[2], [&] { c.change(*form); });
     ClickRun();
     Names rows;
-    for (const std::string& row : Rows()) rows.push_back(row.substr(row.rfind('\\') + 1, row.rfind('.') - row.rfind('\\') - 1));
+    for (const std::string& row : Rows())
+      rows.push_back(row.substr(row.rfind('\\') + 1, row.rfind('.') - row.rfind('\\') - 1));
     EXPECT_EQ(rows, c.rows);
     EXPECT_EQ(Results(), c.results);
   }
@@ -648,10 +712,11 @@ TEST_F(RunOfFive, RunPressedDuringARunIsIgnored) {
 // A GIF that would take minutes: 10000 frames as large as its 3000 x 3000
 // screen, each restoring what lay under it.
 void WriteSlowGif(const std::string& path) {
-  std::string file = std::string("GIF89a\xB8\x0B\xB8\x0B\x80\x00\x00", 13) + std::string("\0\0\0\xFF\xFF\xFF", 6);
-  const std::string frame = std::string("!\xF9\x04\x0C\x00\x00\x00\x00", 8) +                // disposal 3
-                            std::string(",\0\0\0\0\xB8\x0B\xB8\x0B\0", 10) +                   // the whole screen
-                            std::string("\x02\x02\x4C\x01\x00", 5);                            // one pixel, end
+  std::string file =
+      std::string("GIF89a\xB8\x0B\xB8\x0B\x80\x00\x00", 13) + std::string("\0\0\0\xFF\xFF\xFF", 6);
+  const std::string frame = std::string("!\xF9\x04\x0C\x00\x00\x00\x00", 8) +  // disposal 3
+                            std::string(",\0\0\0\0\xB8\x0B\xB8\x0B\0", 10) +   // the whole screen
+                            std::string("\x02\x02\x4C\x01\x00", 5);            // one pixel, end
   for (int i = 0; i < 10000; ++i) file += frame;
   file += ';';
   std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
@@ -664,7 +729,8 @@ TEST_F(Run, CancelStopsEvenOneLongFileAtOnce) {
   form->AddFiles({slow, next});
   SetRect(0, 0, 1, 1);
   SetResults("old");
-  const auto spy = OnLoad(slow, [&] { PostMessageW(form->ButtonCancel->Handle(), BM_CLICK, 0, 0); });
+  const auto spy =
+      OnLoad(slow, [&] { PostMessageW(form->ButtonCancel->Handle(), BM_CLICK, 0, 0); });
   const DWORD start = GetTickCount();
   ClickRun();
   EXPECT_LT(GetTickCount() - start, 3000u);
@@ -678,7 +744,8 @@ TEST_F(RunOfFive, ViewDuringARunIsIgnored) {
   {
     MessageSpy spy(form->GroupBoxImageInfo->Handle(), [&](UINT message, WPARAM, LPARAM) {
       if (message != WM_SETTEXT) return;
-      if (++loads == 2) PostMessageW(form->ListViewClip->Handle(), WM_CHAR, VK_RETURN, 0);  // Enter on the row
+      if (++loads == 2)
+        PostMessageW(form->ListViewClip->Handle(), WM_CHAR, VK_RETURN, 0);  // Enter on the row
     });
     ClickRun();
   }
@@ -719,7 +786,8 @@ class LongRun : public Run {
   }
   // Runs action on the user's thread once the preview starts loading the
   // file with this index, and actions on the window's thread for others.
-  void RunWith(std::map<int, std::function<void()>> onWindow, int userAt, std::function<void()> user) {
+  void RunWith(std::map<int, std::function<void()>> onWindow, int userAt,
+               std::function<void()> user) {
     HANDLE reached = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     onWindow[userAt] = [reached] { SetEvent(reached); };
     MessageSpy spy(form->GroupBoxImageInfo->Handle(), [&](UINT message, WPARAM, LPARAM lParam) {

@@ -127,9 +127,10 @@ TEST_F(BrowseDialog, IsLaidOutAsDesigned) {
     TWinControl* control;
     int left, top, width, height;
   };
-  for (const Place& p : {Place{dialog.PanelDir, 8, 8, 153, 17}, Place{dialog.LabelDir, 8, 2, 137, 17},
-                         Place{dialog.DirectoryListBox, 8, 32, 153, 193}, Place{dialog.OKBtn, 7, 260, 75, 25},
-                         Place{dialog.CancelBtn, 87, 260, 75, 25}}) {
+  for (const Place& p :
+       {Place{dialog.PanelDir, 8, 8, 153, 17}, Place{dialog.LabelDir, 8, 2, 137, 17},
+        Place{dialog.DirectoryListBox, 8, 32, 153, 193}, Place{dialog.OKBtn, 7, 260, 75, 25},
+        Place{dialog.CancelBtn, 87, 260, 75, 25}}) {
     EXPECT_EQ(p.control->Left(), p.left) << p.control->Caption();
     EXPECT_EQ(p.control->Top(), p.top) << p.control->Caption();
     EXPECT_EQ(p.control->Width(), p.width) << p.control->Caption();
@@ -148,8 +149,9 @@ TEST_F(BrowseDialog, IsLaidOutAsDesigned) {
   EXPECT_EQ(dialog.CancelBtn->Caption(), "ｷｬﾝｾﾙ");
   EXPECT_EQ(dialog.DefaultButton, dialog.OKBtn);
   EXPECT_EQ(dialog.CancelButton, dialog.CancelBtn);
-  EXPECT_EQ(dialog.Controls(), (std::vector<TWinControl*>{dialog.OKBtn, dialog.CancelBtn, dialog.PanelDir,
-                                                          dialog.DirectoryListBox, dialog.DriveComboBox}));
+  EXPECT_EQ(dialog.Controls(),
+            (std::vector<TWinControl*>{dialog.OKBtn, dialog.CancelBtn, dialog.PanelDir,
+                                       dialog.DirectoryListBox, dialog.DriveComboBox}));
   for (char drive : dialog.DriveComboBox->Drives()) EXPECT_TRUE(drive >= 'A' && drive <= 'Z');
 }
 
@@ -228,7 +230,8 @@ TEST_F(BrowseDialog, ALongPathIsShortenedInTheLabelOnly) {
   Browse([&] {
     label = dialog.LabelDir->Caption();
     HDC dc = GetDC(dialog.LabelDir->Handle());
-    HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageW(dialog.LabelDir->Handle(), WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        SelectObject(dc, HGDIOBJ(SendMessageW(dialog.LabelDir->Handle(), WM_GETFONT, 0, 0)));
     const std::wstring wide = Utf8ToWide(label);
     SIZE size;
     GetTextExtentPoint32W(dc, wide.c_str(), int(wide.size()), &size);

@@ -64,7 +64,9 @@ void PutOnClipboard(HWND owner, UINT format, const void* data, std::size_t bytes
   }
   CloseClipboard();
 }
-void PutText(HWND owner, const std::string& text) { PutOnClipboard(owner, CF_TEXT, text.c_str(), text.size() + 1); }
+void PutText(HWND owner, const std::string& text) {
+  PutOnClipboard(owner, CF_TEXT, text.c_str(), text.size() + 1);
+}
 void ClearClipboard(HWND owner) { PutOnClipboard(owner, CF_TEXT, nullptr, 0); }
 
 // A key pressed with Ctrl held, through the message pump.
@@ -97,7 +99,8 @@ struct ClipboardHolder {
   }
   static DWORD WINAPI Hold(LPVOID self) {
     auto& h = *static_cast<ClipboardHolder*>(self);
-    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     OpenClipboard(window);
     SetEvent(h.opened);
     WaitForSingleObject(h.release, INFINITE);
@@ -150,7 +153,8 @@ TEST_F(ClipList, DroppedNamesJoinInCaptionOrderOnceEach) {
   list->SetItemSelected(2, true);
   list->SetSubItem(2, 0, "OK");
   Drop(*form, {L"c:\\PICS\\A.BMP", L"C:\\pics\\b2.bmp", L"C:\\pics\\c.bmp"});
-  EXPECT_EQ(Rows(), (Names{"C:\\pics\\a.bmp", "C:\\pics\\B.bmp", "C:\\pics\\b2.bmp", "C:\\pics\\c.bmp"}));
+  EXPECT_EQ(Rows(),
+            (Names{"C:\\pics\\a.bmp", "C:\\pics\\B.bmp", "C:\\pics\\b2.bmp", "C:\\pics\\c.bmp"}));
   EXPECT_EQ(Results(), (Names{" ", " ", " ", "OK"}));
   EXPECT_EQ(Selected(), (std::vector<int>{3}));
   EXPECT_EQ(list->FocusedIndex(), 2);
@@ -161,7 +165,8 @@ TEST_F(ClipList, DroppedNamesAreKeptInFullUnicodeAndCutAt387) {
   const std::wstring longName = L"C:\\" + std::wstring(400, L'n');
   Drop(*form, {L"C:\\画像\\写真.gif", longName, L"D:\\folder", L"C:\\Ünï.bmp"});
   // Folders and names no reader takes are listed all the same.
-  EXPECT_EQ(Rows(), (Names{"C:\\" + std::string(384, 'n'), "C:\\Ünï.bmp", "C:\\画像\\写真.gif", "D:\\folder"}));
+  EXPECT_EQ(Rows(), (Names{"C:\\" + std::string(384, 'n'), "C:\\Ünï.bmp", "C:\\画像\\写真.gif",
+                           "D:\\folder"}));
 }
 
 TEST_F(ClipList, CopyAndCutPutTheSelectedNamesOnTheClipboard) {
@@ -251,11 +256,8 @@ TEST_F(ClipList, DeleteRemovesTheSelectedRowsOnly) {
     Names left;
   };
   const Case cases[] = {
-      {{1, 2}, {"1", "4"}},
-      {{0, 1}, {"3", "4"}},
-      {{0, 2}, {"2", "4"}},
-      {{0, 1, 2, 3}, {}},
-      {{}, {"1", "2", "3", "4"}},
+      {{1, 2}, {"1", "4"}}, {{0, 1}, {"3", "4"}},       {{0, 2}, {"2", "4"}},
+      {{0, 1, 2, 3}, {}},   {{}, {"1", "2", "3", "4"}},
   };
   for (const Case& c : cases) {
     list->SetAllSelected(true);
@@ -300,7 +302,8 @@ TEST_F(ClipList, ViewShowsTheFirstSelectedRow) {
   const Route routes[] = {
       {"menu item", [&] { form->KView->Click(); }},
       {"Enter", [&] { PressKey(list->Handle(), VK_RETURN); }},
-      {"double click", [&] {
+      {"double click",
+       [&] {
          // The click selects row 2 alone; the double click then shows it.
          SendMessageW(list->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, onRow2);
          SendMessageW(list->Handle(), WM_LBUTTONUP, 0, onRow2);
@@ -314,8 +317,9 @@ TEST_F(ClipList, ViewShowsTheFirstSelectedRow) {
     Select({1, 2});
     list->SetFocus();
     route.act();
-    EXPECT_EQ(form->GroupBoxImageInfo->Caption(),
-              route.name == std::string("double click") ? "C:\\missing\\c.bmp" : "C:\\missing\\b.bmp");
+    EXPECT_EQ(form->GroupBoxImageInfo->Caption(), route.name == std::string("double click")
+                                                      ? "C:\\missing\\c.bmp"
+                                                      : "C:\\missing\\b.bmp");
     EXPECT_EQ(form->ButtonImageInfo->Caption(), "Invalid");
   }
 }
@@ -327,10 +331,14 @@ TEST_F(ClipList, MenuItemsShortcutsAndStartStates) {
     bool enabled;
   };
   const Item items[] = {
-      {form->KAdd, "追加...\tIns", true},         {form->KCut, "切り取り\tCtrl+X", false},
-      {form->KCopy, "コピー\tCtrl+C", false},      {form->KPaste, "貼り付け\tCtrl+V", false},
-      {form->KDelete, "削除\tDel", false},         {form->KAllSelect, "すべて選択\tCtrl+A", true},
-      {form->N1, "", true},                      {form->KView, "画像を見る", true},
+      {form->KAdd, "追加...\tIns", true},
+      {form->KCut, "切り取り\tCtrl+X", false},
+      {form->KCopy, "コピー\tCtrl+C", false},
+      {form->KPaste, "貼り付け\tCtrl+V", false},
+      {form->KDelete, "削除\tDel", false},
+      {form->KAllSelect, "すべて選択\tCtrl+A", true},
+      {form->N1, "", true},
+      {form->KView, "画像を見る", true},
   };
   HMENU menu = form->PopupMenuClipList->Handle();
   ASSERT_EQ(GetMenuItemCount(menu), 8);
@@ -436,7 +444,7 @@ TEST_F(ClipList, ShortcutsActThroughTheItemsWhileTheListHasTheFocus) {
   PressWithCtrl(list->Handle(), 'X');
   EXPECT_EQ(ClipboardText(), "C:\\pasted.bmp\r\n");
   EXPECT_EQ(Rows().size(), 3u);
-  EXPECT_TRUE(chars.empty());  // no control characters reached the list
+  EXPECT_TRUE(chars.empty());          // no control characters reached the list
   PressWithCtrl(list->Handle(), 'B');  // no item has it
   EXPECT_EQ(chars, (std::vector<wchar_t>{2}));
   list->SetItemFocused(0, true);
@@ -472,7 +480,8 @@ TEST_F(ClipList, ShortcutsActThroughTheItemsWhileTheListHasTheFocus) {
 
 TEST_F(ClipList, AddChoosesFilesInTheOpenDialog) {
   TempFolder folder;
-  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) WriteBitmap24(folder.Path(name), 1, 1, [](int, int) { return 0u; });
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+    WriteBitmap24(folder.Path(name), 1, 1, [](int, int) { return 0u; });
   char startedIn[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, startedIn);
   SetCurrentDirectoryA(folder.Path("").c_str());
@@ -494,7 +503,7 @@ TEST_F(ClipList, AddChoosesFilesInTheOpenDialog) {
   const std::string dir = folder.Path("");
   EXPECT_EQ(Rows(), (Names{dir + "a.bmp", dir + "c.bmp"}));
   EXPECT_EQ(list->FocusedIndex(), 0);  // a.bmp came last
-  form->KAddClick();  // cancelled
+  form->KAddClick();                   // cancelled
   SetCurrentDirectoryA(startedIn);
 
   ASSERT_EQ(answers.Boxes().size(), 2u);

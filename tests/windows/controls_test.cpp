@@ -287,7 +287,8 @@ class Pattern : public TControl {
     ++paints;
     TBitmap& b = Canvas().Bitmap();
     for (int y = 0; y < Height(); ++y)
-      for (int x = 0; x < Width(); ++x) b.ScanLine(y)[x] = std::uint32_t(x * 7 + (y << 12) + paints);
+      for (int x = 0; x < Width(); ++x)
+        b.ScanLine(y)[x] = std::uint32_t(x * 7 + (y << 12) + paints);
   }
 };
 }  // namespace
@@ -320,7 +321,8 @@ TEST_F(Controls, ControlWindowShowsWhatItsControlPaints) {
   GdiFlush();
   for (int y = 0; y < 30; y += 7) {
     for (int x = 0; x < 40; x += 9) {
-      EXPECT_EQ(screen.ScanLine(y)[x] & 0xFFFFFF, std::uint32_t(x * 7 + (y << 12) + pattern.paints) & 0xFFFFFF)
+      EXPECT_EQ(screen.ScanLine(y)[x] & 0xFFFFFF,
+                std::uint32_t(x * 7 + (y << 12) + pattern.paints) & 0xFFFFFF)
           << x << ',' << y;
     }
   }

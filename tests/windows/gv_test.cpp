@@ -1,8 +1,8 @@
 // The GV bridge against a stand-in for GV, registered and started as GV is.
 #include "talpavcl/gv/moxgv.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>

@@ -29,7 +29,7 @@ using Texts = std::vector<std::string>;
 class MainWindow : public MainWindowFixture {
  protected:
   Texts Fields() const {
-    return {form->EditLeft->Text(),  form->EditTop->Text(),   form->EditRight->Text(),
+    return {form->EditLeft->Text(),   form->EditTop->Text(),   form->EditRight->Text(),
             form->EditBottom->Text(), form->EditWidth->Text(), form->EditHeight->Text()};
   }
   // Focuses the field and types the text over what it held.
@@ -132,9 +132,9 @@ TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
     const char* caption;
   };
   const Label labels[] = {
-      {f.Label2, f.EditLeft, 20, 17, "Left"},     {f.Label1, f.EditTop, 20, 17, "Top"},
-      {f.Label4, f.EditRight, 44, 17, "Right"},   {f.Label3, f.EditBottom, 44, 19, "Bottom"},
-      {f.Label6, f.EditWidth, 68, 12, "Width"},   {f.Label8, f.EditHeight, 68, 12, "Height"},
+      {f.Label2, f.EditLeft, 20, 17, "Left"},        {f.Label1, f.EditTop, 20, 17, "Top"},
+      {f.Label4, f.EditRight, 44, 17, "Right"},      {f.Label3, f.EditBottom, 44, 19, "Bottom"},
+      {f.Label6, f.EditWidth, 68, 12, "Width"},      {f.Label8, f.EditHeight, 68, 12, "Height"},
       {f.Label5, f.EditSavePath, 269, 13, "出力先"},
   };
   for (const Label& l : labels) {
@@ -150,7 +150,8 @@ TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
     EXPECT_LE(l.label->Left() + l.label->Width(), l.field->Left() - 2);
     const std::wstring text = Utf8ToWide(l.caption);
     HDC dc = GetDC(l.label->Handle());
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(l.label->Handle(), WM_GETFONT, 0, 0)));
+    HGDIOBJ old = SelectObject(
+        dc, reinterpret_cast<HGDIOBJ>(SendMessageW(l.label->Handle(), WM_GETFONT, 0, 0)));
     SIZE size{};
     GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
     SelectObject(dc, old);
@@ -158,7 +159,8 @@ TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
     EXPECT_GE(l.label->Width(), size.cx);
   }
   for (TLabel* label : {f.Label2, f.Label1, f.Label4, f.Label3, f.Label5}) {
-    EXPECT_EQ(GetWindowLongW(label->Handle(), GWL_STYLE) & SS_TYPEMASK, SS_CENTER) << label->Caption();
+    EXPECT_EQ(GetWindowLongW(label->Handle(), GWL_STYLE) & SS_TYPEMASK, SS_CENTER)
+        << label->Caption();
   }
   EXPECT_EQ(GetWindowLongW(f.Label6->Handle(), GWL_STYLE) & SS_TYPEMASK, SS_LEFT);
 
@@ -185,7 +187,10 @@ TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
   EXPECT_FALSE(listStyle & LVS_SINGLESEL);
   EXPECT_TRUE(listStyle & LVS_NOSORTHEADER);
   EXPECT_FALSE(listStyle & LVS_EDITLABELS);
-  const struct { const wchar_t* caption; int width; } columns[] = {{L"クリップファイル", 206}, {L"結果", 38}};
+  const struct {
+    const wchar_t* caption;
+    int width;
+  } columns[] = {{L"クリップファイル", 206}, {L"結果", 38}};
   for (int i = 0; i < 2; ++i) {
     wchar_t text[32] = {};
     LVCOLUMNW column{};
@@ -210,10 +215,12 @@ TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
 
   // Every control shows the form's font: 12 pixels, Shift-JIS, and the
   // Japanese face itself or an installed Japanese stand-in.
-  for (TWinControl* control : {static_cast<TWinControl*>(f.EditLeft), static_cast<TWinControl*>(f.ButtonRun),
-                               static_cast<TWinControl*>(f.Label5), static_cast<TWinControl*>(f.ListViewClip)}) {
+  for (TWinControl* control :
+       {static_cast<TWinControl*>(f.EditLeft), static_cast<TWinControl*>(f.ButtonRun),
+        static_cast<TWinControl*>(f.Label5), static_cast<TWinControl*>(f.ListViewClip)}) {
     LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control->Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+    GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control->Handle(), WM_GETFONT, 0, 0)),
+               sizeof font, &font);
     EXPECT_EQ(font.lfHeight, -12);
     EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
     EXPECT_EQ(InstalledFace(font.lfFaceName, SHIFTJIS_CHARSET), font.lfFaceName);
@@ -222,10 +229,10 @@ TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
 
 TEST_F(MainWindow, TabWalksTheWindowsTabOrder) {
   TForm1& f = *form;
-  const TWinControl* order[] = {f.EditSavePath, f.ButtonBrowse, f.ButtonGV,   f.ButtonSusie, f.ButtonImageInfo,
-                                f.CheckGV,      f.CheckSusie,   f.ButtonRun,  f.ButtonCancel, f.ButtonHelp,
-                                f.EditLeft,     f.EditTop,      f.EditRight,  f.EditBottom,  f.EditWidth,
-                                f.EditHeight,   f.ListViewClip};
+  const TWinControl* order[] = {
+      f.EditSavePath, f.ButtonBrowse, f.ButtonGV,     f.ButtonSusie, f.ButtonImageInfo, f.CheckGV,
+      f.CheckSusie,   f.ButtonRun,    f.ButtonCancel, f.ButtonHelp,  f.EditLeft,        f.EditTop,
+      f.EditRight,    f.EditBottom,   f.EditWidth,    f.EditHeight,  f.ListViewClip};
   ASSERT_EQ(Focus(), f.ListViewClip->Handle());
   for (const TWinControl* expected : order) {
     PressKey(Focus(), VK_TAB);
@@ -266,7 +273,8 @@ TEST_F(MainWindow, TabOrEnterIntoAFieldSelectsItsTextSoTypingReplacesIt) {
 
 TEST_F(MainWindow, ALongFileNameShowsInFullAsTheTooltipOfItsRowAndOfTheCaption) {
   TForm1& f = *form;
-  const std::string name = "C:\\" + std::string(6, 'd') + "\\a picture with a name far longer than the box.bmp";
+  const std::string name =
+      "C:\\" + std::string(6, 'd') + "\\a picture with a name far longer than the box.bmp";
   f.ShowFile(name);  // missing: the caption names it all the same
   EXPECT_EQ(f.GroupBoxImageInfo->Caption(), name);
   POINT caption{f.GroupBoxImageInfo->Left() + 30, f.GroupBoxImageInfo->Top() + 4};
@@ -297,7 +305,11 @@ TEST_F(MainWindow, FieldsApplyToTheRectangleWhenLeftOrOnEnter) {
       {f.EditBottom, L"-5", kLeave, {"100", "16", "50", "-5", "-49", "-20"}, nullptr},
       {f.EditLeft, L"0x1F", kEnter, {"31", "16", "50", "-5", "20", "-20"}, f.EditTop},
       // Right is one past the typed column; the largest column wraps and reads back the same.
-      {f.EditRight, L"2147483647", kLeave, {"31", "16", "2147483647", "-5", "2147483617", "-20"}, nullptr},
+      {f.EditRight,
+       L"2147483647",
+       kLeave,
+       {"31", "16", "2147483647", "-5", "2147483617", "-20"},
+       nullptr},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << s.field->Caption() << " <- " << WideToUtf8(s.typed));
@@ -417,7 +429,8 @@ TEST_F(MainWindow, ShowFileNamesTheFileAndReportsItsSizeAndDepth) {
 
 namespace {
 std::uint32_t Pattern640(int x, int y) {
-  return (std::uint32_t(x * 3 & 0xFF) << 16) | (std::uint32_t(y * 5 & 0xFF) << 8) | std::uint32_t((x + y) & 0xFF);
+  return (std::uint32_t(x * 3 & 0xFF) << 16) | (std::uint32_t(y * 5 & 0xFF) << 8) |
+         std::uint32_t((x + y) & 0xFF);
 }
 }  // namespace
 
@@ -467,7 +480,8 @@ TEST_F(MainWindow, FrameIsDrawnAtThePreviewsZoomWithXorDots) {
     const TRect& r = c.frame;
     for (int y = 0; y < 128; ++y)
       for (int x = 0; x < 168; ++x) {
-        const std::uint32_t before = plain.ScanLine(y)[x] & 0xFFFFFF, after = framed.ScanLine(y)[x] & 0xFFFFFF;
+        const std::uint32_t before = plain.ScanLine(y)[x] & 0xFFFFFF,
+                            after = framed.ScanLine(y)[x] & 0xFFFFFF;
         if (before == after) continue;
         ++changed;
         EXPECT_EQ(after, before ^ 0xFFFFFFu) << x << ',' << y;
@@ -476,7 +490,8 @@ TEST_F(MainWindow, FrameIsDrawnAtThePreviewsZoomWithXorDots) {
         EXPECT_TRUE(onOutline) << x << ',' << y;
         const bool verticalSide = x == r.Left || x == r.Right - 1;
         if (verticalSide && y + 1 < r.Bottom - 1 && y > r.Top) {
-          EXPECT_EQ(framed.ScanLine(y + 1)[x] & 0xFFFFFF, plain.ScanLine(y + 1)[x] & 0xFFFFFF) << x << ',' << y;
+          EXPECT_EQ(framed.ScanLine(y + 1)[x] & 0xFFFFFF, plain.ScanLine(y + 1)[x] & 0xFFFFFF)
+              << x << ',' << y;
         }
         span = TRect(std::min(span.Left, x), std::min(span.Top, y), std::max(span.Right, x + 1),
                      std::max(span.Bottom, y + 1));
@@ -485,7 +500,8 @@ TEST_F(MainWindow, FrameIsDrawnAtThePreviewsZoomWithXorDots) {
     EXPECT_EQ(span.Top, c.dots.Top);
     EXPECT_EQ(span.Right, c.dots.Right);
     EXPECT_EQ(span.Bottom, c.dots.Bottom);
-    const int outline = r.Right - r.Left == 1 ? r.Bottom - r.Top : 2 * (r.Right - r.Left + r.Bottom - r.Top) - 4;
+    const int outline =
+        r.Right - r.Left == 1 ? r.Bottom - r.Top : 2 * (r.Right - r.Left + r.Bottom - r.Top) - 4;
     EXPECT_EQ(changed, (outline + 1) / 2);
 
     // The window on the screen shows the same.
@@ -512,7 +528,8 @@ TEST_F(MainWindow, EscapeCancelAndCloseEndTheProgramWhenIdle) {
     bool cancels;
   };
   const Route routes[] = {
-      {"Escape in the list", [](TForm1& f) { PostMessageW(f.ListViewClip->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); }, true},
+      {"Escape in the list",
+       [](TForm1& f) { PostMessageW(f.ListViewClip->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); }, true},
       {"Escape in a field",
        [](TForm1& f) {
          f.EditTop->SetFocus();
@@ -520,7 +537,8 @@ TEST_F(MainWindow, EscapeCancelAndCloseEndTheProgramWhenIdle) {
        },
        true},
       {"Escape to the window", [](TForm1& f) { PostMessageW(f.Handle(), WM_CHAR, 27, 1); }, true},
-      {"Cancel button", [](TForm1& f) { PostMessageW(f.ButtonCancel->Handle(), BM_CLICK, 0, 0); }, true},
+      {"Cancel button", [](TForm1& f) { PostMessageW(f.ButtonCancel->Handle(), BM_CLICK, 0, 0); },
+       true},
       {"title-bar close", [](TForm1& f) { PostMessageW(f.Handle(), WM_CLOSE, 0, 0); }, false},
   };
   for (const Route& route : routes) {

@@ -1,6 +1,6 @@
 // The registry reader against keys this test writes, under both roots.
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>

@@ -34,7 +34,8 @@ TEST(HelpPage, IsBesideTheProgramInJapanese) {
   EXPECT_NE(text.find("<html lang=\"ja\">"), std::string::npos);
   EXPECT_NE(text.find("<meta charset=\"utf-8\">"), std::string::npos);
   // Each button of the window and each option of the console program is explained.
-  for (const char* name : {"参照...", "GV...", "SusiePlugin...", "実行", "キャンセル", "--plugins", "--no-gv", "-m SIZE"})
+  for (const char* name : {"参照...", "GV...", "SusiePlugin...", "実行", "キャンセル", "--plugins",
+                           "--no-gv", "-m SIZE"})
     EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
@@ -60,7 +61,8 @@ class LoaderSettings : public MainWindowFixture {
     RemoveDirectoryA(fakes.c_str());
   }
   TempFolder temp;
-  const std::string plugins = temp.Path("plugins"), fakes = temp.Path("fakes"), gv = temp.Path("gv.exe");
+  const std::string plugins = temp.Path("plugins"), fakes = temp.Path("fakes"),
+                    gv = temp.Path("gv.exe");
 };
 
 std::wstring Wide(const std::string& ansi) { return std::wstring(ansi.begin(), ansi.end()); }
@@ -125,7 +127,8 @@ TEST_F(LoaderSettings, ChoosingGVsProgramSwitchesItBackOn) {
     form->KAddClick();
   }
   EXPECT_TRUE(form->OpenDialog->Options & ofAllowMultiSelect);
-  EXPECT_NE(form->OpenDialog->Filter.find("|JPEG|"), std::string::npos) << "GV's formats are offered";
+  EXPECT_NE(form->OpenDialog->Filter.find("|JPEG|"), std::string::npos)
+      << "GV's formats are offered";
 
   // Unchecked by the user, GV is off for the filter too.
   form->CheckGV->SetChecked(false);

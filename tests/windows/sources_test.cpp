@@ -2,8 +2,8 @@
 // stand-in, each file reaching the source the fixed order gives.
 #include "talpavcl/imageview/moxsuperimage.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,7 +14,8 @@
 
 namespace {
 
-const std::string kPpm = "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
+const std::string kPpm =
+    "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
 constexpr char kAll[] = "すべてのﾌｧｲﾙ(*.*)|*.*";
 constexpr char kBitmap[] = "ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB";
 
@@ -36,7 +37,8 @@ void CloseStandIns() {
     GetWindowThreadProcessId(window, &id);
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
     PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0) TerminateProcess(process, 1);
+    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
+      TerminateProcess(process, 1);
     if (process) CloseHandle(process);
   }
 }
@@ -68,7 +70,9 @@ class Sources : public testing::Test {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
   }
-  static std::string Fixture(const char* name) { return FullPath(KIVOTRA_FIXTURE_DIR) + "\\batch\\" + name; }
+  static std::string Fixture(const char* name) {
+    return FullPath(KIVOTRA_FIXTURE_DIR) + "\\batch\\" + name;
+  }
   // What GV was asked to open since the last call.
   static std::string TakeReceived() {
     const std::string text = ReadText(Home("received.txt"));

@@ -19,7 +19,8 @@ void TApplication::AdoptForm(TForm* form) {
 void PumpMessage(MSG& msg) {
   if (msg.hwnd && msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
     TWinControl* control = TWinControl::FromHandle(msg.hwnd);
-    if (HACCEL keys = control ? control->ShortCuts() : nullptr; keys && TranslateAcceleratorW(msg.hwnd, keys, &msg))
+    if (HACCEL keys = control ? control->ShortCuts() : nullptr;
+        keys && TranslateAcceleratorW(msg.hwnd, keys, &msg))
       return;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     if (dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageW(root, &msg)) return;

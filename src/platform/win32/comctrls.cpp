@@ -10,7 +10,8 @@
 #include "text.h"
 
 TListView::TListView(TWinControl* parent) : TWinControl(parent) {
-  CreateHandle(WC_LISTVIEWW, WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER, WS_EX_CLIENTEDGE);
+  CreateHandle(WC_LISTVIEWW, WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER,
+               WS_EX_CLIENTEDGE);
 }
 
 TListView::~TListView() = default;
@@ -70,8 +71,8 @@ std::string TListView::Text(int index, int column) const {
     item.iSubItem = column;
     item.pszText = buffer.data();
     item.cchTextMax = int(size);
-    const auto n = std::size_t(SendMessageW(Handle(), LVM_GETITEMTEXTW, WPARAM(index),
-                                            reinterpret_cast<LPARAM>(&item)));
+    const auto n = std::size_t(
+        SendMessageW(Handle(), LVM_GETITEMTEXTW, WPARAM(index), reinterpret_cast<LPARAM>(&item)));
     if (n + 1 < size) return WideToUtf8(std::wstring(buffer.data(), n));
   }
 }
@@ -85,9 +86,13 @@ void TListView::SetText(int index, int column, const std::string& text) {
 }
 
 std::string TListView::ItemCaption(int index) const { return Text(index, 0); }
-void TListView::SetItemCaption(int index, const std::string& caption) { SetText(index, 0, caption); }
+void TListView::SetItemCaption(int index, const std::string& caption) {
+  SetText(index, 0, caption);
+}
 std::string TListView::SubItem(int index, int sub) const { return Text(index, sub + 1); }
-void TListView::SetSubItem(int index, int sub, const std::string& text) { SetText(index, sub + 1, text); }
+void TListView::SetSubItem(int index, int sub, const std::string& text) {
+  SetText(index, sub + 1, text);
+}
 
 int TListView::ItemData(int index) const {
   LVITEMW item{};
@@ -117,7 +122,9 @@ void TListView::SetState(int index, UINT mask, bool on) {
 }
 
 bool TListView::ItemSelected(int index) const { return State(index, LVIS_SELECTED); }
-void TListView::SetItemSelected(int index, bool selected) { SetState(index, LVIS_SELECTED, selected); }
+void TListView::SetItemSelected(int index, bool selected) {
+  SetState(index, LVIS_SELECTED, selected);
+}
 bool TListView::ItemFocused(int index) const { return State(index, LVIS_FOCUSED); }
 void TListView::SetItemFocused(int index, bool focused) { SetState(index, LVIS_FOCUSED, focused); }
 void TListView::SetAllSelected(bool selected) { SetState(-1, LVIS_SELECTED, selected); }
@@ -212,5 +219,6 @@ TStatusBar::TStatusBar(TWinControl* parent) : TWinControl(parent) {
 
 void TStatusBar::SetSimpleText(const std::string& text) {
   simpleText_ = text;
-  SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
+  SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID,
+               reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
 }

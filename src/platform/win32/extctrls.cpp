@@ -4,7 +4,8 @@
 
 TPanel::TPanel(TWinControl* parent)
     : TWinControl(parent), color_(TColor(GetSysColor(COLOR_BTNFACE))) {
-  CreateHandle(RegisterControlClass(L"KivotraPanel"), WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+  CreateHandle(RegisterControlClass(L"KivotraPanel"), WS_VISIBLE | WS_CLIPCHILDREN,
+               WS_EX_CONTROLPARENT);
 }
 
 void TPanel::SetBevelOuter(TBevelCut bevel) {
@@ -19,8 +20,7 @@ void TPanel::SetColor(TColor color) {
 
 LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       ScopedPaint paint(Handle());
       RECT r;
@@ -28,7 +28,8 @@ LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ScopedGdiObject brush(CreateSolidBrush(color_));  // TColor and COLORREF agree: red low
       FillRect(paint.get(), &r, static_cast<HBRUSH>(brush.get()));
       if (bevelOuter_ != TBevelCut::bvNone)
-        DrawEdge(paint.get(), &r, bevelOuter_ == TBevelCut::bvRaised ? BDR_RAISEDOUTER : BDR_SUNKENOUTER, BF_RECT);
+        DrawEdge(paint.get(), &r,
+                 bevelOuter_ == TBevelCut::bvRaised ? BDR_RAISEDOUTER : BDR_SUNKENOUTER, BF_RECT);
       return 0;
     }
   }
@@ -61,8 +62,7 @@ void TControlWindow::PaintOn(HDC dc) {
 
 LRESULT TControlWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
       ScopedPaint paint(Handle());
       PaintOn(paint.get());

@@ -52,15 +52,17 @@ std::vector<std::string> Subfolders(const std::string& folder) {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
       names.push_back(name);
   } while (FindNextFileA(find.get(), &found));
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+  });
   return names;
 }
 
 }  // namespace
 
 TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TWinControl(parent) {
-  CreateHandle(WC_LISTBOXW, WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+  CreateHandle(WC_LISTBOXW,
+               WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                WS_EX_CLIENTEDGE);
   char current[MAX_PATH];
   const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
@@ -75,7 +77,8 @@ void TDirectoryListBox::SetDirectory(const std::string& path) {
   std::string full = FullPath(path);
   if (full.empty() || !IsFolder(full)) return;
   const std::vector<std::size_t> separators = Separators(full);
-  if (full.size() > RootLength(full, separators) && !separators.empty() && separators.back() == full.size() - 1)
+  if (full.size() > RootLength(full, separators) && !separators.empty() &&
+      separators.back() == full.size() - 1)
     full.pop_back();
   const bool changed = full != directory_;
   directory_ = full;
@@ -96,12 +99,14 @@ void TDirectoryListBox::Fill() {
   for (std::size_t at : separators) {
     if (at < root) continue;
     paths_.push_back(directory_.substr(0, at));
-    texts.push_back(std::wstring(std::size_t(depth++) * 3, L' ') + AnsiToWide(directory_.substr(start, at - start)));
+    texts.push_back(std::wstring(std::size_t(depth++) * 3, L' ') +
+                    AnsiToWide(directory_.substr(start, at - start)));
     start = at + 1;
   }
   if (start < directory_.size()) {
     paths_.push_back(directory_);
-    texts.push_back(std::wstring(std::size_t(depth++) * 3, L' ') + AnsiToWide(directory_.substr(start)));
+    texts.push_back(std::wstring(std::size_t(depth++) * 3, L' ') +
+                    AnsiToWide(directory_.substr(start)));
   }
   const int current = int(paths_.size()) - 1;
   const std::string prefix = directory_.back() == '\\' ? directory_ : directory_ + "\\";
@@ -112,7 +117,8 @@ void TDirectoryListBox::Fill() {
 
   SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
   SendMessageW(Handle(), LB_RESETCONTENT, 0, 0);
-  for (const std::wstring& text : texts) SendMessageW(Handle(), LB_ADDSTRING, 0, LPARAM(text.c_str()));
+  for (const std::wstring& text : texts)
+    SendMessageW(Handle(), LB_ADDSTRING, 0, LPARAM(text.c_str()));
   SendMessageW(Handle(), LB_SETCURSEL, WPARAM(current), 0);
   SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
   InvalidateRect(Handle(), nullptr, TRUE);
@@ -120,7 +126,9 @@ void TDirectoryListBox::Fill() {
 
 int TDirectoryListBox::ItemIndex() const { return int(SendMessageW(Handle(), LB_GETCURSEL, 0, 0)); }
 
-void TDirectoryListBox::SetItemIndex(int index) { SendMessageW(Handle(), LB_SETCURSEL, WPARAM(index), 0); }
+void TDirectoryListBox::SetItemIndex(int index) {
+  SendMessageW(Handle(), LB_SETCURSEL, WPARAM(index), 0);
+}
 
 void TDirectoryListBox::OpenCurrent() {
   const int index = ItemIndex();
@@ -165,7 +173,8 @@ void TDriveComboBox::SetDrive(char letter) {
 
 void TDriveComboBox::ShowDrive() {
   const auto found = std::find(drives_.begin(), drives_.end(), drive_);
-  SendMessageW(Handle(), CB_SETCURSEL, found == drives_.end() ? WPARAM(-1) : WPARAM(found - drives_.begin()), 0);
+  SendMessageW(Handle(), CB_SETCURSEL,
+               found == drives_.end() ? WPARAM(-1) : WPARAM(found - drives_.begin()), 0);
 }
 
 void TDriveComboBox::Command(WORD notifyCode) {

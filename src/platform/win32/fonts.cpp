@@ -12,7 +12,8 @@ struct Search {
 int CALLBACK CollectFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) {
   auto& search = *reinterpret_cast<Search*>(data);
   if (font->lfFaceName[0] == L'@') return 1;  // vertical writing
-  std::wstring& slot = (font->lfPitchAndFamily & 3) == VARIABLE_PITCH ? search.proportional : search.fixed;
+  std::wstring& slot =
+      (font->lfPitchAndFamily & 3) == VARIABLE_PITCH ? search.proportional : search.fixed;
   if (slot.empty()) slot = font->lfFaceName;
   return 1;
 }

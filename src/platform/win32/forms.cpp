@@ -6,18 +6,15 @@
 #include "stdctrls.h"
 #include "text.h"
 
-TForm::TForm(TComponent* owner)
-    : TWinControl(owner) {
+TForm::TForm(TComponent* owner) : TWinControl(owner) {
   CreateHandle(RegisterControlClass(L"KivotraForm"), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
 }
 
-TForm::~TForm() {
-  activeControl_ = nullptr;
-}
+TForm::~TForm() { activeControl_ = nullptr; }
 
 void TForm::SetCenteredSize(int width, int height) {
-  SetBounds((GetSystemMetrics(SM_CXSCREEN) - width) / 2, (GetSystemMetrics(SM_CYSCREEN) - height) / 2,
-            width, height);
+  SetBounds((GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+            (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height);
 }
 
 void TForm::SetCenteredClientSize(int width, int height) {
@@ -43,9 +40,9 @@ BOOL CALLBACK SetChildFont(HWND child, LPARAM font) {
 
 void TForm::SetFont(const std::string& face, int height, BYTE charSet) {
   const std::wstring installed = InstalledFace(Utf8ToWide(face), charSet);
-  HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charSet, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           installed.c_str());
+  HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charSet,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, installed.c_str());
   if (!font) return;
   font_.reset(font);
   EnumChildWindows(Handle(), SetChildFont, LPARAM(FontHandle()));
@@ -117,7 +114,8 @@ void TForm::SelectNext(TWinControl* current, bool forward) {
   HWND next = GetNextDlgTabItem(Handle(), from, !forward);
   if (!next || next == from) return;
   // As the dialog navigation does it: typing then replaces the text.
-  if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(next, EM_SETSEL, 0, -1);
+  if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+    SendMessageW(next, EM_SETSEL, 0, -1);
   ::SetFocus(next);
 }
 
@@ -135,12 +133,8 @@ void TForm::Realign() {
 
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CLOSE:
-      Close();
-      return 0;
-    case WM_SIZE:
-      Realign();
-      break;
+    case WM_CLOSE: Close(); return 0;
+    case WM_SIZE: Realign(); break;
     case WM_COMMAND:
       // The dialog navigation's Escape and Enter.
       if (lParam == 0 && HIWORD(wParam) == 0) {

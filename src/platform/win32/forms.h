@@ -28,7 +28,8 @@ class TForm : public TWinControl {
   // not have is replaced by one of the same character set.
   void SetFont(const std::string& face, int height, BYTE charSet);
   HFONT FontHandle() const {
-    return font_ ? static_cast<HFONT>(font_.get()) : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    return font_ ? static_cast<HFONT>(font_.get())
+                 : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   }
 
   void Show();

@@ -15,9 +15,10 @@ TOOLINFOW Tool(HWND window) {
 }  // namespace
 
 THint::THint(HWND window, const RECT& area)
-    : tip_(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
-                           GetModuleHandleW(nullptr), nullptr)),
+    : tip_(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                           WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, GetModuleHandleW(nullptr),
+                           nullptr)),
       window_(window) {
   TOOLINFOW tool = Tool(window_);
   tool.uFlags = TTF_SUBCLASS;

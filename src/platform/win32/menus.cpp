@@ -61,8 +61,8 @@ TMenuItem* TPopupMenu::Add(const std::string& caption, TShortCut shortCut) {
 
 void TPopupMenu::Popup(HWND owner, int x, int y) {
   if (OnPopup) OnPopup();
-  const UINT id = UINT(TrackPopupMenu(Handle(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x, y, 0,
-                                      owner, nullptr));
+  const UINT id = UINT(TrackPopupMenu(Handle(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x,
+                                      y, 0, owner, nullptr));
   if (id >= 1 && id <= items_.size()) items_[id - 1]->Click();
 }
 

@@ -30,7 +30,9 @@ class TMenuItem : public TComponent {
   void SetEnabled(bool enabled);
 
   std::function<void()> OnClick;
-  void Click() { if (OnClick) OnClick(); }
+  void Click() {
+    if (OnClick) OnClick();
+  }
 
  private:
   friend class TPopupMenu;

@@ -41,7 +41,8 @@ TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButton
   // The box is activated before its message loop runs, so no other box
   // can open in between and take the hook.
   renameHook = SetWindowsHookExW(WH_CBT, RenameButtons, nullptr, GetCurrentThreadId());
-  const int answer = MessageBoxW(GetActiveWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(title).c_str(), style);
+  const int answer =
+      MessageBoxW(GetActiveWindow(), Utf8ToWide(text).c_str(), Utf8ToWide(title).c_str(), style);
   if (renameHook) UnhookWindowsHookEx(renameHook);
   renameHook = nullptr;
 

@@ -32,9 +32,7 @@ TCheckBox::TCheckBox(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX);
 }
 
-bool TCheckBox::Checked() const {
-  return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool TCheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TCheckBox::SetChecked(bool checked) {
   if (checked == Checked()) return;
@@ -75,7 +73,8 @@ RECT CaptionExtent(HWND label, const std::wstring& text) {
   ScopedWindowDC dc(label);
   ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
   RECT r{0, 0, 0, 0};
-  DrawTextW(dc.get(), text.c_str(), int(text.size()), &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextW(dc.get(), text.c_str(), int(text.size()), &r,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   return r;
 }
 }  // namespace
@@ -95,7 +94,8 @@ void TLabel::SetPathCaption(const std::string& path) {
   text.resize(std::max<std::size_t>(text.size() + 1, MAX_PATH));  // the call's minimum
   {
     ScopedWindowDC dc(Handle());
-    ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+    ScopedSelect font(dc.get(),
+                      reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
     PathCompactPathW(dc.get(), &text[0], UINT(Width()));
   }
   SetWindowTextW(Handle(), text.c_str());

@@ -27,7 +27,9 @@ class TCheckBox : public TWinControl {
   // A change of state clicks the box, as the user would.
   void SetChecked(bool checked);
   std::function<void()> OnClick;
-  void Click() { if (OnClick) OnClick(); }
+  void Click() {
+    if (OnClick) OnClick();
+  }
 
  protected:
   void Command(WORD notifyCode) override;

@@ -36,7 +36,8 @@ TWinControl::TWinControl(TWinControl* parent) : TComponent(parent->Form()), pare
 TWinControl::~TWinControl() {
   for (TWinControl* child : children_) child->parent_ = nullptr;
   if (parent_) {
-    if (TForm* form = Form(); form && form->ActiveControl() == this) form->SetActiveControl(nullptr);
+    if (TForm* form = Form(); form && form->ActiveControl() == this)
+      form->SetActiveControl(nullptr);
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
@@ -113,7 +114,8 @@ LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // otherwise the dialog navigation would take it.
       LRESULT code = DefaultHandler(message, wParam, lParam);
       const auto* msg = reinterpret_cast<const MSG*>(lParam);
-      if (OnKeyPress && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
+      if (OnKeyPress && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
+        code |= DLGC_WANTMESSAGE;
       return code;
     }
     case WM_CHAR:

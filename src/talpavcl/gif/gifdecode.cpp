@@ -85,14 +85,15 @@ void moxGIF::ResetTable() {
   FClearCode = 1 << FMinCodeSize;
   FNextFreeCode = FClearCode + 2;
   FCodeMask = (1 << FCodeWidth) - 1;
-  for (int i = 0; i < FClearCode; ++i) FCodeTable[std::size_t(i)] = {-1, -1, 1, std::uint8_t(i), std::uint8_t(i)};
+  for (int i = 0; i < FClearCode; ++i)
+    FCodeTable[std::size_t(i)] = {-1, -1, 1, std::uint8_t(i), std::uint8_t(i)};
 }
 
 inline void moxGIF::AddEntry(int prefix, int pixel) {
   if (FNextFreeCode >= kTableSize || prefix < 0) return;
   const CodeEntry& head = FCodeTable[std::size_t(prefix)];
-  FCodeTable[std::size_t(FNextFreeCode)] = {std::int16_t(prefix), -1, std::uint16_t(head.Length + 1),
-                                            std::uint8_t(pixel), head.First};
+  FCodeTable[std::size_t(FNextFreeCode)] = {
+      std::int16_t(prefix), -1, std::uint16_t(head.Length + 1), std::uint8_t(pixel), head.First};
   ++FNextFreeCode;
   if (FNextFreeCode >= (1 << FCodeWidth) && FCodeWidth < kMaxCodeWidth) {
     ++FCodeWidth;
@@ -194,7 +195,9 @@ void moxGIF::EmitRows(int count) {
 // only where no later pass has written: the same picture for a fraction of
 // the memory traffic. Other raster operations combine each copy with what
 // lies under it, so they are drawn as the rows come.
-bool moxGIF::CopiesAtTheEnd() const { return FPass > 0 && RasterOp == TCopyMode::cmSrcCopy && !TransparencyInForce(); }
+bool moxGIF::CopiesAtTheEnd() const {
+  return FPass > 0 && RasterOp == TCopyMode::cmSrcCopy && !TransparencyInForce();
+}
 
 void moxGIF::DrawInterlaceCopies() {
   if (!CopiesAtTheEnd()) return;
@@ -216,7 +219,8 @@ void moxGIF::DrawInterlaceCopies() {
     if (written(own, y)) continue;
     for (int p = own - 1; p >= 1; --p) {
       if (y >= from[p] + kPassRows[p] || !written(p, from[p])) continue;
-      std::memcpy(FBitmap->ScanLine(FImageTop + y) + FImageLeft, FBitmap->ScanLine(FImageTop + from[p]) + FImageLeft,
+      std::memcpy(FBitmap->ScanLine(FImageTop + y) + FImageLeft,
+                  FBitmap->ScanLine(FImageTop + from[p]) + FImageLeft,
                   std::size_t(width) * sizeof(std::uint32_t));
       break;
     }

@@ -28,7 +28,8 @@ ColorTablePtr SystemPalette() {
   if (HDC dc = GetDC(nullptr)) {
     PALETTEENTRY entries[255];
     UINT count = 0;
-    if (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) count = GetSystemPaletteEntries(dc, 0, 255, entries);
+    if (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE)
+      count = GetSystemPaletteEntries(dc, 0, 255, entries);
     ReleaseDC(nullptr, dc);
     for (UINT i = 0; i < count && i < 255; ++i)
       table->Entries.push_back({entries[i].peRed, entries[i].peGreen, entries[i].peBlue, 0});
@@ -65,7 +66,8 @@ bool moxGIF::ReadHeader(TStream& stream) {
   if (global) {
     SetPalette(MakeGIFColorTable(rgb, count));
     const std::uint8_t* background = rgb + 3 * backgroundIndex;
-    BackgroundColor = backgroundIndex < count ? RGBColor(background[0], background[1], background[2]) : clBlack;
+    BackgroundColor =
+        backgroundIndex < count ? RGBColor(background[0], background[1], background[2]) : clBlack;
   } else {
     SetPalette(SystemPalette());
     // Not the previous file's colour: a picture must not depend on what was loaded before it.
@@ -216,8 +218,9 @@ void moxGIF::ReadPlainText(TStream& stream) {
     canvas.Font.Color = PaletteColor(foreground);
     canvas.Font.Height = std::min(cellWidth, cellHeight);
     canvas.Brush.Color = PaletteColor(background);
-    canvas.Brush.Style = TransparencyInForce() && FTransparentIndex == background ? TBrushStyle::bsClear
-                                                                                    : TBrushStyle::bsSolid;
+    canvas.Brush.Style = TransparencyInForce() && FTransparentIndex == background
+                             ? TBrushStyle::bsClear
+                             : TBrushStyle::bsSolid;
     // 64 bits: a long text in tall cells runs far below any bitmap.
     std::int64_t x = 0, y = 0;
     while (!FEndFlag) {
@@ -246,7 +249,8 @@ void moxGIF::FinishImage() {
     case 2:
       canvas.Brush.Style = TBrushStyle::bsSolid;
       canvas.Brush.Color = BackgroundColor;
-      canvas.FillRect(TRect(FImageLeft, FImageTop, FImageLeft + FImageWidth, FImageTop + FImageHeight));
+      canvas.FillRect(
+          TRect(FImageLeft, FImageTop, FImageLeft + FImageWidth, FImageTop + FImageHeight));
       break;
     case 3:
       if (FSavedArea) {
@@ -254,8 +258,7 @@ void moxGIF::FinishImage() {
         canvas.Draw(FSavedRect.Left, FSavedRect.Top, *FSavedArea);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   FSavedArea.reset();
   FControlPacked = 0;
@@ -294,7 +297,8 @@ void moxGIF::SaveArea() {
   FSavedArea->SetSize(area.Right - area.Left, area.Bottom - area.Top);
   TCanvas& saved = FSavedArea->Canvas();
   saved.CopyMode = TCopyMode::cmSrcCopy;
-  saved.CopyRect(TRect(0, 0, area.Right - area.Left, area.Bottom - area.Top), FBitmap->Canvas(), area);
+  saved.CopyRect(TRect(0, 0, area.Right - area.Left, area.Bottom - area.Top), FBitmap->Canvas(),
+                 area);
 }
 
 void moxGIF::PollMessages() {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/colortable.h"
 #include "platform/bitmap.h"
+#include "platform/colortable.h"
 #include "platform/component.h"
 #include "platform/streams.h"
 #include "platform/types.h"
@@ -37,7 +37,8 @@ class moxGIF : public TComponent {
   // nothing was combined with what lay beneath, and the whole bitmap was
   // filled first. Then it has at most 256 colours without counting them.
   bool DrewOnlyGlobalColors() const {
-    return FHasGlobalColorTable && !FLocalTableUsed && RasterOp == TCopyMode::cmSrcCopy && FillColor == clNone && !KeepSize;
+    return FHasGlobalColorTable && !FLocalTableUsed && RasterOp == TCopyMode::cmSrcCopy &&
+           FillColor == clNone && !KeepSize;
   }
 
   bool Enabled = true;

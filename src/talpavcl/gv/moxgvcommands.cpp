@@ -71,14 +71,10 @@ bool moxGV::AutoResize(bool on) {
 
 bool moxGV::PartMAGCheck(moxGVMAGCheck mode) {
   switch (mode) {
-    case gmAuto:
-      return SendCommand("PartMAGCheck(AUTO)", false);
-    case gmSemiAuto:
-      return SendCommand("PartMAGCheck(SemiAUTO)", false);
-    case gmManual:
-      return SendCommand("PartMAGCheck(Manual)", false);
-    case gmNoCheck:
-      return SendCommand("PartMAGCheck(NoCheck)", false);
+    case gmAuto: return SendCommand("PartMAGCheck(AUTO)", false);
+    case gmSemiAuto: return SendCommand("PartMAGCheck(SemiAUTO)", false);
+    case gmManual: return SendCommand("PartMAGCheck(Manual)", false);
+    case gmNoCheck: return SendCommand("PartMAGCheck(NoCheck)", false);
   }
   return false;
 }

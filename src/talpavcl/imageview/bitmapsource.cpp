@@ -13,7 +13,8 @@ bool BitmapFileSource::Accepts(const PictureFile& file) {
 bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
   const std::int64_t fileSize = file.Stream.Size();
   BitmapFormat format;
-  if (fileSize < 0 || !ParseBitmapFile(file.Head, file.HeadSize, std::uint64_t(fileSize), format)) return false;
+  if (fileSize < 0 || !ParseBitmapFile(file.Head, file.HeadSize, std::uint64_t(fileSize), format))
+    return false;
   const std::uint8_t* info = file.Head + kFileHeaderSize;
   std::uint32_t palette[256];
   ReadBitmapPalette(format, info, palette);

@@ -25,7 +25,8 @@ int TableEntries(BitmapInfoBlock& info, const ColorTable& table, int limit) {
   int count = 0;
   for (const ColorEntry& e : table.Entries) {
     if (count == limit) break;
-    info.Colors[count++] = std::uint32_t(e.Blue) | std::uint32_t(e.Green) << 8 | std::uint32_t(e.Red) << 16;
+    info.Colors[count++] =
+        std::uint32_t(e.Blue) | std::uint32_t(e.Green) << 8 | std::uint32_t(e.Red) << 16;
   }
   return count;
 }
@@ -37,7 +38,8 @@ class ColorSet {
   ColorSet() { std::memset(keys_, 0xFF, sizeof keys_); }
   // True when the colour was not in the set before.
   bool Insert(std::uint32_t color) {
-    for (std::uint32_t slot = (color * 0x9E3779B1u) >> (32 - kBits);; slot = (slot + 1) & (kSlots - 1)) {
+    for (std::uint32_t slot = (color * 0x9E3779B1u) >> (32 - kBits);;
+         slot = (slot + 1) & (kSlots - 1)) {
       if (keys_[slot] == color) return false;
       if (keys_[slot] == kNoColor) {
         keys_[slot] = color;
@@ -73,8 +75,8 @@ int PictureColors(BitmapInfoBlock& info, const PixelRows& bitmap, int limit) {
 
 }  // namespace
 
-int BuildBitmapInfo(BitmapInfoBlock& info, const PixelRows& bitmap, int depth, const ColorTable* table,
-                    bool rgb565) {
+int BuildBitmapInfo(BitmapInfoBlock& info, const PixelRows& bitmap, int depth,
+                    const ColorTable* table, bool rgb565) {
   info = BitmapInfoBlock{};
   info.Header.Size = kInfoHeaderSize;
   if (bitmap.Empty() || !IsWritableDepth(depth)) return -1;
@@ -97,14 +99,16 @@ int BuildBitmapInfo(BitmapInfoBlock& info, const PixelRows& bitmap, int depth, c
   if (depth <= 8) {
     const int limit = 1 << depth;
     // An empty table gives no colours to write with: the picture's own serve.
-    count = table && table->Count() > 0 ? TableEntries(info, *table, limit) : PictureColors(info, bitmap, limit);
+    count = table && table->Count() > 0 ? TableEntries(info, *table, limit)
+                                        : PictureColors(info, bitmap, limit);
     info.Header.ClrUsed = count < limit ? std::uint32_t(count) : 0;
   }
   return count;
 }
 
 std::size_t BitmapInfoBytes(const BitmapInfoBlock& info, int count) {
-  return kInfoHeaderSize + (info.Header.Compression == kBiBitFields ? 12 : 0) + 4 * std::size_t(count);
+  return kInfoHeaderSize + (info.Header.Compression == kBiBitFields ? 12 : 0) +
+         4 * std::size_t(count);
 }
 
 void StoreBitmapInfo(const BitmapInfoBlock& info, int count, std::uint8_t* out) {

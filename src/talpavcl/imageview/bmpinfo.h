@@ -41,8 +41,8 @@ struct BitmapInfoBlock {
 // the bottom-left pixel on. 16-bit pixels are 5-5-5, or 5-6-5 with their
 // masks when `rgb565`. -1 for an empty bitmap or a depth that cannot be
 // written.
-int BuildBitmapInfo(BitmapInfoBlock& info, const PixelRows& bitmap, int depth, const ColorTable* table,
-                    bool rgb565 = false);
+int BuildBitmapInfo(BitmapInfoBlock& info, const PixelRows& bitmap, int depth,
+                    const ColorTable* table, bool rgb565 = false);
 
 // Bytes StoreBitmapInfo writes: the header, the masks if any, the entries.
 std::size_t BitmapInfoBytes(const BitmapInfoBlock& info, int count);

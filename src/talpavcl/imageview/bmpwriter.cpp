@@ -17,7 +17,8 @@ namespace {
 // bytes are the blue, green, red of the 24-bit row.
 constexpr std::uint32_t kColorMask = 0xFFFFFF;
 
-void PackIndexed(const std::uint32_t* pixels, int width, int depth, ColorLookup& lookup, std::uint8_t* out) {
+void PackIndexed(const std::uint32_t* pixels, int width, int depth, ColorLookup& lookup,
+                 std::uint8_t* out) {
   switch (depth) {
     case 1:
       for (int x = 0; x < width; ++x) {
@@ -26,7 +27,8 @@ void PackIndexed(const std::uint32_t* pixels, int width, int depth, ColorLookup&
       break;
     case 4:
       for (int x = 0; x < width; ++x) {
-        out[x >> 1] |= std::uint8_t((lookup.Index(pixels[x] & kColorMask) & 0x0F) << ((x & 1) ? 0 : 4));
+        out[x >> 1] |=
+            std::uint8_t((lookup.Index(pixels[x] & kColorMask) & 0x0F) << ((x & 1) ? 0 : 4));
       }
       break;
     default:
@@ -73,8 +75,8 @@ void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, out += 4) StoreLE32(out, pixels[x] & kColorMask);
 }
 
-bool WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth, const ColorTable* table,
-                 bool rgb565) {
+bool WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth,
+                 const ColorTable* table, bool rgb565) {
   BitmapInfoBlock info;
   const int count = BuildBitmapInfo(info, bitmap, depth, table, rgb565);
   if (count < 0) return false;
@@ -111,8 +113,8 @@ bool WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth
 
 }  // namespace
 
-bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth, const ColorTable* table,
-                     bool rgb565) {
+bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
+                     const ColorTable* table, bool rgb565) {
   if (bitmap.Empty()) return false;
   try {
     return WritePacked(fileName, bitmap, WrittenDepth(depth), table, rgb565);
@@ -121,8 +123,8 @@ bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int d
   }
 }
 
-bool SaveBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth, const ColorTable* table,
-                    bool rgb565) {
+bool SaveBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
+                    const ColorTable* table, bool rgb565) {
   moxWaitCursor wait;
   return WriteBitmapFile(fileName, bitmap, depth, table, rgb565);
 }

@@ -13,7 +13,7 @@ struct PixelRows;
 // bits of green at 16 bits. True when the file was written.
 // The hourglass shows meanwhile; WriteBitmapFile is the same without it,
 // for callers off the window's thread.
-bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth, const ColorTable* table,
-                     bool rgb565 = false);
-bool SaveBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth, const ColorTable* table,
-                    bool rgb565 = false);
+bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
+                     const ColorTable* table, bool rgb565 = false);
+bool SaveBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
+                    const ColorTable* table, bool rgb565 = false);

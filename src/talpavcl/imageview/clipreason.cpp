@@ -4,7 +4,8 @@ const ClipReasonText kClipReasons[] = {
     {ClipOutcome::LoadFailed, "cannot be read", "読み込めません"},
     {ClipOutcome::EmptyRect, "rectangle is empty", "クリップ範囲が空です"},
     {ClipOutcome::CutFailed, "cut-out is too large", "切り出す画像が大きすぎます"},
-    {ClipOutcome::SameAsSource, "output would replace the source", "出力ファイルが元のファイルを上書きしてしまいます"},
+    {ClipOutcome::SameAsSource, "output would replace the source",
+     "出力ファイルが元のファイルを上書きしてしまいます"},
     {ClipOutcome::ReplacesListed, "output would replace another file given",
      "出力ファイルが一覧の別のファイルを上書きしてしまいます"},
     {ClipOutcome::SameOutput, "another file of this run has the same output name",
@@ -13,7 +14,8 @@ const ClipReasonText kClipReasons[] = {
     {ClipOutcome::OverBudget, "needs more memory than the memory budget",
      "使用できるメモリを超えます"},
     {ClipOutcome::Cancelled, "stopped", "中止しました"},
-    {ClipOutcome::WriteProtected, "output file is write-protected", "出力ファイルは書き込み禁止です"},
+    {ClipOutcome::WriteProtected, "output file is write-protected",
+     "出力ファイルは書き込み禁止です"},
     {ClipOutcome::WriteFailed, "cannot be written", "書き込めません"},
 };
 const int kClipReasonCount = int(sizeof kClipReasons / sizeof kClipReasons[0]);

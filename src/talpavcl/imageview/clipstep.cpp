@@ -7,8 +7,8 @@
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
-#include "platform/safefilewriter.h"
 #include "platform/filename.h"
+#include "platform/safefilewriter.h"
 
 namespace {
 #ifdef _WIN32
@@ -19,18 +19,17 @@ constexpr char kFolderSeparator = '/';
 }  // namespace
 
 bool ClipRectAccepted(const moxRect& rect) {
-  return std::int64_t(rect.Right) - rect.Left + 1 >= 0 && std::int64_t(rect.Bottom) - rect.Top + 1 >= 0;
+  return std::int64_t(rect.Right) - rect.Left + 1 >= 0 &&
+         std::int64_t(rect.Bottom) - rect.Top + 1 >= 0;
 }
 
-FolderReadiness PrepareOutputFolder(const std::string& folder, const std::function<bool()>& mayCreate) {
+FolderReadiness PrepareOutputFolder(const std::string& folder,
+                                    const std::function<bool()>& mayCreate) {
   if (folder.empty()) return FolderReadiness::Ready;
   switch (ExamineFolder(folder)) {
-    case FolderState::Folder:
-      return FolderReadiness::Ready;
-    case FolderState::NotAFolder:
-      return FolderReadiness::NotAFolder;
-    case FolderState::Missing:
-      break;
+    case FolderState::Folder: return FolderReadiness::Ready;
+    case FolderState::NotAFolder: return FolderReadiness::NotAFolder;
+    case FolderState::Missing: break;
   }
   if (!mayCreate()) return FolderReadiness::Declined;
   return CreateFolder(folder) ? FolderReadiness::Ready : FolderReadiness::CannotCreate;
@@ -108,8 +107,8 @@ ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const mo
     // picture is written straight from it; otherwise the cut is taken now,
     // as whatever runs meanwhile may load another picture.
     TBitmap& picture = image.Picture();
-    const bool direct = !hooks.Pause && rect.Left >= 0 && rect.Top >= 0 && rect.Right <= picture.Width() &&
-                        rect.Bottom <= picture.Height();
+    const bool direct = !hooks.Pause && rect.Left >= 0 && rect.Top >= 0 &&
+                        rect.Right <= picture.Width() && rect.Bottom <= picture.Height();
     TBitmap cut;
     if (!direct) CutPicture(picture, rect, cut);
 

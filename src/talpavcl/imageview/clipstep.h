@@ -30,7 +30,8 @@ enum class FolderReadiness {
 
 // Before a run, once: the output folder, created on `mayCreate`'s yes when
 // it is missing. Only that one folder is made; its parent must exist.
-FolderReadiness PrepareOutputFolder(const std::string& folder, const std::function<bool()>& mayCreate);
+FolderReadiness PrepareOutputFolder(const std::string& folder,
+                                    const std::function<bool()>& mayCreate);
 
 // Output file name for `source`: beside it when `folder` is empty, else in
 // `folder` under the source's file name; the extension becomes ".bmp".

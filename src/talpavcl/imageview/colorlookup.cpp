@@ -9,14 +9,17 @@ constexpr std::uint32_t kNoColor = 0xFFFFFFFF;  // above every 24-bit colour
 }  // namespace
 
 ColorLookup::ColorLookup(const std::uint32_t* entries, int count)
-    : entries_(entries), count_(count), keys_(std::size_t(1) << kCacheBits, kNoColor),
+    : entries_(entries),
+      count_(count),
+      keys_(std::size_t(1) << kCacheBits, kNoColor),
       values_(std::size_t(1) << kCacheBits, 0) {
   byGreen_.reserve(std::size_t(count));
   for (int i = 0; i < count; ++i) {
     const std::uint32_t e = entries[i];
     byGreen_.push_back({int(e >> 8 & 0xFF), int(e >> 16 & 0xFF), int(e & 0xFF), i});
   }
-  std::sort(byGreen_.begin(), byGreen_.end(), [](const Sorted& a, const Sorted& b) { return a.Green < b.Green; });
+  std::sort(byGreen_.begin(), byGreen_.end(),
+            [](const Sorted& a, const Sorted& b) { return a.Green < b.Green; });
 }
 
 std::uint8_t ColorLookup::Search(std::uint32_t color) const {
@@ -54,7 +57,8 @@ std::uint8_t ColorLookup::Nearest(std::uint32_t color) const {
       }
     }
     if (downOpen) {
-      if (down == byGreen_.begin() || (green - (down - 1)->Green) * (green - (down - 1)->Green) > bestDistance) {
+      if (down == byGreen_.begin() ||
+          (green - (down - 1)->Green) * (green - (down - 1)->Green) > bestDistance) {
         downOpen = false;
       } else {
         consider(*--down);

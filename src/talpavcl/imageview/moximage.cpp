@@ -118,9 +118,12 @@ std::string moxImage::GetFilter() {
   return std::string("すべてのﾌｧｲﾙ(*.*)|*.*") + "|ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB";
 }
 
-bool moxImage::LoadFile(const std::string& fileName) { return LoadThrough(fileName, FSources) == moxLoadEnd::Loaded; }
+bool moxImage::LoadFile(const std::string& fileName) {
+  return LoadThrough(fileName, FSources) == moxLoadEnd::Loaded;
+}
 
-moxLoadEnd moxImage::LoadThrough(const std::string& fileName, const std::vector<moxPictureSource*>& sources) {
+moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
+                                 const std::vector<moxPictureSource*>& sources) {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
   if (fileName.empty()) return moxLoadEnd::Failed;

@@ -14,10 +14,22 @@
 #include "platform/types.h"
 
 enum moxAutoAlign : std::uint8_t {
-  aaNone = 0, aaLeft = 1, aaRight = 2, aaCenterW = 3,
-  aaTop = 4, aaTopLeft = 5, aaTopRight = 6, aaTopCenter = 7,
-  aaBottom = 8, aaBottomLeft = 9, aaBottomRight = 10, aaBottomCenter = 11,
-  aaCenterH = 12, aaCenterLeft = 13, aaCenterRight = 14, aaCenter = 15,
+  aaNone = 0,
+  aaLeft = 1,
+  aaRight = 2,
+  aaCenterW = 3,
+  aaTop = 4,
+  aaTopLeft = 5,
+  aaTopRight = 6,
+  aaTopCenter = 7,
+  aaBottom = 8,
+  aaBottomLeft = 9,
+  aaBottomRight = 10,
+  aaBottomCenter = 11,
+  aaCenterH = 12,
+  aaCenterLeft = 13,
+  aaCenterRight = 14,
+  aaCenter = 15,
   aaTile = 16,
 };
 
@@ -67,7 +79,8 @@ class moxImage : public TImage {
   // several controls (see picturesource.h).
   void InsertSource(std::size_t position, moxPictureSource* source);
   // LoadFile through the given sources only, in their order.
-  moxLoadEnd LoadThrough(const std::string& fileName, const std::vector<moxPictureSource*>& sources);
+  moxLoadEnd LoadThrough(const std::string& fileName,
+                         const std::vector<moxPictureSource*>& sources);
 
   void SetColorTable(ColorTablePtr table);
   void AssignColorTable(const ColorTable* table);

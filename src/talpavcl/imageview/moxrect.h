@@ -4,7 +4,8 @@
 
 struct moxRect : TRect {
   constexpr moxRect() = default;
-  constexpr moxRect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b) : TRect(l, t, r, b) {}
+  constexpr moxRect(std::int32_t l, std::int32_t t, std::int32_t r, std::int32_t b)
+      : TRect(l, t, r, b) {}
 
   constexpr std::int32_t Width() const { return Right - Left; }
   constexpr std::int32_t Height() const { return Bottom - Top; }
@@ -17,11 +18,17 @@ struct moxRect : TRect {
   friend constexpr bool operator!=(const moxRect& a, const moxRect& b) { return !(a == b); }
 
   moxRect& operator+=(const moxRect& o) {
-    Left += o.Left; Top += o.Top; Right += o.Right; Bottom += o.Bottom;
+    Left += o.Left;
+    Top += o.Top;
+    Right += o.Right;
+    Bottom += o.Bottom;
     return *this;
   }
   moxRect& operator-=(const moxRect& o) {
-    Left -= o.Left; Top -= o.Top; Right -= o.Right; Bottom -= o.Bottom;
+    Left -= o.Left;
+    Top -= o.Top;
+    Right -= o.Right;
+    Bottom -= o.Bottom;
     return *this;
   }
   friend moxRect operator+(moxRect a, const moxRect& b) { return a += b; }

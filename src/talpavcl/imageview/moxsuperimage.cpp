@@ -60,14 +60,17 @@ class OutsideSource : public moxPictureSource {
  public:
   OutsideSource(Outside& outside, moxPictureSource& gif) : outside_(outside), gif_(gif) {}
 
-  bool Accepts(const PictureFile& file) override { return outside_.Enable() && !gif_.Accepts(file); }
+  bool Accepts(const PictureFile& file) override {
+    return outside_.Enable() && !gif_.Accepts(file);
+  }
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
     // Their interfaces take ANSI names only.
     const std::string ansi = AnsiFileName(file.Name);
     if (ansi.empty() || !outside_.LoadPicture(ansi, bitmap)) return false;
     picture.BitCount = outside_.BitCount();
-    if (const ColorTable* table = outside_.GetColorTable()) picture.ColorTable = std::make_unique<ColorTable>(*table);
+    if (const ColorTable* table = outside_.GetColorTable())
+      picture.ColorTable = std::make_unique<ColorTable>(*table);
     outside_.SetColorTable(nullptr);
     return true;
   }

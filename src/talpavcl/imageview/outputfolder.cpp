@@ -15,7 +15,9 @@ FolderState ExamineFolder(const std::string& name) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? FolderState::Folder : FolderState::NotAFolder;
 }
 
-bool CreateFolder(const std::string& name) { return CreateDirectoryW(WideFileName(name).c_str(), nullptr) != 0; }
+bool CreateFolder(const std::string& name) {
+  return CreateDirectoryW(WideFileName(name).c_str(), nullptr) != 0;
+}
 #else
 FolderState ExamineFolder(const std::string& name) {
   struct stat st;
@@ -23,7 +25,7 @@ FolderState ExamineFolder(const std::string& name) {
     // "file/" names no folder but the file is there all the same.
     const std::string bare = name.substr(0, name.find_last_not_of('/') + 1);
     return !bare.empty() && bare != name && stat(bare.c_str(), &st) == 0 ? FolderState::NotAFolder
-                                                                        : FolderState::Missing;
+                                                                         : FolderState::Missing;
   }
   return S_ISDIR(st.st_mode) ? FolderState::Folder : FolderState::NotAFolder;
 }

@@ -26,8 +26,9 @@ std::string FoldNameCase(const std::string& name) {
 
 bool FileKeyOf(const std::string& name, FileKey& key) {
 #ifdef _WIN32
-  HANDLE h = CreateFileW(WideFileName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(WideFileName(name).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -65,7 +66,8 @@ std::string CanonicalName(const std::string& name) {
 #else
   // A name not there yet: its folder is resolved.
   const std::size_t slash = name.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
+  const std::string folder =
+      slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
   if (char* real = realpath(name.c_str(), nullptr)) {
     full = real;
     std::free(real);
@@ -80,11 +82,13 @@ std::string CanonicalName(const std::string& name) {
 bool IsNonRegularFile(const std::string& name) {
 #ifdef _WIN32
   // Opened for no access at all: a device or pipe is not read by it.
-  HANDLE h = CreateFileW(WideFileName(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = CreateFileW(WideFileName(name).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool plain = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) != 0 &&
+  const bool plain = GetFileType(h) == FILE_TYPE_DISK &&
+                     GetFileInformationByHandle(h, &info) != 0 &&
                      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   CloseHandle(h);
   return !plain;

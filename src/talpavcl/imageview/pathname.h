@@ -15,7 +15,9 @@ struct FileKey {
   friend bool operator<(const FileKey& a, const FileKey& b) {
     return a.Device != b.Device ? a.Device < b.Device : a.Index < b.Index;
   }
-  friend bool operator==(const FileKey& a, const FileKey& b) { return a.Device == b.Device && a.Index == b.Index; }
+  friend bool operator==(const FileKey& a, const FileKey& b) {
+    return a.Device == b.Device && a.Index == b.Index;
+  }
 };
 
 // False when the name does not name an existing file or folder.

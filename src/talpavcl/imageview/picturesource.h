@@ -41,16 +41,16 @@ constexpr std::size_t kPictureHeadSize = 2048;
 // The file being loaded, opened once.
 struct PictureFile {
   const std::string& Name;
-  TStream& Stream;             // at an unspecified position; seek before reading
-  const std::uint8_t* Head;    // the first bytes of the file
-  std::size_t HeadSize;        // kPictureHeadSize, or fewer for a shorter file
+  TStream& Stream;           // at an unspecified position; seek before reading
+  const std::uint8_t* Head;  // the first bytes of the file
+  std::size_t HeadSize;      // kPictureHeadSize, or fewer for a shorter file
 };
 
 // What a source hands over with a picture.
 struct LoadedPicture {
-  int BitCount = 0;           // bits per pixel of the file; 0 when not known
-  bool Rgb565 = false;        // 16 bits with 6 of green, to be written so
-  ColorTablePtr ColorTable;   // for 8 bits and fewer; none otherwise
+  int BitCount = 0;          // bits per pixel of the file; 0 when not known
+  bool Rgb565 = false;       // 16 bits with 6 of green, to be written so
+  ColorTablePtr ColorTable;  // for 8 bits and fewer; none otherwise
   // The picture may show colours the table lacks (a GIF's frames with
   // tables of their own): a cut-out is then written with the table only
   // when it holds every colour of the cut-out.

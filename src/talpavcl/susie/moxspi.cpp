@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/bitmap.h"
-#include "platform/bmplayout.h"
 #include "platform/bmpdecode.h"
+#include "platform/bmplayout.h"
 #include "platform/exceptions.h"
 #include "spifilter.h"
 #include "spipicture.h"

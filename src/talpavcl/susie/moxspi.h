@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/colortable.h"
 #include "platform/bitmap.h"  // before <windows.h>: its raster operation names are macros there
+#include "platform/colortable.h"
 #include "platform/streams.h"
 #include "platform/win32/scoped.h"
 #include "spiapi.h"

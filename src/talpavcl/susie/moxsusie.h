@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/colortable.h"
 #include "moxspi.h"
+#include "platform/colortable.h"
 
 class TBitmap;
 

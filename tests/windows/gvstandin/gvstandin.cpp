@@ -188,19 +188,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       return 0;
     }
-    case WM_DDE_REQUEST:
-      Request(window, client, LOWORD(lParam), HIWORD(lParam));
-      return 0;
-    case WM_DDE_TERMINATE:
-      PostMessageA(client, WM_DDE_TERMINATE, WPARAM(window), 0);
-      return 0;
+    case WM_DDE_REQUEST: Request(window, client, LOWORD(lParam), HIWORD(lParam)); return 0;
+    case WM_DDE_TERMINATE: PostMessageA(client, WM_DDE_TERMINATE, WPARAM(window), 0); return 0;
     case WM_TIMER:  // nobody has closed it for too long
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }

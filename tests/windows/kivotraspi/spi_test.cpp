@@ -4,8 +4,8 @@
 #include "platform/bitmap.h"
 #include "platform/colortable.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
@@ -23,9 +23,7 @@
 
 namespace {
 
-std::string Fixture(const std::string& name) {
-  return KIVOTRA_WIC_FIXTURES "/" + name;
-}
+std::string Fixture(const std::string& name) { return KIVOTRA_WIC_FIXTURES "/" + name; }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,11 +41,13 @@ Rgb ReadPpm(const std::string& path) {
   Rgb out;
   int maxValue = 0, used = 0;
   if (std::sscanf(reinterpret_cast<const char*>(data.data()), "P6 %d %d %d%n", &out.width,
-                  &out.height, &maxValue, &used) != 3 || maxValue != 255)
+                  &out.height, &maxValue, &used) != 3 ||
+      maxValue != 255)
     return {};
   const std::size_t begin = std::size_t(used) + 1, size = std::size_t(out.width) * out.height * 3;
   if (data.size() < begin + size) return {};
-  out.bytes.assign(data.begin() + std::ptrdiff_t(begin), data.begin() + std::ptrdiff_t(begin + size));
+  out.bytes.assign(data.begin() + std::ptrdiff_t(begin),
+                   data.begin() + std::ptrdiff_t(begin + size));
   return out;
 }
 
@@ -55,7 +55,8 @@ Rgb ReadPpm(const std::string& path) {
 std::vector<std::uint8_t> PngPalette(const std::string& path) {
   const std::vector<std::uint8_t> png = ReadAll(path);
   for (std::size_t at = 8; at + 8 <= png.size();) {
-    const std::size_t length = std::size_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
+    const std::size_t length =
+        std::size_t(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3];
     if (std::memcmp(&png[at + 4], "PLTE", 4) == 0 && at + 8 + length <= png.size())
       return {png.begin() + std::ptrdiff_t(at + 8), png.begin() + std::ptrdiff_t(at + 8 + length)};
     at += 12 + length;
@@ -73,7 +74,9 @@ struct Plugin {
 
   template <typename Proc>
   Proc Entry(const char* name) {
-    return module ? reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(module.get(), name))) : nullptr;
+    return module ? reinterpret_cast<Proc>(
+                        reinterpret_cast<void (*)()>(GetProcAddress(module.get(), name)))
+                  : nullptr;
   }
   bool Complete() const {
     return getPluginInfo && isSupported && getPictureInfo && getPicture && getPreview;
@@ -149,7 +152,8 @@ Dib Take(int result, HLOCAL header, HLOCAL pixels) {
   }
   std::memcpy(&dib.header, h.get(), sizeof dib.header);
   EXPECT_EQ(LocalSize(header), sizeof dib.header + 4 * dib.header.biClrUsed);
-  const auto* colours = reinterpret_cast<const RGBQUAD*>(static_cast<BITMAPINFOHEADER*>(h.get()) + 1);
+  const auto* colours =
+      reinterpret_cast<const RGBQUAD*>(static_cast<BITMAPINFOHEADER*>(h.get()) + 1);
   dib.palette.assign(colours, colours + dib.header.biClrUsed);
   EXPECT_GE(LocalSize(pixels), dib.header.biSizeImage);
   const auto* bytes = static_cast<const std::uint8_t*>(p.get());
@@ -175,7 +179,9 @@ int LargestDifference(const Rgb& a, const Rgb& b) {
 
 class SpiTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(ThePlugin().Complete()) << "kivotra.spi with its five exports"; }
+  void SetUp() override {
+    ASSERT_TRUE(ThePlugin().Complete()) << "kivotra.spi with its five exports";
+  }
 };
 
 struct DepthCase {
@@ -239,12 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"png-rgba64.png", 32, 1}, DepthCase{"png-interlaced.png", 24, 0},
                       DepthCase{"tif-rgb48.tif", 24, 1}, DepthCase{"tif-grey16.tif", 8, 1},
                       DepthCase{"tif-lzw.tif", 24, 0}, DepthCase{"jpg-progressive.jpg", 24, 0},
-                      DepthCase{"jpg-cmyk.jpg", 24, 1},
-                      DepthCase{"tif-bilevel.tif", 1, 0}, DepthCase{"tif-pal4.tif", 4, 0},
-                      DepthCase{"tif-pal8.tif", 8, 1}, DepthCase{"tif-grey8.tif", 8, 0},
-                      DepthCase{"tif-rgb24.tif", 24, 0}, DepthCase{"tif-rgba32.tif", 32, 0},
-                      DepthCase{"jpg-rgb24.jpg", 24, 0}, DepthCase{"jpg-grey8.jpg", 8, 0},
-                      DepthCase{"ico-32.ico", 32, 0},
+                      DepthCase{"jpg-cmyk.jpg", 24, 1}, DepthCase{"tif-bilevel.tif", 1, 0},
+                      DepthCase{"tif-pal4.tif", 4, 0}, DepthCase{"tif-pal8.tif", 8, 1},
+                      DepthCase{"tif-grey8.tif", 8, 0}, DepthCase{"tif-rgb24.tif", 24, 0},
+                      DepthCase{"tif-rgba32.tif", 32, 0}, DepthCase{"jpg-rgb24.jpg", 24, 0},
+                      DepthCase{"jpg-grey8.jpg", 8, 0}, DepthCase{"ico-32.ico", 32, 0},
                       DepthCase{"ico-sizes.ico", 32, 0}, DepthCase{"jpg-orient1.jpg", 24, 0},
                       DepthCase{"jpg-orient2.jpg", 24, 0}, DepthCase{"jpg-orient3.jpg", 24, 0},
                       DepthCase{"jpg-orient4.jpg", 24, 0}, DepthCase{"jpg-orient5.jpg", 24, 0},
@@ -297,10 +302,8 @@ TEST_F(SpiTest, BrokenFilesFailCleanly) {
   const struct {
     const char* file;
     bool supported;
-  } cases[] = {{"broken-short.png", true}, {"broken-short.jpg", true},
-               {"broken-zeros.png", true}, {"broken-huge.png", true},
-               {"broken-large.png", true},
-               {"missing.png", false}};
+  } cases[] = {{"broken-short.png", true}, {"broken-short.jpg", true}, {"broken-zeros.png", true},
+               {"broken-huge.png", true},  {"broken-large.png", true}, {"missing.png", false}};
   for (const auto& c : cases) {
     const std::string path = Fixture(c.file);
     EXPECT_EQ(ThePlugin().Supports(path), c.supported) << c.file;
@@ -343,8 +346,8 @@ TEST_F(SpiTest, ReadsFromMemoryAndFromAnOffsetInAFile) {
   // As inside an archive: 100 bytes of something else come first.
   const std::string inside = Fixture("inside.bin");
   bytes.insert(bytes.begin(), 100, 0x55);
-  std::ofstream(inside, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                std::streamsize(bytes.size()));
+  std::ofstream(inside, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   result = ThePlugin().getPicture(inside.c_str(), 100, kSpiInputFile, &header, &pixels, nullptr, 0);
   EXPECT_EQ(LargestDifference(Take(result, header, pixels).Colours(), expected), 0);
 }
@@ -364,7 +367,8 @@ void CopyTo(const std::string& from, const std::string& to) {
 TEST_F(SpiTest, DecodesTheFileAskedForAfterAnotherFilesInformation) {
   const Rgb rgb = ReadPpm(Fixture("png-rgb24.ppm")), grey = ReadPpm(Fixture("png-grey8.ppm"));
   PictureInfo info = {};
-  ASSERT_EQ(ThePlugin().getPictureInfo(Fixture("png-rgb24.png").c_str(), 0, kSpiInputFile, &info), 0);
+  ASSERT_EQ(ThePlugin().getPictureInfo(Fixture("png-rgb24.png").c_str(), 0, kSpiInputFile, &info),
+            0);
   EXPECT_EQ(LargestDifference(Decode(Fixture("png-grey8.png")).Colours(), grey), 0);
 
   const std::string changing = Fixture("changing.png");
@@ -390,7 +394,8 @@ Rgb Colours(const TBitmap& bitmap) {
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x) {
       const std::uint32_t p = bitmap.ScanLine(y)[x];
-      out.bytes.insert(out.bytes.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+      out.bytes.insert(out.bytes.end(),
+                       {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
     }
   return out;
 }
@@ -406,8 +411,8 @@ TEST_F(SpiTest, TheManagerFindsItBesideTheProgramAndDecodesThroughIt) {
   const struct {
     const char* file;
     int bitCount;
-  } cases[] = {{"png-pal2.png", 4},    {"png-pal8.png", 8},    {"tif-bilevel.tif", 1},
-               {"png-grey8.png", 8},   {"jpg-orient6.jpg", 24}, {"png-rgba32.png", 32}};
+  } cases[] = {{"png-pal2.png", 4},  {"png-pal8.png", 8},     {"tif-bilevel.tif", 1},
+               {"png-grey8.png", 8}, {"jpg-orient6.jpg", 24}, {"png-rgba32.png", 32}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);
@@ -468,9 +473,10 @@ Dib ReadBitmapFile(const std::string& path) {
   std::memcpy(&dib.header, &file[14], sizeof dib.header);
   std::uint32_t offBits;
   std::memcpy(&offBits, &file[10], 4);
-  const std::size_t colours = dib.header.biBitCount <= 8
-                                  ? (dib.header.biClrUsed ? dib.header.biClrUsed : 1u << dib.header.biBitCount)
-                                  : 0;
+  const std::size_t colours =
+      dib.header.biBitCount <= 8
+          ? (dib.header.biClrUsed ? dib.header.biClrUsed : 1u << dib.header.biBitCount)
+          : 0;
   const auto* table = reinterpret_cast<const RGBQUAD*>(&file[14 + dib.header.biSize]);
   dib.palette.assign(table, table + colours);
   dib.pixels.assign(file.begin() + offBits, file.end());
@@ -483,7 +489,8 @@ Rgb Crop(const Rgb& picture, const moxRect& r) {
   out.width = r.Width();
   out.height = r.Height();
   for (int y = r.Top; y < r.Bottom; ++y) {
-    const auto row = picture.bytes.begin() + std::ptrdiff_t((std::size_t(y) * picture.width + r.Left) * 3);
+    const auto row =
+        picture.bytes.begin() + std::ptrdiff_t((std::size_t(y) * picture.width + r.Left) * 3);
     out.bytes.insert(out.bytes.end(), row, row + std::ptrdiff_t(out.width) * 3);
   }
   return out;
@@ -500,8 +507,11 @@ TEST_F(SpiTest, CutOutsKeepTheSourcesDepthColoursAndPixels) {
   const struct {
     const char* file;
     int bitCount;
-  } cases[] = {{"tif-bilevel.tif", 1}, {"png-pal4.png", 4}, {"png-grey8.png", 8},
-               {"jpg-orient6.jpg", 24}, {"png-rgba32.png", 32}};
+  } cases[] = {{"tif-bilevel.tif", 1},
+               {"png-pal4.png", 4},
+               {"png-grey8.png", 8},
+               {"jpg-orient6.jpg", 24},
+               {"png-rgba32.png", 32}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);

@@ -67,7 +67,9 @@ std::vector<std::string> DialogAnswerer::Texts() const {
 }
 
 DialogAnswerer::Action DialogAnswerer::Press(int id) {
-  return [id](HWND box) { PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(box, id))); };
+  return [id](HWND box) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(box, id)));
+  };
 }
 
 DialogAnswerer::Action DialogAnswerer::ChooseFiles(const std::wstring& names) {
@@ -86,7 +88,8 @@ void CALLBACK DialogAnswerer::Tick(HWND, UINT, UINT_PTR, DWORD) {
 
 BOOL CALLBACK DialogAnswerer::Inspect(HWND window, LPARAM) {
   DialogAnswerer* self = active_;
-  if (!self || ClassName(window) != L"#32770" || !IsWindowVisible(window) || GetPropW(window, kSeen))
+  if (!self || ClassName(window) != L"#32770" || !IsWindowVisible(window) ||
+      GetPropW(window, kSeen))
     return TRUE;
   SetPropW(window, kSeen, HANDLE(1));
   Box box{WideToUtf8(WindowText(window)), "", Icon::None, {}};

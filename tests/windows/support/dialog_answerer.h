@@ -13,8 +13,8 @@ class DialogAnswerer {
  public:
   enum class Icon { None, Stop, Question, Other };
   struct Box {
-    std::string caption;               // UTF-8
-    std::string text;                  // the message, UTF-8
+    std::string caption;  // UTF-8
+    std::string text;     // the message, UTF-8
     Icon icon;
     std::vector<std::string> buttons;  // in window order, UTF-8
   };

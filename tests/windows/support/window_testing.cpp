@@ -60,7 +60,8 @@ void PressOnKeyboard(WORD virtualKey) {
 namespace {
 BOOL CALLBACK FindShownTip(HWND window, LPARAM found) {
   wchar_t name[64];
-  if (!IsWindowVisible(window) || !GetClassNameW(window, name, 64) || lstrcmpiW(name, TOOLTIPS_CLASSW) != 0)
+  if (!IsWindowVisible(window) || !GetClassNameW(window, name, 64) ||
+      lstrcmpiW(name, TOOLTIPS_CLASSW) != 0)
     return TRUE;
   *reinterpret_cast<HWND*>(found) = window;
   return FALSE;
@@ -121,19 +122,27 @@ TempFolder::~TempFolder() {
   HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA(Path(found.cFileName).c_str());
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        DeleteFileA(Path(found.cFileName).c_str());
     } while (FindNextFileA(search, &found));
     FindClose(search);
   }
   RemoveDirectoryA(folder_.c_str());
 }
 
-void WriteBitmap24(const std::string& path, int width, int height, std::uint32_t (*pixel)(int x, int y)) {
+void WriteBitmap24(const std::string& path, int width, int height,
+                   std::uint32_t (*pixel)(int x, int y)) {
   const std::uint32_t stride = (std::uint32_t(width) * 3 + 3) & ~3u;
   const std::uint32_t imageSize = stride * std::uint32_t(height);
   std::vector<std::uint8_t> file(54 + imageSize, 0);
-  auto put16 = [&](std::size_t at, std::uint32_t v) { file[at] = std::uint8_t(v); file[at + 1] = std::uint8_t(v >> 8); };
-  auto put32 = [&](std::size_t at, std::uint32_t v) { put16(at, v & 0xFFFF); put16(at + 2, v >> 16); };
+  auto put16 = [&](std::size_t at, std::uint32_t v) {
+    file[at] = std::uint8_t(v);
+    file[at + 1] = std::uint8_t(v >> 8);
+  };
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
   file[0] = 'B';
   file[1] = 'M';
   put32(2, std::uint32_t(file.size()));
@@ -153,5 +162,6 @@ void WriteBitmap24(const std::string& path, int width, int height, std::uint32_t
       row[x * 3 + 2] = std::uint8_t(p >> 16);
     }
   }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
 }

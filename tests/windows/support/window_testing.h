@@ -50,4 +50,5 @@ class TempFolder {
 };
 
 // Writes a 24-bit bitmap file; pixel(x, y) gives 0x00RRGGBB.
-void WriteBitmap24(const std::string& path, int width, int height, std::uint32_t (*pixel)(int x, int y));
+void WriteBitmap24(const std::string& path, int width, int height,
+                   std::uint32_t (*pixel)(int x, int y));
