@@ -104,7 +104,7 @@ int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
   return PutText(codecs[k].extensions, buffer, bufferLength, ';');
 }
 
-int WINAPI IsSupported(LPCSTR /*fileName*/, std::uint32_t handleOrBytes) {
+int WINAPI IsSupported(LPCSTR fileName, std::uint32_t handleOrBytes) {
   std::uint8_t head[kHeadBytes];
   std::size_t size = 0;
   if ((handleOrBytes & 0xFFFF0000u) == 0) {
@@ -122,7 +122,7 @@ int WINAPI IsSupported(LPCSTR /*fileName*/, std::uint32_t handleOrBytes) {
     std::memcpy(head, reinterpret_cast<const void*>(std::uintptr_t(handleOrBytes)), sizeof head);
     size = sizeof head;
   }
-  return RecognisedByCodecs(head, size) ? 1 : 0;
+  return RecognisedByCodecs(fileName ? fileName : "", head, size) ? 1 : 0;
 }
 
 int WINAPI GetPictureInfo(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,

@@ -1,5 +1,7 @@
 #include "wiccodecs.h"
 
+#include <algorithm>
+
 #include "platform/win32/scoped.h"
 
 namespace {
@@ -75,6 +77,40 @@ std::vector<CodecPattern> ReadPatterns(IWICBitmapDecoderInfo* info) {
   return out;
 }
 
+// Bits a pattern requires to be set. Files are full of zero bytes, so
+// required zeros tell little; fewer ones than a byte's worth recognise
+// too much.
+constexpr int kStrongPatternBits = 8;
+
+int CheckedBits(const CodecPattern& p) {
+  int bits = 0;
+  for (std::size_t i = 0; i < p.mask.size(); ++i)
+    for (std::uint8_t b = p.mask[i] & p.bytes[i]; b; b &= std::uint8_t(b - 1)) ++bits;
+  return bits;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// `extensions` as "*.tga;*.tpic".
+bool HasExtension(const std::string& fileName, const std::string& extensions) {
+  const std::size_t dot = fileName.find_last_of('.');
+  if (dot == std::string::npos || fileName.find_first_of("\\/", dot) != std::string::npos)
+    return false;
+  const std::string ext = fileName.substr(dot);
+  std::size_t start = 0;
+  while (start < extensions.size()) {
+    std::size_t end = extensions.find(';', start);
+    if (end == std::string::npos) end = extensions.size();
+    const std::string one = extensions.substr(start, end - start);  // "*.tga"
+    if (one.size() == ext.size() + 1 &&
+        std::equal(ext.begin(), ext.end(), one.begin() + 1,
+                   [](char a, char b) { return Lower(a) == Lower(b); }))
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::vector<Codec> ReadCodecs() {
   std::vector<Codec> codecs;
   ComPtr<IWICImagingFactory> factory;
@@ -99,6 +135,9 @@ std::vector<Codec> ReadCodecs() {
     codec.extensions = Patterns(
         ReadText([&](UINT n, WCHAR* s, UINT* got) { return info->GetFileExtensions(n, s, got); }));
     codec.patterns = ReadPatterns(info.get());
+    codec.weakPatterns = true;
+    for (const CodecPattern& p : codec.patterns)
+      if (CheckedBits(p) >= kStrongPatternBits) codec.weakPatterns = false;
     if (codec.description.empty() || codec.extensions.empty()) continue;
     codecs.push_back(std::move(codec));
   }
@@ -129,10 +168,12 @@ const std::vector<Codec>& Codecs() {
   return codecs;
 }
 
-bool RecognisedByCodecs(const std::uint8_t* head, std::size_t size) {
-  for (const Codec& codec : Codecs())
+bool RecognisedByCodecs(const std::string& fileName, const std::uint8_t* head, std::size_t size) {
+  for (const Codec& codec : Codecs()) {
+    if (codec.weakPatterns && !HasExtension(fileName, codec.extensions)) continue;
     for (const CodecPattern& p : codec.patterns)
       if (Matches(p, head, size)) return true;
+  }
   return false;
 }
 

@@ -16,6 +16,9 @@ struct Codec {
   std::string description;  // for the open dialog, in the ANSI code page
   std::string extensions;   // "*.tif;*.tiff"
   std::vector<CodecPattern> patterns;
+  // Its patterns ask for so few set bits that other files match them too
+  // (TGA, icons); a name with one of its extensions must back them up.
+  bool weakPatterns = false;
 };
 
 // Every decoder installed, read once per process; bitmap and GIF files are
@@ -26,8 +29,9 @@ const std::vector<Codec>& Codecs();
 // COM is started on the calling thread first.
 HRESULT CreateFactory(IWICImagingFactory** factory);
 
-// Whether a decoder of ours recognises a file by its first bytes.
-bool RecognisedByCodecs(const std::uint8_t* head, std::size_t size);
+// Whether a decoder of ours recognises a file by its first bytes (and, for
+// weak patterns, by its name's extension too).
+bool RecognisedByCodecs(const std::string& fileName, const std::uint8_t* head, std::size_t size);
 
 // Whether pictures of this container are ours to decode.
 bool IsOurContainer(const GUID& container);

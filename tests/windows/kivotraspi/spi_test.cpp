@@ -1,6 +1,5 @@
 // kivotra.spi called through its exports as a host calls them, on pictures
 // of every depth made by ImageMagick, whose own reading is the reference.
-// The platform's raster constants go in before <windows.h> names them as macros.
 #include "platform/bitmap.h"
 #include "platform/colortable.h"
 
@@ -296,6 +295,24 @@ TEST_F(SpiTest, LeavesBitmapAndGifFilesToTheProgram) {
     EXPECT_FALSE(ThePlugin().Supports(path)) << name;
     EXPECT_EQ(Decode(path).result, 2) << name;
   }
+}
+
+TEST_F(SpiTest, AWeakSignatureAloneTakesNoFile) {
+  // A true-colour TGA header, which is also how many other files begin
+  // (its fourth byte 1, or it would begin as a cursor does).
+  const std::string bytes =
+      std::string("\x00\x00\x02\x01", 4) + std::string(14, '\0') + std::string(48, '\x40');
+  const std::string other = Fixture("weak-signature.dat");
+  std::ofstream(other, std::ios::binary) << bytes;
+  EXPECT_FALSE(ThePlugin().Supports(other));
+
+  bool declaresTga = false;
+  for (int i = 1; !ThePlugin().Info(2 * i).empty(); ++i)
+    declaresTga |= ThePlugin().Info(2 * i).find("*.tga") != std::string::npos;
+  if (!declaresTga) return;  // no TGA codec on this system
+  const std::string tga = Fixture("weak-signature.TGA");
+  std::ofstream(tga, std::ios::binary) << bytes;
+  EXPECT_TRUE(ThePlugin().Supports(tga));
 }
 
 TEST_F(SpiTest, BrokenFilesFailCleanly) {
