@@ -19,18 +19,8 @@ bool IsContiguous(std::uint32_t mask) {
   return (run & (run + 1)) == 0;
 }
 
-bool IsSourceDepth(int bitCount) {
-  switch (bitCount) {
-    case 1:
-    case 2:
-    case 4:
-    case 8:
-    case 16:
-    case 24:
-    case 32: return true;
-    default: return false;
-  }
-}
+// Every depth written, and 2 bits, which is read and written at 4.
+bool IsSourceDepth(int bitCount) { return bitCount == 2 || IsWritableDepth(bitCount); }
 
 }  // namespace
 

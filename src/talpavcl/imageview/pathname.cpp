@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/scoped.h"
 #else
 #include <cstdlib>
 
@@ -9,6 +11,17 @@
 #endif
 
 #include "platform/filename.h"
+
+#ifdef _WIN32
+namespace {
+// Opened for no access at all: a device or pipe is not read by it.
+ScopedFile OpenForQuery(const std::string& name) {
+  return ScopedFile(CreateFileW(WideFileName(name).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+}  // namespace
+#endif
 
 std::string FoldNameCase(const std::string& name) {
 #ifdef _WIN32
@@ -26,14 +39,9 @@ std::string FoldNameCase(const std::string& name) {
 
 bool FileKeyOf(const std::string& name, FileKey& key) {
 #ifdef _WIN32
-  HANDLE h = CreateFileW(WideFileName(name).c_str(), 0,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  const ScopedFile file = OpenForQuery(name);
   BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
-  CloseHandle(h);
-  if (!ok) return false;
+  if (!file || !GetFileInformationByHandle(file.get(), &info)) return false;
   key.Device = info.dwVolumeSerialNumber;
   key.Index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
 #else
@@ -81,16 +89,12 @@ std::string CanonicalName(const std::string& name) {
 
 bool IsNonRegularFile(const std::string& name) {
 #ifdef _WIN32
-  // Opened for no access at all: a device or pipe is not read by it.
-  HANDLE h = CreateFileW(WideFileName(name).c_str(), 0,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  const ScopedFile file = OpenForQuery(name);
+  if (!file) return false;
   BY_HANDLE_FILE_INFORMATION info;
-  const bool plain = GetFileType(h) == FILE_TYPE_DISK &&
-                     GetFileInformationByHandle(h, &info) != 0 &&
+  const bool plain = GetFileType(file.get()) == FILE_TYPE_DISK &&
+                     GetFileInformationByHandle(file.get(), &info) != 0 &&
                      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  CloseHandle(h);
   return !plain;
 #else
   struct stat st;
