@@ -11,16 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "gv_standin.h"
+
 namespace {
 
 const std::string kPpm =
     "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
-
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
 
 std::string ReadText(const std::string& name) {
   std::ifstream f(name, std::ios::binary);
@@ -32,18 +28,6 @@ int BitCountOf(const std::string& bitmapFile) {
   return bytes.size() < 30 ? -1 : std::uint8_t(bytes[28]) | std::uint8_t(bytes[29]) << 8;
 }
 
-void CloseStandIns() {
-  while (HWND window = FindWindowA("KivotraGVStandIn", nullptr)) {
-    DWORD id = 0;
-    GetWindowThreadProcessId(window, &id);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
-      TerminateProcess(process, 1);
-    if (process) CloseHandle(process);
-  }
-}
-
 struct BatchResult {
   int exit = -1;
   std::vector<std::string> lines;
@@ -53,13 +37,10 @@ struct BatchResult {
 class BatchOutside : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    home_ = FullPath(KIVOTRA_HOME);
-    CreateDirectoryA(home_.c_str(), nullptr);
-    gv_ = home_ + "\\gv.exe";
-    CopyFileA(FullPath(KIVOTRA_GV_STANDIN).c_str(), gv_.c_str(), FALSE);
-    plugins_ = home_ + "\\plugins";
-    CreateDirectoryA(plugins_.c_str(), nullptr);
-    CopyFileA(FullPath(KIVOTRA_TEST_PLUGIN).c_str(), (plugins_ + "\\netpbm.spi").c_str(), FALSE);
+    const StandInHome made = MakeStandInHome(KIVOTRA_HOME, KIVOTRA_GV_STANDIN, KIVOTRA_TEST_PLUGIN);
+    home_ = made.home;
+    gv_ = made.gv;
+    plugins_ = made.plugins;
   }
   void SetUp() override {
     CloseStandIns();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "gv_standin.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
@@ -22,12 +23,6 @@
 namespace {
 
 constexpr char kRegistryKey[] = "Software\\Zentaf\\GV\\Path";
-
-std::string WindowsPath(const char* path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path, MAX_PATH, full, nullptr);
-  return full;
-}
 
 std::string ReadText(const std::string& name) {
   std::vector<std::uint8_t> data;
@@ -42,9 +37,7 @@ void WriteText(const std::string& name, const std::string& text) {
   std::fclose(f);
 }
 
-std::string Fixture(const char* name) {
-  return WindowsPath(KIVOTRA_FIXTURE_DIR) + "\\batch\\" + name;
-}
+std::string Fixture(const char* name) { return FullPath(KIVOTRA_FIXTURE_DIR) + "\\batch\\" + name; }
 
 // Waits for the stand-in to end of itself.
 bool StandInGone(DWORD milliseconds = 5000) {
@@ -56,29 +49,12 @@ bool StandInGone(DWORD milliseconds = 5000) {
   return true;
 }
 
-// Asks every stand-in still running to close, and makes sure it has.
-void CloseStandIns() {
-  while (HWND window = FindWindowA("KivotraGVStandIn", nullptr)) {
-    DWORD id = 0;
-    GetWindowThreadProcessId(window, &id);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
-      TerminateProcess(process, 1);
-    if (process) {
-      WaitForSingleObject(process, 5000);
-      CloseHandle(process);
-    }
-  }
-}
-
 class GVTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    home_ = WindowsPath(KIVOTRA_GV_HOME);
-    CreateDirectoryA(home_.c_str(), nullptr);
-    program_ = home_ + "\\gv.exe";
-    CopyFileA(WindowsPath(KIVOTRA_GV_STANDIN).c_str(), program_.c_str(), FALSE);
+    const StandInHome made = MakeStandInHome(KIVOTRA_GV_HOME, KIVOTRA_GV_STANDIN);
+    home_ = made.home;
+    program_ = made.gv;
   }
 
   void SetUp() override {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gv_standin.h"
 #include "platform/streams.h"
 
 namespace {
@@ -19,40 +20,20 @@ const std::string kPpm =
 constexpr char kAll[] = "すべてのﾌｧｲﾙ(*.*)|*.*";
 constexpr char kBitmap[] = "ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB";
 
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
-
 std::string ReadText(const std::string& name) {
   std::vector<std::uint8_t> data;
   ReadWholeFile(name, data);
   return std::string(data.begin(), data.end());
 }
 
-void CloseStandIns() {
-  while (HWND window = FindWindowA("KivotraGVStandIn", nullptr)) {
-    DWORD id = 0;
-    GetWindowThreadProcessId(window, &id);
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id);
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    if (process && WaitForSingleObject(process, 5000) != WAIT_OBJECT_0)
-      TerminateProcess(process, 1);
-    if (process) CloseHandle(process);
-  }
-}
-
 class Sources : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    home_ = FullPath(KIVOTRA_GV_HOME);
-    CreateDirectoryA(home_.c_str(), nullptr);
-    gv_ = home_ + "\\gv.exe";
-    CopyFileA(FullPath(KIVOTRA_GV_STANDIN).c_str(), gv_.c_str(), FALSE);
-    plugins_ = home_ + "\\plugins";
-    CreateDirectoryA(plugins_.c_str(), nullptr);
-    CopyFileA(FullPath(KIVOTRA_TEST_PLUGIN).c_str(), (plugins_ + "\\netpbm.spi").c_str(), FALSE);
+    const StandInHome made =
+        MakeStandInHome(KIVOTRA_GV_HOME, KIVOTRA_GV_STANDIN, KIVOTRA_TEST_PLUGIN);
+    home_ = made.home;
+    gv_ = made.gv;
+    plugins_ = made.plugins;
   }
   void SetUp() override {
     CloseStandIns();
