@@ -4,7 +4,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
+#include "platform/bmpformat.h"
 #include "platform/exceptions.h"
 #include "spifilter.h"
 #include "spipicture.h"
@@ -176,13 +176,14 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, HLOCAL header, HLOCAL pixels, ColorT
     const LockedBlock head(header);
     if (!head.data()) return false;
     const std::size_t pixelBytes = pixels ? LocalSize(pixels) : 0;
-    if (!MakePictureHeader(head.data(), head.size, pixelBytes, HeaderBlock, pixelSize))
+    BitmapFormat format;
+    if (!MakePictureHeader(head.data(), head.size, pixelBytes, HeaderBlock, pixelSize, &format))
       return false;
+    DecodedBitCount = format.BitCount;
+    table = CreateColorTable(format, head.data());
   }
   ownedHeader.reset();
   HeaderSize = HeaderBlock.size();
-  DecodedBitCount = LoadLE16(HeaderBlock.data() + kFileHeaderSize + 14);
-  table = CreateColorTable(HeaderBlock.data() + kFileHeaderSize, HeaderSize - kFileHeaderSize);
 
   bool decoded = false;
   if (pixels != header) {

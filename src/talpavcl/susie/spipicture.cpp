@@ -24,7 +24,8 @@ bool ReadPluginHeader(const std::uint8_t* header, std::size_t headerBytes, Bitma
 }  // namespace
 
 bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std::size_t pixelBytes,
-                       std::vector<std::uint8_t>& headerPart, std::uint32_t& pixelSize) {
+                       std::vector<std::uint8_t>& headerPart, std::uint32_t& pixelSize,
+                       BitmapFormat* format) {
   BitmapFormat f;
   if (!header || !ReadPluginHeader(header, headerBytes, f)) return false;
 
@@ -55,6 +56,7 @@ bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std:
   ReadBitmapPalette(f, header, palette);
   std::uint8_t* entries = info + kInfoHeaderSize + maskBytes;
   for (std::size_t i = 0; i < f.PaletteCount; ++i) StoreLE32(entries + 4 * i, palette[i]);
+  if (format) *format = f;
   return true;
 }
 
