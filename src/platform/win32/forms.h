@@ -2,9 +2,8 @@
 // navigation: Tab and Shift+Tab walk the tab order (selecting an edit's
 // text), Escape clicks the cancel button, Enter clicks the focused button.
 #pragma once
-#include "wincontrol.h"
-// After wincontrol.h, which must come before <windows.h>.
 #include "scoped.h"
+#include "wincontrol.h"
 
 #include <string>
 

@@ -1,9 +1,6 @@
 // A control with a window of its own. It owns its window handle and its
 // event callbacks; its parent keeps its children in tab order.
 #pragma once
-// Before windows.h, whose raster-operation macros it declares as constants.
-#include "platform/types.h"
-
 #include <windows.h>
 
 #include <functional>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "platform/component.h"
+#include "platform/types.h"
 
 class TForm;
 class THint;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"  // before <windows.h>: its raster operation names are macros there
+#include "platform/bitmap.h"
 #include "platform/colortable.h"
 #include "platform/streams.h"
 #include "platform/win32/scoped.h"
