@@ -15,29 +15,10 @@ count=200
 
 [ -x "$batch" ] || { echo "build kivotra-batch first (cmake --build --preset linux)" >&2; exit 2; }
 
-if [ "$(find "$data" -name 'frame-*.bmp' 2>/dev/null | wc -l)" -ne $count ]; then
-  echo "making $count test pictures in $data"
-  rm -rf "$data"
-  mkdir -p "$data"
-  /usr/bin/convert -size 1920x1080 -seed 3 plasma:fractal -type TrueColor BMP3:"$data/frame-000.bmp"
-  for i in $(seq 1 $((count - 1))); do cp "$data/frame-000.bmp" "$data/frame-$(printf %03d "$i").bmp"; done
-fi
+source "$root/bench/common.sh"
+make_frames "$data" $count
 files=("$data"/frame-*.bmp)
-
-now() { date +%s.%N; }
 fresh_output() { rm -rf "$out"; mkdir -p "$out/batch" "$out/mogrify"; sync; }
-# Seconds of the second of two runs; the output folder is emptied before
-# each, outside the timing.
-timed() {
-  local start end
-  fresh_output
-  "$@" >/dev/null
-  fresh_output
-  start=$(now)
-  "$@" >/dev/null
-  end=$(now)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
 
 run_batch() { "$batch" "$@" -r 0,0,1279,719 -o "$out/batch" "${files[@]}"; }
 run_mogrify() { "$mogrify" -path "$out/mogrify" -crop 1280x720+0+0 "${files[@]}"; }
@@ -48,8 +29,6 @@ t_batch1=$(timed run_batch -j 1)
 t_mogrify=$(timed run_mogrify)
 t_cat=$(timed run_cat)
 
-line() { printf '%-36s %8.3f\n' "$1" "$2"; }
-ratio() { line "$1" "$(awk -v a="$2" -v b="$3" 'BEGIN { print a / b }')"; }
 echo "seconds for $count files of 1920 x 1080, cut to 1280 x 720:"
 line "kivotra-batch ($(nproc) workers)" "$t_batch"
 line "kivotra-batch -j 1" "$t_batch1"

@@ -33,20 +33,8 @@ fi
 files=("$data"/photo-*.jpg)
 dos_files=("${files[@]/#/Z:}")
 
-now() { date +%s.%N; }
+source "$root/bench/common.sh"
 fresh_output() { rm -rf "$out"; mkdir -p "$out/batch" "$out/mogrify"; sync; }
-timed() {
-  local start end
-  fresh_output
-  "$@" >/dev/null
-  fresh_output
-  start=$(now)
-  "$@" >/dev/null
-  end=$(now)
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
-}
-line() { printf '%-40s %8.3f\n' "$1" "$2"; }
-ratio() { line "$1" "$(awk -v a="$2" -v b="$3" 'BEGIN { print a / b }')"; }
 
 run_mogrify() { "$mogrify" -path "$out/mogrify" -format bmp -crop 1920x1080+0+0 +repage "${files[@]}"; }
 run_mogrify1() { OMP_NUM_THREADS=1 run_mogrify; }

@@ -20,13 +20,8 @@ for f in "$window" "$batch" "$driver"; do
   [ -f "$f" ] || { echo "build $f first (cmake --build --preset win32)" >&2; exit 2; }
 done
 
-if [ "$(find "$data" -name 'frame-*.bmp' 2>/dev/null | wc -l)" -ne $count ]; then
-  echo "making $count test pictures in $data"
-  rm -rf "$data"
-  mkdir -p "$data"
-  /usr/bin/convert -size 1920x1080 -seed 3 plasma:fractal -type TrueColor BMP3:"$data/frame-000.bmp"
-  for i in $(seq 1 $((count - 1))); do cp "$data/frame-000.bmp" "$data/frame-$(printf %03d "$i").bmp"; done
-fi
+source "$root/bench/common.sh"
+make_frames "$data" $count
 
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 names="$root/build/bench-window-names.txt"
