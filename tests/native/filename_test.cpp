@@ -29,6 +29,30 @@ TEST(FileNameStart, IsPastTheLastSeparatorWhateverTheCharactersBeforeIt) {
   for (const Case& c : cases) EXPECT_EQ(FileNameStart(c.name), c.start) << c.name;
 }
 
+TEST(JoinPath, PutsOneSeparatorBetweenFolderAndName) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"C:\\PLUG", "*.SPI", "C:\\PLUG\\*.SPI"},   {"C:\\PLUG\\", "\\A.SPI", "C:\\PLUG\\A.SPI"},
+      {"C:", "A.SPI", "C:A.SPI"},                  {"C:\\PLUG", "\\A.SPI", "C:\\PLUG\\A.SPI"},
+      {"C:\\", "A.SPI", "C:\\A.SPI"},             {"", "\\A.SPI", "\\A.SPI"},
+      {"D:/x/", "a", "D:/x/a"},                    {"C:\\表", "A.SPI", "C:\\表\\A.SPI"},
+  };
+#else
+  const Case cases[] = {{"/plug", "*.spi", "/plug/*.spi"}, {"/plug/", "/a.spi", "/plug/a.spi"},
+                        {"", "a.spi", "a.spi"},            {"12:30", "a", "12:30/a"}};
+#endif
+  for (const Case& c : cases)
+    EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+  // Nothing is cut, however long the two are.
+  const std::string folder(5000, 'f');
+  EXPECT_EQ(JoinPath(folder, std::string(5000, 'n')).size(), 10001u);
+}
+
 #ifdef _WIN32
 namespace {
 

@@ -17,7 +17,7 @@
 #include "main_window_fixture.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
-#include "platform/win32/text.h"
+#include "platform/filename.h"
 #include "window_testing.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/application.h"
 #include "platform/exceptions.h"
 #include "platform/win32/fonts.h"
-#include "platform/win32/text.h"
+#include "platform/filename.h"
 #include "talpavcl/support/helpfile.h"
 #include "window_testing.h"
 
@@ -416,7 +416,7 @@ TEST_F(MainWindow, ShowFileNamesTheFileAndReportsItsSizeAndDepth) {
   WriteBitmap24(dot, 1, 1, [](int, int) { return 0x123456u; });
   EXPECT_TRUE(form->ShowFile(dot));
   EXPECT_EQ(form->ButtonImageInfo->Caption(), "1x1x24");
-  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), AnsiToUtf8(dot));
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), dot);
 
   const std::string notAPicture = temp.Path("text.bmp");
   std::FILE* file = std::fopen(notAPicture.c_str(), "wb");
@@ -424,7 +424,7 @@ TEST_F(MainWindow, ShowFileNamesTheFileAndReportsItsSizeAndDepth) {
   std::fclose(file);
   EXPECT_FALSE(form->ShowFile(notAPicture));
   EXPECT_EQ(form->ButtonImageInfo->Caption(), "Invalid");
-  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), AnsiToUtf8(notAPicture));
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), notAPicture);
 }
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "hints.h"
 #include "menus.h"
-#include "text.h"
+#include "platform/filename.h"
 
 TListView::TListView(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_LISTVIEWW, WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER,

@@ -4,7 +4,7 @@
 #include "messages.h"
 #include "platform/application.h"
 #include "stdctrls.h"
-#include "text.h"
+#include "platform/filename.h"
 
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
   CreateHandle(RegisterControlClass(L"KivotraForm"), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "text.h"
+#include "platform/filename.h"
 
 namespace {
 TOOLINFOW Tool(HWND window) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "text.h"
+#include "platform/filename.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "forms.h"
 #include "scoped.h"
-#include "text.h"
+#include "platform/filename.h"
 
 TButton::TButton(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);

@@ -7,7 +7,7 @@
 #include "hints.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
-#include "text.h"
+#include "platform/filename.h"
 
 namespace {
 const wchar_t kControlProperty[] = L"Kivotra.Control";

@@ -64,13 +64,8 @@ std::string NameKey(const std::string& name) {
 std::string CanonicalName(const std::string& name) {
   std::string full = name;
 #ifdef _WIN32
-  const std::wstring wide = WideFileName(name);
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size > 0) {
-    std::wstring buffer(size, L'\0');
-    const DWORD length = GetFullPathNameW(wide.c_str(), size, &buffer[0], nullptr);
-    if (length > 0 && length < size) full = FileNameFromWide(buffer.substr(0, length));
-  }
+  const std::string absolute = FullFileName(name);
+  if (!absolute.empty()) full = absolute;
 #else
   // A name not there yet: its folder is resolved.
   const std::size_t slash = name.rfind('/');

@@ -3,11 +3,10 @@
 #include <commctrl.h>
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/win32/text.h"
+#include "platform/filename.h"
 
 void Pump() { Application->ProcessMessages(); }
 
@@ -111,23 +110,23 @@ void DiscardQuit() {
 }
 
 TempFolder::TempFolder() {
-  char base[MAX_PATH];
-  GetTempPathA(MAX_PATH, base);
-  folder_ = std::string(base) + "kivotra-test-" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(folder_.c_str(), nullptr);
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  folder_ = WideToUtf8(base) + "kivotra-test-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryW(Utf8ToWide(folder_).c_str(), nullptr);
 }
 
 TempFolder::~TempFolder() {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Utf8ToWide(Path("*")).c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        DeleteFileA(Path(found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
+        DeleteFileW(Utf8ToWide(Path(WideToUtf8(found.cFileName))).c_str());
+    } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  RemoveDirectoryA(folder_.c_str());
+  RemoveDirectoryW(Utf8ToWide(folder_).c_str());
 }
 
 void WriteBitmap24(const std::string& path, int width, int height,
@@ -162,6 +161,8 @@ void WriteBitmap24(const std::string& path, int width, int height,
       row[x * 3 + 2] = std::uint8_t(p >> 16);
     }
   }
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  std::FILE* out = _wfopen(Utf8ToWide(path).c_str(), L"wb");
+  if (!out) return;
+  std::fwrite(file.data(), 1, file.size(), out);
+  std::fclose(out);
 }

@@ -38,7 +38,7 @@ bool RunUntilTerminated(unsigned timeoutMs = 5000);
 // Drops a quit request left in this thread's queue.
 void DiscardQuit();
 
-// A temporary folder, removed with what is in it. Paths in the ANSI code page.
+// A temporary folder, removed with what is in it. Paths are UTF-8.
 class TempFolder {
  public:
   TempFolder();
