@@ -124,4 +124,10 @@ TEST_F(UnicodeFolder, AnAnsiNameIsTheLongOneWhereItFitsElseTheShortOne) {
   // No best-fit stand-in ("U" for "Ü"), and no name at all for a file that is not there.
   EXPECT_EQ(AnsiFileName(Path(L"missingÜ.bmp")), "");
 }
+TEST(FileNameFromInput, TakesUtf8AndFallsBackToTheAnsiCodePage) {
+  ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
+  EXPECT_EQ(FileNameFromInput("C:\\café-ü-한.bmp"), "C:\\café-ü-한.bmp");
+  EXPECT_EQ(FileNameFromInput("C:\\\x89\xe6\x91\x9c.gif"), "C:\\画像.gif");  // code page 932
+  EXPECT_EQ(FileNameFromInput(""), "");
+}
 #endif

@@ -286,6 +286,24 @@ TEST_F(MainWindow, ALongFileNameShowsInFullAsTheTooltipOfItsRowAndOfTheCaption) 
   EXPECT_EQ(ToolTipAt(f.ListViewClip->Handle(), {row.left + 20, (row.top + row.bottom) / 2}), name);
 }
 
+TEST_F(MainWindow, ARowsTooltipDrawsEveryCharacterOfTheName) {
+  // "_" and " " look alike when the tip's font lacks the underscore.
+  TForm1& f = *form;
+  const std::string names[] = {"C:\\p_rgb.ppm", "C:\\p rgb.ppm"};
+  f.AddFiles({names[0], names[1]});
+  std::vector<std::uint32_t> drawn[2];
+  for (int i = 0; i < 2; ++i) {
+    RECT row{};
+    ListView_GetItemRect(f.ListViewClip->Handle(), f.ListViewClip->FindCaption(names[i]), &row,
+                         LVIR_LABEL);
+    ASSERT_EQ(ToolTipAt(f.ListViewClip->Handle(), {row.left + 20, (row.top + row.bottom) / 2}),
+              names[i]);
+    drawn[i] = ShownToolTipPixels();
+    ASSERT_FALSE(drawn[i].empty());
+  }
+  EXPECT_NE(drawn[0], drawn[1]);
+}
+
 TEST_F(MainWindow, FieldsApplyToTheRectangleWhenLeftOrOnEnter) {
   TForm1& f = *form;
   enum How { kLeave, kEnter };

@@ -87,6 +87,30 @@ std::string ToolTipAt(HWND window, POINT client, unsigned timeoutMs) {
   return "";
 }
 
+std::vector<std::uint32_t> ShownToolTipPixels() {
+  HWND tip = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindShownTip, reinterpret_cast<LPARAM>(&tip));
+  if (!tip) return {};
+  Pump();
+  RECT r;
+  GetWindowRect(tip, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+  GetDIBits(memory, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
 namespace {
 bool timedOut = false;
 void CALLBACK StopLoop(HWND, UINT, UINT_PTR, DWORD) {
