@@ -274,3 +274,26 @@ TEST_F(BrowseDialog, ADriveRootComesBackWithItsBackslash) {
     dialog.CancelBtn->Click();
   });
 }
+
+TEST_F(BrowseDialog, FoldersOfAnyLettersAreListedOpenedAndGivenBackWhole) {
+  // Japanese letters, a blank and letters of no ANSI code page.
+  const std::string parent = folders.Make(temp.Path("出力 フォルダ-ü"));
+  const std::string child = folders.Make(parent + "\\子-한");
+  SetField(parent);
+  std::string shownAt, label, childItem;
+  Browse([&] {
+    shownAt = list.Directory();
+    const int item = ItemOf(list, child);
+    ASSERT_GE(item, 0);
+    wchar_t text[MAX_PATH] = L"";
+    SendMessageW(list.Handle(), LB_GETTEXT, WPARAM(item), LPARAM(text));
+    childItem = WideToUtf8(text);
+    DoubleClickItem(list, item);
+    label = dialog.LabelDir->Caption();
+    dialog.OKBtn->Click();
+  });
+  EXPECT_EQ(shownAt, parent);
+  EXPECT_NE(childItem.find("子-한"), std::string::npos) << childItem;
+  EXPECT_NE(label.find("子-한"), std::string::npos) << label;
+  EXPECT_EQ(Field(), child);
+}
