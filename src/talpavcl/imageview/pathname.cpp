@@ -68,14 +68,13 @@ std::string CanonicalName(const std::string& name) {
   if (!absolute.empty()) full = absolute;
 #else
   // A name not there yet: its folder is resolved.
-  const std::size_t slash = name.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
+  const std::size_t start = FileNameStart(name);
+  const std::string folder = start == 0 ? "." : name.substr(0, start == 1 ? 1 : start - 1);
   if (char* real = realpath(name.c_str(), nullptr)) {
     full = real;
     std::free(real);
   } else if (char* realFolder = realpath(folder.c_str(), nullptr)) {
-    full = std::string(realFolder) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+    full = JoinPath(realFolder, name.substr(start));
     std::free(realFolder);
   }
 #endif
