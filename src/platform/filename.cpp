@@ -103,14 +103,18 @@ std::string FullFileName(const std::string& name) {
 }
 
 std::string AnsiFileName(const std::string& name) {
+  // The ANSI calls an outside reader makes take at most MAX_PATH - 1 characters.
+  auto fits = [](const std::wstring& text, std::string& ansi) {
+    return ToAnsi(text, ansi) && ansi.size() < MAX_PATH;
+  };
   const std::wstring wide = Utf8ToWide(name);
   std::string ansi;
-  if (ToAnsi(wide, ansi)) return ansi;
+  if (fits(wide, ansi)) return ansi;
   const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
   if (size == 0) return "";
   std::vector<wchar_t> shortName(size);
   const DWORD length = GetShortPathNameW(wide.c_str(), shortName.data(), size);
   if (length == 0 || length >= size) return "";
-  return ToAnsi(std::wstring(shortName.data(), length), ansi) ? ansi : "";
+  return fits(std::wstring(shortName.data(), length), ansi) ? ansi : "";
 }
 #endif

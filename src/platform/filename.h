@@ -30,8 +30,8 @@ std::string FullFileName(const std::string& name);
 
 // For an outside interface that takes only ANSI names (plug-ins, GV): the
 // name in the system's ANSI code page, or, where the long name does not
-// fit that code page, the file's short 8.3 name; "" when the file has no
-// name that fits.
+// fit that code page or the ANSI calls' MAX_PATH, the file's short 8.3
+// name; "" when the file has no name that fits.
 std::string AnsiFileName(const std::string& name);
 
 // Text of the system's ANSI code page (what a plug-in or GV hands over, or

@@ -124,6 +124,28 @@ TEST_F(UnicodeFolder, AnAnsiNameIsTheLongOneWhereItFitsElseTheShortOne) {
   // No best-fit stand-in ("U" for "Ü"), and no name at all for a file that is not there.
   EXPECT_EQ(AnsiFileName(Path(L"missingÜ.bmp")), "");
 }
+
+TEST_F(UnicodeFolder, AnAnsiNameTooLongForTheAnsiCallsIsTheShortOne) {
+  // Folders of 50 letters, deeper than MAX_PATH.
+  std::wstring deep = folder_;
+  std::vector<std::wstring> made;
+  while (deep.size() < 400) {
+    deep += L"\\" + std::wstring(50, L'd');
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    made.push_back(deep);
+  }
+  const std::string name = FileNameFromWide(deep + L"\\a.bmp");
+  {
+    TSafeFileWriter writer(name);
+    ASSERT_TRUE(writer.Write("x", 1) && writer.Commit());
+  }
+  const std::string ansi = AnsiFileName(name);
+  EXPECT_FALSE(ansi.empty());
+  EXPECT_LT(ansi.size(), std::size_t(MAX_PATH));
+  EXPECT_NE(GetFileAttributesA(ansi.c_str()), INVALID_FILE_ATTRIBUTES) << ansi;
+  DeleteFileW((deep + L"\\a.bmp").c_str());
+  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
+}
 TEST(FileNameFromInput, TakesUtf8AndFallsBackToTheAnsiCodePage) {
   ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
   EXPECT_EQ(FileNameFromInput("C:\\café-ü-한.bmp"), "C:\\café-ü-한.bmp");

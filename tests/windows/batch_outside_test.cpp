@@ -181,3 +181,23 @@ TEST_F(BatchOutside, NamesOfAnyLettersWorkInEveryPlace) {
   EXPECT_EQ(run.exit, 2);
   EXPECT_NE(run.err.find("無い-ü"), std::string::npos) << run.err;
 }
+
+// A name longer than the ANSI calls take reaches the plug-in as its short
+// name, and the file is cut like any other.
+TEST_F(BatchOutside, ANameBeyondMaxPathIsReadThroughThePluginAsWell) {
+  std::string deep = Home("deep");
+  std::vector<std::string> made = {deep};
+  while (deep.size() < 420) {
+    deep += "\\" + std::string(50, 'd');
+    made.push_back(deep);
+  }
+  for (const std::string& folder : made) CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+  files = {Write(deep.substr(home_.size() + 1) + "\\写真-ü.ppm", kPpm)};
+  ASSERT_GT(files[0].size(), 441u);
+  const BatchResult run = Batch({"--plugins", plugins_, "--no-gv"});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"OK\t" + files[0]}));
+  EXPECT_EQ(BitCountOf(Out("写真-ü.bmp")), 24);
+  DeleteFileW(Utf8ToWide(files[0]).c_str());
+  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(Utf8ToWide(*it).c_str());
+}
