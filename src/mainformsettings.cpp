@@ -6,8 +6,8 @@
 
 #include "brwsedir.h"
 #include "platform/application.h"
-#include "platform/win32/msgdlg.h"
 #include "platform/filename.h"
+#include "platform/win32/msgdlg.h"
 #include "talpavcl/support/helpfile.h"
 
 namespace {
@@ -82,7 +82,6 @@ void TForm1::ButtonHelpClick() {
   const auto opened = reinterpret_cast<INT_PTR>(
       ShellExecuteW(Handle(), L"open", Utf8ToWide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (opened <= 32)
-    MessageDlg(
-        "ヘルプを開けませんでした。ブラウザーで次のファイルを開いてください:\n" + page,
-        mtError, mbOK);
+    MessageDlg("ヘルプを開けませんでした。ブラウザーで次のファイルを開いてください:\n" + page,
+               mtError, mbOK);
 }

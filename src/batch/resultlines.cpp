@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
+#include <io.h>
 
 #include "platform/filename.h"
 #endif

@@ -24,8 +24,8 @@ Kept& Slot() {
 
 // fileName is as the host handed it, in the ANSI code page.
 bool Stat(const char* fileName, WIN32_FILE_ATTRIBUTE_DATA& file) {
-  return GetFileAttributesExW(Utf8ToWide(FileNameFromAnsi(fileName)).c_str(),
-                              GetFileExInfoStandard, &file) != 0;
+  return GetFileAttributesExW(Utf8ToWide(FileNameFromAnsi(fileName)).c_str(), GetFileExInfoStandard,
+                              &file) != 0;
 }
 
 bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {

@@ -37,14 +37,20 @@ TEST(JoinPath, PutsOneSeparatorBetweenFolderAndName) {
   };
 #ifdef _WIN32
   const Case cases[] = {
-      {"C:\\PLUG", "*.SPI", "C:\\PLUG\\*.SPI"},   {"C:\\PLUG\\", "\\A.SPI", "C:\\PLUG\\A.SPI"},
-      {"C:", "A.SPI", "C:A.SPI"},                  {"C:\\PLUG", "\\A.SPI", "C:\\PLUG\\A.SPI"},
-      {"C:\\", "A.SPI", "C:\\A.SPI"},             {"", "\\A.SPI", "\\A.SPI"},
-      {"D:/x/", "a", "D:/x/a"},                    {"C:\\表", "A.SPI", "C:\\表\\A.SPI"},
+      {"C:\\PLUG", "*.SPI", "C:\\PLUG\\*.SPI"},
+      {"C:\\PLUG\\", "\\A.SPI", "C:\\PLUG\\A.SPI"},
+      {"C:", "A.SPI", "C:A.SPI"},
+      {"C:\\PLUG", "\\A.SPI", "C:\\PLUG\\A.SPI"},
+      {"C:\\", "A.SPI", "C:\\A.SPI"},
+      {"", "\\A.SPI", "\\A.SPI"},
+      {"D:/x/", "a", "D:/x/a"},
+      {"C:\\表", "A.SPI", "C:\\表\\A.SPI"},
   };
 #else
-  const Case cases[] = {{"/plug", "*.spi", "/plug/*.spi"}, {"/plug/", "/a.spi", "/plug/a.spi"},
-                        {"", "a.spi", "a.spi"},            {"12:30", "a", "12:30/a"}};
+  const Case cases[] = {{"/plug", "*.spi", "/plug/*.spi"},
+                        {"/plug/", "/a.spi", "/plug/a.spi"},
+                        {"", "a.spi", "a.spi"},
+                        {"12:30", "a", "12:30/a"}};
 #endif
   for (const Case& c : cases)
     EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;

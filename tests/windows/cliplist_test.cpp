@@ -165,8 +165,8 @@ TEST_F(ClipList, DroppedNamesAreKeptWholeWhateverTheirLettersAndLength) {
   const std::wstring longName = L"C:\\" + std::wstring(438, L'n');  // 441 characters
   Drop(*form, {L"C:\\画像\\写真.gif", longName, L"D:\\folder", L"C:\\Ünï-한.bmp"});
   // Folders and names no reader takes are listed all the same.
-  EXPECT_EQ(Rows(), (Names{"C:\\" + std::string(438, 'n'), "C:\\Ünï-한.bmp",
-                           "C:\\画像\\写真.gif", "D:\\folder"}));
+  EXPECT_EQ(Rows(), (Names{"C:\\" + std::string(438, 'n'), "C:\\Ünï-한.bmp", "C:\\画像\\写真.gif",
+                           "D:\\folder"}));
 }
 
 TEST_F(ClipList, CopyAndCutPutTheSelectedNamesOnTheClipboard) {

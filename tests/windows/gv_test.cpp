@@ -17,8 +17,8 @@
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
-#include "platform/streams.h"
 #include "platform/filename.h"
+#include "platform/streams.h"
 
 namespace {
 
@@ -162,8 +162,8 @@ TEST_F(GVTest, APathOfAnyLettersFindsAndStartsGV) {
   CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
   ASSERT_TRUE(CopyFileW(Utf8ToWide(program_).c_str(), Utf8ToWide(program).c_str(), FALSE));
   const std::string picture = folder + "\\画像-ü.bmp";
-  ASSERT_TRUE(CopyFileW(Utf8ToWide(Fixture("bits8.bmp")).c_str(), Utf8ToWide(picture).c_str(),
-                        FALSE));
+  ASSERT_TRUE(
+      CopyFileW(Utf8ToWide(Fixture("bits8.bmp")).c_str(), Utf8ToWide(picture).c_str(), FALSE));
   Register(program);
   moxGV gv(nullptr);
   EXPECT_EQ(gv.GVPath(), program);

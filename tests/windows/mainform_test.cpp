@@ -16,8 +16,8 @@
 #include "main_window_fixture.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
-#include "platform/win32/fonts.h"
 #include "platform/filename.h"
+#include "platform/win32/fonts.h"
 #include "talpavcl/support/helpfile.h"
 #include "window_testing.h"
 

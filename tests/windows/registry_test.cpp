@@ -51,14 +51,14 @@ TEST_P(RegistryTest, ReadsStringValuesAndRefusesOthers) {
       {"number", REG_DWORD, std::string("\1\0\0\0", 4)},
       {"binary", REG_BINARY, "ab"},
   };
-  const char* const expected[] = {path.c_str(),        "abc",   "",     "C:\\Tools\\gv.exe",
+  const char* const expected[] = {path.c_str(),     "abc",   "",     "C:\\Tools\\gv.exe",
                                   "テスト\\gv.exe", nullptr, nullptr};
   for (const Value& v : stored) Store(v);
   // Letters of no ANSI code page come through whole, as UTF-8.
   const wchar_t unfit[] = L"C:\\ツール-ü-한\\gv.exe";
-  ASSERT_EQ(RegSetValueExW(key_, L"unfit", 0, REG_SZ, reinterpret_cast<const BYTE*>(unfit),
-                           sizeof unfit),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueExW(key_, L"unfit", 0, REG_SZ, reinterpret_cast<const BYTE*>(unfit), sizeof unfit),
+      ERROR_SUCCESS);
 
   TRegistry registry(GetParam());
   ASSERT_TRUE(registry.OpenKeyReadOnly(std::string("\\") + kTestKey));

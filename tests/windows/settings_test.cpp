@@ -7,8 +7,8 @@
 #include <string>
 
 #include "dialog_answerer.h"
-#include "platform/filename.h"
 #include "main_window_fixture.h"
+#include "platform/filename.h"
 #include "talpavcl/support/helpfile.h"
 #include "window_testing.h"
 
@@ -64,8 +64,7 @@ class LoaderSettings : public MainWindowFixture {
     MainWindowFixture::TearDown();
     for (const std::string& file : {plugin, fakes + "\\fake.spi", gv, shortGv})
       DeleteFileW(Utf8ToWide(file).c_str());
-    for (const std::string& folder : {plugins, fakes})
-      RemoveDirectoryW(Utf8ToWide(folder).c_str());
+    for (const std::string& folder : {plugins, fakes}) RemoveDirectoryW(Utf8ToWide(folder).c_str());
   }
   TempFolder temp;
   const std::string plugins = temp.Path("プラグイン フォルダ-ü-한"),

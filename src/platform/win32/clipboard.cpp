@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
-#include "scoped.h"
 #include "platform/filename.h"
+#include "scoped.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "platform/filename.h"
 #include "scoped.h"
 #include "stdctrls.h"
-#include "platform/filename.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 bool TRegistry::OpenKeyReadOnly(const std::string& key) {
   CloseKey();
   // A key path that starts at the root is still a path below it.
-  const std::wstring path = Utf8ToWide(key.substr(std::min(key.find_first_not_of('\\'), key.size())));
+  const std::wstring path =
+      Utf8ToWide(key.substr(std::min(key.find_first_not_of('\\'), key.size())));
   HKEY opened = nullptr;
   if (RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
   key_.reset(opened);
