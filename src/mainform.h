@@ -1,6 +1,7 @@
 // The main window: preview, clip rectangle, clip file list, output folder,
 // loader switches and the Run and Cancel buttons.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -120,13 +121,15 @@ class TForm1 : public TForm {
   void CreateClipListMenu();
   TEdit* CreateClipField(const char* text, int left, int top);
   void ShowClipRect();
-  ClipOutcome ClipFileOutcome(const std::string& name);
+  ClipResult ClipFileOutcome(const std::string& name);
 
   moxRect FClipRect;
   bool FRunning = false;
   bool FCancel = false;
   bool FAcceptFiles = false;
   const ClipRun* FRun = nullptr;  // while a run lasts
+  // The reason of each file's last result, by its row's caption.
+  std::map<std::string, std::string> FRowReasons;
 };
 
 extern TForm1* Form1;

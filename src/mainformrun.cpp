@@ -90,12 +90,13 @@ void TForm1::ClipAll() {
 
     ListViewClip->SetItemData(row, int(ClipOutcome::OK));
 
-    const ClipOutcome outcome = ClipFileOutcome(done);
+    const ClipResult outcome = ClipFileOutcome(done);
+    FRowReasons[done] = ClipReasonJapanese(outcome);
 
     const int now = RowOf(*ListViewClip, done);
     if (now >= 0) {
       ListViewClip->SetSubItem(now, 0, outcome == ClipOutcome::OK ? "OK" : "NG");
-      ListViewClip->SetItemData(now, int(outcome));
+      ListViewClip->SetItemData(now, int(outcome.Outcome));
       ListViewClip->SetItemFocused(now, false);
       ListViewClip->SetItemSelected(now, false);
       ListViewClip->Repaint();
@@ -109,7 +110,7 @@ void TForm1::ClipAll() {
 
 bool TForm1::ClipFile(const std::string& name) { return ClipFileOutcome(name) == ClipOutcome::OK; }
 
-ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
+ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   // Changes made while a file is under way apply from the next one on.
   const moxRect rect = FClipRect;
   const std::string folder = EditSavePath->Text();
@@ -117,7 +118,7 @@ ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel; };
-  const ClipOutcome outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
+  const ClipResult outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
                                    : ClipOneFile(*Image, name, rect, folder, hooks);
   if (outcome == ClipOutcome::WriteFailed) MessageDlg("Save Error!", mtError, mbOK);
   return outcome;
@@ -125,7 +126,9 @@ ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
 
 std::string TForm1::RowReason(int row) const {
   if (row < 0 || ListViewClip->SubItem(row, 0) != "NG") return "";
-  return ClipReasonJapanese(ClipOutcome(ListViewClip->ItemData(row)));
+  const auto own = FRowReasons.find(ListViewClip->ItemCaption(row));
+  return own != FRowReasons.end() ? own->second
+                                  : ClipReasonJapanese(ClipOutcome(ListViewClip->ItemData(row)));
 }
 
 // The reason of a row's NG shows where a user looks for it: the status

@@ -93,19 +93,11 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
                    std::uint64_t(std::max<std::int64_t>(
                        0, std::int64_t(settings_.Rect.Bottom) - settings_.Rect.Top)) *
                    4;
-  account.Refused = 0;
-  result.Outcome = run_.ClipFile(image, result.Name, settings_.Rect, settings_.Folder, hooks);
+  result.Clip = run_.ClipFile(image, result.Name, settings_.Rect, settings_.Folder, hooks);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   image.Picture().SetSize(0, 0);
   ReturnThreadCredit();
-  if (account.Refused &&
-      (result.Outcome == ClipOutcome::LoadFailed || result.Outcome == ClipOutcome::CutFailed)) {
-    result.Outcome = ClipOutcome::OverBudget;
-    result.Needed = account.Refused;
-  } else if (stop_ && result.Outcome == ClipOutcome::LoadFailed) {
-    result.Outcome = ClipOutcome::Cancelled;  // the decoder gave up at the stop request
-  }
 }
 
 void BatchRun::Work() {

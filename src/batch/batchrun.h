@@ -34,8 +34,7 @@ struct BatchSettings {
 
 struct BatchFileResult {
   std::string Name;
-  ClipOutcome Outcome = ClipOutcome::Cancelled;
-  std::uint64_t Needed = 0;  // OverBudget: the memory the file asked for
+  ClipResult Clip = {ClipOutcome::Cancelled};
 };
 
 class BatchRun {

@@ -76,10 +76,6 @@ const char kUsage[] =
 
 constexpr int kExitAllOk = 0, kExitSomeNg = 1, kExitUsage = 2;
 
-std::string Mebibytes(std::uint64_t bytes) {
-  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
-}
-
 int Fail(const std::string& message) {
   WriteText(stderr, "kivotra-batch: " + message + "\n");
   return kExitUsage;
@@ -207,13 +203,10 @@ int main(int argc, char** argv) {
   run->Run(
       [&](std::size_t, const BatchFileResult& result) {
         bar.Clear();
-        allOk = allOk && result.Outcome == ClipOutcome::OK;
-        std::string line =
-            (result.Outcome == ClipOutcome::OK ? "OK\t" : "NG\t") + EscapeName(result.Name);
-        if (result.Outcome != ClipOutcome::OK)
-          line += std::string("\t") + ClipReason(result.Outcome);
-        if (result.Outcome == ClipOutcome::OverBudget)
-          line += " (" + Mebibytes(result.Needed) + " of " + Mebibytes(settings.MemoryLimit) + ")";
+        const bool ok = result.Clip == ClipOutcome::OK;
+        allOk = allOk && ok;
+        std::string line = (ok ? "OK\t" : "NG\t") + EscapeName(result.Name);
+        if (!ok) line += "\t" + ClipReason(result.Clip);
         line += "\n";
         if (lines.Print(line) || lines.Error() == 0) return;
         // Reported once; the files in hand are finished all the same.

@@ -35,12 +35,43 @@ std::uint64_t BitmapFormat::PixelSize() const {
   return RunLength() ? 0 : Stride() * std::uint64_t(Height);
 }
 
-bool ReadBitmapLayout(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
+namespace {
+
+// `at` is where the info header starts in what the reason counts bytes of:
+// 14 in a file, 0 in a DIB.
+Failure Truncated(std::uint64_t at, std::uint64_t size, std::uint64_t needed) {
+  return EndsEarly("bitmap", "ビットマップ", at + size, at + needed);
+}
+
+Failure UnknownHeaderSize(std::uint32_t size) {
+  return Unreadable("bitmap header size " + std::to_string(size) + " is unknown",
+                    "ビットマップのヘッダーサイズ " + std::to_string(size) + " は不明です");
+}
+
+Failure UnknownCompression(std::uint32_t compression) {
+  return Unreadable("bitmap compression " + std::to_string(compression) + " is unknown",
+                    "ビットマップの圧縮形式 " + std::to_string(compression) + " は不明です");
+}
+
+Failure UnknownDepth(int depth) {
+  return Unreadable("bitmap depth " + std::to_string(depth) + " is not 1, 4, 8, 16, 24 or 32",
+                    "ビットマップの色深度 " + std::to_string(depth) +
+                        " は 1, 4, 8, 16, 24, 32 のどれでもありません");
+}
+
+Failure DepthAgainstCompression(int depth, std::uint32_t compression) {
+  return Unreadable("bitmap depth " + std::to_string(depth) + " does not go with compression " +
+                        std::to_string(compression),
+                    "ビットマップの色深度 " + std::to_string(depth) + " は圧縮形式 " +
+                        std::to_string(compression) + " と合いません");
+}
+
+Failure ReadLayout(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std::uint64_t at) {
   f = BitmapFormat{};
-  if (!h || size < 4) return false;
+  if (!h || size < 4) return Truncated(at, h ? size : 0, 4);
   f.HeaderSize = LoadLE32(h);
   if (f.HeaderSize == 12) {
-    if (size < 12) return false;
+    if (size < 12) return Truncated(at, size, 12);
     f.Width = LoadLE16(h + 4);
     f.Height = LoadLE16(h + 6);
     f.BitCount = LoadLE16(h + 10);
@@ -49,8 +80,8 @@ bool ReadBitmapLayout(const std::uint8_t* h, std::size_t size, BitmapFormat& f) 
     // Info headers of Windows and OS/2 share the layout of their first
     // fields; a shorter OS/2 header simply ends early.
     if (!IsWindowsInfoHeader(f.HeaderSize) && (f.HeaderSize < 16 || f.HeaderSize > 64))
-      return false;
-    if (f.HeaderSize > size) return false;
+      return UnknownHeaderSize(f.HeaderSize);
+    if (f.HeaderSize > size) return Truncated(at, size, f.HeaderSize);
     f.Width = std::int32_t(LoadLE32(h + 4));
     f.Height = std::int32_t(LoadLE32(h + 8));
     f.BitCount = LoadLE16(h + 14);
@@ -63,23 +94,40 @@ bool ReadBitmapLayout(const std::uint8_t* h, std::size_t size, BitmapFormat& f) 
   // OS/2 headers these compressions mean Huffman and 24-bit RLE.
   if (f.HeaderSize == 40 && (f.Compression == kBiBitFields || f.Compression == kBiAlphaBitFields))
     f.PaletteOffset += f.Compression == kBiBitFields ? 12 : 16;
-  return true;
+  // Every entry the header counts lies before the pixels, even past 256;
+  // only the first that the depth can index are read.
+  f.ColorEntries = f.UsedColors != 0 ? f.UsedColors
+                   : f.BitCount >= 1 && f.BitCount <= 8 ? std::uint32_t(1) << f.BitCount
+                                                        : 0;
+  if (f.BitCount >= 1 && f.BitCount <= 8)
+    f.PaletteCount = std::min<std::size_t>(f.ColorEntries, std::size_t(1) << f.BitCount);
+  return {};
 }
 
-bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
-  if (!ReadBitmapLayout(h, size, f)) return false;
+Failure ParseInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std::uint64_t at) {
+  if (Failure layout = ReadLayout(h, size, f, at); !layout.Ok()) return layout;
   const int planes = LoadLE16(h + (f.HeaderSize == 12 ? 8 : 12));
-  if (planes != 1 || f.Width <= 0 || f.Height == 0) return false;
+  if (planes != 1)
+    return Unreadable("bitmap planes " + std::to_string(planes) + " is not 1",
+                      "ビットマップのプレーン数 " + std::to_string(planes) + " は 1 ではありません");
+  if (f.Width <= 0 || f.Height == 0)
+    return Unreadable("bitmap of " + std::to_string(f.Width) + " x " + std::to_string(f.Height) +
+                          " has no pixels",
+                      "ビットマップの大きさ " + std::to_string(f.Width) + " x " +
+                          std::to_string(f.Height) + " には画素がありません");
   f.TopDown = f.Height < 0;
   const std::int64_t height = f.TopDown ? -std::int64_t(f.Height) : f.Height;
   if (height > INT32_MAX || std::uint64_t(f.Width) * std::uint64_t(height) > kMaxBitmapPixels)
-    return false;
+    return Unreadable("bitmap of " + std::to_string(f.Width) + " x " + std::to_string(height) +
+                          " is larger than a picture may be",
+                      "ビットマップの大きさ " + std::to_string(f.Width) + " x " +
+                          std::to_string(height) + " は大きすぎます");
   f.Height = std::int32_t(height);
 
   const int bpp = f.BitCount;
   switch (f.Compression) {
     case kBiRgb:
-      if (!IsSourceDepth(bpp)) return false;
+      if (!IsSourceDepth(bpp)) return UnknownDepth(bpp);
       if (bpp == 16) {
         f.Masks[0] = 0x7C00;
         f.Masks[1] = 0x03E0;
@@ -92,41 +140,64 @@ bool ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
       break;
     case kBiRle8:
     case kBiRle4:
+      if (bpp != (f.Compression == kBiRle8 ? 8 : 4))
+        return DepthAgainstCompression(bpp, f.Compression);
       // Compressed rows always run bottom-up.
-      if (bpp != (f.Compression == kBiRle8 ? 8 : 4) || f.TopDown) return false;
+      if (f.TopDown)
+        return Unreadable("run-length bitmap stored top-down",
+                          "ランレングス圧縮のビットマップが上から下へ格納されています");
       break;
     case kBiBitFields:
     case kBiAlphaBitFields: {
-      if (!IsWindowsInfoHeader(f.HeaderSize) || (bpp != 16 && bpp != 32)) return false;
-      if (f.PaletteOffset > size) return false;
+      if (!IsWindowsInfoHeader(f.HeaderSize)) return UnknownCompression(f.Compression);
+      if (bpp != 16 && bpp != 32) return DepthAgainstCompression(bpp, f.Compression);
+      if (f.PaletteOffset > size) return Truncated(at, size, f.PaletteOffset);
       for (int i = 0; i < 3; ++i) {
         f.Masks[i] = LoadLE32(h + 40 + 4 * i);
-        if (!IsContiguous(f.Masks[i])) return false;
+        if (!IsContiguous(f.Masks[i]))
+          return Unreadable("bitmap colour mask " + std::to_string(f.Masks[i]) +
+                                " is not one run of bits",
+                            "ビットマップのカラーマスク " + std::to_string(f.Masks[i]) +
+                                " が連続していません");
       }
       break;
     }
-    default: return false;
+    default: return UnknownCompression(f.Compression);
   }
 
-  if (bpp <= 8) {
-    // No table holds more than 256 entries; entries past what the depth can
-    // index are never looked at.
-    if (f.UsedColors > 256) return false;
-    const std::size_t entries = std::size_t(1) << bpp;
-    f.PaletteCount = f.UsedColors == 0 ? entries : std::min<std::size_t>(f.UsedColors, entries);
-    if (f.PaletteCount * f.PaletteEntrySize > size - f.PaletteOffset) return false;
-  }
-  return true;
+  const std::uint64_t entries = f.PaletteOffset + f.PaletteCount * f.PaletteEntrySize;
+  if (entries > size) return Truncated(at, size, entries);
+  return {};
 }
 
-bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize,
-                     BitmapFormat& f) {
-  if (!head || size < kFileHeaderSize + 4 || head[0] != 'B' || head[1] != 'M' || fileSize < size)
-    return false;
-  if (!ParseBitmapInfo(head + kFileHeaderSize, size - kFileHeaderSize, f)) return false;
+}  // namespace
+
+Failure ReadBitmapLayout(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
+  return ReadLayout(h, size, f, 0);
+}
+
+Failure ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f) {
+  return ParseInfo(h, size, f, 0);
+}
+
+Failure ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize,
+                        BitmapFormat& f) {
+  if (!head || fileSize == 0) return EmptyFileFailure();
+  if (size < 2 || head[0] != 'B' || head[1] != 'M')
+    return Unreadable("not a bitmap file", "ビットマップファイルではありません");
+  if (size < kFileHeaderSize + 4) return Truncated(0, size, kFileHeaderSize + 4);
+  if (fileSize < size) return Truncated(0, fileSize, size);
+  if (Failure info = ParseInfo(head + kFileHeaderSize, size - kFileHeaderSize, f, kFileHeaderSize);
+      !info.Ok())
+    return info;
   f.DataOffset = LoadLE32(head + 10);
   // Pixels read from the headers' own bytes (an offset of 0, say) are no picture.
-  if (f.DataOffset < kFileHeaderSize + f.PaletteOffset || f.DataOffset > fileSize) return false;
+  if (f.DataOffset < kFileHeaderSize + f.PaletteOffset)
+    return Unreadable("bitmap pixels start at byte " + std::to_string(f.DataOffset) +
+                          ", inside its header",
+                      "ビットマップの画素の位置 " + std::to_string(f.DataOffset) +
+                          " がヘッダーの中です");
+  if (f.DataOffset > fileSize) return Truncated(0, fileSize, f.DataOffset);
   if (f.RunLength()) {
     // No encoder needs more than a few bytes a pixel, whatever follows in
     // the file: a huge file behind a small picture is not read whole.
@@ -137,9 +208,9 @@ bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t f
     // The last row may come without its padding.
     f.DataSize =
         f.Stride() * std::uint64_t(f.Height - 1) + (std::uint64_t(f.Width) * f.BitCount + 7) / 8;
-    if (f.DataSize > fileSize - f.DataOffset) return false;
+    if (f.DataSize > fileSize - f.DataOffset) return Truncated(0, fileSize, f.DataOffset + f.DataSize);
   }
-  return true;
+  return {};
 }
 
 void ReadBitmapPalette(const BitmapFormat& f, const std::uint8_t* info,

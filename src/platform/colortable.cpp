@@ -22,7 +22,7 @@ ColorTablePtr CreateColorTable(const BitmapFormat& format, const std::uint8_t* i
 ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
   const auto* info = static_cast<const std::uint8_t*>(header);
   BitmapFormat format;
-  return ParseBitmapInfo(info, size, format) ? CreateColorTable(format, info) : nullptr;
+  return ParseBitmapInfo(info, size, format).Ok() ? CreateColorTable(format, info) : nullptr;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "streams.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "exceptions.h"
@@ -28,7 +29,7 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) {
 #else
   file_ = std::fopen(fileName.c_str(), create ? "wb" : "rb");
 #endif
-  if (!file_) throw EFOpenError("cannot open file " + fileName);
+  if (!file_) throw EFOpenError("cannot open file " + fileName, errno == ENOENT);
   // A buffer of our own: given none, the C library keeps its small default.
   buffer_.reset(new char[kBufferSize]);
   std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);

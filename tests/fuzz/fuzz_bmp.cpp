@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 14) CreateColorTable(data + 14, size - 14);
   CreateColorTable(data, size);
   TBitmap bmp;
-  if (DecodeBitmapFile(data, size, bmp) && bmp.Empty()) __builtin_trap();
+  if (DecodeBitmapFile(data, size, bmp).Ok() && bmp.Empty()) __builtin_trap();
   return 0;
 }

@@ -60,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   UseFuzzMemoryBudget();
   PartsStream stream(head, pixels.get(), pixelSize);
   TBitmap bmp;
-  DecodeBitmapStream(stream, bmp);
+  DecodeBitmapStream(stream, bmp).Ok();
   return 0;
 }

@@ -200,7 +200,7 @@ TEST(PictureHeader, ThePartsDecodeAsABitmapFile) {
     file.insert(file.end(), c.pixels.begin(), c.pixels.begin() + pixelSize);
     TMemoryStream stream(file.data(), file.size());
     TBitmap bmp;
-    ASSERT_TRUE(DecodeBitmapStream(stream, bmp));
+    ASSERT_TRUE(DecodeBitmapStream(stream, bmp).Ok());
     ASSERT_EQ(bmp.Width(), c.h.width);
     EXPECT_EQ(bmp.ScanLine(0)[0], c.topLeft);
     EXPECT_EQ(bmp.ScanLine(bmp.Height() - 1)[bmp.Width() - 1], c.bottomRight);

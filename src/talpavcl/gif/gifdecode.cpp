@@ -43,10 +43,10 @@ void moxGIF::SetRowColors(const ColorTable* table) {
   }
 }
 
-int moxGIF::ReadSubBlock(TStream& stream, std::uint8_t* buffer) {
+int moxGIF::ReadSubBlock(TStream& stream, std::uint8_t* buffer, GIFFault ending) {
   std::uint8_t size;
-  ReadGIFBytes(stream, &size, 1);
-  if (size) ReadGIFBytes(stream, buffer, size);
+  ReadGIFBytes(stream, &size, 1, ending);
+  if (size) ReadGIFBytes(stream, buffer, size, ending);
   FEndFlag = size == 0;
   return size;
 }
@@ -61,7 +61,7 @@ void moxGIF::FillBitWindow(TStream& stream) {
     } else if (FEndFlag) {
       return;
     } else {
-      FSubBlockLength = ReadSubBlock(stream, FBlockBuffer.get());
+      FSubBlockLength = ReadSubBlock(stream, FBlockBuffer.get(), GIFFault::EndsInImageData);
       FSubBlockPosition = 0;
     }
   }
@@ -148,7 +148,7 @@ inline int moxGIF::OutputCode(int code) {
 void moxGIF::RowFinished() {
   // A huge image takes seconds; a stop request is seen within a row.
   PollMessages();
-  if (StopRequested() || Aborted) ThrowInvalidGIF();
+  if (StopRequested() || Aborted) ThrowGIFStopped();
   EmitRows(TransparencyInForce() || CopiesAtTheEnd() ? 1 : kPassRows[FPass]);
   FCurrentRow += kPassStep[FPass];
   // A pass that starts below the image is passed over.
@@ -241,7 +241,7 @@ void moxGIF::FlushPartialRow() {
 
 void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced) {
   std::uint8_t minCodeSize;
-  ReadGIFBytes(stream, &minCodeSize, 1);
+  ReadGIFBytes(stream, &minCodeSize, 1, GIFFault::EndsInImageData);
   FSubBlockLength = 0;
   FSubBlockPosition = 0;
   FEndFlag = 0;
@@ -250,7 +250,7 @@ void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool inte
     return;
   }
   // Wider codes than 12 bits, or more roots than the table holds.
-  if (minCodeSize > kMaxCodeWidth - 1) ThrowInvalidGIF();
+  if (minCodeSize > kMaxCodeWidth - 1) ThrowInvalidGIF(GIFFault::CodeSize);
 
   SetRowColors(table);
   FRowBuffer.reset(new std::uint8_t[(std::size_t(FImageWidth) + 3) & ~std::size_t(3)]());
@@ -289,10 +289,10 @@ void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool inte
     if (code < FNextFreeCode) {
       AddEntry(previous, OutputCode(code));
     } else {
-      if (previous < 0) ThrowInvalidGIF();
+      if (previous < 0) ThrowInvalidGIF(GIFFault::UndefinedCode);
       const int first = OutputCode(previous);
       OutputCode(first);
-      if (code != FNextFreeCode) ThrowInvalidGIF();
+      if (code != FNextFreeCode) ThrowInvalidGIF(GIFFault::UndefinedCode);
       AddEntry(previous, first);
     }
     previous = code;

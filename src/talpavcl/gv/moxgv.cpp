@@ -9,6 +9,7 @@
 #include "moxgvstream.h"
 #include "platform/application.h"
 #include "platform/bmpdecode.h"
+#include "platform/exceptions.h"
 #include "platform/bmplayout.h"
 #include "platform/filename.h"
 #include "platform/win32/registry.h"
@@ -128,11 +129,9 @@ bool moxGV::ReceiveDIB(TBitmap& bitmap) {
   moxGVStream stream(data, size);
   FBitCount = stream.BitCount;
   if (!stream.Complete()) return false;
-  try {
-    return DecodeBitmapStream(stream, bitmap);
-  } catch (const std::exception&) {
-    return false;
-  }
+  const Failure failure = DecodeBitmapStream(stream, bitmap);
+  if (EndsTheLoad(failure)) throw EFailure(failure);
+  return failure.Ok();
 }
 
 bool moxGV::RequestWindowRect(TRect& rect, std::int32_t& number) {

@@ -14,12 +14,8 @@ moxGVStream::moxGVStream(const std::uint8_t* data, std::size_t blockSize)
   // The block is framed as its header lays it out; the reader judges the
   // values. A header too short to lay out is served as it came.
   BitmapFormat f;
-  if (ReadBitmapLayout(data, blockSize, f)) {
-    // Every colour entry the header counts comes before the pixels.
-    std::uint64_t colors = f.UsedColors;
-    if (colors == 0 && f.BitCount >= 1 && f.BitCount <= 8) colors = std::uint64_t(1) << f.BitCount;
-    if (colors > 256) colors = 0;
-    pixelOffset = kFileHeaderSize + f.PaletteOffset + f.PaletteEntrySize * colors;
+  if (ReadBitmapLayout(data, blockSize, f).Ok()) {
+    pixelOffset = kFileHeaderSize + f.PackedPixelOffset();
     // Uncompressed rows may leave their size unsaid; compressed ones may not.
     std::uint64_t imageSize = f.ImageSize;
     if (imageSize == 0 && (f.Compression == kBiRgb || f.Compression == kBiBitFields) &&

@@ -31,3 +31,11 @@ const char* ClipReasonJapanese(ClipOutcome outcome) {
     if (r.Outcome == outcome) return r.Japanese;
   return "";
 }
+
+std::string ClipReason(const ClipResult& result) {
+  return result.Reason.Ok() ? ClipReason(result.Outcome) : result.Reason.English;
+}
+
+std::string ClipReasonJapanese(const ClipResult& result) {
+  return result.Reason.Ok() ? ClipReasonJapanese(result.Outcome) : result.Reason.Japanese;
+}

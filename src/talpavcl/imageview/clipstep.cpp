@@ -16,6 +16,16 @@ constexpr char kFolderSeparator = '\\';
 #else
 constexpr char kFolderSeparator = '/';
 #endif
+
+// The outcome of a failure at `step`: a stop and the budget are theirs
+// wherever they happen.
+ClipResult Failed(ClipOutcome step, const Failure& reason) {
+  switch (reason.Kind) {
+    case FailureKind::Stopped: return {ClipOutcome::Cancelled, reason};
+    case FailureKind::OverBudget: return {ClipOutcome::OverBudget, reason};
+    default: return {step, reason};
+  }
+}
 }  // namespace
 
 bool ClipRectAccepted(const moxRect& rect) {
@@ -47,7 +57,9 @@ std::string ClipOutputName(const std::string& source, const std::string& folder)
 void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
-  if (w > INT32_MAX || h > INT32_MAX) throw EOutOfResources("cut-out too large");
+  if (w > INT32_MAX || h > INT32_MAX)
+    throw EOutOfResources(
+        Failure{FailureKind::NoMemory, "cut-out is too large", "切り出す画像が大きすぎます"});
   cut.SetSize(int(w), int(h));
   cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
@@ -88,21 +100,21 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& outpu
   return ClipOutcome::OK;
 }
 
-ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
-                              const std::string& folder, const ClipHooks& hooks) const {
-  // An exception counts against the step it came from.
-  ClipOutcome failure = ClipOutcome::LoadFailed;
+ClipResult ClipRun::ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
+                             const std::string& folder, const ClipHooks& hooks) const {
+  // A failure counts against the step it came from.
+  ClipOutcome step = ClipOutcome::LoadFailed;
   try {
     // A pipe or device would hang the run on its first read.
-    if (IsNonRegularFile(name)) return ClipOutcome::NotRegularFile;
+    if (IsNonRegularFile(name)) return {ClipOutcome::NotRegularFile};
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
-    if (!loaded) return ClipOutcome::LoadFailed;
+    if (!loaded) return Failed(ClipOutcome::LoadFailed, image.LoadFailure());
     if (hooks.Pause) hooks.Pause();
 
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.
     if (std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top)
-      return ClipOutcome::EmptyRect;
-    failure = ClipOutcome::CutFailed;
+      return {ClipOutcome::EmptyRect};
+    step = ClipOutcome::CutFailed;
     // With nothing run between here and the write, a rectangle inside the
     // picture is written straight from it; otherwise the cut is taken now,
     // as whatever runs meanwhile may load another picture.
@@ -114,19 +126,21 @@ ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const mo
 
     const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
-    if (hooks.Cancelled && hooks.Cancelled()) return ClipOutcome::Cancelled;
+    if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
     const ClipOutcome refused = Refusal(name, output);
-    if (refused != ClipOutcome::OK) return refused;
+    if (refused != ClipOutcome::OK) return {refused};
 
-    failure = ClipOutcome::WriteFailed;
+    step = ClipOutcome::WriteFailed;
     const PixelRows pixels = direct ? PixelRows(picture, rect) : PixelRows(cut);
-    return image.SaveBitmap(output, pixels) ? ClipOutcome::OK : ClipOutcome::WriteFailed;
+    return {image.SaveBitmap(output, pixels) ? ClipOutcome::OK : ClipOutcome::WriteFailed};
+  } catch (const EFailure& e) {
+    return Failed(step, e.Reason());
   } catch (...) {
-    return failure;
+    return {step};
   }
 }
 
-ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
-                        const std::string& folder, const ClipHooks& hooks) {
+ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+                       const std::string& folder, const ClipHooks& hooks) {
   return ClipRun().ClipFile(image, name, rect, folder, hooks);
 }

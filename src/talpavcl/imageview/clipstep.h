@@ -9,9 +9,11 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "moxrect.h"
+#include "platform/failure.h"
 #include "pathname.h"
 
 class TBitmap;
@@ -52,14 +54,30 @@ enum class ClipOutcome {
   SameOutput,      // an earlier file of the run has the same output name
   NotRegularFile,  // a folder, pipe or device: never opened
   OverBudget,      // the picture and its cut-out need more than the whole memory budget
-  Cancelled,       // stopped before writing
+  Cancelled,       // stopped before writing, or the reader stopped at the request
   WriteProtected,  // an existing output the user may not write
   WriteFailed,
 };
 
+// What became of one file: the outcome, and for one that failed where a
+// reader, the memory or a stop request said why, that reason.
+struct ClipResult {
+  ClipResult(ClipOutcome outcome = ClipOutcome::OK, Failure reason = {})
+      : Outcome(outcome), Reason(std::move(reason)) {}
+  ClipOutcome Outcome;
+  Failure Reason;
+};
+inline bool operator==(const ClipResult& result, ClipOutcome outcome) {
+  return result.Outcome == outcome;
+}
+inline bool operator!=(const ClipResult& result, ClipOutcome outcome) {
+  return result.Outcome != outcome;
+}
+
 // Where a caller's own steps go. Empty members do the plain thing.
 struct ClipHooks {
-  std::function<bool(const std::string& name)> Load;  // default: image.LoadFile
+  // Default image.LoadFile; image.LoadFailure() tells why it failed.
+  std::function<bool(const std::string& name)> Load;
   std::function<void()> Pause;                        // after the load and before the write
   std::function<bool()> Cancelled;                    // asked just before writing
 };
@@ -78,7 +96,7 @@ class ClipRun {
   // file to reach its write step with an output name keeps it: later ones
   // end SameOutput, so files that share an output name must be clipped in
   // list order.
-  ClipOutcome ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
+  ClipResult ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
                        const std::string& folder, const ClipHooks& hooks = {}) const;
 
  private:
@@ -94,5 +112,5 @@ class ClipRun {
 };
 
 // One file on its own, as a run of one.
-ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
                         const std::string& folder, const ClipHooks& hooks = {});

@@ -7,6 +7,7 @@
 #include "bitmapsource.h"
 #include "bmpwriter.h"
 #include "moxwaitcursor.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 
 namespace {
@@ -126,7 +127,11 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
                                  const std::vector<moxPictureSource*>& sources) {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
-  if (fileName.empty()) return moxLoadEnd::Failed;
+  FLoadFailure = {};
+  if (fileName.empty()) {
+    FLoadFailure = Unreadable("no file name", "ファイル名がありません");
+    return moxLoadEnd::Failed;
+  }
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
     std::uint8_t head[kPictureHeadSize];
@@ -143,12 +148,21 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
       Invalidate();
       return moxLoadEnd::Loaded;
     }
+    FLoadFailure = file.HeadSize == 0 ? EmptyFileFailure() : NoReaderFailure();
     return moxLoadEnd::NotTaken;
+  } catch (const EFailure& e) {
+    FLoadFailure = e.Reason();
+  } catch (const EFOpenError& e) {
+    FLoadFailure = e.Missing ? Unreadable("no such file", "ファイルがありません")
+                             : Unreadable("cannot be opened", "開けません");
+  } catch (const std::bad_alloc&) {
+    FLoadFailure = NoMemoryFailure();
   } catch (const std::exception&) {
-    // The bitmap may show part of a picture.
-    Invalidate();
-    return moxLoadEnd::Failed;
+    FLoadFailure = Unreadable("cannot be read", "読み込めません");
   }
+  // The bitmap may show part of a picture.
+  Invalidate();
+  return moxLoadEnd::Failed;
 }
 
 bool moxImage::SaveFile(const std::string& fileName) { return SaveBitmap(fileName, Picture()); }

@@ -11,6 +11,7 @@
 #include "picturesource.h"
 #include "platform/colortable.h"
 #include "platform/control.h"
+#include "platform/failure.h"
 #include "platform/types.h"
 
 enum moxAutoAlign : std::uint8_t {
@@ -82,6 +83,10 @@ class moxImage : public TImage {
   moxLoadEnd LoadThrough(const std::string& fileName,
                          const std::vector<moxPictureSource*>& sources);
 
+  // Why the last load failed, as the reader that found it said; Ok after
+  // one that succeeded.
+  const Failure& LoadFailure() const { return FLoadFailure; }
+
   void SetColorTable(ColorTablePtr table);
   void AssignColorTable(const ColorTable* table);
 
@@ -101,4 +106,5 @@ class moxImage : public TImage {
   bool FMayExceed256Colors = false;
   std::unique_ptr<moxPictureSource> FBitmapReader;
   std::vector<moxPictureSource*> FSources;
+  Failure FLoadFailure;
 };

@@ -185,7 +185,7 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, HLOCAL header, HLOCAL pixels, ColorT
   ownedHeader.reset();
   HeaderSize = HeaderBlock.size();
 
-  bool decoded = false;
+  Failure failure = NoReaderFailure();
   if (pixels != header) {
     const ScopedLocalLock lock(pixels);
     if (lock.get()) {
@@ -193,7 +193,7 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, HLOCAL header, HLOCAL pixels, ColorT
       PixelSize = pixelSize;
       SetPointer(HeaderBlock.data(), HeaderSize + PixelSize);
       SetPosition(0);
-      decoded = DecodeBitmapStream(*this, bitmap);
+      failure = DecodeBitmapStream(*this, bitmap);
       PixelData = nullptr;
       PixelSize = 0;
       SetPointer(nullptr, 0);
@@ -202,8 +202,10 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, HLOCAL header, HLOCAL pixels, ColorT
   }
   std::vector<std::uint8_t>().swap(HeaderBlock);
   HeaderSize = 0;
-  if (!decoded) table.reset();
-  return decoded;
+  if (failure.Ok()) return true;
+  table.reset();
+  if (EndsTheLoad(failure)) throw EFailure(failure);
+  return false;
 }
 
 std::size_t moxSPI::Read(void* buffer, std::size_t count) {

@@ -8,15 +8,8 @@
 
 namespace {
 
-// Plug-ins may count more used colours than any table holds and mean the
-// full table; the header is read from a copy that says so.
 bool ReadPluginHeader(const std::uint8_t* header, std::size_t headerBytes, BitmapFormat& format) {
-  std::uint8_t head[kBitmapHeadSize - kFileHeaderSize];
-  const std::size_t size = std::min(headerBytes, sizeof head);
-  std::memcpy(head, header, size);
-  if (size >= kInfoHeaderSize && LoadLE32(head) >= kInfoHeaderSize && LoadLE32(head + 32) > 256)
-    StoreLE32(head + 32, 0);
-  if (!ParseBitmapInfo(head, size, format)) return false;
+  if (!ParseBitmapInfo(header, headerBytes, format).Ok()) return false;
   // Plug-ins make core and Windows headers only.
   return format.HeaderSize == 12 || IsWindowsInfoHeader(format.HeaderSize);
 }
