@@ -494,6 +494,20 @@ TEST_F(BatchCli, AWriteProtectedOutputIsNotReplaced) {
   EXPECT_EQ(run.out, "NG\t" + a + "\toutput file is write-protected\n");
   EXPECT_EQ(ReadText(In("a.bmp")), "kept");
 }
+
+// A device at the end of a link is left alone; a dangling link makes nothing.
+TEST_F(BatchCli, AnOutputLinkToADeviceOrNowhereIsRefused) {
+  const std::string a = Copy("bits8.bmp", "a.gif"), b = Copy("bits8.bmp", "b.gif");
+  fs::create_directories(In("out"));
+  fs::create_symlink("/dev/null", In("out/a.bmp"));
+  fs::create_symlink("../made.bmp", In("out/b.bmp"));
+  const BatchResult run = Batch({"-r", "0,0,3,3", "-o", In("out"), a, b});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.out, "NG\t" + a + "\toutput is not a regular file\nNG\t" + b +
+                         "\toutput is a link that is not followed\n");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_FALSE(fs::exists(In("made.bmp")));
+}
 #endif
 
 namespace {

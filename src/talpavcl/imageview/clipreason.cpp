@@ -16,6 +16,10 @@ const ClipReasonText kClipReasons[] = {
     {ClipOutcome::Cancelled, "stopped", "中止しました"},
     {ClipOutcome::WriteProtected, "output file is write-protected",
      "出力ファイルは書き込み禁止です"},
+    {ClipOutcome::OutputNotRegularFile, "output is not a regular file",
+     "出力先は通常のファイルではありません"},
+    {ClipOutcome::OutputLinkRefused, "output is a link that is not followed",
+     "出力先のリンクはたどりません"},
     {ClipOutcome::WriteFailed, "cannot be written", "書き込めません"},
 };
 const int kClipReasonCount = int(sizeof kClipReasons / sizeof kClipReasons[0]);

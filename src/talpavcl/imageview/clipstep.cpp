@@ -84,7 +84,12 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& outpu
     std::lock_guard<std::mutex> lock(mutex_);
     if (!outputs_.insert(key).second) return ClipOutcome::SameOutput;
   }
-  if (IsWriteProtected(output)) return ClipOutcome::WriteProtected;
+  switch (CheckOutput(output)) {
+    case OutputCheck::Writable: return ClipOutcome::OK;
+    case OutputCheck::WriteProtected: return ClipOutcome::WriteProtected;
+    case OutputCheck::NotRegularFile: return ClipOutcome::OutputNotRegularFile;
+    case OutputCheck::LinkNotFollowed: return ClipOutcome::OutputLinkRefused;
+  }
   return ClipOutcome::OK;
 }
 

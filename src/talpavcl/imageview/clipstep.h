@@ -44,16 +44,18 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut);
 
 enum class ClipOutcome {
   OK,
-  LoadFailed,      // no reader took the file
-  EmptyRect,       // width or height of the rectangle 0 or less
-  CutFailed,       // the cut-out could not be made (too large)
-  SameAsSource,    // the output would replace the source file
-  ReplacesListed,  // the output would replace another file of the run
-  SameOutput,      // an earlier file of the run has the same output name
-  NotRegularFile,  // a folder, pipe or device: never opened
-  OverBudget,      // the picture and its cut-out need more than the whole memory budget
-  Cancelled,       // stopped before writing
-  WriteProtected,  // an existing output the user may not write
+  LoadFailed,            // no reader took the file
+  EmptyRect,             // width or height of the rectangle 0 or less
+  CutFailed,             // the cut-out could not be made (too large)
+  SameAsSource,          // the output would replace the source file
+  ReplacesListed,        // the output would replace another file of the run
+  SameOutput,            // an earlier file of the run has the same output name
+  NotRegularFile,        // a folder, pipe or device: never opened
+  OverBudget,            // the picture and its cut-out need more than the whole memory budget
+  Cancelled,             // stopped before writing
+  WriteProtected,        // an existing output the user may not write
+  OutputNotRegularFile,  // a folder, pipe or device at the output name: left as it is
+  OutputLinkRefused,     // a dangling link at the output name, or one another user planted
   WriteFailed,
 };
 
