@@ -44,6 +44,15 @@ void BatchRun::Add(const std::string& name) {
   changed_.notify_all();
 }
 
+void BatchRun::AddTooLong(const std::string& start) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_ || stop_) return;
+    entries_.push_back({{start + "...", ClipOutcome::NameTooLong}, SIZE_MAX});
+  }
+  changed_.notify_all();
+}
+
 void BatchRun::Expect(const std::vector<std::string>& names) {
   std::lock_guard<std::mutex> lock(mutex_);
   expected_ = names;
@@ -86,6 +95,7 @@ void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& 
 }
 
 void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result) {
+  if (result.Outcome == ClipOutcome::NameTooLong) return;
   TMemoryAccount& account = ThreadMemoryAccount();
   // The cut-out is reserved with the picture, in one wait.
   account.Prepay = std::uint64_t(std::max<std::int64_t>(

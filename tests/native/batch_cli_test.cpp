@@ -327,6 +327,25 @@ TEST_F(BatchCli, ReadsNamesFromStandardInput) {
   EXPECT_EQ(HeaderField(written, 22, 4), 480);
 }
 
+// find -print0 | kivotra-batch -0 -: a name may hold a newline.
+TEST_F(BatchCli, ReadsNulSeparatedNamesWithTheirNewlines) {
+  const std::string a = Copy("bits4.bmp", "a.bmp");
+#ifdef _WIN32
+  const std::string b = Copy("bits1.bmp", "b c.bmp");
+#else
+  const std::string b = Copy("bits1.bmp", "b\nc.bmp");
+#endif
+  const std::string input = a + '\0' + '\0' + b + '\0';
+  for (const char* option : {"-0", "--null"}) {
+    fs::remove_all(In("out"));
+    const BatchResult run = Batch({option, "-o", In("out"), "--mkdir", "-"}, input);
+    EXPECT_EQ(run.exit, 0) << run.out << run.err;
+    EXPECT_EQ(run.Lines().size(), 2u) << run.out;
+    EXPECT_TRUE(fs::exists(In("out") / fs::path(b).filename().replace_extension(".bmp")));
+  }
+  EXPECT_NE(Batch({"--help"}).out.find("-0, --null"), std::string::npos);
+}
+
 TEST_F(BatchCli, LeavesTheSourceAloneAndWritesBesideIt) {
   const std::string bmp = Copy("bits8.bmp", "pic.bmp"), other = Copy("bits24.bmp", "other.dib");
   const std::string before = ReadText(bmp);
@@ -426,6 +445,29 @@ TEST_F(BatchCli, SignalsStopTheRunWithALinePerFile) {
         << signal;
     EXPECT_FALSE(fs::exists(In("out/c.bmp"))) << signal;
   }
+}
+
+// A line of 64 MB is one NG, shown by its start, read in a name's memory.
+TEST_F(BatchCli, ANameTooLongIsNGAndTheRestOfItsLineSkipped) {
+  const std::string a = Copy("bits8.bmp", "a.bmp"), b = Copy("bits4.bmp", "b.bmp");
+  Running run({"-o", In("out"), "--mkdir", "-"});
+  run.Send(a + "\n" + std::string(199, 'x') + "\xE3\x81\x82");
+  const std::string block(1 << 20, 'y');
+  for (int i = 0; i < 64; ++i) run.Send(block);
+  run.Send("\n" + b + "\n");
+  run.CloseInput();
+  ASSERT_TRUE(run.ReadLines(3));
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(wait4(run.pid, &status, 0, &usage), run.pid);
+  run.pid = -1;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run.Lines(),
+            (std::vector<std::string>{
+                "OK\t" + a, "NG\t" + std::string(199, 'x') + "...\tname too long", "OK\t" + b}));
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_LT(usage.ru_maxrss, 20 * 1024) << "KiB at the peak";
+#endif
 }
 
 // `| head -1`: the reader is gone. Nothing half-written stays behind.

@@ -14,6 +14,7 @@ const ClipReasonText kClipReasons[] = {
     {ClipOutcome::OverBudget, "needs more memory than the memory budget",
      "使用できるメモリを超えます"},
     {ClipOutcome::Cancelled, "stopped", "中止しました"},
+    {ClipOutcome::NameTooLong, "name too long", "ファイル名が長すぎます"},
     {ClipOutcome::WriteProtected, "output file is write-protected",
      "出力ファイルは書き込み禁止です"},
     {ClipOutcome::OutputNotRegularFile, "output is not a regular file",

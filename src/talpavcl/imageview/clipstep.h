@@ -53,6 +53,7 @@ enum class ClipOutcome {
   NotRegularFile,        // a folder, pipe or device: never opened
   OverBudget,            // the picture and its cut-out need more than the whole memory budget
   Cancelled,             // stopped before writing
+  NameTooLong,           // longer than any name the system opens: never looked at
   WriteProtected,        // an existing output the user may not write
   OutputNotRegularFile,  // a folder, pipe or device at the output name: left as it is
   OutputLinkRefused,     // a dangling link at the output name, or one another user planted
