@@ -78,8 +78,15 @@ const char kUsage[] =
 constexpr int kExitAllOk = 0, kExitSomeNg = 1, kExitUsage = 2;
 constexpr unsigned kJobsPerCore = 4;
 
-std::string Mebibytes(std::uint64_t bytes) {
-  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+// "(needed of budget)" in the budget's unit, the need rounded up and the
+// budget down, so that the two never read the same.
+std::string NeedOfBudget(std::uint64_t needed, std::uint64_t budget) {
+  const bool mebibytes = budget >= (1u << 20);
+  const int shift = mebibytes ? 20 : 10;
+  const char* unit = mebibytes ? " MiB" : " KiB";
+  const std::uint64_t round = (std::uint64_t(1) << shift) - 1;
+  return "(" + std::to_string((needed + round) >> shift) + unit + " of " +
+         std::to_string(budget >> shift) + unit + ")";
 }
 
 int Fail(const std::string& message) {
@@ -128,6 +135,9 @@ bool PrepareFolder(const BatchOptions& options, std::string& error) {
       return false;
     case FolderReadiness::CannotCreate:
       error = "cannot create output folder '" + options.Folder + "'";
+      return false;
+    case FolderReadiness::TooLong:
+      error = "output folder '" + options.Folder + "': name too long";
       return false;
   }
   return false;
@@ -225,7 +235,7 @@ int main(int argc, char** argv) {
         if (result.Outcome != ClipOutcome::OK)
           line += std::string("\t") + ClipReason(result.Outcome);
         if (result.Outcome == ClipOutcome::OverBudget)
-          line += " (" + Mebibytes(result.Needed) + " of " + Mebibytes(settings.MemoryLimit) + ")";
+          line += " " + NeedOfBudget(result.Needed, settings.MemoryLimit);
         line += "\n";
 #ifdef _WIN32
         line = AnsiText(line);  // as the console shows text

@@ -19,6 +19,8 @@
 #include <atomic>
 #include <thread>
 
+#include <climits>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -588,6 +590,11 @@ TEST_F(BatchCli, APictureLargerThanTheMemoryBudgetIsNG) {
   EXPECT_EQ(run.out, "NG\t" + In("bomb.gif") +
                          "\tneeds more memory than the memory budget (2050 MiB of 64 MiB)\n");
   EXPECT_TRUE(fs::is_empty(In("out")));
+  // A budget below a mebibyte is told in kibibytes, not as "1 MiB of 1 MiB".
+  WriteScreenOnlyGif(In("small.gif"), 100, 100);
+  EXPECT_EQ(
+      Batch({"-m", "1K", "-r", "0,0,9,9", "-o", In("out"), In("small.gif")}).out,
+      "NG\t" + In("small.gif") + "\tneeds more memory than the memory budget (40 KiB of 1 KiB)\n");
   EXPECT_NE(Batch({"--help"}).out.find("-m SIZE"), std::string::npos);
   EXPECT_EQ(Batch({"-m", "lots", In("bomb.gif")}).exit, 2);
 }
@@ -619,6 +626,43 @@ TEST_F(BatchCli, WorkersShareTheMemoryBudget) {
 #endif
 
 #ifndef _WIN32
+// A chain of folders deeper than the system's path limit, made and taken
+// apart through open folders, as no name reaches its bottom.
+struct DeepFolder {
+  static constexpr const char* kPart =
+      "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd";
+  std::vector<int> levels;
+  std::string name;
+  explicit DeepFolder(const std::string& top) : name(top) {
+    levels.push_back(open(top.c_str(), O_PATH | O_DIRECTORY));
+    while (name.size() <= PATH_MAX && mkdirat(levels.back(), kPart, 0700) == 0) {
+      levels.push_back(openat(levels.back(), kPart, O_PATH | O_DIRECTORY));
+      name += std::string("/") + kPart;
+    }
+  }
+  ~DeepFolder() {
+    for (std::size_t i = levels.size() - 1; i > 0; --i) {
+      close(levels[i]);
+      unlinkat(levels[i - 1], kPart, AT_REMOVEDIR);
+    }
+    close(levels[0]);
+  }
+};
+
+// A folder past the path limit exists all the same: it is not reported
+// missing, nor offered to be made.
+TEST_F(BatchCli, AnOutputFolderPastThePathLimitIsTooLongNotMissing) {
+  const std::string source = Copy("bits24.bmp", "a.bmp");
+  fs::create_directory(In("top"));
+  const DeepFolder deep(In("top"));
+  ASSERT_GT(deep.name.size(), std::size_t(PATH_MAX));
+  for (const char* option : {"--mkdir", "-r0,0,9,9"}) {
+    const BatchResult run = Batch({option, "-o", deep.name, source});
+    EXPECT_EQ(run.exit, 2) << option;
+    EXPECT_NE(run.err.find("': name too long"), std::string::npos) << run.err.substr(0, 80);
+  }
+}
+
 TEST_F(BatchCli, PluginAndGVOptionsAreRefusedOffWindows) {
   const std::string source = Copy("bits24.bmp", "a.bmp");
   for (const char* option : {"--plugins", "--no-plugins", "--gv", "--no-gv"}) {

@@ -29,6 +29,7 @@ FolderReadiness PrepareOutputFolder(const std::string& folder,
   switch (ExamineFolder(folder)) {
     case FolderState::Folder: return FolderReadiness::Ready;
     case FolderState::NotAFolder: return FolderReadiness::NotAFolder;
+    case FolderState::TooLong: return FolderReadiness::TooLong;
     case FolderState::Missing: break;
   }
   if (!mayCreate()) return FolderReadiness::Declined;

@@ -26,6 +26,7 @@ enum class FolderReadiness {
   Declined,      // missing, and `mayCreate` said no
   CannotCreate,  // missing, and creating it failed
   NotAFolder,    // the name is taken by something else
+  TooLong,       // longer than the system takes: neither found nor made
 };
 
 // Before a run, once: the output folder, created on `mayCreate`'s yes when
