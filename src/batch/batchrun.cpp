@@ -23,8 +23,9 @@ BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
     : settings_(settings), stop_(stop), budget_(settings.MemoryLimit) {}
 
 void BatchRun::Add(const std::string& name) {
-  const std::string keys[] = {CanonicalName(name),
-                              CanonicalName(ClipOutputName(name, settings_.Folder))};
+  const std::string path = run_.Resolve(name);
+  const std::string keys[] = {CanonicalName(path),
+                              CanonicalName(ClipOutputName(path, run_.Resolve(settings_.Folder)))};
   // No cut-out may replace a file of the run known by the time it is written.
   run_.Add(name);
   {

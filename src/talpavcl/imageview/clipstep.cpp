@@ -54,11 +54,12 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
 
-ClipRun::ClipRun(const std::vector<std::string>& files) {
+ClipRun::ClipRun(const std::vector<std::string>& files) : base_(CurrentFolder()) {
   for (const std::string& name : files) Add(name);
 }
 
-void ClipRun::Add(const std::string& name) {
+void ClipRun::Add(const std::string& given) {
+  const std::string name = Resolve(given);
   FileKey key;
   const bool exists = FileKeyOf(name, key);
   std::lock_guard<std::mutex> lock(mutex_);
@@ -94,8 +95,9 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& outpu
   return ClipOutcome::OK;
 }
 
-ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
-                              const std::string& folder, const ClipHooks& hooks) const {
+ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& given, const moxRect& rect,
+                              const std::string& givenFolder, const ClipHooks& hooks) const {
+  const std::string name = Resolve(given), folder = Resolve(givenFolder);
   // An exception counts against the step it came from.
   ClipOutcome failure = ClipOutcome::LoadFailed;
   try {

@@ -73,10 +73,14 @@ struct ClipHooks {
 class ClipRun {
  public:
   // The files as listed when the run starts; no cut-out may replace one of
-  // them (A.GIF's A.bmp would otherwise destroy a listed A.BMP).
+  // them (A.GIF's A.bmp would otherwise destroy a listed A.BMP). Relative
+  // names, of files and of the output folder, are taken against the
+  // current folder as it is now, whoever changes it later (a plug-in may).
   explicit ClipRun(const std::vector<std::string>& files = {});
   // A file that joins the run while it goes, from any thread.
   void Add(const std::string& name);
+  // The name against the run's start folder.
+  std::string Resolve(const std::string& name) const { return AbsoluteName(name, base_); }
 
   // Nothing is written unless the result is OK or WriteFailed. The first
   // file to reach its write step with an output name keeps it: later ones
@@ -91,6 +95,7 @@ class ClipRun {
   ClipOutcome Refusal(const std::string& source, const std::string& output) const;
   bool Listed(const std::string& name) const;
 
+  const std::string base_;
   mutable std::mutex mutex_;
   std::set<std::string> names_;  // NameKey of each listed name
   std::set<FileKey> files_;
