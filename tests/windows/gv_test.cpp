@@ -396,6 +396,33 @@ TEST_F(GVTest, WindowsStayResponsiveWhileGVIsAwaited) {
   EXPECT_GE(handled, 10);  // a tick every 50 ms for 1.5 s
 }
 
+// A top-level window of another program that answers no message (its
+// thread is stuck) is not waited on for ever by the link to GV.
+TEST_F(GVTest, AWindowThatAnswersNothingDoesNotHangTheLink) {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread stuck([release, made] {
+    HWND window = CreateWindowExW(0, L"STATIC", L"stuck", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
+    SetEvent(made);
+    WaitForSingleObject(release, 60000);  // no message is handled meanwhile
+    DestroyWindow(window);
+  });
+  WaitForSingleObject(made, 5000);
+  moxGV gv(nullptr);
+  TBitmap bitmap;
+  const DWORD start = GetTickCount();
+  const bool loaded = gv.LoadPicture(Fixture("bits8.bmp"), bitmap);
+  const DWORD elapsed = GetTickCount() - start;
+  SetEvent(release);
+  stuck.join();
+  CloseHandle(release);
+  CloseHandle(made);
+  std::printf("with a stuck window: %s in %lu ms\n", loaded ? "loaded" : "refused", elapsed);
+  EXPECT_TRUE(loaded);
+  EXPECT_LT(elapsed, 10000u);
+}
+
 // Workers of a run each have their own bridge; there is one GV for them all.
 // This thread has had windows, so it answers messages while it waits: a DDE
 // link starts by sending to every top-level window.
