@@ -141,6 +141,8 @@ void BatchRun::Work() {
         image->Gif().Stop = &stop_;
       }
       Clip(*image, hooks, result);
+      if (result.Outcome == ClipOutcome::LoadFailed && entry.GVUnanswered)
+        result.Outcome = ClipOutcome::GVUnanswered;
     }
 
     lock.lock();
@@ -180,6 +182,7 @@ void BatchRun::Outside(moxSuperImage& image) {
     if (!stop_) Clip(image, hooks, result);
     lock.lock();
     if (passed) {
+      entry.GVUnanswered = image.LastLoadUnanswered();
       handedOn_.push_back(i);
     } else {
       entry.Result = result;

@@ -77,6 +77,7 @@ class BatchRun {
     BatchFileResult Result;
     std::size_t After;  // the file it must wait for, or SIZE_MAX
     bool Done = false;
+    bool GVUnanswered = false;  // handed on by the outside readers, GV not answering
   };
   void Work();
   void Outside(moxSuperImage& image);

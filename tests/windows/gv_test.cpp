@@ -368,6 +368,46 @@ TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
   }
 }
 
+bool StandInRunning() { return FindWindowA("KivotraGVStandIn", nullptr) != nullptr; }
+
+// A GV that does not answer in time costs its wait once: the files after
+// it are refused at once, and a GV we started is not left running, also
+// one hung for good. Setting GV again lets it be asked again.
+TEST_F(GVTest, AGVThatDoesNotAnswerIsEndedAndNotAskedAgain) {
+  const struct {
+    const char* behaviour;
+    DWORD costs;  // at least, the first time
+  } cases[] = {{"never-ready", 1500}, {"no-service", 0}, {"hang-on-picture", 1500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Behave(c.behaviour);
+    moxGV gv(nullptr);
+    gv.PollLimit = 1500;
+    gv.RequestTimeout = 1500;
+    TBitmap bitmap;
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    EXPECT_GE(GetTickCount() - start, c.costs);
+    EXPECT_TRUE(gv.Unanswering());
+    EXPECT_TRUE(StandInGone(1000));
+    start = GetTickCount();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    EXPECT_LT(GetTickCount() - start, 100u);
+    EXPECT_FALSE(StandInRunning());
+
+    DeleteFileA(File("behaviour.txt").c_str());
+    gv.SetGVPath(gv.GVPath());
+    EXPECT_FALSE(gv.Unanswering());
+    EXPECT_TRUE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    Behave(c.behaviour);
+    EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    gv.SetEnable(false);
+    gv.SetEnable(true);
+    EXPECT_FALSE(gv.Unanswering());
+    CloseStandIns();
+  }
+}
+
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   static int* ticks = nullptr;
   if (message == WM_CREATE)

@@ -95,7 +95,8 @@ void TDdeClientConv::Acknowledged(HWND from, LPARAM lParam) {
   UINT_PTR status = 0, value = 0;
   UnpackDDElParam(WM_DDE_ACK, lParam, &status, &value);
   FreeDDElParam(WM_DDE_ACK, lParam);
-  const auto command = std::find(commands_.begin(), commands_.end(), reinterpret_cast<HGLOBAL>(value));
+  const auto command =
+      std::find(commands_.begin(), commands_.end(), reinterpret_cast<HGLOBAL>(value));
   if (command != commands_.end()) {
     GlobalFree(*command);
     if (busy_ && *command == busyCommand_) busy_ = false;
@@ -127,9 +128,8 @@ void TDdeClientConv::DataCame(HWND from, LPARAM lParam) {
   if (asked) requestItem_ = 0;
   if (data && release) GlobalFree(data);
   // The item's name goes back with the acknowledgement, or is deleted here.
-  if (acknowledge &&
-      PostMessageA(from, WM_DDE_ACK, reinterpret_cast<WPARAM>(window_),
-                   PackDDElParam(WM_DDE_ACK, asked ? 0x8000 : 0, item)))
+  if (acknowledge && PostMessageA(from, WM_DDE_ACK, reinterpret_cast<WPARAM>(window_),
+                                  PackDDElParam(WM_DDE_ACK, asked ? 0x8000 : 0, item)))
     return;
   GlobalDeleteAtom(ATOM(item));
 }

@@ -61,7 +61,7 @@ class TDdeClientConv : public TComponent {
   // The last request failed by waiting out RequestTimeout.
   bool LastRequestTimedOut() const { return timedOut_; }
 
- // The conversation window's procedure.
+  // The conversation window's procedure.
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:

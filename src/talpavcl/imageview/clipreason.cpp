@@ -2,6 +2,8 @@
 
 const ClipReasonText kClipReasons[] = {
     {ClipOutcome::LoadFailed, "cannot be read", "読み込めません"},
+    {ClipOutcome::GVUnanswered, "cannot be read: GV does not answer (not asked again in this run)",
+     "読み込めません（GV が応答しません。GV を設定し直すまで使いません）"},
     {ClipOutcome::EmptyRect, "rectangle is empty", "クリップ範囲が空です"},
     {ClipOutcome::CutFailed, "cut-out is too large", "切り出す画像が大きすぎます"},
     {ClipOutcome::SameAsSource, "output would replace the source",

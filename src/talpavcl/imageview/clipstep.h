@@ -46,6 +46,7 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut);
 enum class ClipOutcome {
   OK,
   LoadFailed,            // no reader took the file
+  GVUnanswered,          // no reader took it, and GV, which might have, does not answer
   EmptyRect,             // width or height of the rectangle 0 or less
   CutFailed,             // the cut-out could not be made (too large)
   SameAsSource,          // the output would replace the source file
