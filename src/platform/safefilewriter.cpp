@@ -75,10 +75,10 @@ std::string TemporaryName(const std::string& target) {
 
 #ifdef _WIN32
 
-int CreateExclusive(int, const std::string& name) {
+int CreateExclusive(const Temporary& name) {
   // Shared for deletion, so that a program ending at once can remove it.
   HANDLE h =
-      CreateFileW(WideFileName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+      CreateFileW(WideFileName(name.second).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : EACCES;
@@ -94,9 +94,9 @@ void RemoveFile(const Temporary& name) { DeleteFileW(WideFileName(name.second).c
 
 #else
 
-int CreateExclusive(int folder, const std::string& name) {
+int CreateExclusive(const Temporary& name) {
   // 0666 lets the umask give the file the permissions a plain create would.
-  return openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  return openat(name.first, name.second.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
 }
 std::FILE* StreamOf(int fd) { return fdopen(fd, "wb"); }
 void CloseDescriptor(int fd) { close(fd); }
@@ -162,7 +162,6 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
   std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 }
 
-// The temporary file's entry for the registry.
 Temporary TSafeFileWriter::Entry(const std::string& name) const {
 #ifdef _WIN32
   return {-1, name};
@@ -174,7 +173,7 @@ Temporary TSafeFileWriter::Entry(const std::string& name) const {
 bool TSafeFileWriter::OpenNamed() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string candidate = TemporaryName(target_);
-    const int fd = CreateExclusive(Folder(), candidate);
+    const int fd = CreateExclusive(Entry(candidate));
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return false;

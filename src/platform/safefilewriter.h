@@ -36,12 +36,8 @@ class TSafeFileWriter {
   bool Commit();
 
  private:
+  // A temporary file's folder (Linux) and name.
   std::pair<int, std::string> Entry(const std::string& name) const;
-#ifdef _WIN32
-  int Folder() const { return -1; }
-#else
-  int Folder() const { return folder_.get(); }
-#endif
   bool OpenNamed();
   bool MoveIntoPlace();
 #ifndef _WIN32
