@@ -144,6 +144,7 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
       SetColorTable(std::move(picture.ColorTable));
       FTableMayLackColors = picture.TableMayLackColors;
       FMayExceed256Colors = picture.MayExceed256Colors;
+      FLastLoadUnanswered = false;
       Invalidate();
       return moxLoadEnd::Loaded;
     }
