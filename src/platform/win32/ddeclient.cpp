@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "text.h"
+#include "platform/filename.h"
 
 namespace {
 

@@ -51,7 +51,7 @@ void moxGV::FindGVPath() {
   TRegistry registry(HKEY_CURRENT_USER);
   std::string path;
   if (registry.OpenKeyReadOnly("\\Software\\Zentaf\\GV\\Path") && registry.ReadString("", path))
-    SetGVPath(FileNameFromAnsi(path));
+    SetGVPath(path);
 }
 
 void moxGV::SetGVPath(const std::string& path) {
@@ -95,11 +95,15 @@ moxGVReply moxGV::RequestItem(const std::string& item, unsigned format) {
 }
 
 bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
-  if (!FEnable || FUnanswering || !IsFile(GetFileAttributesA(fileName.c_str()))) return false;
+  if (!FEnable || FUnanswering || !IsFile(GetFileAttributesW(WideFileName(fileName).c_str())))
+    return false;
+  // GV takes ANSI names only.
+  const std::string ansi = AnsiFileName(fileName);
+  if (ansi.empty()) return false;
   const auto turn = TakeTurn();
   FWaitedOut = false;
   const bool connected = Connect();
-  const bool result = connected && FileOpen(fileName) && WaitForDIB() && ReceiveDIB(bitmap);
+  const bool result = connected && FileOpen(ansi) && WaitForDIB() && ReceiveDIB(bitmap);
   if (!connected || FWaitedOut) {
     FUnanswering = true;
     EndServer();  // it would only wait there, or hang, one process per file

@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "platform/filename.h"
 #include "platform/streams.h"
 
 #ifdef _WIN32
@@ -65,10 +64,8 @@ class OutsideSource : public moxPictureSource {
   }
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
-    // Their interfaces take ANSI names only.
-    const std::string ansi = AnsiFileName(file.Name);
     unanswered_ = false;
-    if (ansi.empty() || !outside_.LoadPicture(ansi, bitmap)) {
+    if (!outside_.LoadPicture(file.Name, bitmap)) {
       unanswered_ = NotAnswering(outside_);
       return false;
     }
