@@ -82,6 +82,9 @@ class moxImage : public TImage {
   // LoadFile through the given sources only, in their order.
   moxLoadEnd LoadThrough(const std::string& fileName,
                          const std::vector<moxPictureSource*>& sources);
+  // The last load was not done and a source that would have read the file
+  // had its outside program not answering.
+  bool LastLoadUnanswered() const { return FLastLoadUnanswered; }
 
   // Why the last load failed, as the reader that found it said; Ok after
   // one that succeeded.
@@ -104,6 +107,7 @@ class moxImage : public TImage {
   ColorTablePtr FColorTable;
   bool FTableMayLackColors = false;
   bool FMayExceed256Colors = false;
+  bool FLastLoadUnanswered = false;
   std::unique_ptr<moxPictureSource> FBitmapReader;
   std::vector<moxPictureSource*> FSources;
   Failure FLoadFailure;
