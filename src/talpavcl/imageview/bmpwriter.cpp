@@ -122,9 +122,3 @@ bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int d
     return false;
   }
 }
-
-bool SaveBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                    const ColorTable* table, bool rgb565) {
-  moxWaitCursor wait;
-  return WriteBitmapFile(fileName, bitmap, depth, table, rgb565);
-}

@@ -119,20 +119,21 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
     if (!loaded)
       return image.LastLoadUnanswered() ? ClipResult(ClipOutcome::GVUnanswered)
                                         : Failed(ClipOutcome::LoadFailed, image.LoadFailure());
-    if (hooks.Pause) hooks.Pause();
-
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.
     if (std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top)
       return {ClipOutcome::EmptyRect};
     step = ClipOutcome::CutFailed;
-    // With nothing run between here and the write, a rectangle inside the
-    // picture is written straight from it; otherwise the cut is taken now,
-    // as whatever runs meanwhile may load another picture.
+    // What is written is taken now, before anything else runs: whatever
+    // runs meanwhile may load another picture. Only with nothing run
+    // between here and the write is a rectangle inside the picture written
+    // straight from it.
+    const moxPictureFormat format = image.PictureFormat();
     TBitmap& picture = image.Picture();
     const bool direct = !hooks.Pause && rect.Left >= 0 && rect.Top >= 0 &&
                         rect.Right <= picture.Width() && rect.Bottom <= picture.Height();
     TBitmap cut;
     if (!direct) CutPicture(picture, rect, cut);
+    if (hooks.Pause) hooks.Pause();
 
     const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
@@ -142,7 +143,7 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
 
     step = ClipOutcome::WriteFailed;
     const PixelRows pixels = direct ? PixelRows(picture, rect) : PixelRows(cut);
-    return {image.SaveBitmap(output, pixels) ? ClipOutcome::OK : ClipOutcome::WriteFailed};
+    return {image.SaveBitmap(output, pixels, format) ? ClipOutcome::OK : ClipOutcome::WriteFailed};
   } catch (const EFailure& e) {
     return Failed(step, e.Reason());
   } catch (...) {

@@ -170,22 +170,34 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
   return moxLoadEnd::Failed;
 }
 
-bool moxImage::SaveFile(const std::string& fileName) { return SaveBitmap(fileName, Picture()); }
+bool moxImage::SaveFile(const std::string& fileName) {
+  return SaveBitmap(fileName, Picture(), PictureFormat());
+}
+
+// Judged on the whole picture, so that every cut-out of one file gets one
+// depth.
+moxPictureFormat moxImage::PictureFormat() const {
+  moxPictureFormat format;
+  format.BitCount = BitCount;
+  format.Rgb565 = Rgb565;
+  if (FMayExceed256Colors && HasMoreColorsThan(Picture(), 256)) {
+    format.BitCount = 24;
+    return format;
+  }
+  if (FColorTable) format.Table = std::make_unique<ColorTable>(*FColorTable);
+  format.TableMayLackColors = FTableMayLackColors;
+  return format;
+}
 
 // The colour check of a table that may lack colours runs here, once, on
 // what is written: a small cut-out of a large picture costs little.
-bool moxImage::SaveBitmap(const std::string& fileName, const PixelRows& bitmap) {
-  const ColorTable* table = GetColorTable();
-  int depth = BitCount;
-  // Judged on the whole picture, so that every cut-out of one file gets
-  // one depth.
-  if (FMayExceed256Colors && HasMoreColorsThan(Picture(), 256)) {
-    depth = 24;
-    table = nullptr;
-  }
-  if (table && FTableMayLackColors && !HoldsEveryColor(*table, bitmap)) table = nullptr;
-  return WaitCursor ? SaveBitmapFile(fileName, bitmap, depth, table, Rgb565)
-                    : WriteBitmapFile(fileName, bitmap, depth, table, Rgb565);
+bool moxImage::SaveBitmap(const std::string& fileName, const PixelRows& pixels,
+                          const moxPictureFormat& format) const {
+  std::optional<moxWaitCursor> wait;
+  if (WaitCursor) wait.emplace();
+  const ColorTable* table = format.Table.get();
+  if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Rgb565);
 }
 
 void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {

@@ -43,6 +43,16 @@ enum class moxLoadEnd {
   NotTaken,  // no source took it; the control is unchanged
 };
 
+// How a cut-out of a picture is written: the depth and colours its source
+// gave, taken as one value so that whatever is loaded later leaves it be.
+struct moxPictureFormat {
+  int BitCount = 0;
+  bool Rgb565 = false;
+  ColorTablePtr Table;  // none: the writer's own colours
+  // Written with the table only when the cut-out shows no other colour.
+  bool TableMayLackColors = false;
+};
+
 class moxImage : public TImage {
  public:
   explicit moxImage(TComponent* owner);
@@ -71,9 +81,11 @@ class moxImage : public TImage {
   virtual std::string GetFilter();
   virtual bool LoadFile(const std::string& fileName);
   virtual bool SaveFile(const std::string& fileName);
-  // Writes `pixels` (a cut-out of the picture, say) at the depth and with
-  // the colour table of the current picture's source.
-  bool SaveBitmap(const std::string& fileName, const PixelRows& pixels);
+  // The current picture's format, for its cut-outs.
+  moxPictureFormat PictureFormat() const;
+  // Writes `pixels` (a cut-out of a picture, say) in `format`.
+  bool SaveBitmap(const std::string& fileName, const PixelRows& pixels,
+                  const moxPictureFormat& format) const;
 
   // The sources in the order they are tried; the bitmap reader comes last.
   // The control does not own what it is given; one source may serve
