@@ -43,9 +43,10 @@ class EConvertError : public Exception {
 };
 class EFOpenError : public Exception {
  public:
-  explicit EFOpenError(const std::string& message, bool missing = false)
-      : Exception(message), Missing(missing) {}
-  const bool Missing;  // nothing of that name
+  enum Cause { Other, Missing, NotRegular };
+  explicit EFOpenError(const std::string& message, Cause cause = Other)
+      : Exception(message), Why(cause) {}
+  const Cause Why;  // Missing: nothing of that name; NotRegular: a folder, pipe or device
 };
 class EReadError : public Exception {
   using Exception::Exception;

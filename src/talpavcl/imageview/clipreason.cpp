@@ -12,7 +12,6 @@ const ClipReasonText kClipReasons[] = {
      "出力ファイルが一覧の別のファイルを上書きしてしまいます"},
     {ClipOutcome::SameOutput, "another file of this run has the same output name",
      "一覧の別のファイルと出力ファイル名が同じです"},
-    {ClipOutcome::NotRegularFile, "not a regular file", "通常のファイルではありません"},
     {ClipOutcome::OverBudget, "needs more memory than the memory budget",
      "使用できるメモリを超えます"},
     {ClipOutcome::Cancelled, "stopped", "中止しました"},

@@ -87,9 +87,11 @@ bool ClipRun::Listed(const std::string& name) const {
   return names_.count(NameKey(name)) || (exists && files_.count(key) != 0);
 }
 
-ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& output) const {
+ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
+                             const std::string& output) const {
   // A ".bmp" source written beside itself would be lost.
-  if (NamesSameFile(output, source)) return ClipOutcome::SameAsSource;
+  if (sourceKey ? NamesSameFile(output, source, *sourceKey) : NamesSameFile(output, source))
+    return ClipOutcome::SameAsSource;
   if (Listed(output)) return ClipOutcome::ReplacesListed;
   // d1/p.gif and d2/p.bmp into one folder: the second would replace the
   // first's cut-out.
@@ -113,8 +115,6 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
   // A failure counts against the step it came from.
   ClipOutcome step = ClipOutcome::LoadFailed;
   try {
-    // A pipe or device would hang the run on its first read.
-    if (IsNonRegularFile(name)) return {ClipOutcome::NotRegularFile};
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
     if (!loaded)
       return image.LastLoadUnanswered() ? ClipResult(ClipOutcome::GVUnanswered)
@@ -138,7 +138,7 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
     const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
     if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
-    const ClipOutcome refused = Refusal(name, output);
+    const ClipOutcome refused = Refusal(name, image.LoadedKey(), output);
     if (refused != ClipOutcome::OK) return {refused};
 
     step = ClipOutcome::WriteFailed;

@@ -7,6 +7,7 @@
 #pragma once
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -54,7 +55,6 @@ enum class ClipOutcome {
   SameAsSource,          // the output would replace the source file
   ReplacesListed,        // the output would replace another file of the run
   SameOutput,            // an earlier file of the run has the same output name
-  NotRegularFile,        // a folder, pipe or device: never opened
   OverBudget,            // the picture and its cut-out need more than the whole memory budget
   Cancelled,             // stopped before writing, or the reader stopped at the request
   NameTooLong,           // longer than any name the system opens: never looked at
@@ -111,7 +111,9 @@ class ClipRun {
  private:
   // The rules that keep an output from being written; OK when none holds.
   // Claims the output name when none does.
-  ClipOutcome Refusal(const std::string& source, const std::string& output) const;
+  // `sourceKey`: the file the picture was loaded from, when known.
+  ClipOutcome Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
+                      const std::string& output) const;
   bool Listed(const std::string& name) const;
 
   const std::string base_;

@@ -128,6 +128,7 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
   FLoadFailure = {};
+  FLoadedKey.reset();
   FLastLoadUnanswered = false;
   if (fileName.empty()) {
     FLoadFailure = Unreadable("no file name", "ファイル名がありません");
@@ -150,6 +151,7 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
       FTableMayLackColors = picture.TableMayLackColors;
       FMayExceed256Colors = picture.MayExceed256Colors;
       FLastLoadUnanswered = false;
+      FLoadedKey = stream.Key();
       Invalidate();
       return moxLoadEnd::Loaded;
     }
@@ -158,8 +160,17 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
   } catch (const EFailure& e) {
     FLoadFailure = e.Reason();
   } catch (const EFOpenError& e) {
-    FLoadFailure = e.Missing ? Unreadable("no such file", "ファイルがありません")
-                             : Unreadable("cannot be opened", "開けません");
+    switch (e.Why) {
+      case EFOpenError::Missing:
+        FLoadFailure = Unreadable("no such file", "ファイルがありません");
+        break;
+      case EFOpenError::NotRegular:
+        FLoadFailure = Unreadable("not a regular file", "通常のファイルではありません");
+        break;
+      case EFOpenError::Other:
+        FLoadFailure = Unreadable("cannot be opened", "開けません");
+        break;
+    }
   } catch (const std::bad_alloc&) {
     FLoadFailure = NoMemoryFailure();
   } catch (const std::exception&) {

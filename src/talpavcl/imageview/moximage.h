@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/colortable.h"
 #include "platform/control.h"
 #include "platform/failure.h"
+#include "platform/streams.h"
 #include "platform/types.h"
 
 enum moxAutoAlign : std::uint8_t {
@@ -101,6 +103,9 @@ class moxImage : public TImage {
   // Why the last load failed, as the reader that found it said; Ok after
   // one that succeeded.
   const Failure& LoadFailure() const { return FLoadFailure; }
+  // Which file the current picture came from; none before a load or after
+  // one that failed.
+  const std::optional<FileKey>& LoadedKey() const { return FLoadedKey; }
 
   void SetColorTable(ColorTablePtr table);
   void AssignColorTable(const ColorTable* table);
@@ -123,4 +128,5 @@ class moxImage : public TImage {
   std::unique_ptr<moxPictureSource> FBitmapReader;
   std::vector<moxPictureSource*> FSources;
   Failure FLoadFailure;
+  std::optional<FileKey> FLoadedKey;
 };
