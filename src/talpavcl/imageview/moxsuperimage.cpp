@@ -91,12 +91,14 @@ class OutsideSource : public moxPictureSource {
 }  // namespace
 
 moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
-    : moxImage(owner), FGif(new moxGIF(this)), FGifSource(new GifSource(*FGif)) {
+    : moxImage(owner),
+      FGif(std::make_unique<moxGIF>(nullptr)),
+      FGifSource(std::make_unique<GifSource>(*FGif)) {
   FGif->OnFrame = [this](moxGIF* sender, const TRect& rect) { GifFrameDrawn(sender, rect); };
   InsertSource(0, FGifSource.get());
 #ifdef _WIN32
   if (sources == AllSources) {
-    FGV = new moxGV(this);
+    FGV = std::make_unique<moxGV>(nullptr);
     FSusie = std::make_unique<moxSusie>();
     FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource);
     FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource);
@@ -110,13 +112,7 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
 #endif
 }
 
-moxSuperImage::~moxSuperImage() {
-  delete FGif;
-#ifdef _WIN32
-  delete FGV;
-  FSusie.reset();
-#endif
-}
+moxSuperImage::~moxSuperImage() = default;
 
 void moxSuperImage::GifFrameDrawn(moxGIF*, const TRect&) {
   Invalidate();
