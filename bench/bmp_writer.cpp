@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "talpavcl/imageview/bmpwriter.h"
+#include "platform/bitmapfile/bmpwriter.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "fuzz_budget.h"
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/colortable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   UseFuzzMemoryBudget();

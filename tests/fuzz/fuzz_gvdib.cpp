@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
+#include "platform/bitmapfile/colortable.h"
 #include "talpavcl/gv/moxgvstream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,8 +9,8 @@
 
 #include "fuzz_budget.h"
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/colortable.h"
 #include "platform/streams.h"
 #include "talpavcl/susie/spipicture.h"
 

@@ -12,7 +12,7 @@
 #include "bmp_fixtures.h"
 #include "bmpsuite.h"
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
+#include "platform/bitmapfile/bmpdecode.h"
 #include "platform/streams.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "bmpwriter_support.h"
-#include "talpavcl/imageview/bmpwriter.h"
+#include "platform/bitmapfile/bmpwriter.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>

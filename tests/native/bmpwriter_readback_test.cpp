@@ -5,7 +5,7 @@
 
 #include "bmpwriter_support.h"
 #include "magick_readback.h"
-#include "talpavcl/imageview/bmpwriter.h"
+#include "platform/bitmapfile/bmpwriter.h"
 
 namespace {
 

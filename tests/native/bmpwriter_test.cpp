@@ -3,9 +3,9 @@
 #include <random>
 
 #include "bmpwriter_support.h"
-#include "talpavcl/imageview/bmpinfo.h"
-#include "talpavcl/imageview/bmpwriter.h"
-#include "talpavcl/imageview/colorlookup.h"
+#include "platform/bitmapfile/bmpinfo.h"
+#include "platform/bitmapfile/bmpwriter.h"
+#include "platform/bitmapfile/colorlookup.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Colour tables from bitmap headers.
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "bmp_fixtures.h"
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
 #include "talpavcl/gv/moxgvstream.h"
 
 namespace {

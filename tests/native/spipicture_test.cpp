@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
+#include "platform/bitmapfile/colortable.h"
 #include "platform/streams.h"
 #include "talpavcl/susie/spipicture.h"
 

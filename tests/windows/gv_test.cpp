@@ -15,8 +15,8 @@
 #include "gv_standin.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
 #include "platform/filename.h"
 #include "platform/streams.h"
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 #include "giffault.h"
 #include "platform/streams.h"
 

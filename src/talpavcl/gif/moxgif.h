@@ -9,7 +9,7 @@
 
 #include "giffault.h"
 #include "platform/bitmap.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 #include "platform/component.h"
 #include "platform/streams.h"
 #include "platform/types.h"

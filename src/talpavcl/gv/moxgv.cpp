@@ -8,9 +8,9 @@
 
 #include "moxgvstream.h"
 #include "platform/application.h"
-#include "platform/bmpdecode.h"
+#include "platform/bitmapfile/bmpdecode.h"
 #include "platform/exceptions.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmplayout.h"
 #include "platform/filename.h"
 #include "platform/win32/registry.h"
 #include "talpavcl/support/textpath.h"

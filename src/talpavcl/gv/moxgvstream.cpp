@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/bmpformat.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpformat.h"
+#include "platform/bitmapfile/bmplayout.h"
 
 moxGVStream::moxGVStream(const std::uint8_t* data, std::size_t blockSize)
     : BitCount(blockSize >= kInfoHeaderSize ? LoadLE16(data + 14) : 0) {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmplayout.h"
 #include "platform/streams.h"
 
 class moxGVStream : public TCustomMemoryStream {

@@ -5,7 +5,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
-#include "platform/bmpdecode.h"
+#include "platform/bitmapfile/bmpdecode.h"
 #include "platform/streams.h"
 
 bool BitmapFileSource::Accepts(const PictureFile& file) {

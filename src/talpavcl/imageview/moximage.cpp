@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "bitmapsource.h"
-#include "bmpwriter.h"
+#include "platform/bitmapfile/bmpwriter.h"
 #include "moxwaitcursor.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "picturesource.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 #include "platform/control.h"
 #include "platform/failure.h"
 #include "platform/streams.h"

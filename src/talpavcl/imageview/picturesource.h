@@ -29,7 +29,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 
 class TBitmap;
 class TStream;

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmpformat.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmpformat.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "spifilter.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 #include "platform/streams.h"
 #include "platform/win32/scoped.h"
 #include "spiapi.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "moxspi.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 
 class TBitmap;
 

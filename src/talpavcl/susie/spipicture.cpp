@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/bmpformat.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpformat.h"
+#include "platform/bitmapfile/bmplayout.h"
 
 namespace {
 

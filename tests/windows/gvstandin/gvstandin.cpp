@@ -20,8 +20,8 @@
 // Every command it is sent goes, one a line, into "received.txt" beside it,
 // and its command line into "command-line.txt".
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
 #include "platform/streams.h"
 
 #include <windows.h>

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "bmplayout.h"
-#include "failure.h"
+#include "platform/failure.h"
 
 // Bytes from the start of a file that hold the largest headers with 256
 // colour entries.

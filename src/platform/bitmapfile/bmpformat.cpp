@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bitmap.h"
+#include "platform/bitmap.h"
 
 namespace {
 

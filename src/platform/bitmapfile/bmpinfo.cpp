@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/bitmap.h"
-#include "platform/bmpformat.h"
+#include "platform/bitmapfile/bmpformat.h"
 
 namespace {
 

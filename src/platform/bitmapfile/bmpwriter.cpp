@@ -6,9 +6,8 @@
 
 #include "bmpinfo.h"
 #include "colorlookup.h"
-#include "moxwaitcursor.h"
 #include "platform/bitmap.h"
-#include "platform/bmpformat.h"
+#include "platform/bitmapfile/bmpformat.h"
 #include "platform/safefilewriter.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "bitmap.h"
-#include "exceptions.h"
-#include "streams.h"
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "platform/streams.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bitmap.h"
+#include "platform/bitmap.h"
 
 ColorTablePtr CreateColorTable(const BitmapFormat& format, const std::uint8_t* info) {
   // Depths above 8 index nothing; their entries, if any, are only hints.

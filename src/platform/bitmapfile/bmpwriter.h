@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/bitmap.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 
 struct PixelRows;
 

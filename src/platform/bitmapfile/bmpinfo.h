@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bmpformat.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/bmpformat.h"
+#include "platform/bitmapfile/colortable.h"
 
 struct PixelRows;
 
