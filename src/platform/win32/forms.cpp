@@ -6,8 +6,21 @@
 #include "stdctrls.h"
 #include "text.h"
 
+namespace {
+// The program's first icon, at the size the system asks for; none when
+// the program has no icon. Loaded once, kept for the program's life.
+HICON ProgramIcon(int sizeMetric) {
+  const int size = GetSystemMetrics(sizeMetric);
+  return static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+}
+}  // namespace
+
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
   CreateHandle(RegisterControlClass(L"KivotraForm"), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
+  static const HICON big = ProgramIcon(SM_CXICON), small = ProgramIcon(SM_CXSMICON);
+  if (big) SendMessageW(Handle(), WM_SETICON, ICON_BIG, LPARAM(big));
+  if (small) SendMessageW(Handle(), WM_SETICON, ICON_SMALL, LPARAM(small));
 }
 
 TForm::~TForm() { activeControl_ = nullptr; }
