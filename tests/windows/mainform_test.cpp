@@ -243,6 +243,37 @@ TEST_F(MainWindow, TabWalksTheWindowsTabOrder) {
   EXPECT_EQ(f.ClipRect(), moxRect(0, 0, 640, 480));  // walking through the fields changes nothing
 }
 
+// The pixels of a control as the screen shows them.
+std::vector<COLORREF> Shown(const TWinControl& control) {
+  UpdateWindow(control.Handle());
+  std::vector<COLORREF> pixels;
+  HDC dc = GetDC(control.Handle());
+  RECT r;
+  GetClientRect(control.Handle(), &r);
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+  ReleaseDC(control.Handle(), dc);
+  return pixels;
+}
+
+TEST_F(MainWindow, TheCheckBoxesWithoutCaptionsShowWhenTheyHaveTheFocus) {
+  TForm1& f = *form;
+  for (TCheckBox* box : {f.CheckGV, f.CheckSusie}) {
+    SCOPED_TRACE(box == f.CheckGV ? "CheckGV" : "CheckSusie");
+    const std::vector<COLORREF> unfocused = Shown(*box);
+    // Reached by Tab, as a keyboard user reaches it.
+    f.SelectNext(box, /*forward=*/false);
+    PressKey(Focus(), VK_TAB);
+    ASSERT_EQ(Focus(), box->Handle());
+    Pump();
+    const std::vector<COLORREF> focused = Shown(*box);
+    EXPECT_NE(focused, unfocused) << "no focus mark";
+    f.ListViewClip->SetFocus();
+    Pump();
+    EXPECT_EQ(Shown(*box), unfocused) << "the mark stays after the focus left";
+  }
+}
+
 TEST_F(MainWindow, TabOrEnterIntoAFieldSelectsItsTextSoTypingReplacesIt) {
   TForm1& f = *form;
   struct Step {

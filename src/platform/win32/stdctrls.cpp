@@ -44,6 +44,31 @@ void TCheckBox::Command(WORD notifyCode) {
   if (notifyCode == BN_CLICKED) Click();
 }
 
+LRESULT TCheckBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool bare = GetWindowTextLengthW(Handle()) == 0;
+  switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_UPDATEUISTATE: {
+      const LRESULT result = TWinControl::WndProc(message, wParam, lParam);
+      if (bare && Handle()) InvalidateRect(Handle(), nullptr, TRUE);
+      return result;
+    }
+    case WM_PAINT: {
+      const LRESULT result = TWinControl::WndProc(message, wParam, lParam);
+      const bool cuesHidden = SendMessageW(Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS;
+      if (bare && Focused() && !cuesHidden) {
+        ScopedWindowDC dc(Handle());
+        RECT r;
+        GetClientRect(Handle(), &r);
+        DrawFocusRect(dc.get(), &r);
+      }
+      return result;
+    }
+  }
+  return TWinControl::WndProc(message, wParam, lParam);
+}
+
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_EDITW, WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
 }

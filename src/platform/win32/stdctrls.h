@@ -33,6 +33,9 @@ class TCheckBox : public TWinControl {
 
  protected:
   void Command(WORD notifyCode) override;
+  // A box without a caption has no text for the system to frame when it
+  // has the focus: it frames the box itself.
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class TEdit : public TWinControl {
