@@ -118,6 +118,7 @@ class TForm1 : public TForm {
 
   void CreateComponents();
   void CreateClipListMenu();
+  void FitToFont();
   TEdit* CreateClipField(const char* text, int left, int top);
   void ShowClipRect();
   ClipOutcome ClipFileOutcome(const std::string& name);

@@ -73,6 +73,12 @@ void TDirectoryListBox::SetItemHeight(int height) {
   SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, height);
 }
 
+void TDirectoryListBox::ChangeScale(int to, int from) {
+  SetItemHeight(MulDiv(int(SendMessageW(Handle(), LB_GETITEMHEIGHT, 0, 0)), to, from));
+  TWinControl::ChangeScale(to, from);
+  if (label_) label_->SetPathCaption(AnsiToUtf8(directory_));  // shortened for its new width
+}
+
 void TDirectoryListBox::SetDirectory(const std::string& path) {
   std::string full = FullPath(path);
   if (full.empty() || !IsFolder(full)) return;

@@ -9,6 +9,17 @@
 #include "scoped.h"
 #include "text.h"
 
+namespace {
+RECT CaptionExtent(HWND control, const std::wstring& text) {
+  ScopedWindowDC dc(control);
+  ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc.get(), text.c_str(), int(text.size()), &r,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  return r;
+}
+}  // namespace
+
 TButton::TButton(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
 }
@@ -82,6 +93,13 @@ LRESULT TEdit::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TWinControl::WndProc(message, wParam, lParam);
 }
 
+int TEdit::WidthFor(const std::string& text) const {
+  const RECT extent = CaptionExtent(Handle(), Utf8ToWide(text));
+  RECT area;  // where the text goes: inside the frame and the margins
+  SendMessageW(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  return extent.right - extent.left + Width() - (area.right - area.left);
+}
+
 TLabel::TLabel(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_STATICW, WS_VISIBLE | SS_LEFT);
 }
@@ -93,16 +111,6 @@ void TLabel::SetAlignment(TAlignment alignment) {
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-namespace {
-RECT CaptionExtent(HWND label, const std::wstring& text) {
-  ScopedWindowDC dc(label);
-  ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
-  RECT r{0, 0, 0, 0};
-  DrawTextW(dc.get(), text.c_str(), int(text.size()), &r,
-            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-  return r;
-}
-}  // namespace
 
 void TLabel::AutoSize() {
   const RECT r = CaptionExtent(Handle(), Utf8ToWide(Caption()));

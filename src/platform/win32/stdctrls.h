@@ -43,6 +43,9 @@ class TEdit : public TWinControl {
   explicit TEdit(TWinControl* parent);
   std::string Text() const { return Caption(); }
   void SetText(const std::string& text) { SetCaption(text); }
+  // The outer width at which text shows whole, in the edit's font, with
+  // its margins and frame.
+  int WidthFor(const std::string& text) const;
 
  protected:
   // Focus that comes by key (Tab, Enter, a form becoming active) selects
