@@ -81,12 +81,15 @@ TEST_F(MainWindow, OpensWithTheDefaultRectangleAndTexts) {
   EXPECT_EQ(Application->HelpFile, module.substr(0, module.size() - 3) + "HLP");
 }
 
+// At the screen's DPI: the tests run at 144 and 192 DPI too.
 TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
-  ASSERT_EQ(form->PixelsPerInch(), 96);
+  ASSERT_EQ(form->PixelsPerInch(), ExpectedDpi());
   ExpectDesignLayout(*form);
-  // The whole window: 480 by 384 outside.
-  EXPECT_EQ(form->Width(), 480);
-  EXPECT_EQ(form->Height(), 384);
+  if (form->PixelsPerInch() == 96) {
+    // The whole window: 480 by 384 outside.
+    EXPECT_EQ(form->Width(), 480);
+    EXPECT_EQ(form->Height(), 384);
+  }
   ExpectEveryControlWhole(*form);
 }
 

@@ -70,11 +70,13 @@ TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TWinControl(parent) 
 }
 
 void TDirectoryListBox::SetItemHeight(int height) {
+  itemHeight_ = height;
   SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, height);
 }
 
 void TDirectoryListBox::ChangeScale(int to, int from) {
-  SetItemHeight(MulDiv(int(SendMessageW(Handle(), LB_GETITEMHEIGHT, 0, 0)), to, from));
+  // The height set, not the list's: a new font has changed that.
+  if (itemHeight_ > 0) SetItemHeight(MulDiv(itemHeight_, to, from));
   TWinControl::ChangeScale(to, from);
   if (label_) label_->SetPathCaption(AnsiToUtf8(directory_));  // shortened for its new width
 }

@@ -45,6 +45,7 @@ class TDirectoryListBox : public TWinControl {
   std::string directory_;
   std::vector<std::string> paths_;  // one per item
   TLabel* label_ = nullptr;
+  int itemHeight_ = 0;  // as set; 0: the font's
 };
 
 // The drives of the system, their letters in upper case. Choosing one

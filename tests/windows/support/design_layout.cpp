@@ -4,11 +4,17 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/win32/fonts.h"
 #include "platform/win32/text.h"
+
+int ExpectedDpi() {
+  const char* given = std::getenv("KIVOTRA_EXPECT_DPI");
+  return given ? std::atoi(given) : 96;
+}
 
 // The layout of the design, at the form's DPI.
 void ExpectDesignLayout(TForm1& f) {

@@ -6,6 +6,8 @@
 #include <string>
 
 void ExpectDesignLayout(TForm1& f);
+// The DPI the test runs at: KIVOTRA_EXPECT_DPI, 96 when not set.
+int ExpectedDpi();
 
 // Every character of text inside the edit, not scrolled.
 bool ShowsWhole(TEdit& edit, const std::string& text);
