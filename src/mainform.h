@@ -128,6 +128,7 @@ class TForm1 : public TForm {
   bool FCancel = false;
   bool FAcceptFiles = false;
   const ClipRun* FRun = nullptr;  // while a run lasts
+  std::string FAddFolder;         // of the files the Add dialog gave last
 };
 
 extern TForm1* Form1;
