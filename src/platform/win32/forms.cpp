@@ -5,8 +5,8 @@
 #include "fonts.h"
 #include "messages.h"
 #include "platform/application.h"
+#include "platform/filename.h"
 #include "stdctrls.h"
-#include "text.h"
 
 namespace {
 // The program's first icon, at the size the system asks for; none when

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "forms.h"
+#include "platform/filename.h"
 #include "scoped.h"
-#include "text.h"
 
 namespace {
 RECT CaptionExtent(HWND control, const std::wstring& text) {

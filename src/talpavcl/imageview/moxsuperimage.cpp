@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "platform/filename.h"
 #include "platform/streams.h"
 
 #ifdef _WIN32
@@ -65,9 +64,7 @@ class OutsideSource : public moxPictureSource {
   }
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
-    // Their interfaces take ANSI names only.
-    const std::string ansi = AnsiFileName(file.Name);
-    if (ansi.empty() || !outside_.LoadPicture(ansi, bitmap)) return false;
+    if (!outside_.LoadPicture(file.Name, bitmap)) return false;
     picture.BitCount = outside_.BitCount();
     if (const ColorTable* table = outside_.GetColorTable())
       picture.ColorTable = std::make_unique<ColorTable>(*table);

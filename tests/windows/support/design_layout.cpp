@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/filename.h"
 #include "platform/win32/fonts.h"
-#include "platform/win32/text.h"
 
 int ExpectedDpi() {
   const char* given = std::getenv("KIVOTRA_EXPECT_DPI");
