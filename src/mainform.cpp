@@ -177,9 +177,9 @@ void TForm1::CreateComponents() {
   ListViewClip->SetFillColumn(0);
   Label5->SetAnchors(akLeft | akBottom);
   EditSavePath->SetAnchors(akLeft | akRight | akBottom);
-  for (TWinControl* control : {static_cast<TWinControl*>(CheckGV), static_cast<TWinControl*>(ButtonGV),
-                               static_cast<TWinControl*>(CheckSusie),
-                               static_cast<TWinControl*>(ButtonSusie)})
+  for (TWinControl* control :
+       {static_cast<TWinControl*>(CheckGV), static_cast<TWinControl*>(ButtonGV),
+        static_cast<TWinControl*>(CheckSusie), static_cast<TWinControl*>(ButtonSusie)})
     control->SetAnchors(akLeft | akBottom);
   for (TWinControl* control : {ButtonBrowse, ButtonRun, ButtonCancel, ButtonHelp})
     control->SetAnchors(akRight | akBottom);
@@ -195,9 +195,10 @@ void TForm1::FitToFont() {
   if (const int grow = needed - EditLeft->Width(); grow > 0) {
     for (TEdit* field : left)
       field->SetBounds(field->Left(), field->Top(), field->Width() + grow, field->Height());
-    for (TWinControl* control : {static_cast<TWinControl*>(Label1), static_cast<TWinControl*>(EditTop),
-                                 static_cast<TWinControl*>(Label3), static_cast<TWinControl*>(EditBottom),
-                                 static_cast<TWinControl*>(Label8), static_cast<TWinControl*>(EditHeight)}) {
+    for (TWinControl* control :
+         {static_cast<TWinControl*>(Label1), static_cast<TWinControl*>(EditTop),
+          static_cast<TWinControl*>(Label3), static_cast<TWinControl*>(EditBottom),
+          static_cast<TWinControl*>(Label8), static_cast<TWinControl*>(EditHeight)}) {
       const int width = control->Width() + (dynamic_cast<TEdit*>(control) ? grow : 0);
       control->SetBounds(control->Left() + grow, control->Top(), width, control->Height());
     }

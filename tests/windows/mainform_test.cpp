@@ -147,7 +147,8 @@ TEST_F(MainWindow, TheCheckBoxesWithoutCaptionsShowWhenTheyHaveTheFocus) {
 TEST_F(MainWindow, TheClipFieldsShowFiveDigitsWhole) {
   TForm1& f = *form;
   for (TEdit* edit : {f.EditLeft, f.EditTop, f.EditRight, f.EditBottom, f.EditWidth, f.EditHeight})
-    for (const char* text : {"19999", "88888", "-9999"}) EXPECT_TRUE(ShowsWhole(*edit, text)) << text;
+    for (const char* text : {"19999", "88888", "-9999"})
+      EXPECT_TRUE(ShowsWhole(*edit, text)) << text;
 }
 
 TEST_F(MainWindow, TabOrEnterIntoAFieldSelectsItsTextSoTypingReplacesIt) {

@@ -45,8 +45,8 @@ RECT Frame(HWND window, int dpi) {
 
 int ScreenDpiOf(HWND window) {
   using ForWindow = UINT(WINAPI*)(HWND);
-  static const auto forWindow = reinterpret_cast<ForWindow>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  static const auto forWindow = reinterpret_cast<ForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
   if (forWindow)
     if (const UINT dpi = forWindow(window)) return int(dpi);
   ScopedWindowDC screen(nullptr);

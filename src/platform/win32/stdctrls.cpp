@@ -111,7 +111,6 @@ void TLabel::SetAlignment(TAlignment alignment) {
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-
 void TLabel::AutoSize() {
   const RECT r = CaptionExtent(Handle(), Utf8ToWide(Caption()));
   SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);

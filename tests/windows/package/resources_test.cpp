@@ -128,9 +128,9 @@ TEST_P(Programs, CarryTheIconAtEverySize) {
     EXPECT_EQ(entry.bitCount, 32);
     const std::string image = file.Bytes(RT_ICON, MAKEINTRESOURCEW(entry.id));
     ASSERT_EQ(image.size(), entry.bytes) << side;
-    HICON icon = CreateIconFromResourceEx(
-        reinterpret_cast<BYTE*>(const_cast<char*>(image.data())), DWORD(image.size()), TRUE,
-        0x00030000, side, side, LR_DEFAULTCOLOR);
+    HICON icon = CreateIconFromResourceEx(reinterpret_cast<BYTE*>(const_cast<char*>(image.data())),
+                                          DWORD(image.size()), TRUE, 0x00030000, side, side,
+                                          LR_DEFAULTCOLOR);
     EXPECT_TRUE(icon) << "the " << side << " icon does not load";
     if (icon) {
       ICONINFO parts{};

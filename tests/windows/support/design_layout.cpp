@@ -191,7 +191,6 @@ bool ShowsWhole(TEdit& edit, const std::string& text) {
   return short(LOWORD(first)) >= area.left && short(LOWORD(at)) + size.cx <= area.right;
 }
 
-
 namespace {
 RECT BoundsOf(const TWinControl& c) {
   return {c.Left(), c.Top(), c.Left() + c.Width(), c.Top() + c.Height()};
@@ -224,7 +223,8 @@ void ExpectEveryControlWhole(TForm1& f) {
           << grandchild->Caption() << " sticks out";
     }
   }
-  for (TEdit* edit : {f.EditLeft, f.EditTop, f.EditRight, f.EditBottom, f.EditWidth, f.EditHeight}) {
+  for (TEdit* edit :
+       {f.EditLeft, f.EditTop, f.EditRight, f.EditBottom, f.EditWidth, f.EditHeight}) {
     const std::string before = edit->Text();
     EXPECT_TRUE(ShowsWhole(*edit, "19999"));
     edit->SetText(before);
@@ -239,18 +239,19 @@ void ExpectResizingMovesTheListTheOutputRowAndTheButtons(TForm1& f) {
     int dx, dy, dw, dh;  // how it follows the growth, 0 or 1
   };
   std::vector<Seen> seen = {
-      {f.ListViewClip, {}, 0, 0, 1, 1},   {f.Label5, {}, 0, 1, 0, 0},
-      {f.EditSavePath, {}, 0, 1, 1, 0},   {f.ButtonBrowse, {}, 1, 1, 0, 0},
-      {f.CheckGV, {}, 0, 1, 0, 0},        {f.ButtonGV, {}, 0, 1, 0, 0},
-      {f.CheckSusie, {}, 0, 1, 0, 0},     {f.ButtonSusie, {}, 0, 1, 0, 0},
-      {f.ButtonRun, {}, 1, 1, 0, 0},      {f.ButtonCancel, {}, 1, 1, 0, 0},
-      {f.ButtonHelp, {}, 1, 1, 0, 0},     {f.PanelImage, {}, 0, 0, 0, 0},
+      {f.ListViewClip, {}, 0, 0, 1, 1},      {f.Label5, {}, 0, 1, 0, 0},
+      {f.EditSavePath, {}, 0, 1, 1, 0},      {f.ButtonBrowse, {}, 1, 1, 0, 0},
+      {f.CheckGV, {}, 0, 1, 0, 0},           {f.ButtonGV, {}, 0, 1, 0, 0},
+      {f.CheckSusie, {}, 0, 1, 0, 0},        {f.ButtonSusie, {}, 0, 1, 0, 0},
+      {f.ButtonRun, {}, 1, 1, 0, 0},         {f.ButtonCancel, {}, 1, 1, 0, 0},
+      {f.ButtonHelp, {}, 1, 1, 0, 0},        {f.PanelImage, {}, 0, 0, 0, 0},
       {f.GroupBoxImageInfo, {}, 0, 0, 0, 0}, {f.GroupBox1, {}, 0, 0, 0, 0},
   };
   for (Seen& s : seen) s.before = BoundsOf(*s.control);
   const int column = ListView_GetColumnWidth(f.ListViewClip->Handle(), 0);
   constexpr int kGrowX = 200, kGrowY = 150;
-  SetWindowPos(f.Handle(), nullptr, 0, 0, width + kGrowX, height + kGrowY, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(f.Handle(), nullptr, 0, 0, width + kGrowX, height + kGrowY,
+               SWP_NOMOVE | SWP_NOZORDER);
   for (const Seen& s : seen) {
     SCOPED_TRACE(s.control->Caption());
     const RECT now = BoundsOf(*s.control);
