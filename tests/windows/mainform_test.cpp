@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "design_layout.h"
@@ -51,6 +52,23 @@ class MainWindow : public MainWindowFixture {
 HWND Focus() { return GetFocus(); }
 
 }  // namespace
+
+// The program's icon in the title bar and the task bar, each at the size
+// the system asks for (the tests carry the program's icon).
+TEST_F(MainWindow, ShowsTheProgramsIconAtTheSystemsSizes) {
+  for (auto [which, metric] :
+       {std::pair<WPARAM, int>{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {
+    const auto icon = reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, which, 0));
+    ASSERT_TRUE(icon) << which;
+    ICONINFO parts{};
+    ASSERT_TRUE(GetIconInfo(icon, &parts));
+    BITMAP colour{};
+    GetObjectW(parts.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, GetSystemMetrics(metric)) << which;
+    DeleteObject(parts.hbmColor);
+    DeleteObject(parts.hbmMask);
+  }
+}
 
 TEST_F(MainWindow, OpensWithTheDefaultRectangleAndTexts) {
   EXPECT_EQ(form->ClipRect(), moxRect(0, 0, 640, 480));
