@@ -567,13 +567,20 @@ TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
   EXPECT_TRUE(Exists(missing + "\\p.bmp"));
 }
 
+// A folder at the output's name is left alone without a word; a write that
+// fails names the file and why, and the user goes on or stops the run.
 TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
-  const std::string a = scratch.Path("a.dib"), b = scratch.Path("b.dib"), out = scratch.Path("out");
-  WriteBitmap(a, 4, 4, 24, {}, Gradient);
-  WriteBitmap(b, 4, 4, 24, {}, Gradient);
+  const std::string a = scratch.Path("a.dib"), b = scratch.Path("b.dib"), c = scratch.Path("c.dib");
+  const std::string out = scratch.Path("out");
+  for (const std::string& name : {a, b, c}) WriteBitmap(name, 4, 4, 24, {}, Gradient);
   CreateDirectoryA(out.c_str(), nullptr);
   CreateDirectoryA((out + "\\a.bmp").c_str(), nullptr);  // takes the output's name
-  form->AddFiles({a, b});
+  WriteBitmap(out + "\\b.bmp", 2, 2, 24, {}, Gradient);
+  // Held open without sharing: it cannot be replaced.
+  HANDLE held =
+      CreateFileA((out + "\\b.bmp").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  form->AddFiles({a, b, c});
   SetRect(0, 0, 3, 3);
   SetFolder(out);
   struct Case {
@@ -582,18 +589,18 @@ TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
     Names results;
   };
   const Case cases[] = {
-      {"OK goes on", DialogAnswerer::Press(IDOK), {"NG", "OK"}},
-      {"Cancel stops", DialogAnswerer::Press(IDCANCEL), {"NG", " "}},
+      {"OK goes on", DialogAnswerer::Press(IDOK), {"NG", "NG", "OK"}},
+      {"Cancel stops", DialogAnswerer::Press(IDCANCEL), {"NG", "NG", " "}},
       {"Escape stops",
        [](HWND box) {
          PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
          PostMessageW(box, WM_KEYUP, VK_ESCAPE, 0xC0000001);
        },
-       {"NG", " "}},
+       {"NG", "NG", " "}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteFileA((out + "\\b.bmp").c_str());
+    DeleteFileA((out + "\\c.bmp").c_str());
     DialogAnswerer answers({c.answer});
     ClickRun();
     ASSERT_EQ(answers.Boxes().size(), 1u);
@@ -601,16 +608,19 @@ TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
     EXPECT_EQ(box.caption, "ｴﾗｰ");
     EXPECT_EQ(box.icon, Icon::Stop);
     EXPECT_EQ(box.buttons, (Names{"OK", "ｷｬﾝｾﾙ"}));
-    EXPECT_EQ(box.text.rfind("Save Error!\n\n" + out + "\\a.bmp\n", 0), 0u) << box.text;
+    EXPECT_EQ(box.text.rfind("Save Error!\n\n" + out + "\\b.bmp\n", 0), 0u) << box.text;
     // The system's reason, not only that it failed.
-    const std::string why = box.text.substr(box.text.find("a.bmp\n") + 6);
+    const std::string why = box.text.substr(box.text.find("b.bmp\n") + 6);
     const std::string reason = why.substr(0, why.find('\n'));
     EXPECT_NE(reason, "") << box.text;
     EXPECT_NE(reason, ClipReasonJapanese(ClipOutcome::WriteFailed)) << box.text;
     EXPECT_EQ(Results(), c.results);
-    EXPECT_EQ(Exists(out + "\\b.bmp"), c.results[1] == "OK");
+    EXPECT_EQ(form->RowReason(0), "出力先は通常のファイルではありません");
+    EXPECT_EQ(Written(out + "\\b.bmp").width, 2);
+    EXPECT_EQ(Exists(out + "\\c.bmp"), c.results[2] == "OK");
     EXPECT_FALSE(form->Running());
   }
+  CloseHandle(held);
 }
 
 class RunOfFive : public Run {
