@@ -616,11 +616,11 @@ TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
     EXPECT_NE(reason, ClipReasonJapanese(ClipOutcome::WriteFailed)) << box.text;
     EXPECT_EQ(Results(), c.results);
     EXPECT_EQ(form->RowReason(0), "出力先は通常のファイルではありません");
-    EXPECT_EQ(Written(out + "\\b.bmp").width, 2);
     EXPECT_EQ(Exists(out + "\\c.bmp"), c.results[2] == "OK");
     EXPECT_FALSE(form->Running());
   }
   CloseHandle(held);
+  EXPECT_EQ(Written(out + "\\b.bmp").width, 2);  // the file that could not be replaced
 }
 
 class RunOfFive : public Run {
