@@ -33,6 +33,10 @@ bool ClipRectAccepted(const moxRect& rect) {
          std::int64_t(rect.Bottom) - rect.Top + 1 >= 0;
 }
 
+bool ClipRectEmpty(const moxRect& rect) {
+  return std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top;
+}
+
 FolderReadiness PrepareOutputFolder(const std::string& folder,
                                     const std::function<bool()>& mayCreate) {
   if (folder.empty()) return FolderReadiness::Ready;
@@ -120,8 +124,7 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
       return image.LastLoadUnanswered() ? ClipResult(ClipOutcome::GVUnanswered)
                                         : Failed(ClipOutcome::LoadFailed, image.LoadFailure());
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.
-    if (std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top)
-      return {ClipOutcome::EmptyRect};
+    if (ClipRectEmpty(rect)) return {ClipOutcome::EmptyRect};
     step = ClipOutcome::CutFailed;
     // What is written is taken now, before anything else runs: whatever
     // runs meanwhile may load another picture. Only with nothing run
