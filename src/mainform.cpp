@@ -29,12 +29,6 @@ std::int32_t Trunc32(double v) {
 }
 
 template <class Control>
-Control* Placed(Control* control, int left, int top, int width, int height) {
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
-template <class Control>
 Control* Placed(Control* control, int left, int top, int width, int height, const char* caption) {
   control->SetCaption(caption);
   return Placed(control, left, top, width, height);

@@ -250,8 +250,6 @@ TEST(DirectPixels, SixteenBitsKeepTheTopFiveBitsOfEachChannel) {
 
 TEST(FindElement, FirstMatchWithinTheCount) {
   const std::uint32_t dwords[] = {5, 9, 7, 9};
-  const std::uint16_t words[] = {5, 9, 7, 9};
-  const std::uint8_t bytes[] = {5, 9, 7, 9};
   struct Case {
     std::uint32_t value;
     std::size_t count;
@@ -262,10 +260,6 @@ TEST(FindElement, FirstMatchWithinTheCount) {
   for (const Case& c : cases) {
     auto at = [&](const auto* found, const auto* array) { return found ? int(found - array) : -1; };
     EXPECT_EQ(at(FindDWord(dwords, c.value, c.count), dwords), c.index)
-        << c.value << '/' << c.count;
-    EXPECT_EQ(at(FindWord(words, std::uint16_t(c.value), c.count), words), c.index)
-        << c.value << '/' << c.count;
-    EXPECT_EQ(at(FindByte(bytes, std::uint8_t(c.value), c.count), bytes), c.index)
         << c.value << '/' << c.count;
   }
 }

@@ -13,12 +13,6 @@ namespace {
 // buffer that stays in the cache instead of a copy of the whole file.
 constexpr std::size_t kChunkBytes = 256 * 1024;
 
-int LowestSetBit(std::uint32_t mask) {
-  int low = 0;
-  while (!((mask >> low) & 1)) ++low;
-  return low;
-}
-
 // One colour channel of a bit-field pixel, reduced to at most 8 significant
 // bits and scaled to 0..255 through a table.
 struct Channel {

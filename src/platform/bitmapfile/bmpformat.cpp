@@ -6,12 +6,6 @@
 
 namespace {
 
-int LowestSetBit(std::uint32_t mask) {
-  int low = 0;
-  while (!((mask >> low) & 1)) ++low;
-  return low;
-}
-
 // A field mask must be one run of set bits (or none at all).
 bool IsContiguous(std::uint32_t mask) {
   if (mask == 0) return true;

@@ -90,5 +90,12 @@ bool IsRgb565(const BitmapFormat& format);
 int WrittenDepth(int bitCount);
 bool IsWritableDepth(int depth);  // 1, 4, 8, 16, 24 and 32
 
+// The lowest bit set of a colour field's mask; the mask is not 0.
+inline int LowestSetBit(std::uint32_t mask) {
+  int low = 0;
+  while (!((mask >> low) & 1)) ++low;
+  return low;
+}
+
 // Bytes of one stored row: the packed pixels rounded up to whole 32-bit words.
 std::uint64_t RowBytes(int depth, std::int64_t width);
