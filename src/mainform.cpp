@@ -227,10 +227,7 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TForm::WndProc(message, wParam, lParam);
 }
 
-void TForm1::SetAcceptFiles(bool flag) {
-  FAcceptFiles = flag;
-  DragAcceptFiles(Handle(), flag);
-}
+void TForm1::SetAcceptFiles(bool flag) { DragAcceptFiles(Handle(), flag); }
 
 bool TForm1::ShowFile(const std::string& name) {
   GroupBoxImageInfo->SetCaption(name);

@@ -126,8 +126,6 @@ void TForm1::ClipAll() {
   StatusBar->SetSimpleText(kIdleStatus);
 }
 
-bool TForm1::ClipFile(const std::string& name) { return ClipFileOutcome(name) == ClipOutcome::OK; }
-
 ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   // Changes made while a file is under way apply from the next one on.
   const moxRect rect = FClipRect;
