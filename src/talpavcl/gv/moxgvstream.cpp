@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/bitmapfile/bmpformat.h"
 #include "platform/bitmapfile/bmplayout.h"
@@ -28,27 +29,9 @@ moxGVStream::moxGVStream(const std::uint8_t* data, std::size_t blockSize)
     fileSize = pixelOffset + imageSize;
     FComplete = imageSize > 0 && fileSize <= available && fileSize <= UINT32_MAX;
   }
-  SetPointer(data, std::size_t(std::min(fileSize, available)));
-  StoreFileHeader(FileHeader, std::uint32_t(std::min<std::uint64_t>(fileSize, UINT32_MAX)),
+  std::vector<std::uint8_t> fileHeader(kFileHeaderSize);
+  StoreFileHeader(fileHeader.data(), std::uint32_t(std::min<std::uint64_t>(fileSize, UINT32_MAX)),
                   std::uint32_t(pixelOffset));
-}
-
-std::size_t moxGVStream::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  std::size_t position = std::size_t(Position()), copied = 0;
-  if (position < kFileHeaderSize && count > 0) {
-    copied = std::min(count, kFileHeaderSize - position);
-    std::memcpy(out, FileHeader + position, copied);
-    position += copied;
-    count -= copied;
-  }
-  const std::size_t size = std::size_t(Size());
-  if (count > 0 && position < size) {
-    const std::size_t n = std::min(count, size - position);
-    std::memcpy(out + copied, Memory() + (position - kFileHeaderSize), n);
-    position += n;
-    copied += n;
-  }
-  SetPosition(position);
-  return copied;
+  SetParts(std::move(fileHeader), data,
+           std::size_t(std::min(fileSize, available)) - kFileHeaderSize);
 }

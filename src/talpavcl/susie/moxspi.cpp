@@ -172,46 +172,30 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, HLOCAL header, HLOCAL pixels, ColorT
   const ScopedLocal ownedPixels(pixels != header ? pixels : nullptr);
   table.reset();
   std::uint32_t pixelSize = 0;
+  std::vector<std::uint8_t> headerPart;
   {
     const LockedBlock head(header);
     if (!head.data()) return false;
     const std::size_t pixelBytes = pixels ? LocalSize(pixels) : 0;
     BitmapFormat format;
-    if (!MakePictureHeader(head.data(), head.size, pixelBytes, HeaderBlock, pixelSize, &format))
+    if (!MakePictureHeader(head.data(), head.size, pixelBytes, headerPart, pixelSize, &format))
       return false;
     DecodedBitCount = format.BitCount;
     table = CreateColorTable(format, head.data());
   }
   ownedHeader.reset();
-  HeaderSize = HeaderBlock.size();
 
   Failure failure = NoReaderFailure();
   if (pixels != header) {
     const ScopedLocalLock lock(pixels);
     if (lock.get()) {
-      PixelData = static_cast<const std::uint8_t*>(lock.get());
-      PixelSize = pixelSize;
-      SetPointer(HeaderBlock.data(), HeaderSize + PixelSize);
-      SetPosition(0);
+      SetParts(std::move(headerPart), static_cast<const std::uint8_t*>(lock.get()), pixelSize);
       failure = DecodeBitmapStream(*this, bitmap);
-      PixelData = nullptr;
-      PixelSize = 0;
-      SetPointer(nullptr, 0);
-      SetPosition(0);
+      SetParts({}, nullptr, 0);
     }
   }
-  std::vector<std::uint8_t>().swap(HeaderBlock);
-  HeaderSize = 0;
   if (failure.Ok()) return true;
   table.reset();
   if (EndsTheLoad(failure)) throw EFailure(failure);
   return false;
-}
-
-std::size_t moxSPI::Read(void* buffer, std::size_t count) {
-  const std::size_t position = std::size_t(Position());
-  const std::size_t n = ReadPictureParts(HeaderBlock.data(), HeaderSize, PixelData, PixelSize,
-                                         position, buffer, count);
-  SetPosition(position + n);
-  return n;
 }

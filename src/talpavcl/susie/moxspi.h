@@ -10,11 +10,11 @@
 
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/colortable.h"
-#include "platform/streams.h"
+#include "platform/bitmapfile/picturestream.h"
 #include "platform/win32/scoped.h"
 #include "spiapi.h"
 
-class moxSPI : public TCustomMemoryStream {
+class moxSPI : public TPictureStream {
  public:
   explicit moxSPI(const std::string& path);
   ~moxSPI() override;
@@ -41,8 +41,6 @@ class moxSPI : public TCustomMemoryStream {
   // Takes ownership of both blocks and frees them.
   bool DeliverBitmap(TBitmap& bitmap, HLOCAL header, HLOCAL pixels, ColorTablePtr& table);
 
-  std::size_t Read(void* buffer, std::size_t count) override;
-
   std::int32_t LastError = 0;
   bool Valid = false;
   std::string FileName;  // without its folder, as the system listed it
@@ -58,11 +56,6 @@ class moxSPI : public TCustomMemoryStream {
 
  private:
   bool Decode(GetPictureProc entry, TBitmap& bitmap, ColorTablePtr& table);
-
-  std::vector<std::uint8_t> HeaderBlock;
-  std::size_t HeaderSize = 0;
-  const std::uint8_t* PixelData = nullptr;
-  std::size_t PixelSize = 0;
 
   GetPluginInfoProc FGetPluginInfo = nullptr;
   IsSupportedProc FIsSupported = nullptr;

@@ -52,21 +52,3 @@ bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std:
   if (format) *format = f;
   return true;
 }
-
-std::size_t ReadPictureParts(const std::uint8_t* headerPart, std::size_t headerSize,
-                             const std::uint8_t* pixels, std::size_t pixelSize,
-                             std::size_t position, void* buffer, std::size_t count) {
-  std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  if (position < headerSize) {
-    done = std::min(count, headerSize - position);
-    std::memcpy(out, headerPart + position, done);
-    position += done;
-  }
-  if (done < count && position - headerSize < pixelSize) {
-    const std::size_t n = std::min(count - done, pixelSize - (position - headerSize));
-    std::memcpy(out + done, pixels + (position - headerSize), n);
-    done += n;
-  }
-  return done;
-}
