@@ -135,7 +135,7 @@ ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel; };
   const ClipResult outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
-                                   : ClipOneFile(*Image, name, rect, folder, hooks);
+                                  : ClipOneFile(*Image, name, rect, folder, hooks);
   if (outcome == ClipOutcome::WriteFailed && !GoOnAfterSaveError(ClipOutputName(name, folder)))
     FCancel = true;
   return outcome;

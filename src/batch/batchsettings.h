@@ -7,9 +7,9 @@
 #include "talpavcl/imageview/moxrect.h"
 
 struct BatchSettings {
-  moxRect Rect{0, 0, 640, 480};  // Right and Bottom exclusive
-  std::string Folder;            // empty: beside each source
-  unsigned Jobs = 0;             // 0: one per core
+  moxRect Rect{0, 0, 640, 480};   // Right and Bottom exclusive
+  std::string Folder;             // empty: beside each source
+  unsigned Jobs = 0;              // 0: one per core
   std::uint64_t MemoryLimit = 0;  // bytes all workers' pictures may take at once; 0: the default
   // The outside readers, on Windows only: Susie plug-ins (those of the
   // system folder, and of PluginFolder when given) and GV (found through

@@ -29,10 +29,10 @@ Failure Unreadable(std::string english, std::string japanese) {
 
 Failure EndsEarly(const char* what, const char* whatJapanese, std::uint64_t at,
                   std::uint64_t needed) {
-  return Unreadable(std::string(what) + " ends at byte " + std::to_string(at) + " of " +
-                        std::to_string(needed),
-                    std::string(whatJapanese) + "が " + std::to_string(needed) + " バイトのうち " +
-                        std::to_string(at) + " バイトで終わっています");
+  return Unreadable(
+      std::string(what) + " ends at byte " + std::to_string(at) + " of " + std::to_string(needed),
+      std::string(whatJapanese) + "が " + std::to_string(needed) + " バイトのうち " +
+          std::to_string(at) + " バイトで終わっています");
 }
 
 Failure EmptyFileFailure() { return Unreadable("empty file", "空のファイルです"); }
@@ -41,7 +41,9 @@ Failure NoReaderFailure() {
   return Unreadable("not a picture that any reader takes", "どの読み込み方法でも読めない画像です");
 }
 
-Failure NoMemoryFailure() { return {FailureKind::NoMemory, "not enough memory", "メモリが足りません"}; }
+Failure NoMemoryFailure() {
+  return {FailureKind::NoMemory, "not enough memory", "メモリが足りません"};
+}
 
 Failure NoMemoryFailure(std::int64_t width, std::int64_t height) {
   const std::string size = std::to_string(width) + " x " + std::to_string(height);
@@ -56,11 +58,11 @@ Failure OverBudgetFailure(std::uint64_t needed, std::uint64_t budget) {
 }
 
 Failure BudgetTakenFailure(std::uint64_t needed, std::uint64_t budget) {
-  return {FailureKind::NoMemory,
-          "needs more of the memory budget than other files leave free " +
-              NeedOfBudget(needed, budget),
-          "他のファイルが使用中で、使用できるメモリが足りません " +
-              NeedOfBudgetJapanese(needed, budget)};
+  return {
+      FailureKind::NoMemory,
+      "needs more of the memory budget than other files leave free " + NeedOfBudget(needed, budget),
+      "他のファイルが使用中で、使用できるメモリが足りません " +
+          NeedOfBudgetJapanese(needed, budget)};
 }
 
 Failure StoppedFailure() { return {FailureKind::Stopped, "stopped", "中止しました"}; }

@@ -35,9 +35,9 @@ class TMemoryBudget {
 struct TMemoryAccount {
   TMemoryBudget* Budget = nullptr;
   const std::atomic<bool>* Stop = nullptr;
-  std::uint64_t Held = 0;     // reserved by this thread's bitmaps, credit included
-  std::uint64_t Credit = 0;   // reserved ahead for what the work is known to need
-  std::uint64_t Prepay = 0;   // added to the first reservation of a piece of work
+  std::uint64_t Held = 0;    // reserved by this thread's bitmaps, credit included
+  std::uint64_t Credit = 0;  // reserved ahead for what the work is known to need
+  std::uint64_t Prepay = 0;  // added to the first reservation of a piece of work
 };
 TMemoryAccount& ThreadMemoryAccount();
 

@@ -80,7 +80,8 @@ void TFileStream::OpenForReading(const std::string& fileName, bool denyWrite) {
   (void)denyWrite;
   // Not blocking: a pipe with no writer would hold the open itself.
   const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw EFOpenError(failed, errno == ENOENT ? EFOpenError::Missing : EFOpenError::Other);
+  if (fd < 0)
+    throw EFOpenError(failed, errno == ENOENT ? EFOpenError::Missing : EFOpenError::Other);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);

@@ -105,14 +105,14 @@ std::vector<SyntheticCase> SyntheticCases() {
   used.usedColors = 300;
   used.afterHeader = GreyEntries(300);
   // Every entry counted lies before the pixels; the depth indexes the first.
-  cases.push_back({"more than 256 used colours", MakeBmp(used),
-                   {0, grey1, 5 * 0x010101, 15 * 0x010101}});
+  cases.push_back(
+      {"more than 256 used colours", MakeBmp(used), {0, grey1, 5 * 0x010101, 15 * 0x010101}});
   BmpFields used8 = used;
   used8.bitCount = 8;
   used8.pixels = {255, 7, 0, 0};
   used8.width = 2;
-  cases.push_back({"more than 256 used colours at 8 bits", MakeBmp(used8),
-                   {255 * 0x010101, 7 * 0x010101}});
+  cases.push_back(
+      {"more than 256 used colours at 8 bits", MakeBmp(used8), {255 * 0x010101, 7 * 0x010101}});
   used.usedColors = 20;  // more than 4 bits can index, fewer than 256
   used.afterHeader = GreyEntries(20);
   cases.push_back(

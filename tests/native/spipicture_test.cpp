@@ -10,8 +10,8 @@
 #include "platform/bitmapfile/bmpdecode.h"
 #include "platform/bitmapfile/bmplayout.h"
 #include "platform/bitmapfile/colortable.h"
-#include "platform/streams.h"
 #include "platform/bitmapfile/picturestream.h"
+#include "platform/streams.h"
 #include "talpavcl/susie/spipicture.h"
 
 namespace {

@@ -403,8 +403,8 @@ void WriteHugeRunLength(const std::string& name, std::uint32_t width, std::uint3
   put(22, height, 4);
   put(26, 1, 2);
   put(28, 8, 2);
-  put(30, 1, 4);  // RLE8
-  put(46, 1, 4);  // one colour entry
+  put(30, 1, 4);               // RLE8
+  put(46, 1, 4);               // one colour entry
   bytes[14 + 40 + 4 + 1] = 1;  // end of bitmap
   std::ofstream(name, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -30,7 +30,7 @@ Failure DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& ou
 // time. A failure when the stream ends early; `out` then holds part of it.
 // Throws what the bitmap throws when its memory is refused.
 Failure ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& format,
-                      const std::uint32_t palette[256], TBitmap& out);
+                         const std::uint32_t palette[256], TBitmap& out);
 
 // Decodes the bitmap file that the stream holds from its position to its
 // end, reading the pixels row by row as they are decoded rather than into

@@ -90,7 +90,7 @@ Failure ReadLayout(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std
     f.PaletteOffset += f.Compression == kBiBitFields ? 12 : 16;
   // Every entry the header counts lies before the pixels, even past 256;
   // only the first that the depth can index are read.
-  f.ColorEntries = f.UsedColors != 0 ? f.UsedColors
+  f.ColorEntries = f.UsedColors != 0                    ? f.UsedColors
                    : f.BitCount >= 1 && f.BitCount <= 8 ? std::uint32_t(1) << f.BitCount
                                                         : 0;
   if (f.BitCount >= 1 && f.BitCount <= 8)
@@ -102,8 +102,9 @@ Failure ParseInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std:
   if (Failure layout = ReadLayout(h, size, f, at); !layout.Ok()) return layout;
   const int planes = LoadLE16(h + (f.HeaderSize == 12 ? 8 : 12));
   if (planes != 1)
-    return Unreadable("bitmap planes " + std::to_string(planes) + " is not 1",
-                      "ビットマップのプレーン数 " + std::to_string(planes) + " は 1 ではありません");
+    return Unreadable(
+        "bitmap planes " + std::to_string(planes) + " is not 1",
+        "ビットマップのプレーン数 " + std::to_string(planes) + " は 1 ではありません");
   if (f.Width <= 0 || f.Height == 0)
     return Unreadable("bitmap of " + std::to_string(f.Width) + " x " + std::to_string(f.Height) +
                           " has no pixels",
@@ -149,10 +150,9 @@ Failure ParseInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std:
       for (int i = 0; i < 3; ++i) {
         f.Masks[i] = LoadLE32(h + 40 + 4 * i);
         if (!IsContiguous(f.Masks[i]))
-          return Unreadable("bitmap colour mask " + std::to_string(f.Masks[i]) +
-                                " is not one run of bits",
-                            "ビットマップのカラーマスク " + std::to_string(f.Masks[i]) +
-                                " が連続していません");
+          return Unreadable(
+              "bitmap colour mask " + std::to_string(f.Masks[i]) + " is not one run of bits",
+              "ビットマップのカラーマスク " + std::to_string(f.Masks[i]) + " が連続していません");
       }
       break;
     }
@@ -187,10 +187,9 @@ Failure ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_
   f.DataOffset = LoadLE32(head + 10);
   // Pixels read from the headers' own bytes (an offset of 0, say) are no picture.
   if (f.DataOffset < kFileHeaderSize + f.PaletteOffset)
-    return Unreadable("bitmap pixels start at byte " + std::to_string(f.DataOffset) +
-                          ", inside its header",
-                      "ビットマップの画素の位置 " + std::to_string(f.DataOffset) +
-                          " がヘッダーの中です");
+    return Unreadable(
+        "bitmap pixels start at byte " + std::to_string(f.DataOffset) + ", inside its header",
+        "ビットマップの画素の位置 " + std::to_string(f.DataOffset) + " がヘッダーの中です");
   if (f.DataOffset > fileSize) return Truncated(0, fileSize, f.DataOffset);
   if (f.RunLength()) {
     // No encoder needs more than a few bytes a pixel, whatever follows in
@@ -202,7 +201,8 @@ Failure ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_
     // The last row may come without its padding.
     f.DataSize =
         f.Stride() * std::uint64_t(f.Height - 1) + (std::uint64_t(f.Width) * f.BitCount + 7) / 8;
-    if (f.DataSize > fileSize - f.DataOffset) return Truncated(0, fileSize, f.DataOffset + f.DataSize);
+    if (f.DataSize > fileSize - f.DataOffset)
+      return Truncated(0, fileSize, f.DataOffset + f.DataSize);
   }
   return {};
 }

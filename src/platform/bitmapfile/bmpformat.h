@@ -34,14 +34,16 @@ struct BitmapFormat {
   std::size_t PaletteOffset = 0;
   std::size_t PaletteEntrySize = 4;
   std::uint64_t ColorEntries = 0;  // the entries the header counts, all before the pixels
-  std::size_t PaletteCount = 0;  // those read: no more than the depth can index
+  std::size_t PaletteCount = 0;    // those read: no more than the depth can index
   // Pixel data, from the start of the file (ParseBitmapFile only).
   std::uint64_t DataOffset = 0;
   std::uint64_t DataSize =
       0;  // what decoding reads: the rows, or the rest of the file when compressed
 
   // Bytes from the start of a packed DIB's header to its pixels.
-  std::uint64_t PackedPixelOffset() const { return PaletteOffset + PaletteEntrySize * ColorEntries; }
+  std::uint64_t PackedPixelOffset() const {
+    return PaletteOffset + PaletteEntrySize * ColorEntries;
+  }
   bool RunLength() const { return Compression == kBiRle8 || Compression == kBiRle4; }
   // Bytes from one stored row to the next.
   std::uint64_t Stride() const;

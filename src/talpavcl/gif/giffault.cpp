@@ -13,14 +13,14 @@ void ThrowInvalidGIF(GIFFault fault) {
       throw EInvalidGraphic(
           Unreadable("GIF ends inside a block", "GIFがブロックの途中で終わっています"));
     case GIFFault::EndsInImageData:
-      throw EInvalidGraphic(Unreadable("GIF ends inside its image data",
-                                       "GIFが画像データの途中で終わっています"));
+      throw EInvalidGraphic(
+          Unreadable("GIF ends inside its image data", "GIFが画像データの途中で終わっています"));
     case GIFFault::UnknownBlock:
       throw EInvalidGraphic(
           Unreadable("GIF holds a block of no known kind", "GIFに不明な種類のブロックがあります"));
     case GIFFault::CodeSize:
-      throw EInvalidGraphic(Unreadable("GIF code size is above 11",
-                                       "GIFのコードサイズが 11 を超えています"));
+      throw EInvalidGraphic(
+          Unreadable("GIF code size is above 11", "GIFのコードサイズが 11 を超えています"));
     case GIFFault::UndefinedCode: break;
   }
   throw EInvalidGraphic(Unreadable("GIF image data holds a code not yet defined",

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bitmapfile/colortable.h"
 #include "giffault.h"
+#include "platform/bitmapfile/colortable.h"
 #include "platform/streams.h"
 
 // A file that ends inside a block is not a GIF we can show.

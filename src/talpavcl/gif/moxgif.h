@@ -102,8 +102,7 @@ class moxGIF : public TComponent {
 
   // Image data.
   void DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced);
-  int ReadSubBlock(TStream& stream, std::uint8_t* buffer,
-                   GIFFault ending = GIFFault::EndsInBlock);
+  int ReadSubBlock(TStream& stream, std::uint8_t* buffer, GIFFault ending = GIFFault::EndsInBlock);
   void FillBitWindow(TStream& stream);
   int ReadCode(TStream& stream);
   void ResetTable();

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "platform/bitmap.h"
-#include "platform/exceptions.h"
 #include "platform/bitmapfile/bmpdecode.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 
 bool BitmapFileSource::Accepts(const PictureFile& file) {
@@ -17,7 +17,8 @@ bool BitmapFileSource::Accepts(const PictureFile& file) {
 bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
   const std::int64_t fileSize = file.Stream.Size();
   BitmapFormat format;
-  if (Failure bad = ParseBitmapFile(file.Head, file.HeadSize, std::uint64_t(std::max<std::int64_t>(fileSize, 0)), format);
+  if (Failure bad = ParseBitmapFile(file.Head, file.HeadSize,
+                                    std::uint64_t(std::max<std::int64_t>(fileSize, 0)), format);
       !bad.Ok())
     throw EInvalidGraphic(std::move(bad));
   const std::uint8_t* info = file.Head + kFileHeaderSize;

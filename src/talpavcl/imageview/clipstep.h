@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "moxrect.h"
-#include "platform/failure.h"
 #include "pathname.h"
+#include "platform/failure.h"
 
 class TBitmap;
 class moxImage;
@@ -86,8 +86,8 @@ inline bool operator!=(const ClipResult& result, ClipOutcome outcome) {
 struct ClipHooks {
   // Default image.LoadFile; image.LoadFailure() tells why it failed.
   std::function<bool(const std::string& name)> Load;
-  std::function<void()> Pause;                        // after the load and before the write
-  std::function<bool()> Cancelled;                    // asked just before writing
+  std::function<void()> Pause;      // after the load and before the write
+  std::function<bool()> Cancelled;  // asked just before writing
 };
 
 // One run over a list of files. Several workers may clip through one run at
@@ -109,7 +109,7 @@ class ClipRun {
   // end SameOutput, so files that share an output name must be clipped in
   // list order.
   ClipResult ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
-                       const std::string& folder, const ClipHooks& hooks = {}) const;
+                      const std::string& folder, const ClipHooks& hooks = {}) const;
 
  private:
   // The rules that keep an output from being written; OK when none holds.
@@ -128,4 +128,4 @@ class ClipRun {
 
 // One file on its own, as a run of one.
 ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
-                        const std::string& folder, const ClipHooks& hooks = {});
+                       const std::string& folder, const ClipHooks& hooks = {});

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "bitmapsource.h"
-#include "platform/bitmapfile/bmpwriter.h"
 #include "moxwaitcursor.h"
+#include "platform/bitmapfile/bmpwriter.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 
@@ -167,9 +167,7 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
       case EFOpenError::NotRegular:
         FLoadFailure = Unreadable("not a regular file", "通常のファイルではありません");
         break;
-      case EFOpenError::Other:
-        FLoadFailure = Unreadable("cannot be opened", "開けません");
-        break;
+      case EFOpenError::Other: FLoadFailure = Unreadable("cannot be opened", "開けません"); break;
     }
   } catch (const std::bad_alloc&) {
     FLoadFailure = NoMemoryFailure();

@@ -85,7 +85,8 @@ void Log(const std::string& command) {
 std::vector<std::uint8_t> OpenPicture(const std::string& name) {
   std::vector<std::uint8_t> file;
   TBitmap decoded;
-  if (!ReadWholeFile(name, file) || !DecodeBitmapFile(file.data(), file.size(), decoded).Ok()) return {};
+  if (!ReadWholeFile(name, file) || !DecodeBitmapFile(file.data(), file.size(), decoded).Ok())
+    return {};
   const std::uint8_t* info = file.data() + kFileHeaderSize;
   if (LoadLE32(info) != kInfoHeaderSize) return {};
   const std::uint32_t bitCount = LoadLE16(info + 14);
