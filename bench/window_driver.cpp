@@ -2,7 +2,8 @@
 // from the files to the cut-outs: pastes the names into the list (the way
 // a drop goes, in parts of at most 4095 characters), types the output
 // folder, clicks Run and waits until the last row has its result and the
-// last cut-out is whole. Prints the seconds and how many rows read "OK".
+// last cut-out is whole. Prints the seconds, how many rows read "OK" of
+// how many, and the seconds the paste took.
 //   window_driver KIVOTRA_EXE NAMES_FILE OUTPUT_FOLDER
 // NAMES_FILE holds one Windows path a line, UTF-8.
 #include <windows.h>
@@ -205,8 +206,8 @@ int wmain(int argc, wchar_t** argv) {
     Key('V', true);
     Key(VK_CONTROL, true);
     DWORD_PTR rows = 0;
-    for (int i = 0; i < 4000 && int(rows) != expected; ++i) {
-      Sleep(1);
+    for (int i = 0; i < 2000 && int(rows) != expected; ++i) {
+      Sleep(5);
       SendMessageTimeoutW(controls.list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &rows);
     }
     if (int(rows) != expected) return Fail("the names were not pasted");
@@ -214,24 +215,26 @@ int wmain(int argc, wchar_t** argv) {
   const int count = expected;
   LARGE_INTEGER pasted;
   QueryPerformanceCounter(&pasted);
-  for (const wchar_t* c = argv[3]; *c; ++c) PostMessageW(controls.savePath, WM_CHAR, WPARAM(*c), 1);
-  PostMessageW(controls.run, BM_CLICK, 0, 0);
   // The list sorts its rows: the last one's cut-out is written last.
   const std::wstring lastName = remote.RowText(controls.list, count - 1, 0);
   const std::wstring lastOutput = OutputName(lastName, argv[3]);
   const std::wstring firstOutput = OutputName(remote.RowText(controls.list, 0, 0), argv[3]);
+  for (const wchar_t* c = argv[3]; *c; ++c) PostMessageW(controls.savePath, WM_CHAR, WPARAM(*c), 1);
+  PostMessageW(controls.run, BM_CLICK, 0, 0);
+  // The file system is watched for the last cut-out, so that waiting sends
+  // the window no messages; then its row must have the result.
   for (;;) {
     Sleep(1);
-    const std::wstring last = remote.RowText(controls.list, count - 1, 1);
-    if ((last == L"OK" && FileSize(lastOutput) == FileSize(firstOutput)) || last == L"NG") break;
+    const long long size = FileSize(lastOutput);
+    if (size >= 0 && size == FileSize(firstOutput)) {
+      const std::wstring last = remote.RowText(controls.list, count - 1, 1);
+      if (last == L"OK" || last == L"NG") break;
+    }
     DWORD code = 0;
     if (GetExitCodeProcess(started.hProcess, &code) && code != STILL_ACTIVE)
       return Fail("the program ended");
     QueryPerformanceCounter(&end);
-    if (Seconds(start, end) > 600) {
-      std::fprintf(stderr, "last row \"%ls\"\n", last.c_str());
-      return Fail("the run did not end within 600 s");
-    }
+    if (Seconds(start, end) > 600) return Fail("the run did not end within 600 s");
   }
   QueryPerformanceCounter(&end);
 
@@ -239,8 +242,6 @@ int wmain(int argc, wchar_t** argv) {
   for (int row = 0; row < count; ++row) ok += remote.RowText(controls.list, row, 1) == L"OK";
   PostMessageW(found.window, WM_CLOSE, 0, 0);
   WaitForSingleObject(started.hProcess, 10000);
-  std::fprintf(stderr, "window_driver: %.3f s to paste the names, %.3f s from there on\n",
-               Seconds(start, pasted), Seconds(pasted, end));
-  std::printf("%.3f %d %d\n", Seconds(start, end), ok, count);
+  std::printf("%.3f %d %d %.3f\n", Seconds(start, end), ok, count, Seconds(start, pasted));
   return ok == count ? 0 : 1;
 }

@@ -127,6 +127,7 @@ class TForm1 : public TForm {
   bool FCancel = false;
   bool FAcceptFiles = false;
   const ClipRun* FRun = nullptr;  // while a run lasts
+  TBitmap* FCut = nullptr;        // the run's cut-outs are taken here, made anew only for a new size
 };
 
 extern TForm1* Form1;
