@@ -4,7 +4,6 @@
 
 #include "platform/application.h"
 #include "platform/win32/msgdlg.h"
-#include "platform/win32/text.h"
 #include "talpavcl/imageview/clipreason.h"
 #include "talpavcl/imageview/clipstep.h"
 
@@ -61,6 +60,9 @@ void TForm1::ButtonRunClick() {
       return;
     case FolderReadiness::NotAFolder:
       MessageDlg("出力先と同じ名前のファイルがあります", mtError, mbOK);
+      return;
+    case FolderReadiness::TooLong:
+      MessageDlg("出力先ディレクトリの名前が長すぎます", mtError, mbOK);
       return;
   }
   ClipAll();

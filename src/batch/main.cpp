@@ -1,6 +1,7 @@
 // kivotra-batch: the window's batch clip from the command line.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "batchoptions.h"
 #include "batchrun.h"
+#include "namereader.h"
 #include "platform/filename.h"
 #include "progressbar.h"
 #include "resultlines.h"
@@ -25,7 +27,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: kivotra-batch [-r LEFT,TOP,RIGHT,BOTTOM] [-o DIR] [-j N] [-m SIZE] [--mkdir]\n"
+    "Usage: kivotra-batch [-r LEFT,TOP,RIGHT,BOTTOM] [-o DIR] [-j N] [-m SIZE] [--mkdir] [-0]\n"
     "                     [--plugins DIR | --no-plugins] [--gv PROGRAM | --no-gv] FILE...\n"
     "Cuts one rectangle out of every FILE and writes it as a bitmap file at the\n"
     "bit depth and with the colours of the source, named after the source with\n"
@@ -35,7 +37,8 @@ const char kUsage[] =
     "                            (default 0,0,639,479: 640 by 480 pixels)\n"
     "  -o DIR                    write into DIR (default: beside each source)\n"
     "  --mkdir                   create DIR when it does not exist\n"
-    "  -j N                      files at a time (default: one per core)\n"
+    "  -j N                      files at a time (default: one per core; at most\n"
+    "                            four per core, more only wait on one another)\n"
     "  -m SIZE                   memory all pictures and cut-outs in hand may take\n"
     "                            at once, as 512M or 2G (default: a quarter of the\n"
     "                            physical memory); a file that needs more is NG\n"
@@ -47,7 +50,10 @@ const char kUsage[] =
     "                            registry says it is)\n"
     "  --no-gv                   on Windows: no GV\n"
     "  -                         as a FILE: the names on standard input, one a\n"
-    "                            line, each begun as soon as it arrives\n"
+    "                            line, each begun as soon as it arrives; a name\n"
+    "                            longer than the system takes is NG \"name too long\"\n"
+    "  -0, --null                names on standard input end in NUL, not newline\n"
+    "                            (as find -print0 and xargs -0 give them)\n"
     "  --                        all that follows is a FILE\n"
     "  --help, --version\n"
     "\n"
@@ -59,6 +65,11 @@ const char kUsage[] =
     " and a backslash \\\\"
 #endif
     ",\nso that every file is one line.\n"
+#ifdef _WIN32
+    "Every name is written whole: a console shows it as it is, and a file or a\n"
+    "pipe gets the lines in UTF-8. Names on standard input are read as UTF-8,\n"
+    "or in the system's ANSI code page when a line is not valid UTF-8.\n"
+#endif
     "GIF files (known by their content) are read by the program itself; every\n"
     "other file is offered first to the plug-ins, then to GV, then read as a\n"
     "bitmap file. Plug-ins and GV take one file at a time, in the order given.\n"
@@ -70,23 +81,27 @@ const char kUsage[] =
     "closed standard output).\n";
 
 constexpr int kExitAllOk = 0, kExitSomeNg = 1, kExitUsage = 2;
+constexpr unsigned kJobsPerCore = 4;
 
-std::string Mebibytes(std::uint64_t bytes) {
-  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+// "(needed of budget)" in the budget's unit, the need rounded up and the
+// budget down, so that the two never read the same.
+std::string NeedOfBudget(std::uint64_t needed, std::uint64_t budget) {
+  const bool mebibytes = budget >= (1u << 20);
+  const int shift = mebibytes ? 20 : 10;
+  const char* unit = mebibytes ? " MiB" : " KiB";
+  const std::uint64_t round = (std::uint64_t(1) << shift) - 1;
+  return "(" + std::to_string((needed + round) >> shift) + unit + " of " +
+         std::to_string(budget >> shift) + unit + ")";
 }
 
 int Fail(const std::string& message) {
-#ifdef _WIN32
-  std::cerr << "kivotra-batch: " << AnsiText(message) << "\n";
-#else
-  std::cerr << "kivotra-batch: " << message << "\n";
-#endif
+  WriteText(stderr, "kivotra-batch: " + message + "\n");
   return kExitUsage;
 }
 
 // The names as given, "-" standing for those on standard input, read as
 // they come.
-void FeedFiles(const std::vector<std::string>& given, BatchRun& run) {
+void FeedFiles(const std::vector<std::string>& given, char separator, BatchRun& run) {
   const auto dash = std::find(given.begin(), given.end(), "-");
   for (auto it = given.begin(); it != dash; ++it) run.Add(*it);
   if (dash != given.end()) {
@@ -94,13 +109,16 @@ void FeedFiles(const std::vector<std::string>& given, BatchRun& run) {
     std::copy_if(dash + 1, given.end(), std::back_inserter(later),
                  [](const std::string& n) { return n != "-"; });
     run.Expect(later);
-    for (std::string line; std::getline(std::cin, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    NameReader names(stdin, separator, LongestFileName());
+    bool tooLong = false;
+    for (std::string name; names.Next(name, tooLong);) {
 #ifdef _WIN32
-      if (!line.empty()) run.Add(FileNameFromAnsi(line));
-#else
-      if (!line.empty()) run.Add(line);
+      name = FileNameFromInput(name);
 #endif
+      if (tooLong)
+        run.AddTooLong(name);
+      else
+        run.Add(name);
     }
     run.AddExpected();
   }
@@ -119,6 +137,9 @@ bool PrepareFolder(const BatchOptions& options, std::string& error) {
     case FolderReadiness::CannotCreate:
       error = "cannot create output folder '" + options.Folder + "'";
       return false;
+    case FolderReadiness::TooLong:
+      error = "output folder '" + options.Folder + "': name too long";
+      return false;
   }
   return false;
 }
@@ -127,7 +148,9 @@ bool PrepareFolder(const BatchOptions& options, std::string& error) {
 // would not notice that its files went to another reader.
 bool CheckOutsideReaders(const BatchOptions& options, std::string& error) {
 #ifdef _WIN32
-  auto attributes = [](const std::string& name) { return GetFileAttributesA(name.c_str()); };
+  auto attributes = [](const std::string& name) {
+    return GetFileAttributesW(Utf8ToWide(name).c_str());
+  };
   if (options.Plugins && !options.PluginFolder.empty()) {
     const DWORD a = attributes(options.PluginFolder);
     if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -179,7 +202,9 @@ int main(int argc, char** argv) {
   BatchSettings settings;
   settings.Rect = options.Rect;
   settings.Folder = options.Folder;
-  settings.Jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // More workers than this only wait on one another.
+  settings.Jobs = options.Jobs ? std::min(options.Jobs, kJobsPerCore * cores) : cores;
   settings.MemoryLimit = options.Memory ? options.Memory : TMemoryBudget::DefaultLimit();
 #ifdef _WIN32
   settings.Plugins = options.Plugins;
@@ -192,10 +217,13 @@ int main(int argc, char** argv) {
   // Shared with the reader of standard input, which may still wait for a
   // line when a stopped run is over.
   const auto run = std::make_shared<BatchRun>(settings, stopsignals::Requested());
+  const char separator = options.NullSeparated ? '\0' : '\n';
   if (std::find(options.Files.begin(), options.Files.end(), "-") == options.Files.end()) {
-    FeedFiles(options.Files, *run);
+    FeedFiles(options.Files, separator, *run);
   } else {
-    std::thread([run, files = options.Files] { FeedFiles(files, *run); }).detach();
+    std::thread([run, files = options.Files, separator] {
+      FeedFiles(files, separator, *run);
+    }).detach();
   }
 
   ProgressBar bar;
@@ -210,11 +238,8 @@ int main(int argc, char** argv) {
         if (result.Outcome != ClipOutcome::OK)
           line += std::string("\t") + ClipReason(result.Outcome);
         if (result.Outcome == ClipOutcome::OverBudget)
-          line += " (" + Mebibytes(result.Needed) + " of " + Mebibytes(settings.MemoryLimit) + ")";
+          line += " " + NeedOfBudget(result.Needed, settings.MemoryLimit);
         line += "\n";
-#ifdef _WIN32
-        line = AnsiText(line);  // as the console shows text
-#endif
         if (lines.Print(line) || lines.Error() == 0) return;
         // Reported once; the files in hand are finished all the same.
         std::cerr << "kivotra-batch: standard output: " << std::strerror(lines.Error()) << "\n";

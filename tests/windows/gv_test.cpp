@@ -17,8 +17,8 @@
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
+#include "platform/filename.h"
 #include "platform/streams.h"
-#include "platform/win32/text.h"
 
 namespace {
 
@@ -75,8 +75,9 @@ class GVTest : public testing::Test {
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                   DWORD(path.size() + 1));
+    const std::wstring wide = Utf8ToWide(path);
+    RegSetValueExW(key, L"", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                   DWORD((wide.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
   }
 
@@ -151,20 +152,28 @@ TEST_F(GVTest, FindsGVThroughTheRegistryAndOnlyUsesAProgramThatExists) {
   EXPECT_EQ(ReadText(File("command-line.txt")), "");  // nothing was started
 }
 
-// The registry holds the path in the ANSI code page; inside the program it
-// is UTF-8, as every file name, also when it is set.
-TEST_F(GVTest, APathBeyondASCIIFindsAndStartsGV) {
-  if (GetACP() != 932) GTEST_SKIP() << "needs code page 932 (LANG=ja_JP.UTF-8)";
-  const std::string folder = home_ + "\\ビューア";
+// Inside the program the path is UTF-8, as every file name, also when it
+// is set; GV is started through the wide call and is handed ANSI names of
+// the pictures, the short one where the long one does not fit.
+TEST_F(GVTest, APathOfAnyLettersFindsAndStartsGV) {
+  ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
+  const std::string folder = home_ + "\\ビューア-ü-한";
   const std::string program = folder + "\\gv.exe";
   CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
   ASSERT_TRUE(CopyFileW(Utf8ToWide(program_).c_str(), Utf8ToWide(program).c_str(), FALSE));
-  Register(Utf8ToAnsi(program));
+  const std::string picture = folder + "\\画像-ü.bmp";
+  ASSERT_TRUE(
+      CopyFileW(Utf8ToWide(Fixture("bits8.bmp")).c_str(), Utf8ToWide(picture).c_str(), FALSE));
+  Register(program);
   moxGV gv(nullptr);
   EXPECT_EQ(gv.GVPath(), program);
   EXPECT_TRUE(gv.Enable());
   TBitmap bitmap;
   EXPECT_TRUE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+  const int width = bitmap.Width();
+  bitmap.SetSize(1, 1);
+  EXPECT_TRUE(gv.LoadPicture(picture, bitmap));
+  EXPECT_EQ(bitmap.Width(), width);
   gv.SetEnable(false);
   gv.SetGVPath(program);
   EXPECT_TRUE(gv.Enable());
@@ -205,7 +214,7 @@ TEST_F(GVTest, FilterNamesTheFormatsGVReads) {
   }
   // Half-width katakana: one byte each in code page 932.
   if (GetACP() == 932) {
-    EXPECT_EQ(Utf8ToAnsi(fields[0]).size(), 8u);
+    EXPECT_EQ(AnsiText(fields[0]).size(), 8u);
   }
 }
 
@@ -368,6 +377,46 @@ TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
   }
 }
 
+bool StandInRunning() { return FindWindowA("KivotraGVStandIn", nullptr) != nullptr; }
+
+// A GV that does not answer in time costs its wait once: the files after
+// it are refused at once, and a GV we started is not left running, also
+// one hung for good. Setting GV again lets it be asked again.
+TEST_F(GVTest, AGVThatDoesNotAnswerIsEndedAndNotAskedAgain) {
+  const struct {
+    const char* behaviour;
+    DWORD costs;  // at least, the first time
+  } cases[] = {{"never-ready", 1500}, {"no-service", 0}, {"hang-on-picture", 1500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Behave(c.behaviour);
+    moxGV gv(nullptr);
+    gv.PollLimit = 1500;
+    gv.RequestTimeout = 1500;
+    TBitmap bitmap;
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    EXPECT_GE(GetTickCount() - start, c.costs);
+    EXPECT_TRUE(gv.Unanswering());
+    EXPECT_TRUE(StandInGone(1000));
+    start = GetTickCount();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    EXPECT_LT(GetTickCount() - start, 100u);
+    EXPECT_FALSE(StandInRunning());
+
+    DeleteFileA(File("behaviour.txt").c_str());
+    gv.SetGVPath(gv.GVPath());
+    EXPECT_FALSE(gv.Unanswering());
+    EXPECT_TRUE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    Behave(c.behaviour);
+    EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    gv.SetEnable(false);
+    gv.SetEnable(true);
+    EXPECT_FALSE(gv.Unanswering());
+    CloseStandIns();
+  }
+}
+
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   static int* ticks = nullptr;
   if (message == WM_CREATE)
@@ -394,6 +443,33 @@ TEST_F(GVTest, WindowsStayResponsiveWhileGVIsAwaited) {
   KillTimer(window, 1);
   DestroyWindow(window);
   EXPECT_GE(handled, 10);  // a tick every 50 ms for 1.5 s
+}
+
+// A top-level window of another program that answers no message (its
+// thread is stuck) is not waited on for ever by the link to GV.
+TEST_F(GVTest, AWindowThatAnswersNothingDoesNotHangTheLink) {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread stuck([release, made] {
+    HWND window = CreateWindowExW(0, L"STATIC", L"stuck", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
+    SetEvent(made);
+    WaitForSingleObject(release, 60000);  // no message is handled meanwhile
+    DestroyWindow(window);
+  });
+  WaitForSingleObject(made, 5000);
+  moxGV gv(nullptr);
+  TBitmap bitmap;
+  const DWORD start = GetTickCount();
+  const bool loaded = gv.LoadPicture(Fixture("bits8.bmp"), bitmap);
+  const DWORD elapsed = GetTickCount() - start;
+  SetEvent(release);
+  stuck.join();
+  CloseHandle(release);
+  CloseHandle(made);
+  std::printf("with a stuck window: %s in %lu ms\n", loaded ? "loaded" : "refused", elapsed);
+  EXPECT_TRUE(loaded);
+  EXPECT_LT(elapsed, 10000u);
 }
 
 // Workers of a run each have their own bridge; there is one GV for them all.

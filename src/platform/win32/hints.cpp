@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "text.h"
+#include "platform/filename.h"
 
 namespace {
 // The tips that hear their window's mouse from the message pump. A tip
@@ -24,7 +24,7 @@ TOOLINFOW Tool(HWND window) {
 }
 }  // namespace
 
-THint::THint(HWND window, const RECT& area)
+THint::THint(HWND window, const RECT& area, HFONT font)
     : tip_(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                            WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, GetModuleHandleW(nullptr),
@@ -37,6 +37,7 @@ THint::THint(HWND window, const RECT& area)
   SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   // A width makes the tip break its lines; long names stay on one.
   SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 2000);
+  if (font) SendMessageW(tip_, WM_SETFONT, WPARAM(font), FALSE);
   std::lock_guard<std::mutex> lock(gHintsMutex);
   gHints.push_back(this);
 }

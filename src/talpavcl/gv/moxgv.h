@@ -31,6 +31,10 @@ class moxGV : public TDdeClientConv {
   // UTF-8, as every file name of the program.
   const std::string& GVPath() const { return FGVPath; }
   bool Enable() const { return FEnable; }
+  // GV did not answer in time (it never offered its service, a picture was
+  // never ready, a request timed out): it is not asked again until its path
+  // is set or it is switched on again, as every file would wait as long.
+  bool Unanswering() const { return FUnanswering; }
   // Depth and colour table of the last picture received.
   std::int32_t BitCount() const { return FBitCount; }
   const ColorTable* GetColorTable() const { return FColorTable.get(); }
@@ -49,9 +53,10 @@ class moxGV : public TDdeClientConv {
   bool SendCommand(const std::string& text, bool wait);
   moxGVReply RequestItem(const std::string& item, unsigned format);
 
-  // Decodes fileName (in the ANSI code page, as GV takes names) through GV
+  // Decodes fileName through GV, which is handed its ANSI name (AnsiFileName),
   // into bitmap: one whole exchange, from starting GV to its exit. On true,
-  // BitCount and the colour table describe the picture.
+  // BitCount and the colour table describe the picture. A GV this started
+  // and that did not answer is ended.
   bool LoadPicture(const std::string& fileName, TBitmap& bitmap);
   bool IsDIBReady();
   bool ReceiveDIB(TBitmap& bitmap);
@@ -60,7 +65,8 @@ class moxGV : public TDdeClientConv {
   // The open dialog's filter of the formats GV reads; empty while switched off.
   std::string GetFilter() const;
 
-  // The commands GV takes. True when the command went towards GV.
+  // The commands GV takes, names in the ANSI code page. True when the
+  // command went towards GV.
   bool FileOpen(const std::string& name);
   bool FileOpenEx(const std::string& name, moxGVSide side);
   bool FileClose();
@@ -88,6 +94,8 @@ class moxGV : public TDdeClientConv {
 
   std::string FGVPath;
   bool FEnable = false;
+  bool FUnanswering = false;
+  bool FWaitedOut = false;  // this exchange ran out of time somewhere
   std::int32_t FBitCount = 0;
   ColorTablePtr FColorTable;
 };

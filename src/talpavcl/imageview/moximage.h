@@ -81,6 +81,9 @@ class moxImage : public TImage {
   // LoadFile through the given sources only, in their order.
   moxLoadEnd LoadThrough(const std::string& fileName,
                          const std::vector<moxPictureSource*>& sources);
+  // The last load was not done and a source that would have read the file
+  // had its outside program not answering.
+  bool LastLoadUnanswered() const { return FLastLoadUnanswered; }
 
   void SetColorTable(ColorTablePtr table);
   void AssignColorTable(const ColorTable* table);
@@ -99,6 +102,7 @@ class moxImage : public TImage {
   ColorTablePtr FColorTable;
   bool FTableMayLackColors = false;
   bool FMayExceed256Colors = false;
+  bool FLastLoadUnanswered = false;
   std::unique_ptr<moxPictureSource> FBitmapReader;
   std::vector<moxPictureSource*> FSources;
 };

@@ -6,9 +6,9 @@
 #include "platform/bmpdecode.h"
 #include "platform/bmpformat.h"
 #include "platform/exceptions.h"
+#include "platform/filename.h"
 #include "spifilter.h"
 #include "spipicture.h"
-#include "talpavcl/support/textpath.h"
 
 namespace {
 
@@ -27,16 +27,15 @@ constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x1000;
 // A plug-in whose DLLs are missing fails quietly instead of stopping the
 // program with a system message box.
 HMODULE LoadPluginLibrary(const std::string& path) {
-  char full[MAX_PATH];
-  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  if (length == 0 || length >= MAX_PATH) return nullptr;
+  const std::wstring full = Utf8ToWide(FullFileName(path));
+  if (full.empty()) return nullptr;
   const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   SetErrorMode(oldMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryExA(
-      full, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  HMODULE module = LoadLibraryExW(
+      full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   // Systems before the safe search flags refuse them as invalid.
   if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
-    module = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   SetErrorMode(oldMode);
   return module;
 }
@@ -63,7 +62,7 @@ moxSPI::~moxSPI() {
 }
 
 bool moxSPI::LoadPlugin(const std::string& path) {
-  FileName = FileNamePart(path.c_str());
+  FileName = path.substr(FileNameStart(path));
   Valid = false;
   if (Module) FreePlugin();
   Module.reset(LoadPluginLibrary(path));
@@ -112,6 +111,7 @@ void moxSPI::SetSourceFile(const std::string& fileName) {
 bool moxSPI::AskSupported() {
   Supported = false;
   if (!Module || !FIsSupported || SourceFile.empty()) return false;
+  // The very name the plug-in is handed.
   ScopedFile file(CreateFileA(SourceFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) throw EFOpenError("cannot open file " + SourceFile);

@@ -1,20 +1,18 @@
 #include "moxsusie.h"
 
-#include <cstring>
-
 #include "platform/bitmap.h"
+#include "platform/filename.h"
 #include "platform/win32/registry.h"
 #include "spifilter.h"
 #include "talpavcl/support/helpfile.h"
 #include "talpavcl/support/moxfindfile.h"
-#include "talpavcl/support/textpath.h"
 
 namespace {
 
 constexpr char kSetupKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
 
 bool FileExists(const std::string& name) {
-  const DWORD attributes = GetFileAttributesA(name.c_str());
+  const DWORD attributes = GetFileAttributesW(Utf8ToWide(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -25,7 +23,7 @@ moxSusie::moxSusie() {
   // The plug-ins that come with the program are found without any setting;
   // one of the same name in the system folder, loaded first, wins.
   const std::string self = ModuleFileName();
-  LoadPlugins(self.substr(0, FileNameOffset(self)));
+  LoadPlugins(self.substr(0, FileNameStart(self)));
   UpdateEnable();
 }
 
@@ -48,23 +46,12 @@ void moxSusie::SetPluginFolder(const std::string& folder) {
 }
 
 void moxSusie::LoadPlugins(const std::string& folder) {
-  // One 260-byte path buffer: a folder too long for it has no plug-ins.
-  char path[MAX_PATH];
-  const char kMask[] = "*.SPI";
-  if (folder.size() + 1 + sizeof kMask > sizeof path) return;
-  std::memcpy(path, folder.c_str(), folder.size() + 1);
-  char* name = JoinPath(path, kMask);
-  moxFindFile finder(static_cast<const char*>(path));
-  while (finder.FindNext()) {
-    const std::size_t length = std::strlen(finder.FindData.cFileName);
-    if (std::size_t(name - path) + length >= sizeof path) continue;
-    std::memcpy(name, finder.FindData.cFileName, length + 1);
-    AddPlugin(path);
-  }
+  moxFindFile finder(JoinPath(folder, "*.SPI"));
+  while (finder.FindNext()) AddPlugin(JoinPath(folder, finder.FileName()));
 }
 
 bool moxSusie::AddPlugin(const std::string& path) {
-  const std::string name = FileNamePart(path.c_str());
+  const std::string name = path.substr(FileNameStart(path));
   if (FindPlugin(name)) return true;
   auto plugin = std::make_unique<moxSPI>(path);
   if (!plugin->Valid) return false;
@@ -104,7 +91,10 @@ void moxSusie::SetEnable(bool on) {
 
 bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
   if (!FEnable || !FileExists(fileName)) return false;
-  SetFileName(fileName);
+  // Plug-ins take ANSI names only.
+  const std::string ansi = AnsiFileName(fileName);
+  if (ansi.empty()) return false;
+  SetFileName(ansi);
   return FFound && DecodePicture(bitmap);
 }
 
@@ -138,9 +128,8 @@ bool moxSusie::Decode(bool preview, TBitmap& bitmap) {
   const bool ok =
       preview ? FCurrent->DecodePreview(bitmap, table) : FCurrent->DecodePicture(bitmap, table);
   SetColorTable(std::move(table));
-  // A depth that says "colour table" (or none) where the picture has the
-  // other would have the picture written wrongly: the picture's own wins.
-  const std::int32_t decoded = FCurrent->DecodedBitCount;
-  if (ok && decoded != FBitCount && (decoded <= 8 || FBitCount <= 8)) FBitCount = decoded;
+  // The info's depth is only a hint: written at it, a 24-bit picture said
+  // to be 16 would lose colours. The header handed over decides.
+  if (ok) FBitCount = FCurrent->DecodedBitCount;
   return ok;
 }

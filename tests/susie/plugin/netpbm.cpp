@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct Quirks {
   bool topDown = false;      // "topdown": negative height, rows top first
   bool v5 = false;           // "v5": a 124-byte header
   bool core = false;         // "core": a 12-byte core header
+  int infoDepth = 0;         // "infodepthN": GetPictureInfo says depth N
 };
 
 Quirks quirks;
@@ -65,6 +67,8 @@ void ReadQuirks(HINSTANCE self) {
   quirks.topDown = has("topdown");
   quirks.v5 = has("v5");
   quirks.core = has("core");
+  const std::size_t depth = name.find("infodepth");
+  if (depth != std::string::npos) quirks.infoDepth = std::atoi(name.c_str() + depth + 9);
 }
 
 bool IsNetpbm(const char* first) { return first[0] == 'P' && first[1] >= '4' && first[1] <= '6'; }
@@ -264,7 +268,7 @@ int WINAPI GetPictureInfo(LPCSTR source, std::int32_t, unsigned flags, PictureIn
   std::memset(info, 0, sizeof *info);
   info->Width = p.width;
   info->Height = p.height;
-  info->ColorDepth = std::int16_t(Depth(p));
+  info->ColorDepth = std::int16_t(quirks.infoDepth ? quirks.infoDepth : Depth(p));
   if (quirks.lockText) {
     info->TextHandle = LocalAlloc(LMEM_MOVEABLE, 0);
   } else if (quirks.infoText) {
