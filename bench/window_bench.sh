@@ -50,9 +50,12 @@ run_window() {
 run_batch >/dev/null
 run_window >/dev/null
 t_batch=999999 t_window=999999
-for _ in 1 2 3; do
-  t_batch=$(awk -v a="$t_batch" -v b="$(run_batch)" 'BEGIN { print (b < a ? b : a) }')
-  t_window=$(awk -v a="$t_window" -v b="$(run_window)" 'BEGIN { print (b < a ? b : a) }')
+for run in 1 2 3; do
+  b=$(run_batch)
+  w=$(run_window)
+  printf 'run %d: kivotra-batch.exe %.3f s, kivotra.exe %.3f s\n' "$run" "$b" "$w"
+  t_batch=$(awk -v a="$t_batch" -v b="$b" 'BEGIN { print (b < a ? b : a) }')
+  t_window=$(awk -v a="$t_window" -v b="$w" 'BEGIN { print (b < a ? b : a) }')
 done
 echo "seconds for 200 files of 1920 x 1080, cut to 640 x 480, under Wine:"
 printf '%-36s %8.3f\n' "kivotra-batch.exe -j 1" "$t_batch" "kivotra.exe paste to last cut-out" "$t_window"

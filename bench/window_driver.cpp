@@ -222,9 +222,10 @@ int wmain(int argc, wchar_t** argv) {
   for (const wchar_t* c = argv[3]; *c; ++c) PostMessageW(controls.savePath, WM_CHAR, WPARAM(*c), 1);
   PostMessageW(controls.run, BM_CLICK, 0, 0);
   // The file system is watched for the last cut-out, so that waiting sends
-  // the window no messages; then its row must have the result.
+  // the window no messages; then its row must have the result. Not too
+  // often: under Wine each look for a name not there yet reads the folder.
   for (;;) {
-    Sleep(1);
+    Sleep(10);
     const long long size = FileSize(lastOutput);
     if (size >= 0 && size == FileSize(firstOutput)) {
       const std::wstring last = remote.RowText(controls.list, count - 1, 1);
