@@ -118,6 +118,7 @@ class TForm1 : public TForm {
 
   void CreateComponents();
   void CreateClipListMenu();
+  void FitToFont();
   TEdit* CreateClipField(const char* text, int left, int top);
   void ShowClipRect();
   ClipOutcome ClipFileOutcome(const std::string& name);
@@ -128,6 +129,7 @@ class TForm1 : public TForm {
   bool FAcceptFiles = false;
   const ClipRun* FRun = nullptr;  // while a run lasts
   TBitmap* FCut = nullptr;        // the run's cut-outs are taken here, made anew only for a new size
+  std::string FAddFolder;         // of the files the Add dialog gave last
 };
 
 extern TForm1* Form1;

@@ -61,6 +61,12 @@ void THint::RelayMouse(MSG msg) {
   for (HWND tip : tips) SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
 }
 
+void THint::SetArea(const RECT& area) {
+  TOOLINFOW tool = Tool(window_);
+  tool.rect = area;
+  SendMessageW(tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void THint::SetText(const std::string& text) {
   std::wstring wide = Utf8ToWide(text);
   TOOLINFOW tool = Tool(window_);
