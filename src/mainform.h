@@ -126,6 +126,7 @@ class TForm1 : public TForm {
   bool FRunning = false;
   bool FCancel = false;
   const ClipRun* FRun = nullptr;  // while a run lasts
+  TBitmap* FCut = nullptr;        // the run's cut-outs are taken here, made anew only for a new size
   std::string FAddFolder;         // of the files the Add dialog gave last
   // The reason of each file's last result, by its row's caption.
   std::map<std::string, std::string> FRowReasons;

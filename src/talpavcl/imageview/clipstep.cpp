@@ -65,7 +65,8 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   if (w > INT32_MAX || h > INT32_MAX)
     throw EOutOfResources(
         Failure{FailureKind::NoMemory, "cut-out is too large", "切り出す画像が大きすぎます"});
-  cut.SetSize(int(w), int(h));
+  // The copy writes every pixel.
+  cut.SetSizeForOverwrite(int(w), int(h));
   cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
@@ -134,7 +135,8 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
     TBitmap& picture = image.Picture();
     const bool direct = !hooks.Pause && rect.Left >= 0 && rect.Top >= 0 &&
                         rect.Right <= picture.Width() && rect.Bottom <= picture.Height();
-    TBitmap cut;
+    TBitmap ownCut;
+    TBitmap& cut = hooks.Cut ? *hooks.Cut : ownCut;
     if (!direct) CutPicture(picture, rect, cut);
     if (hooks.Pause) hooks.Pause();
 
