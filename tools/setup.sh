@@ -9,7 +9,8 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev clang-format
       g++-mingw-w64-i686 mingw-w64-i686-dev
       imagemagick python3 unzip libgif-dev xvfb xauth x11-utils fonts-ipafont-gothic locales
-      wine wine32:i386 wine64)
+      wine wine32:i386 wine64
+      libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev libvips-tools)
 for p in "${pkgs[@]}"; do have "$p" || need+=("$p"); done
 
 if [ ${#need[@]} -gt 0 ]; then

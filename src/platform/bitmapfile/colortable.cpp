@@ -62,3 +62,13 @@ bool HasMoreColorsThan(const PixelRows& pixels, std::size_t limit) {
   return !VisitColors(
       pixels, [&](std::uint32_t color) { return !(colors.Insert(color) && ++seen > limit); });
 }
+
+ColorTablePtr GreyColorTable() {
+  auto table = std::make_unique<ColorTable>();
+  table->Entries.resize(256);
+  for (int i = 0; i < 256; ++i) {
+    const auto level = std::uint8_t(i);
+    table->Entries[std::size_t(i)] = {level, level, level, 0};
+  }
+  return table;
+}

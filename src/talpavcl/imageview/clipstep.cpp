@@ -120,7 +120,10 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
   // A failure counts against the step it came from.
   ClipOutcome step = ClipOutcome::LoadFailed;
   try {
+    // Only the cut-out of a picture loaded for it needs decoding.
+    image.NeededPart = hooks.Load ? std::nullopt : std::optional<TRect>(rect);
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
+    image.NeededPart.reset();
     if (!loaded)
       return image.LastLoadUnanswered() ? ClipResult(ClipOutcome::GVUnanswered)
                                         : Failed(ClipOutcome::LoadFailed, image.LoadFailure());
@@ -133,11 +136,14 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
     // straight from it.
     const moxPictureFormat format = image.PictureFormat();
     TBitmap& picture = image.Picture();
-    const bool direct = !hooks.Pause && rect.Left >= 0 && rect.Top >= 0 &&
-                        rect.Right <= picture.Width() && rect.Bottom <= picture.Height();
+    // The bitmap may hold only the part of the picture the cut-out needs.
+    const moxRect area(rect.Left - image.PictureLeft(), rect.Top - image.PictureTop(),
+                       rect.Right - image.PictureLeft(), rect.Bottom - image.PictureTop());
+    const bool direct = !hooks.Pause && area.Left >= 0 && area.Top >= 0 &&
+                        area.Right <= picture.Width() && area.Bottom <= picture.Height();
     TBitmap ownCut;
     TBitmap& cut = hooks.Cut ? *hooks.Cut : ownCut;
-    if (!direct) CutPicture(picture, rect, cut);
+    if (!direct) CutPicture(picture, area, cut);
     if (hooks.Pause) hooks.Pause();
 
     const std::string output = ClipOutputName(name, folder);
@@ -147,7 +153,7 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
     if (refused != ClipOutcome::OK) return {refused};
 
     step = ClipOutcome::WriteFailed;
-    const PixelRows pixels = direct ? PixelRows(picture, rect) : PixelRows(cut);
+    const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
     return {image.SaveBitmap(output, pixels, format) ? ClipOutcome::OK : ClipOutcome::WriteFailed};
   } catch (const EFailure& e) {
     return Failed(step, e.Reason());

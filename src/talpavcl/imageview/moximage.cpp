@@ -137,7 +137,8 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
     std::uint8_t head[kPictureHeadSize];
-    const PictureFile file{fileName, stream, head, stream.Read(head, sizeof head)};
+    const PictureFile file{fileName, stream, head, stream.Read(head, sizeof head),
+                           NeededPart ? &*NeededPart : nullptr};
     for (moxPictureSource* source : sources) {
       if (!source->Accepts(file)) continue;
       LoadedPicture picture;
@@ -150,6 +151,8 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
       SetColorTable(std::move(picture.ColorTable));
       FTableMayLackColors = picture.TableMayLackColors;
       FMayExceed256Colors = picture.MayExceed256Colors;
+      FPictureLeft = picture.Left;
+      FPictureTop = picture.Top;
       FLastLoadUnanswered = false;
       FLoadedKey = stream.Key();
       Invalidate();

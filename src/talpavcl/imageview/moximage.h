@@ -100,6 +100,13 @@ class moxImage : public TImage {
   // had its outside program not answering.
   bool LastLoadUnanswered() const { return FLastLoadUnanswered; }
 
+  // The part of the picture a load is for (see PictureFile::Needed); none
+  // for the whole, as a picture to be shown needs.
+  std::optional<TRect> NeededPart;
+  // Where the bitmap's first pixel lies in the picture loaded.
+  std::int32_t PictureLeft() const { return FPictureLeft; }
+  std::int32_t PictureTop() const { return FPictureTop; }
+
   // Why the last load failed, as the reader that found it said; Ok after
   // one that succeeded.
   const Failure& LoadFailure() const { return FLoadFailure; }
@@ -129,4 +136,5 @@ class moxImage : public TImage {
   std::vector<moxPictureSource*> FSources;
   Failure FLoadFailure;
   std::optional<FileKey> FLoadedKey;
+  std::int32_t FPictureLeft = 0, FPictureTop = 0;
 };

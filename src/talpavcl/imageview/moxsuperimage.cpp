@@ -7,6 +7,8 @@
 #ifdef _WIN32
 #include "talpavcl/gv/moxgv.h"
 #include "talpavcl/susie/moxsusie.h"
+#else
+#include "jpegsource.h"
 #endif
 
 namespace {
@@ -109,6 +111,10 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
   }
 #else
   (void)sources;
+  // After our own GIF reader; the bitmap reader stays last.
+  FFormatSources.push_back(std::make_unique<JpegFileSource>());
+  for (std::size_t i = 0; i < FFormatSources.size(); ++i)
+    InsertSource(1 + i, FFormatSources[i].get());
 #endif
 }
 

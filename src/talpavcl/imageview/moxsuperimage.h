@@ -5,6 +5,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "moximage.h"
 #include "talpavcl/gif/moxgif.h"
@@ -56,6 +57,10 @@ class moxSuperImage : public moxImage {
   std::unique_ptr<moxPictureSource> FGifSource;
   std::unique_ptr<moxPictureSource> FSusieSource;
   std::unique_ptr<moxPictureSource> FGVSource;
+#ifndef _WIN32
+  // The readers of the formats the Windows codecs read elsewhere.
+  std::vector<std::unique_ptr<moxPictureSource>> FFormatSources;
+#endif
   bool FGVEnable = false;
   bool FSusieEnable = false;
 };

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "platform/bitmapfile/colortable.h"
+#include "platform/types.h"
 
 class TBitmap;
 class TStream;
@@ -45,6 +46,10 @@ struct PictureFile {
   TStream& Stream;           // at an unspecified position; seek before reading
   const std::uint8_t* Head;  // the first bytes of the file
   std::size_t HeadSize;      // kPictureHeadSize, or fewer for a shorter file
+  // The part of the picture (as shown) the caller will use, or none for the
+  // whole. A source may draw only this part where it meets the picture
+  // and say where it lies (LoadedPicture::Left, Top).
+  const TRect* Needed = nullptr;
 };
 
 // What a source hands over with a picture.
@@ -60,6 +65,9 @@ struct LoadedPicture {
   // each with a table of its own): a cut-out of such a picture is written
   // at 24 bits instead of with the nearest colours.
   bool MayExceed256Colors = false;
+  // Where the bitmap's first pixel lies in the picture: not 0 when the
+  // source drew only the part needed.
+  std::int32_t Left = 0, Top = 0;
 };
 
 class moxPictureSource {

@@ -1,0 +1,82 @@
+#include "orientation.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+template <int N>
+void CopyRun(const std::uint8_t* s, std::ptrdiff_t step, std::uint8_t* d, std::int64_t count) {
+  for (; count > 0; --count, s += step, d += N)
+    for (int i = 0; i < N; ++i) d[i] = s[i];
+}
+
+}  // namespace
+
+int ExifOrientation(const std::uint8_t* app1, std::size_t size) {
+  if (size < 14 || std::memcmp(app1, "Exif\0\0", 6) != 0) return 0;
+  const std::uint8_t* tiff = app1 + 6;
+  size -= 6;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
+  auto u16 = [&](std::size_t at) {
+    return little ? unsigned(tiff[at] | tiff[at + 1] << 8) : unsigned(tiff[at] << 8 | tiff[at + 1]);
+  };
+  auto u32 = [&](std::size_t at) {
+    return little ? std::uint32_t(u16(at) | u16(at + 2) << 16)
+                  : std::uint32_t(u16(at) << 16 | u16(at + 2));
+  };
+  const std::uint32_t ifd = u32(4);
+  if (ifd > size - 2) return 0;
+  const unsigned entries = u16(ifd);
+  for (unsigned i = 0; i < entries && ifd + 2 + 12 * (std::size_t(i) + 1) <= size; ++i) {
+    const std::size_t at = ifd + 2 + 12 * std::size_t(i);
+    if (u16(at) != 274) continue;
+    const unsigned value = u16(at + 8);
+    return u16(at + 2) == 3 && value >= 1 && value <= 8 ? int(value) : 0;
+  }
+  return 0;
+}
+
+StoredPoint StoredPosition(int orientation, std::int64_t w, std::int64_t h, std::int64_t x,
+                           std::int64_t y) {
+  switch (orientation) {
+    case 2: return {w - 1 - x, y};
+    case 3: return {w - 1 - x, h - 1 - y};
+    case 4: return {x, h - 1 - y};
+    case 5: return {y, x};
+    case 6: return {y, h - 1 - x};
+    case 7: return {w - 1 - y, h - 1 - x};
+    case 8: return {w - 1 - y, x};
+    default: return {x, y};
+  }
+}
+
+void Reorient(int orientation, const std::uint8_t* stored, std::uint32_t storedWidth,
+              std::uint32_t storedHeight, std::size_t storedStride, int pixelBytes,
+              std::uint8_t* shown, std::ptrdiff_t shownStride) {
+  const std::int64_t w = storedWidth, h = storedHeight;
+  const std::int64_t shownWidth = SwapsSides(orientation) ? h : w;
+  const std::int64_t shownHeight = SwapsSides(orientation) ? w : h;
+  auto offset = [&](std::int64_t x, std::int64_t y) {
+    const StoredPoint p = StoredPosition(orientation, w, h, x, y);
+    return p.y * std::int64_t(storedStride) + p.x * pixelBytes;
+  };
+  // Along a shown row the stored position moves by one fixed step.
+  const std::ptrdiff_t step = std::ptrdiff_t(offset(1, 0) - offset(0, 0));
+  // Square tiles, so that a quarter turn reads its columns from the cache.
+  constexpr std::int64_t kTile = 64;
+  for (std::int64_t ty = 0; ty < shownHeight; ty += kTile)
+    for (std::int64_t tx = 0; tx < shownWidth; tx += kTile) {
+      const std::int64_t count = std::min(kTile, shownWidth - tx);
+      for (std::int64_t y = ty; y < std::min(ty + kTile, shownHeight); ++y) {
+        const std::uint8_t* s = stored + offset(tx, y);
+        std::uint8_t* d = shown + y * shownStride + tx * pixelBytes;
+        switch (pixelBytes) {
+          case 1: CopyRun<1>(s, step, d, count); break;
+          case 3: CopyRun<3>(s, step, d, count); break;
+          case 4: CopyRun<4>(s, step, d, count); break;
+        }
+      }
+    }
+}

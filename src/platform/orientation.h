@@ -1,0 +1,26 @@
+// Exif orientation: how a photo's stored pixels are turned to be shown.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The orientation in an APP1 segment's payload ("Exif\0\0" and a TIFF
+// block), 1 to 8; 0 when it holds none.
+int ExifOrientation(const std::uint8_t* app1, std::size_t size);
+
+// Orientations 5 to 8 turn the picture a quarter: width and height change places.
+inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+struct StoredPoint {
+  std::int64_t x, y;
+};
+
+// Where pixel (x, y) of the picture as shown lies in the stored one of
+// `storedWidth` by `storedHeight`.
+StoredPoint StoredPosition(int orientation, std::int64_t storedWidth, std::int64_t storedHeight,
+                           std::int64_t x, std::int64_t y);
+
+// Fills `shown` (rows top-down, `shownStride` apart) from `stored` (rows
+// top-down, `storedStride` apart) of whole pixels of `pixelBytes` bytes.
+void Reorient(int orientation, const std::uint8_t* stored, std::uint32_t storedWidth,
+              std::uint32_t storedHeight, std::size_t storedStride, int pixelBytes,
+              std::uint8_t* shown, std::ptrdiff_t shownStride);

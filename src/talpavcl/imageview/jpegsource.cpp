@@ -1,0 +1,245 @@
+#include "jpegsource.h"
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "neededpart.h"
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "platform/memorybudget.h"
+#include "platform/orientation.h"
+#include "platform/streams.h"
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// libjpeg reports through longjmp: nothing between its calls and ours may
+// unwind C++ frames, so faults are kept here and thrown once back.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX] = {};
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr c) {
+  auto* e = reinterpret_cast<ErrorManager*>(c->err);
+  c->err->format_message(c, e->message);
+  std::longjmp(e->jump, 1);
+}
+
+// A warning means damaged data (a truncated file, a bad code) that libjpeg
+// would paper over with grey: the file is NG. Stray bytes before a marker
+// are common in cameras' files and harmless.
+void EmitMessage(j_common_ptr c, int level) {
+  if (level < 0 && c->err->msg_code != JWRN_EXTRANEOUS_DATA) ErrorExit(c);
+}
+
+struct StreamSource {
+  jpeg_source_mgr pub;
+  TStream* stream;
+  bool readFailed = false;
+  JOCTET buffer[kReadChunk];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr c) {
+  auto* s = reinterpret_cast<StreamSource*>(c->src);
+  std::size_t got = 0;
+  try {
+    got = s->stream->Read(s->buffer, kReadChunk);
+  } catch (...) {
+    s->readFailed = true;
+  }
+  if (s->readFailed) ERREXIT(c, JERR_FILE_READ);
+  if (got == 0) WARNMS(c, JWRN_JPEG_EOF);
+  s->pub.next_input_byte = s->buffer;
+  s->pub.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr c, long count) {
+  auto* s = reinterpret_cast<StreamSource*>(c->src);
+  while (count > 0) {
+    if (s->pub.bytes_in_buffer == 0) FillInputBuffer(c);
+    const std::size_t step = std::min<std::size_t>(std::size_t(count), s->pub.bytes_in_buffer);
+    s->pub.next_input_byte += step;
+    s->pub.bytes_in_buffer -= step;
+    count -= long(step);
+  }
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// What libjpeg holds for a picture of several scans (progressive): every
+// coefficient of the picture, reserved from the memory budget before it is
+// allocated and capped there.
+class CoefficientCharge {
+ public:
+  explicit CoefficientCharge(std::uint64_t bytes)
+      : account_(bytes ? ChargeThreadMemory(bytes) : nullptr), bytes_(bytes) {}
+  ~CoefficientCharge() { RefundMemory(account_, bytes_); }
+  CoefficientCharge(const CoefficientCharge&) = delete;
+  CoefficientCharge& operator=(const CoefficientCharge&) = delete;
+
+ private:
+  TMemoryAccount* account_;
+  std::uint64_t bytes_;
+};
+
+std::uint64_t CoefficientBytes(const jpeg_decompress_struct& c) {
+  if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&c))) return 0;
+  const std::uint64_t blocksWide = (std::uint64_t(c.image_width) + 7) / 8 + 2;
+  const std::uint64_t blocksHigh = (std::uint64_t(c.image_height) + 7) / 8 + 2;
+  return std::uint64_t(c.num_components) * blocksWide * blocksHigh * sizeof(JBLOCK);
+}
+
+int Orientation(const jpeg_decompress_struct& c) {
+  for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1)
+      if (const int orientation = ExifOrientation(m->data, m->data_length)) return orientation;
+  return 1;
+}
+
+class JpegDecoder {
+ public:
+  explicit JpegDecoder(TStream& stream) {
+    c_.err = jpeg_std_error(&error_.pub);
+    error_.pub.error_exit = ErrorExit;
+    error_.pub.emit_message = EmitMessage;
+    jpeg_create_decompress(&c_);
+    source_.stream = &stream;
+    source_.pub.init_source = InitSource;
+    source_.pub.fill_input_buffer = FillInputBuffer;
+    source_.pub.skip_input_data = SkipInputData;
+    source_.pub.resync_to_restart = jpeg_resync_to_restart;
+    source_.pub.term_source = TermSource;
+    source_.pub.bytes_in_buffer = 0;
+    source_.pub.next_input_byte = nullptr;
+    c_.src = &source_.pub;
+  }
+  ~JpegDecoder() { jpeg_destroy_decompress(&c_); }
+  JpegDecoder(const JpegDecoder&) = delete;
+  JpegDecoder& operator=(const JpegDecoder&) = delete;
+
+  void Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture);
+
+ private:
+  [[noreturn]] void Fault() const;
+  void DecodeRows(const TRect& stored, TBitmap& into);
+
+  jpeg_decompress_struct c_{};
+  ErrorManager error_;
+  StreamSource source_;
+  bool grey_ = false, cmyk_ = false;
+  // Everything made after the jump point lives here, so that a jump back
+  // to it leaves nothing unreleased.
+  std::optional<CoefficientCharge> charge_;
+  TBitmap turned_;
+  std::vector<JSAMPLE> row_;
+};
+
+void JpegDecoder::Fault() const {
+  if (source_.readFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
+  throw EInvalidGraphic(Unreadable(std::string("broken JPEG data: ") + error_.message,
+                                   std::string("JPEG のデータが壊れています: ") + error_.message));
+}
+
+void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+  if (setjmp(error_.jump)) Fault();
+  jpeg_save_markers(&c_, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&c_, TRUE);
+  const int orientation = Orientation(c_);
+  const auto storedWidth = std::int32_t(c_.image_width);
+  const auto storedHeight = std::int32_t(c_.image_height);
+  const bool swaps = SwapsSides(orientation);
+  const TRect shown =
+      NeededArea(file, swaps ? storedHeight : storedWidth, swaps ? storedWidth : storedHeight);
+  const TRect stored = StoredArea(orientation, shown, storedWidth, storedHeight);
+
+  grey_ = c_.jpeg_color_space == JCS_GRAYSCALE;
+  cmyk_ = c_.jpeg_color_space == JCS_CMYK || c_.jpeg_color_space == JCS_YCCK;
+  c_.out_color_space = grey_ ? JCS_GRAYSCALE : cmyk_ ? JCS_CMYK : JCS_EXT_BGRX;
+  const std::uint64_t coefficients = CoefficientBytes(c_);
+  charge_.emplace(coefficients);
+  // Whatever libjpeg would take beyond that is refused, not allocated.
+  c_.mem->max_memory_to_use = long(coefficients + (std::uint64_t(64) << 20));
+
+  if (orientation == 1) {
+    bitmap.SetSizeForOverwrite(shown.Right - shown.Left, shown.Bottom - shown.Top);
+    DecodeRows(stored, bitmap);
+  } else {
+    turned_.SetSizeForOverwrite(stored.Right - stored.Left, stored.Bottom - stored.Top);
+    DecodeRows(stored, turned_);
+    bitmap.SetSizeForOverwrite(shown.Right - shown.Left, shown.Bottom - shown.Top);
+    Reorient(orientation, reinterpret_cast<const std::uint8_t*>(turned_.Bits()),
+             std::uint32_t(turned_.Width()), std::uint32_t(turned_.Height()),
+             std::size_t(turned_.Width()) * 4, 4, reinterpret_cast<std::uint8_t*>(bitmap.Bits()),
+             std::ptrdiff_t(bitmap.Width()) * 4);
+  }
+  bitmap.Changed();
+  picture.BitCount = grey_ ? 8 : 24;
+  if (grey_) picture.ColorTable = GreyColorTable();
+  picture.Left = shown.Left;
+  picture.Top = shown.Top;
+}
+
+// Rows above `stored` are skipped without their inverse transform, rows
+// below it are never read, and only the iMCU columns it meets are decoded.
+// Called under Decode's jump point: it holds nothing of its own.
+void JpegDecoder::DecodeRows(const TRect& stored, TBitmap& into) {
+  jpeg_start_decompress(&c_);
+  JDIMENSION first = JDIMENSION(stored.Left), width = JDIMENSION(stored.Right - stored.Left);
+  if (width < c_.output_width) jpeg_crop_scanline(&c_, &first, &width);
+  const std::size_t skip = std::size_t(stored.Left) - first;
+  if (stored.Top > 0) jpeg_skip_scanlines(&c_, JDIMENSION(stored.Top));
+  row_.resize(std::size_t(width) * std::size_t(c_.output_components));
+  const int count = into.Width();
+  for (int y = 0; y < into.Height(); ++y) {
+    JSAMPROW rows[1] = {row_.data()};
+    if (jpeg_read_scanlines(&c_, rows, 1) != 1) ERREXIT(&c_, JERR_INPUT_EMPTY);
+    std::uint32_t* out = into.ScanLine(y);
+    if (grey_) {
+      const JSAMPLE* g = row_.data() + skip;
+      for (int x = 0; x < count; ++x) out[x] = std::uint32_t(g[x]) * 0x010101u;
+    } else if (cmyk_) {
+      // Adobe writes CMYK inverted: each sample is already "ink absent".
+      const bool inverted = c_.saw_Adobe_marker;
+      const JSAMPLE* p = row_.data() + skip * 4;
+      for (int x = 0; x < count; ++x, p += 4) {
+        const unsigned k = inverted ? p[3] : 255u - p[3];
+        auto ink = [&](JSAMPLE v) { return ((inverted ? v : 255u - v) * k + 127) / 255; };
+        out[x] = ink(p[0]) << 16 | ink(p[1]) << 8 | ink(p[2]);
+      }
+    } else {
+      const JSAMPLE* p = row_.data() + skip * 4;
+      std::memcpy(out, p, std::size_t(count) * 4);
+      for (int x = 0; x < count; ++x) out[x] &= 0xFFFFFFu;
+    }
+  }
+}
+
+}  // namespace
+
+bool JpegFileSource::Accepts(const PictureFile& file) {
+  return file.HeadSize >= 3 && file.Head[0] == 0xFF && file.Head[1] == 0xD8 && file.Head[2] == 0xFF;
+}
+
+bool JpegFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+  file.Stream.Seek(0);
+  auto decoder = std::make_unique<JpegDecoder>(file.Stream);
+  decoder->Decode(file, bitmap, picture);
+  return true;
+}
