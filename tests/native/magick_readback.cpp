@@ -47,7 +47,8 @@ bool MagickAvailable() {
 
 bool MagickRead(const std::string& fileName, MagickPicture& out) {
   std::string data;
-  if (!RunCapturing(std::string(kConvert) + " " + Quoted(fileName) + " -depth 8 ppm:-", data))
+  if (!RunCapturing(std::string(kConvert) + " " + Quoted(fileName) + " -auto-orient -depth 8 ppm:-",
+                    data))
     return false;
   std::istringstream header(data);
   std::string magic;

@@ -13,7 +13,8 @@ struct MagickPicture {
 // True when ImageMagick is there to ask (never under Windows).
 bool MagickAvailable();
 
-// The picture as ImageMagick decodes it; false when it cannot.
+// The picture as ImageMagick decodes it, turned upright as its Exif
+// orientation says; false when it cannot.
 bool MagickRead(const std::string& fileName, MagickPicture& out);
 
 // The text of `identify -verbose` for the file, empty when it fails.

@@ -24,6 +24,10 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Smoothed upsampling of the colour samples looks one sample past each side:
+// the part is decoded with a margin of one iMCU, so that its edges come out
+// as in a decode of the whole picture.
+constexpr std::int32_t kMargin = 32;
 
 // libjpeg reports through longjmp: nothing between its calls and ours may
 // unwind C++ frames, so faults are kept here and thrown once back.
@@ -201,14 +205,22 @@ void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture
 // Called under Decode's jump point: it holds nothing of its own.
 void JpegDecoder::DecodeRows(const TRect& stored, TBitmap& into) {
   jpeg_start_decompress(&c_);
-  JDIMENSION first = JDIMENSION(stored.Left), width = JDIMENSION(stored.Right - stored.Left);
+  const auto margin = [](std::int32_t from, std::int32_t to) {
+    return from - std::max(from - kMargin, to);
+  };
+  const std::int32_t left = stored.Left - margin(stored.Left, 0);
+  const std::int32_t right = stored.Right + margin(std::int32_t(c_.output_width) - stored.Right, 0);
+  const std::int32_t top = stored.Top - margin(stored.Top, 0);
+  JDIMENSION first = JDIMENSION(left), width = JDIMENSION(right - left);
   if (width < c_.output_width) jpeg_crop_scanline(&c_, &first, &width);
   const std::size_t skip = std::size_t(stored.Left) - first;
-  if (stored.Top > 0) jpeg_skip_scanlines(&c_, JDIMENSION(stored.Top));
+  if (top > 0) jpeg_skip_scanlines(&c_, JDIMENSION(top));
   row_.resize(std::size_t(width) * std::size_t(c_.output_components));
+  JSAMPROW rows[1] = {row_.data()};
+  for (std::int32_t y = top; y < stored.Top; ++y)
+    if (jpeg_read_scanlines(&c_, rows, 1) != 1) ERREXIT(&c_, JERR_INPUT_EMPTY);
   const int count = into.Width();
   for (int y = 0; y < into.Height(); ++y) {
-    JSAMPROW rows[1] = {row_.data()};
     if (jpeg_read_scanlines(&c_, rows, 1) != 1) ERREXIT(&c_, JERR_INPUT_EMPTY);
     std::uint32_t* out = into.ScanLine(y);
     if (grey_) {

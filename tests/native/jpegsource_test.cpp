@@ -1,0 +1,184 @@
+// JPEG files as kivotra-batch reads them on Linux: against ImageMagick's
+// decoding of the same file, for the needed part only, in every orientation.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "magick_readback.h"
+#include "platform/bitmap.h"
+#include "platform/memorybudget.h"
+#include "talpavcl/imageview/clipreason.h"
+#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/imageview/moxsuperimage.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A photo-like JPEG made by ImageMagick; `options` as convert takes them.
+std::string MakeJpeg(const std::string& name, const std::string& options) {
+  const std::string path = testing::TempDir() + name;
+  const std::string command =
+      "/usr/bin/convert -size 301x203 -seed 7 plasma:fractal " + options + " '" + path + "'";
+  return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+// The same file with an Exif block saying `orientation` right after its start.
+Bytes WithOrientation(const Bytes& jpeg, int orientation) {
+  const Bytes tiff = {'I',  'I', 42, 0, 8, 0, 0, 0, 1,
+                      0,  // one entry
+                      0x12, 1,   3,  0, 1, 0, 0, 0, std::uint8_t(orientation),
+                      0,    0,   0,  0, 0, 0, 0};
+  Bytes app1 = {'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  const std::size_t length = app1.size() + 2;
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length)});
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// Largest difference of a channel between the loaded part and ImageMagick's
+// whole picture at the same place; -1 when the sizes do not fit.
+int LargestDifference(const moxImage& image, const MagickPicture& whole, const TRect& part) {
+  const TBitmap& bitmap = const_cast<moxImage&>(image).Picture();
+  if (image.PictureLeft() != part.Left || image.PictureTop() != part.Top ||
+      bitmap.Width() != part.Right - part.Left || bitmap.Height() != part.Bottom - part.Top)
+    return -1;
+  int largest = 0;
+  for (int y = part.Top; y < part.Bottom; ++y)
+    for (int x = part.Left; x < part.Right; ++x) {
+      const std::uint32_t a = bitmap.ScanLine(y - part.Top)[x - part.Left];
+      const std::uint32_t b = whole.Pixels[std::size_t(y) * std::size_t(whole.Width) + x];
+      for (int shift = 0; shift < 24; shift += 8)
+        largest = std::max(largest, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
+    }
+  return largest;
+}
+
+class JpegSource : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  }
+};
+
+}  // namespace
+
+TEST_F(JpegSource, NeededPartMatchesImageMagickInEveryKindAndOrientation) {
+  struct Kind {
+    const char* name;
+    const char* options;
+    int bitCount;
+  };
+  const Kind kinds[] = {
+      {"colour.jpg", "-quality 90", 24},
+      {"grey.jpg", "-colorspace Gray -quality 90", 8},
+      {"progressive.jpg", "-interlace JPEG -quality 85", 24},
+      {"full-chroma.jpg", "-sampling-factor 1x1 -quality 95", 24},
+      {"写真-ü.jpg", "-sampling-factor 2x1 -quality 80", 24},
+  };
+  // None: the whole picture; others inside, across and past the edges.
+  const TRect parts[] = {
+      {0, 0, 100, 50}, {37, 45, 180, 131}, {250, 150, 400, 300}, {-20, -10, 41, 300}};
+  for (const Kind& kind : kinds) {
+    const std::string stored = MakeJpeg(kind.name, kind.options);
+    ASSERT_FALSE(stored.empty()) << kind.name;
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(std::string(kind.name) + " orientation " + std::to_string(orientation));
+      const std::string path = stored + "-" + std::to_string(orientation) + ".jpg";
+      WriteAll(path, WithOrientation(ReadAll(stored), orientation));
+      MagickPicture whole;
+      ASSERT_TRUE(MagickRead(path, whole));
+      moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+      ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+      EXPECT_EQ(LargestDifference(image, whole, TRect(0, 0, whole.Width, whole.Height)), 0);
+      EXPECT_EQ(image.BitCount, kind.bitCount);
+      EXPECT_EQ(image.GetColorTable() != nullptr, kind.bitCount == 8);
+      for (const TRect& part : parts) {
+        image.NeededPart = part;
+        ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+        TRect inside(std::max(part.Left, 0), std::max(part.Top, 0),
+                     std::min(part.Right, whole.Width), std::min(part.Bottom, whole.Height));
+        // A part that misses the picture (turned, it is narrower) gets it all.
+        if (inside.Left >= inside.Right || inside.Top >= inside.Bottom)
+          inside = TRect(0, 0, whole.Width, whole.Height);
+        // The same decoder as ImageMagick's, so the same pixels: the part's
+        // edges are upsampled with their neighbours as in a whole decode.
+        EXPECT_EQ(LargestDifference(image, whole, inside), 0) << part.Left << "," << part.Top;
+      }
+    }
+  }
+}
+
+TEST_F(JpegSource, CmykIsReadAsTrueColour) {
+  const std::string path = MakeJpeg("cmyk.jpg", "-colorspace CMYK -quality 95");
+  ASSERT_FALSE(path.empty());
+  MagickPicture whole;
+  ASSERT_TRUE(MagickRead(path, whole));
+  moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+  ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+  EXPECT_EQ(image.BitCount, 24);
+  EXPECT_LE(LargestDifference(image, whole, TRect(0, 0, whole.Width, whole.Height)), 2);
+}
+
+TEST_F(JpegSource, DamagedFilesAreNgWithAReason) {
+  const Bytes good = ReadAll(MakeJpeg("damaged-source.jpg", "-quality 90"));
+  ASSERT_GT(good.size(), 1000u);
+  Bytes truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
+  // A baseline frame header claiming 65500 by 65500 over a few bytes of data.
+  Bytes bomb = good;
+  for (std::size_t i = 0; i + 9 < bomb.size(); ++i)
+    if (bomb[i] == 0xFF && bomb[i + 1] == 0xC0) {
+      bomb[i + 5] = bomb[i + 7] = 0xFF;
+      bomb[i + 6] = bomb[i + 8] = 0xDC;
+      break;
+    }
+  bomb.resize(bomb.size() / 3);
+  // The same as progressive: every coefficient would be held at once.
+  Bytes progressiveBomb = bomb;
+  for (std::size_t i = 0; i + 1 < progressiveBomb.size(); ++i)
+    if (progressiveBomb[i] == 0xFF && progressiveBomb[i + 1] == 0xC0) {
+      progressiveBomb[i + 1] = 0xC2;
+      break;
+    }
+  struct Case {
+    const char* name;
+    const Bytes& bytes;
+    TRect part;
+  };
+  const Case cases[] = {
+      {"truncated.jpg", truncated, TRect(0, 150, 100, 200)},
+      {"bomb.jpg", bomb, TRect(60000, 60000, 60100, 60100)},
+      {"progressive-bomb.jpg", progressiveBomb, TRect(0, 0, 100, 100)},
+  };
+  TMemoryBudget budget(std::uint64_t(64) << 20);
+  ThreadMemoryAccount().Budget = &budget;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = testing::TempDir() + c.name;
+    WriteAll(path, c.bytes);
+    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+    const ClipResult result =
+        ClipOneFile(image, path, moxRect(c.part.Left, c.part.Top, c.part.Right, c.part.Bottom),
+                    testing::TempDir());
+    EXPECT_NE(result.Outcome, ClipOutcome::OK);
+    EXPECT_FALSE(result.Reason.English.empty());
+  }
+  ThreadMemoryAccount().Budget = nullptr;
+}
