@@ -28,3 +28,13 @@ class EWriteError : public Exception {
 class EOutOfResources : public Exception {
   using Exception::Exception;
 };
+
+// A reader that runs outside code (a plug-in) failed in a way the user is
+// told of: the message in kivotra-batch's English, and in the window's
+// Japanese.
+class ESourceFailed : public Exception {
+ public:
+  ESourceFailed(const std::string& english, const std::string& japanese)
+      : Exception(english), Japanese(japanese) {}
+  std::string Japanese;
+};

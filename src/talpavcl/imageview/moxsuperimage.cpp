@@ -58,16 +58,18 @@ class GifSource : public moxPictureSource {
 template <class Outside>
 class OutsideSource : public moxPictureSource {
  public:
-  OutsideSource(Outside& outside, moxPictureSource& gif) : outside_(outside), gif_(gif) {}
+  // `ansiNames`: the source takes names in the ANSI code page; otherwise
+  // it is given the UTF-8 name and makes the one it needs itself.
+  OutsideSource(Outside& outside, moxPictureSource& gif, bool ansiNames)
+      : outside_(outside), gif_(gif), ansiNames_(ansiNames) {}
 
   bool Accepts(const PictureFile& file) override {
     return outside_.Enable() && !gif_.Accepts(file);
   }
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
-    // Their interfaces take ANSI names only.
-    const std::string ansi = AnsiFileName(file.Name);
-    if (ansi.empty() || !outside_.LoadPicture(ansi, bitmap)) return false;
+    const std::string name = ansiNames_ ? AnsiFileName(file.Name) : file.Name;
+    if (name.empty() || !outside_.LoadPicture(name, bitmap)) return false;
     picture.BitCount = outside_.BitCount();
     if (const ColorTable* table = outside_.GetColorTable())
       picture.ColorTable = std::make_unique<ColorTable>(*table);
@@ -78,6 +80,7 @@ class OutsideSource : public moxPictureSource {
  private:
   Outside& outside_;
   moxPictureSource& gif_;
+  const bool ansiNames_;
 };
 #endif
 
@@ -91,8 +94,8 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
   if (sources == AllSources) {
     FGV = new moxGV(this);
     FSusie = std::make_unique<moxSusie>();
-    FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource);
-    FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource);
+    FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource, false);
+    FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource, true);
     InsertSource(1, FSusieSource.get());
     InsertSource(2, FGVSource.get());
     FGVEnable = FGV->Enable();

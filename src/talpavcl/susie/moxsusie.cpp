@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/bitmap.h"
+#include "platform/filename.h"
 #include "platform/win32/registry.h"
 #include "spifilter.h"
 #include "talpavcl/support/helpfile.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr char kSetupKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
 
 bool FileExists(const std::string& name) {
-  const DWORD attributes = GetFileAttributesA(name.c_str());
+  const DWORD attributes = GetFileAttributesW(WideFileName(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -66,7 +67,7 @@ void moxSusie::LoadPlugins(const std::string& folder) {
 bool moxSusie::AddPlugin(const std::string& path) {
   const std::string name = FileNamePart(path.c_str());
   if (FindPlugin(name)) return true;
-  auto plugin = std::make_unique<moxSPI>(path);
+  auto plugin = std::make_unique<moxSPI>(path, FHost);
   if (!plugin->Valid) return false;
   std::unique_ptr<moxSPI>* place = &FPlugins;
   while (*place && PluginNameBefore((*place)->FileName, plugin->FileName)) place = &(*place)->Next;
@@ -104,6 +105,12 @@ void moxSusie::SetEnable(bool on) {
 
 bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
   if (!FEnable || !FileExists(fileName)) return false;
+  if (FLoading) return false;
+  FLoading = true;
+  struct Done {
+    bool& loading;
+    ~Done() { loading = false; }
+  } done{FLoading};
   SetFileName(fileName);
   return FFound && DecodePicture(bitmap);
 }
