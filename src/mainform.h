@@ -1,6 +1,7 @@
 // The main window: preview, clip rectangle, clip file list, output folder,
 // loader switches and the Run and Cancel buttons.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,8 @@ class TForm1 : public TForm {
   bool FCancel = false;
   bool FAcceptFiles = false;
   const ClipRun* FRun = nullptr;  // while a run lasts
+  // The reader's own reason for each row whose file ended SourceFailed.
+  std::map<std::string, std::string> FSourceFailures;
 };
 
 extern TForm1* Form1;

@@ -92,6 +92,8 @@ void TForm1::ClipAll() {
     ListViewClip->SetItemData(row, int(ClipOutcome::OK));
 
     const ClipOutcome outcome = ClipFileOutcome(done);
+    if (outcome == ClipOutcome::SourceFailed && Image->LoadFailure())
+      FSourceFailures[done] = Image->LoadFailure()->Japanese;
 
     const int now = RowOf(*ListViewClip, done);
     if (now >= 0) {
@@ -126,7 +128,10 @@ ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
 
 std::string TForm1::RowReason(int row) const {
   if (row < 0 || ListViewClip->SubItem(row, 0) != "NG") return "";
-  return ClipReasonJapanese(ClipOutcome(ListViewClip->ItemData(row)));
+  const ClipOutcome outcome = ClipOutcome(ListViewClip->ItemData(row));
+  const auto own = FSourceFailures.find(ListViewClip->ItemCaption(row));
+  if (outcome == ClipOutcome::SourceFailed && own != FSourceFailures.end()) return own->second;
+  return ClipReasonJapanese(outcome);
 }
 
 // The reason of a row's NG shows where a user looks for it: the status

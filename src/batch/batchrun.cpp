@@ -12,10 +12,18 @@
 #include "talpavcl/imageview/moxsuperimage.h"
 #include "talpavcl/imageview/pathname.h"
 
+#ifdef _WIN32
+#include "talpavcl/susie/moxsusie.h"
+#endif
+
 namespace {
 
 // How long a waiting thread goes without looking at the stop request.
 constexpr std::chrono::milliseconds kStopPoll{50};
+
+#ifdef _WIN32
+constexpr std::uint64_t kHelperOwnMemory = std::uint64_t(64) << 20;
+#endif
 
 }  // namespace
 
@@ -95,6 +103,7 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
                    4;
   account.Refused = 0;
   result.Outcome = run_.ClipFile(image, result.Name, settings_.Rect, settings_.Folder, hooks);
+  if (result.Outcome == ClipOutcome::SourceFailed) result.Reason = image.LoadFailure()->what();
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   image.Picture().SetSize(0, 0);
@@ -183,6 +192,16 @@ void BatchRun::Outside(moxSuperImage& image) {
   account = TMemoryAccount();
 }
 
+#ifdef _WIN32
+// A stop ends a plug-in's call at once; the helper's whole memory stays
+// within the budget, beside what it needs for its own code and the
+// plug-ins' libraries.
+void BatchRun::UsePluginHost(SpiHostProcess& host) const {
+  host.Stop = [this] { return stop_.load(); };
+  host.SetMemoryLimit(settings_.MemoryLimit + kHelperOwnMemory);
+}
+#endif
+
 void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)>& report,
                    const std::function<void(std::size_t, std::size_t)>& progress) {
   // The outside readers live on a thread of their own from start to end:
@@ -192,8 +211,12 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
     std::promise<bool> used;
     std::future<bool> isUsed = used.get_future();
     outside = std::thread([this, &used] {
-      moxSuperImage image(nullptr);
+      moxSuperImage image(nullptr, settings_.Plugins ? moxSuperImage::AllSources
+                                                     : moxSuperImage::NoPlugins);
       image.WaitCursor = false;
+#ifdef _WIN32
+      if (moxSusie* susie = image.Susie()) UsePluginHost(susie->Host());
+#endif
       image.SetSusieEnable(settings_.Plugins);
       if (settings_.Plugins && !settings_.PluginFolder.empty())
         image.SetPluginFolder(settings_.PluginFolder);

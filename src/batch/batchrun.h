@@ -17,6 +17,7 @@
 #include "talpavcl/imageview/moxrect.h"
 
 class moxSuperImage;
+class SpiHostProcess;
 
 struct BatchSettings {
   moxRect Rect;
@@ -36,6 +37,7 @@ struct BatchFileResult {
   std::string Name;
   ClipOutcome Outcome = ClipOutcome::Cancelled;
   std::uint64_t Needed = 0;  // OverBudget: the memory the file asked for
+  std::string Reason = {};   // SourceFailed: the reader's own words
 };
 
 class BatchRun {
@@ -82,6 +84,9 @@ class BatchRun {
   void WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock);
   void Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result);
   bool Ended() const;  // with mutex_ held: no file is still to come
+#ifdef _WIN32
+  void UsePluginHost(SpiHostProcess& host) const;
+#endif
 
   const BatchSettings settings_;
   const std::atomic<bool>& stop_;

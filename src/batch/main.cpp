@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
         std::string line =
             (result.Outcome == ClipOutcome::OK ? "OK\t" : "NG\t") + EscapeName(result.Name);
         if (result.Outcome != ClipOutcome::OK)
-          line += std::string("\t") + ClipReason(result.Outcome);
+          line += "\t" + (result.Reason.empty() ? ClipReason(result.Outcome) : result.Reason);
         if (result.Outcome == ClipOutcome::OverBudget)
           line += " (" + Mebibytes(result.Needed) + " of " + Mebibytes(settings.MemoryLimit) + ")";
         line += "\n";

@@ -357,6 +357,80 @@ TEST_F(SusieDecodeTest, PictureTextIsCopiedAndItsHandleFreed) {
   EXPECT_EQ(second.Current()->Info.TextHandle, nullptr);
 }
 
+// A plug-in that faults, hangs or ends its process on one picture costs
+// that picture alone: the next is read by the same plug-in in a fresh helper.
+TEST_F(SusieDecodeTest, AFaultingPluginCostsOnlyTheFileItFaultedOn) {
+  const std::string chosen = File(folder_, "chosen.pgm", kPgm);
+  struct Case {
+    const char* plugin;
+    const char* reason;
+  } cases[] = {
+      {"ifcrash.spi", "plug-in ifcrash.spi failed: access violation"},
+      {"ifheapsmash.spi", "plug-in ifheapsmash.spi failed: heap corruption"},
+      {"ifloop.spi", "plug-in ifloop.spi did not answer"},
+      {"ifexitprocess.spi", "plug-in ifexitprocess.spi failed: ended the process (exit code 7)"},
+      {"ifstackoverflow.spi", "plug-in ifstackoverflow.spi failed: stack overflow"},
+      {"ifthrow.spi",
+       "plug-in ifthrow.spi failed: aborted (an uncaught C++ exception or abort)"},
+      {"ifillegal.spi", "plug-in ifillegal.spi failed: illegal instruction"},
+      {"ifdivzero.spi", "plug-in ifdivzero.spi failed: division by zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    const std::string folder = Folder(c.plugin + std::string(".d"));
+    Plugin(folder, c.plugin);
+    moxSusie susie;
+    susie.SetPluginFolder(folder);
+    ASSERT_EQ(susie.PluginCount(), 1);
+    susie.Host().AnswerTimeout = 1500;
+    TBitmap bitmap;
+    EXPECT_TRUE(susie.LoadPicture(folder_ + "\\a.ppm", bitmap));
+    try {
+      susie.LoadPicture(chosen, bitmap);
+      ADD_FAILURE() << "no failure";
+    } catch (const ESourceFailed& e) {
+      EXPECT_STREQ(e.what(), c.reason);
+      EXPECT_NE(e.Japanese.find(c.plugin), std::string::npos) << e.Japanese;
+    }
+    EXPECT_EQ(susie.GetColorTable(), nullptr);
+    for (const Expected& e : kPictures) {
+      TBitmap next;
+      ASSERT_TRUE(susie.LoadPicture(folder_ + "\\" + e.file, next)) << e.file;
+      ExpectPicture(susie, next, e);
+    }
+  }
+}
+
+TEST_F(SusieDecodeTest, AStopRequestEndsAPluginThatNeverReturnsWithinASecond) {
+  Plugin(folder_, "ifloop.spi");
+  const std::string chosen = File(folder_, "chosen.pgm", kPgm);
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  const DWORD start = GetTickCount();
+  susie.Host().Stop = [&] { return GetTickCount() - start > 300; };
+  TBitmap bitmap;
+  EXPECT_THROW(susie.LoadPicture(chosen, bitmap), Exception);
+  EXPECT_LT(GetTickCount() - start, 1300u);
+  susie.Host().Stop = nullptr;
+  EXPECT_TRUE(susie.LoadPicture(folder_ + "\\a.pgm", bitmap));
+}
+
+TEST_F(SusieDecodeTest, APluginThatFaultsAtStartIsLeftOutAndOverrunsCostNothing) {
+  Plugin(folder_, "ifinfofault.spi");
+  Plugin(folder_, "ifoverrun.spi");
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  EXPECT_EQ(ListedNames(susie), (Names{"ifoverrun.spi"}));
+  EXPECT_EQ(susie.GetFilter(), kFilter);  // only the 80 bytes asked for are read
+  for (const Expected& e : kPictures) {
+    SCOPED_TRACE(e.file);
+    TBitmap bitmap;
+    ASSERT_TRUE(susie.LoadPicture(folder_ + "\\" + e.file, bitmap));
+    ExpectPicture(susie, bitmap, e);
+    EXPECT_EQ(susie.Current()->Info.Width, e.width);
+  }
+}
+
 TEST_F(SusieTest, APluginAnsweringEveryIndexIsAskedForABoundedFilter) {
   Plugin(folder_, "allindexes.spi");
   moxSusie susie;

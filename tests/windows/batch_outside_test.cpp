@@ -138,3 +138,36 @@ TEST_F(BatchOutside, AMissingFolderOrProgramIsACommandLineError) {
     EXPECT_NE(run.err.find("kivotra-batch: "), std::string::npos) << run.err;
   }
 }
+
+// A plug-in that faults, hangs or ends its process on one picture costs that
+// file alone: the files after it are read by the same plug-in, and the exit
+// status is one of ours.
+TEST_F(BatchOutside, APluginThatFaultsCostsOnlyItsFile) {
+  struct Case {
+    const char* plugin;
+    const char* reason;
+  } cases[] = {
+      {"ifcrash.spi", "plug-in ifcrash.spi failed: access violation"},
+      {"ifheapsmash.spi", "plug-in ifheapsmash.spi failed: heap corruption"},
+      {"ifexitprocess.spi", "plug-in ifexitprocess.spi failed: ended the process (exit code 7)"},
+      {"ifstackoverflow.spi", "plug-in ifstackoverflow.spi failed: stack overflow"},
+      {"ifthrow.spi", "plug-in ifthrow.spi failed: aborted (an uncaught C++ exception or abort)"},
+      // Waits out the whole 30 s a plug-in may go without a sign of life.
+      {"ifloop.spi", "plug-in ifloop.spi did not answer"},
+  };
+  files = {Write("a.ppm", kPpm), Write("chosen.ppm", kPpm), Write("d.ppm", kPpm), files[1]};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    const std::string folder = Home(c.plugin + std::string(".d"));
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(FullPath(KIVOTRA_TEST_PLUGIN).c_str(), (folder + "\\" + c.plugin).c_str(),
+                          FALSE));
+    const BatchResult run = Batch({"--plugins", folder, "--no-gv"});
+    EXPECT_EQ(run.exit, 1) << run.err;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"OK\t" + files[0],
+                                                   "NG\t" + files[1] + "\t" + c.reason,
+                                                   "OK\t" + files[2], "OK\t" + files[3]}));
+    EXPECT_EQ(BitCountOf(Out("d.bmp")), 24);
+    EXPECT_EQ(run.err, "");
+  }
+}

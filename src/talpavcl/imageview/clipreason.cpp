@@ -2,6 +2,8 @@
 
 const ClipReasonText kClipReasons[] = {
     {ClipOutcome::LoadFailed, "cannot be read", "読み込めません"},
+    // Shown only where the reader's own reason is not at hand.
+    {ClipOutcome::SourceFailed, "the reader failed", "読み込み中に障害が発生しました"},
     {ClipOutcome::EmptyRect, "rectangle is empty", "クリップ範囲が空です"},
     {ClipOutcome::CutFailed, "cut-out is too large", "切り出す画像が大きすぎます"},
     {ClipOutcome::SameAsSource, "output would replace the source",

@@ -96,7 +96,7 @@ ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const mo
     // A pipe or device would hang the run on its first read.
     if (IsNonRegularFile(name)) return ClipOutcome::NotRegularFile;
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
-    if (!loaded) return ClipOutcome::LoadFailed;
+    if (!loaded) return image.LoadFailure() ? ClipOutcome::SourceFailed : ClipOutcome::LoadFailed;
     if (hooks.Pause) hooks.Pause();
 
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.

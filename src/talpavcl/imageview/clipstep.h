@@ -45,6 +45,7 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut);
 enum class ClipOutcome {
   OK,
   LoadFailed,      // no reader took the file
+  SourceFailed,    // a reader failed and said why (moxImage::LoadFailure: a plug-in faulted)
   EmptyRect,       // width or height of the rectangle 0 or less
   CutFailed,       // the cut-out could not be made (too large)
   SameAsSource,    // the output would replace the source file

@@ -126,6 +126,7 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
                                  const std::vector<moxPictureSource*>& sources) {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
+  FLoadFailure.reset();
   if (fileName.empty()) return moxLoadEnd::Failed;
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
@@ -144,6 +145,10 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
       return moxLoadEnd::Loaded;
     }
     return moxLoadEnd::NotTaken;
+  } catch (const ESourceFailed& failure) {
+    FLoadFailure = failure;
+    Invalidate();
+    return moxLoadEnd::Failed;
   } catch (const std::exception&) {
     // The bitmap may show part of a picture.
     Invalidate();

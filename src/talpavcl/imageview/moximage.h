@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "picturesource.h"
 #include "platform/colortable.h"
+#include "platform/exceptions.h"
 #include "platform/control.h"
 #include "platform/types.h"
 
@@ -81,6 +83,9 @@ class moxImage : public TImage {
   // LoadFile through the given sources only, in their order.
   moxLoadEnd LoadThrough(const std::string& fileName,
                          const std::vector<moxPictureSource*>& sources);
+  // Why the last load failed, when a source said so (a plug-in that
+  // faulted); none after a load that succeeded or failed silently.
+  const ESourceFailed* LoadFailure() const { return FLoadFailure ? &*FLoadFailure : nullptr; }
 
   void SetColorTable(ColorTablePtr table);
   void AssignColorTable(const ColorTable* table);
@@ -101,4 +106,5 @@ class moxImage : public TImage {
   bool FMayExceed256Colors = false;
   std::unique_ptr<moxPictureSource> FBitmapReader;
   std::vector<moxPictureSource*> FSources;
+  std::optional<ESourceFailed> FLoadFailure;
 };

@@ -91,16 +91,19 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
   FGif->OnFrame = [this](moxGIF* sender, const TRect& rect) { GifFrameDrawn(sender, rect); };
   InsertSource(0, FGifSource.get());
 #ifdef _WIN32
-  if (sources == AllSources) {
+  if (sources != OwnReadersOnly) {
     FGV = new moxGV(this);
+    FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource, true);
+    FGVEnable = FGV->Enable();
+  }
+  if (sources == AllSources) {
     FSusie = std::make_unique<moxSusie>();
     FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource, false);
-    FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource, true);
-    InsertSource(1, FSusieSource.get());
-    InsertSource(2, FGVSource.get());
-    FGVEnable = FGV->Enable();
     FSusieEnable = FSusie->Enable();
   }
+  std::size_t position = 1;  // after the GIF decoder, before the bitmap reader
+  for (moxPictureSource* source : {FSusieSource.get(), FGVSource.get()})
+    if (source) InsertSource(position++, source);
 #else
   (void)sources;
 #endif
@@ -176,8 +179,11 @@ bool moxSuperImage::OutsideSourceOn() const {
 }
 
 moxLoadEnd moxSuperImage::LoadThroughOutside(const std::string& fileName) {
-  if (!FSusieSource) return moxLoadEnd::NotTaken;
-  return LoadThrough(fileName, {FSusieSource.get(), FGVSource.get()});
+  std::vector<moxPictureSource*> outside;
+  for (moxPictureSource* source : {FSusieSource.get(), FGVSource.get()})
+    if (source) outside.push_back(source);
+  if (outside.empty()) return moxLoadEnd::NotTaken;
+  return LoadThrough(fileName, outside);
 }
 
 std::string moxSuperImage::GetFilter() {

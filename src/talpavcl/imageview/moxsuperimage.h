@@ -16,9 +16,10 @@ class moxSusie;
 
 class moxSuperImage : public moxImage {
  public:
-  // Without outside sources the control reads GIF and bitmap files only
-  // (the console program's workers: plug-ins and GV stay on one thread).
-  enum Sources { AllSources, OwnReadersOnly };
+  // Without outside sources the control reads GIF and bitmap files only;
+  // without plug-ins no plug-in is loaded at all (kivotra-batch's
+  // --no-plugins).
+  enum Sources { AllSources, NoPlugins, OwnReadersOnly };
   explicit moxSuperImage(TComponent* owner, Sources sources = AllSources);
   ~moxSuperImage() override;
 
@@ -43,6 +44,10 @@ class moxSuperImage : public moxImage {
   bool OutsideSourceOn() const;
 
   moxGIF& Gif() { return *FGif; }
+#ifdef _WIN32
+  // The plug-in manager; none without outside sources.
+  moxSusie* Susie() { return FSusie.get(); }
+#endif
 
  private:
   void GifFrameDrawn(moxGIF* sender, const TRect& rect);

@@ -137,6 +137,8 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table) {
   const std::uint32_t state = answer.Number();
   if (state == spihost::kPictureNoEntry) return false;
   LastError = std::int32_t(answer.Number());
+  if (state != spihost::kPictureHandedOver && FHost.ReachedMemoryLimit())
+    Failed(SpiHostProcess::End::OverMemory);
   if (state != spihost::kPictureHandedOver) return false;
   const std::size_t headerBytes = answer.Number(), pixelBytes = answer.Number();
   const std::uint32_t mapping = answer.Number();

@@ -55,17 +55,7 @@ bool SpiHostProcess::Start() {
   view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, spihost::kBlockSize));
   if (!view_) return false;
   block_ = static_cast<spihost::Block*>(view_.get());
-  if (job_) {
-    // The helper ends with us, and within the memory it may take.
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (MemoryLimit) {
-      limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-      limits.ProcessMemoryLimit = SIZE_T(std::min<std::uint64_t>(MemoryLimit, 0xFFFFFFFFu));
-    }
-    SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
-                            sizeof limits);
-  }
+  LimitJob();
 
   std::lock_guard<std::mutex> lock(gStarting);
   HANDLE parent = nullptr;
@@ -97,6 +87,24 @@ bool SpiHostProcess::Start() {
   return true;
 }
 
+// The helper ends with us, and within the memory it may take. Where the
+// system does not hold a job to its memory limit (Wine), Call watches it.
+void SpiHostProcess::LimitJob() {
+  if (!job_) return;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (memoryLimit_) {
+    limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limits.ProcessMemoryLimit = SIZE_T(std::min<std::uint64_t>(memoryLimit_, 0xFFFFFFFFu));
+  }
+  SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
+void SpiHostProcess::SetMemoryLimit(std::uint64_t bytes) {
+  memoryLimit_ = bytes;
+  LimitJob();
+}
+
 void SpiHostProcess::Finish() {
   if (process_) {
     TerminateProcess(process_.get(), 1);
@@ -116,6 +124,19 @@ std::uint64_t SpiHostProcess::HelperMemory() const {
   counters.cb = sizeof counters;
   if (!GetProcessMemoryInfo(process_.get(), &counters, sizeof counters)) return 0;
   return counters.PagefileUsage;  // the memory committed to it
+}
+
+bool SpiHostProcess::ReachedMemoryLimit() {
+  if (!job_ || !memoryLimit_) return false;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  if (!QueryInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits, nullptr))
+    return false;
+  // Allocations fail a little below the limit, when a block would cross it.
+  const std::uint64_t peak = limits.PeakProcessMemoryUsed;
+  if (peak + (memoryLimit_ >> 4) < memoryLimit_) return false;
+  memory_ = std::max(peak, memoryLimit_ + 1);
+  return true;
 }
 
 SpiHostProcess::End SpiHostProcess::Call() {
@@ -144,8 +165,9 @@ SpiHostProcess::End SpiHostProcess::Call() {
       DWORD exit = 0;
       GetExitCodeProcess(process_.get(), &exit);
       code_ = block_->Fault ? std::uint32_t(block_->Fault) : exit;
+      const bool starved = ReachedMemoryLimit();
       Finish();
-      return End::Died;
+      return starved ? End::OverMemory : End::Died;
     }
     if (Stop && Stop()) {
       // A plug-in that listens to its progress calls stops by itself.
@@ -160,7 +182,7 @@ SpiHostProcess::End SpiHostProcess::Call() {
       Finish();
       return End::NoAnswer;
     }
-    if (MemoryLimit && (memory_ = HelperMemory()) > MemoryLimit) {
+    if (memoryLimit_ && (memory_ = HelperMemory()) > memoryLimit_) {
       Finish();
       return End::OverMemory;
     }

@@ -37,6 +37,11 @@ class SpiHostProcess {
   // The picture the last answer handed over, mapped for reading.
   ScopedView MapPicture(std::uint32_t mappingInHelper, std::size_t bytes);
 
+  // Whether the helper reached its memory limit since it started: a plug-in
+  // that failed then failed for want of memory. Memory() then tells how
+  // much it took.
+  bool ReachedMemoryLimit();
+
   std::uint32_t Code() const { return code_; }
   std::uint64_t Memory() const { return memory_; }
 
@@ -47,13 +52,17 @@ class SpiHostProcess {
   std::function<void()> Waiting;
   // How long a plug-in may go without returning or reporting progress.
   unsigned AnswerTimeout = 30000;  // ms
-  // The helper's whole memory; 0 for no bound beyond the system's.
-  std::uint64_t MemoryLimit = 0;
+  // Bounds the helper's whole memory (0: only by the system), the running
+  // one's too.
+  void SetMemoryLimit(std::uint64_t bytes);
 
  private:
   bool Start();
   void Finish();
   std::uint64_t HelperMemory() const;
+  void LimitJob();
+
+  std::uint64_t memoryLimit_ = 0;
 
   std::unique_ptr<spihost::Block> request_;
   ScopedHandle mapping_, requestEvent_, replyEvent_, job_, process_;
