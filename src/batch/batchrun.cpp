@@ -133,7 +133,9 @@ void BatchRun::Work() {
     BatchFileResult result = entry.Result;
     if (!stop_) {
       if (!image) {
-        image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
+        image = std::make_unique<moxSuperImage>(
+            nullptr, pluginsInWorkers_ ? moxSuperImage::NoGV : moxSuperImage::OwnReadersOnly);
+        if (pluginsInWorkers_) UseOutsideReaders(*image);
         image->WaitCursor = false;      // the cursor is the window's; workers leave it alone
         image->Gif().UseDelay = false;  // a batch has no one to show the frames to
         image->Gif().Stop = &stop_;
@@ -192,43 +194,48 @@ void BatchRun::Outside(moxSuperImage& image) {
   account = TMemoryAccount();
 }
 
+// The plug-ins and GV as the settings say. A stop ends a plug-in's call at
+// once; a plug-in helper's whole memory stays within the budget, beside
+// what it needs for its own code and the plug-ins' libraries.
+void BatchRun::UseOutsideReaders(moxSuperImage& image) const {
+  image.WaitCursor = false;
 #ifdef _WIN32
-// A stop ends a plug-in's call at once; the helper's whole memory stays
-// within the budget, beside what it needs for its own code and the
-// plug-ins' libraries.
-void BatchRun::UsePluginHost(SpiHostProcess& host) const {
-  host.Stop = [this] { return stop_.load(); };
-  host.SetMemoryLimit(settings_.MemoryLimit + kHelperOwnMemory);
-}
+  if (moxSusie* susie = image.Susie()) {
+    susie->Host().Stop = [this] { return stop_.load(); };
+    susie->Host().SetMemoryLimit(settings_.MemoryLimit + kHelperOwnMemory);
+  }
 #endif
+  image.SetSusieEnable(settings_.Plugins);
+  if (settings_.Plugins && !settings_.PluginFolder.empty())
+    image.SetPluginFolder(settings_.PluginFolder);
+  image.SetGVEnable(settings_.GV);
+  if (settings_.GV && !settings_.GVProgram.empty()) image.SetGVPath(settings_.GVProgram);
+}
 
 void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)>& report,
                    const std::function<void(std::size_t, std::size_t)>& progress) {
-  // The outside readers live on a thread of their own from start to end:
-  // their plug-ins are loaded there and GV's conversation belongs to it.
+  // GV lives on a thread of its own from start to end, its conversation
+  // belongs to it, and it takes the files in list order: with GV on, that
+  // thread offers every file to the plug-ins and then to GV. Without GV
+  // each worker reads through plug-ins of its own, in a helper of its own.
   std::thread outside;
-  if (settings_.Plugins || settings_.GV) {
+  if (settings_.GV) {
     std::promise<bool> used;
     std::future<bool> isUsed = used.get_future();
     outside = std::thread([this, &used] {
-      moxSuperImage image(nullptr, settings_.Plugins ? moxSuperImage::AllSources
-                                                     : moxSuperImage::NoPlugins);
-      image.WaitCursor = false;
-#ifdef _WIN32
-      if (moxSusie* susie = image.Susie()) UsePluginHost(susie->Host());
-#endif
-      image.SetSusieEnable(settings_.Plugins);
-      if (settings_.Plugins && !settings_.PluginFolder.empty())
-        image.SetPluginFolder(settings_.PluginFolder);
-      image.SetGVEnable(settings_.GV);
-      if (settings_.GV && !settings_.GVProgram.empty()) image.SetGVPath(settings_.GVProgram);
-      // Neither could be switched on: the workers take every file.
-      const bool on = image.OutsideSourceOn();
+      auto image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::NoPlugins);
+      UseOutsideReaders(*image);
+      const bool on = image->OutsideSourceOn();
+      if (on && settings_.Plugins) {
+        image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::AllSources);
+        UseOutsideReaders(*image);
+      }
       used.set_value(on);
-      if (on) Outside(image);
+      if (on) Outside(*image);
     });
     outside_ = isUsed.get();
   }
+  pluginsInWorkers_ = settings_.Plugins && !outside_;
 
   std::vector<std::thread> workers;
   try {

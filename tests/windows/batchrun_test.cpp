@@ -738,6 +738,56 @@ TEST_F(Run, CancelStopsEvenOneLongFileAtOnce) {
   EXPECT_FALSE(Exists(scratch.Path("slow.bmp")));
 }
 
+// A plug-in that faults on one file costs that row alone; one that never
+// returns is ended by Cancel within a second. The window goes on with its
+// list.
+class RunThroughPlugin : public Run {
+ protected:
+  void SetUp() override {
+    Run::SetUp();
+    const std::string ppm =
+        "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
+    for (const char* name : {"a.ppm", "chosen.ppm", "d.ppm"})
+      std::ofstream(scratch.Path(name), std::ios::binary) << ppm;
+    WriteBitmap(scratch.Path("e.dib"), 4, 4, 24, {}, Gradient);
+    form->AddFiles({scratch.Path("a.ppm"), scratch.Path("chosen.ppm"), scratch.Path("d.ppm"),
+                    scratch.Path("e.dib")});
+    SetRect(0, 0, 1, 1);
+    SetFolder(scratch.Path("out"));
+    CreateDirectoryA(scratch.Path("out").c_str(), nullptr);
+  }
+  void UsePlugin(const std::string& name) {
+    const std::string folder = scratch.Path(name + ".d");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(KIVOTRA_TEST_PLUGIN, (folder + "\\" + name).c_str(), FALSE));
+    form->Image->SetPluginFolder(folder);
+  }
+};
+
+TEST_F(RunThroughPlugin, AFaultCostsOnlyItsRowAndTheRowSaysWhy) {
+  UsePlugin("ifcrash.spi");
+  DialogAnswerer answers;
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"OK", "NG", "OK", "OK"}));
+  EXPECT_EQ(form->RowReason(1), "プラグイン ifcrash.spi が異常終了しました: アクセス違反");
+  EXPECT_TRUE(Exists(scratch.Path("out\\d.bmp")));
+  // The same plug-in, in a fresh helper, reads the next run too.
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"OK", "NG", "OK", "OK"}));
+  EXPECT_TRUE(IsWindow(form->Handle()));
+}
+
+TEST_F(RunThroughPlugin, CancelEndsAPluginThatNeverReturns) {
+  UsePlugin("ifloop.spi");
+  SetResults("old");
+  const auto spy = OnLoad(scratch.Path("chosen.ppm"),
+                          [&] { PostMessageW(form->ButtonCancel->Handle(), BM_CLICK, 0, 0); });
+  const DWORD start = GetTickCount();
+  ClickRun();
+  EXPECT_LT(GetTickCount() - start, 2500u);
+  EXPECT_EQ(Results(), (Names{"OK", "NG", "old", "old"}));
+}
+
 // A file viewed between a load and its cut would be cut under the other's name.
 TEST_F(RunOfFive, ViewDuringARunIsIgnored) {
   int loads = 0;

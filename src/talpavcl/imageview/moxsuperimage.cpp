@@ -91,12 +91,12 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
   FGif->OnFrame = [this](moxGIF* sender, const TRect& rect) { GifFrameDrawn(sender, rect); };
   InsertSource(0, FGifSource.get());
 #ifdef _WIN32
-  if (sources != OwnReadersOnly) {
+  if (sources == AllSources || sources == NoPlugins) {
     FGV = new moxGV(this);
     FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource, true);
     FGVEnable = FGV->Enable();
   }
-  if (sources == AllSources) {
+  if (sources == AllSources || sources == NoGV) {
     FSusie = std::make_unique<moxSusie>();
     FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource, false);
     FSusieEnable = FSusie->Enable();

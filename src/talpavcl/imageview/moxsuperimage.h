@@ -18,8 +18,9 @@ class moxSuperImage : public moxImage {
  public:
   // Without outside sources the control reads GIF and bitmap files only;
   // without plug-ins no plug-in is loaded at all (kivotra-batch's
-  // --no-plugins).
-  enum Sources { AllSources, NoPlugins, OwnReadersOnly };
+  // --no-plugins); without GV it reads through plug-ins on any thread
+  // (kivotra-batch's workers, each with a plug-in helper of its own).
+  enum Sources { AllSources, NoPlugins, NoGV, OwnReadersOnly };
   explicit moxSuperImage(TComponent* owner, Sources sources = AllSources);
   ~moxSuperImage() override;
 
