@@ -10,6 +10,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/memorybudget.h"
 #include "talpavcl/susie/moxsusie.h"
 #include "talpavcl/susie/spifilter.h"
 
@@ -428,6 +429,38 @@ TEST_F(SusieDecodeTest, APluginThatFaultsAtStartIsLeftOutAndOverrunsCostNothing)
     ASSERT_TRUE(susie.LoadPicture(folder_ + "\\" + e.file, bitmap));
     ExpectPicture(susie, bitmap, e);
     EXPECT_EQ(susie.Current()->Info.Width, e.width);
+  }
+}
+
+// Under a memory budget a plug-in's picture counts as our own readers' do:
+// one told to be larger than the budget is never asked for, and a helper
+// that takes more than it may is ended.
+TEST_F(SusieDecodeTest, APluginsPictureStaysWithinTheMemoryBudget) {
+  const std::string chosen = File(folder_, "chosen.pgm", kPgm);
+  struct Case {
+    const char* plugin;
+    std::uint64_t atLeast;  // what the file is told to need
+  } cases[] = {{"ifhuge.spi", std::uint64_t(20000) * 20000 * 4}, {"ifhog.spi", 64u << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    const std::string folder = Folder(c.plugin + std::string(".d"));
+    Plugin(folder, c.plugin);
+    moxSusie susie;
+    susie.SetPluginFolder(folder);
+    TMemoryBudget budget(64u << 20);
+    TMemoryAccount& account = ThreadMemoryAccount();
+    account = TMemoryAccount();
+    account.Budget = &budget;
+    susie.Host().SetMemoryLimit(budget.Limit());
+    TBitmap bitmap;
+    EXPECT_THROW(susie.LoadPicture(chosen, bitmap), EOutOfResources);
+    EXPECT_GE(account.Refused, c.atLeast);
+    if (std::string(c.plugin) == "ifhog.spi") {
+      account.Refused = 0;
+      EXPECT_TRUE(susie.LoadPicture(folder_ + "\\a.pgm", bitmap));  // a fresh helper
+      EXPECT_EQ(account.Refused, 0u);
+    }
+    account = TMemoryAccount();
   }
 }
 

@@ -171,3 +171,28 @@ TEST_F(BatchOutside, APluginThatFaultsCostsOnlyItsFile) {
     EXPECT_EQ(run.err, "");
   }
 }
+
+// A plug-in's picture is held to the memory budget as our own readers' are.
+TEST_F(BatchOutside, APluginsPictureOverTheBudgetSaysSo) {
+  files = {Write("a.ppm", kPpm), Write("chosen.ppm", kPpm), files[1]};
+  for (const char* plugin : {"ifhuge.spi", "ifhog.spi"}) {
+    SCOPED_TRACE(plugin);
+    const std::string folder = Home(plugin + std::string(".d"));
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(
+        CopyFileA(FullPath(KIVOTRA_TEST_PLUGIN).c_str(), (folder + "\\" + plugin).c_str(), FALSE));
+    const BatchResult run = Batch({"--plugins", folder, "--no-gv", "-m", "64M"});
+    EXPECT_EQ(run.exit, 1) << run.err;
+    ASSERT_EQ(run.lines.size(), 3u);
+    // The huge one is refused from what it tells of itself, before it decodes.
+    EXPECT_EQ(run.lines[0], std::string(plugin) == "ifhuge.spi" ? "NG\t" + files[0] +
+                                "\tneeds more memory than the memory budget (1528 MiB of 64 MiB)"
+                                                                 : "OK\t" + files[0]);
+    EXPECT_EQ(run.lines[1].rfind("NG\t" + files[1] + "\tneeds more memory than the memory budget (",
+                                 0),
+              0u)
+        << run.lines[1];
+    EXPECT_NE(run.lines[1].find(" of 64 MiB)"), std::string::npos) << run.lines[1];
+    EXPECT_EQ(run.lines[2], "OK\t" + files[2]);
+  }
+}

@@ -59,6 +59,8 @@ enum class Fault {
 Fault fault = Fault::None;
 bool overrun = false;    // "overrun": 200 bytes into the info buffer, 64 into the record
 bool infoFault = false;  // "infofault": GetPluginInfo reads through a null pointer
+bool huge = false;       // "huge": GetPictureInfo tells of 20000 by 20000 pixels
+bool hog = false;        // "hog": GetPicture holds 300 MB for half a second on the chosen picture
 
 void ReadQuirks(HINSTANCE self) {
   char path[MAX_PATH] = {};
@@ -93,6 +95,8 @@ void ReadQuirks(HINSTANCE self) {
     if (has(f.first)) fault = f.second;
   overrun = has("overrun");
   infoFault = has("infofault");
+  huge = has("huge");
+  hog = has("hog");
 }
 
 volatile int* volatile gNowhere = nullptr;
@@ -322,8 +326,8 @@ int WINAPI GetPictureInfo(LPCSTR source, std::int32_t, unsigned flags, PictureIn
   Netpbm p;
   if ((flags & 7) != kSpiInputFile || !Parse(source, p)) return 2;
   std::memset(info, 0, overrun ? 64 : sizeof *info);
-  info->Width = p.width;
-  info->Height = p.height;
+  info->Width = huge ? 20000 : p.width;
+  info->Height = huge ? 20000 : p.height;
   info->ColorDepth = std::int16_t(Depth(p));
   if (quirks.lockText) {
     info->TextHandle = LocalAlloc(LMEM_MOVEABLE, 0);
@@ -342,6 +346,14 @@ int WINAPI GetPicture(LPCSTR source, std::int32_t, unsigned flags, HLOCAL* heade
   if (quirks.failPicture) return 2;
   if ((flags & 7) != kSpiInputFile || !Parse(source, p)) return 2;
   if (std::strstr(source, "chosen")) {
+    if (hog) {
+      const SIZE_T size = 300u << 20;
+      void* taken = VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+      if (!taken) return 4;  // a memory error, as Susie numbers them
+      for (SIZE_T at = 0; at < size; at += 4096) static_cast<char*>(taken)[at] = 1;
+      Sleep(500);
+      VirtualFree(taken, 0, MEM_RELEASE);
+    }
     Misbehave();
     if (fault == Fault::HeapSmash) return 2;
   }
