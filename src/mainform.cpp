@@ -13,7 +13,6 @@
 #include "talpavcl/susie/moxsusie.h"
 #include "platform/sysutils.h"
 #include "platform/win32/dialogs.h"
-#include "platform/win32/text.h"
 #include "talpavcl/support/helpfile.h"
 
 TForm1* Form1 = nullptr;

@@ -7,9 +7,6 @@
 
 namespace {
 
-// What the clipboard's text is read into: the text and its zero.
-constexpr std::size_t kPasteBuffer = 4096;
-
 // Many rows change at once without the list being drawn after each.
 class Updating {
  public:
@@ -100,7 +97,7 @@ void TForm1::KCutClick() {
 
 void TForm1::KPasteClick() {
   std::string text;
-  if (!GetClipboardText(Handle(), kPasteBuffer - 1, text)) return;
+  if (!GetClipboardText(Handle(), text)) return;
   AddFiles(SplitLines(text));
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/application.h"
 #include "platform/win32/msgdlg.h"
-#include "platform/win32/text.h"
 #include "talpavcl/imageview/clipreason.h"
 #include "talpavcl/imageview/clipstep.h"
 

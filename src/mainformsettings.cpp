@@ -6,28 +6,27 @@
 
 #include "brwsedir.h"
 #include "platform/application.h"
+#include "platform/filename.h"
 #include "platform/win32/msgdlg.h"
-#include "platform/win32/text.h"
 #include "talpavcl/support/helpfile.h"
-#include "talpavcl/support/textpath.h"
 
 namespace {
 
 bool IsFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string WinHelpViewer() {
-  char folder[MAX_PATH];
-  const UINT length = GetWindowsDirectoryA(folder, MAX_PATH);
+  wchar_t folder[MAX_PATH];
+  const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return {};
-  return std::string(folder, length) + "\\winhlp32.exe";
+  return JoinPath(WideToUtf8(std::wstring(folder, length)), "winhlp32.exe");
 }
 
 // The folder a chosen file is in, without the separator after it.
 std::string FolderOf(const std::string& path) {
-  const std::size_t nameStart = FileNameOffset(path);
+  const std::size_t nameStart = FileNameStart(path);
   return path.substr(0, nameStart > 0 ? nameStart - 1 : 0);
 }
 
@@ -52,7 +51,7 @@ void TForm1::ButtonSusieClick() {
   OpenDialog->Filter = "プラグイン(*.spi)|*.SPI|全てのファイル(*.*)|*.*";
   OpenDialog->FilterIndex = 1;
   OpenDialog->Title = "Susie PlagInのある場所";
-  OpenDialog->FileName = Image->GetPluginFolder() + "\\*.spi";
+  OpenDialog->FileName = JoinPath(Image->GetPluginFolder(), "*.spi");
   OpenDialog->Options = (OpenDialog->Options | ofFileMustExist) & ~unsigned(ofAllowMultiSelect);
   if (!OpenDialog->Execute(Handle())) return;
   Image->SetPluginFolder(FolderOf(OpenDialog->FileName));
@@ -60,30 +59,29 @@ void TForm1::ButtonSusieClick() {
 }
 
 void TForm1::ButtonBrowseClick() {
-  const std::string folder = Utf8ToAnsi(EditSavePath->Text());
+  const std::string folder = EditSavePath->Text();
   const DWORD attributes =
-      folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesA(folder.c_str());
+      folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Utf8ToWide(folder).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     BrowseDirDialog->DirectoryListBox->SetDirectory(folder);
   if (BrowseDirDialog->ShowModal() == mrOk)
-    EditSavePath->SetText(AnsiToUtf8(BrowseDirDialog->DirectoryListBox->Directory()));
+    EditSavePath->SetText(BrowseDirDialog->DirectoryListBox->Directory());
 }
 
 void TForm1::ButtonHelpClick() {
   const std::string& helpFile = Application->HelpFile;
   if (IsFile(helpFile) && IsFile(WinHelpViewer())) {
-    WinHelpA(Handle(), helpFile.c_str(), HELP_FINDER, 0);
+    WinHelpW(Handle(), Utf8ToWide(helpFile).c_str(), HELP_FINDER, 0);
     return;
   }
   const std::string page = HelpPageFor(ModuleFileName());
   if (!IsFile(page)) {
-    MessageDlg("ヘルプが見つかりません。次の場所を探しました:\n" + AnsiToUtf8(page), mtError, mbOK);
+    MessageDlg("ヘルプが見つかりません。次の場所を探しました:\n" + page, mtError, mbOK);
     return;
   }
   const auto opened = reinterpret_cast<INT_PTR>(
-      ShellExecuteW(Handle(), L"open", AnsiToWide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      ShellExecuteW(Handle(), L"open", Utf8ToWide(page).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (opened <= 32)
-    MessageDlg(
-        "ヘルプを開けませんでした。ブラウザーで次のファイルを開いてください:\n" + AnsiToUtf8(page),
-        mtError, mbOK);
+    MessageDlg("ヘルプを開けませんでした。ブラウザーで次のファイルを開いてください:\n" + page,
+               mtError, mbOK);
 }

@@ -59,6 +59,11 @@ const char kUsage[] =
     " and a backslash \\\\"
 #endif
     ",\nso that every file is one line.\n"
+#ifdef _WIN32
+    "Every name is written whole: a console shows it as it is, and a file or a\n"
+    "pipe gets the lines in UTF-8. Names on standard input are read as UTF-8,\n"
+    "or in the system's ANSI code page when a line is not valid UTF-8.\n"
+#endif
     "GIF files (known by their content) are read by the program itself; every\n"
     "other file is offered first to the plug-ins, then to GV, then read as a\n"
     "bitmap file. Plug-ins run in helper processes (kivotra-spihost.exe): one that\n"
@@ -78,11 +83,7 @@ std::string Mebibytes(std::uint64_t bytes) {
 }
 
 int Fail(const std::string& message) {
-#ifdef _WIN32
-  std::cerr << "kivotra-batch: " << AnsiText(message) << "\n";
-#else
-  std::cerr << "kivotra-batch: " << message << "\n";
-#endif
+  WriteText(stderr, "kivotra-batch: " + message + "\n");
   return kExitUsage;
 }
 
@@ -99,7 +100,7 @@ void FeedFiles(const std::vector<std::string>& given, BatchRun& run) {
     for (std::string line; std::getline(std::cin, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
 #ifdef _WIN32
-      if (!line.empty()) run.Add(FileNameFromAnsi(line));
+      if (!line.empty()) run.Add(FileNameFromInput(line));
 #else
       if (!line.empty()) run.Add(line);
 #endif
@@ -129,7 +130,9 @@ bool PrepareFolder(const BatchOptions& options, std::string& error) {
 // would not notice that its files went to another reader.
 bool CheckOutsideReaders(const BatchOptions& options, std::string& error) {
 #ifdef _WIN32
-  auto attributes = [](const std::string& name) { return GetFileAttributesA(name.c_str()); };
+  auto attributes = [](const std::string& name) {
+    return GetFileAttributesW(Utf8ToWide(name).c_str());
+  };
   if (options.Plugins && !options.PluginFolder.empty()) {
     const DWORD a = attributes(options.PluginFolder);
     if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -214,9 +217,6 @@ int main(int argc, char** argv) {
         if (result.Outcome == ClipOutcome::OverBudget)
           line += " (" + Mebibytes(result.Needed) + " of " + Mebibytes(settings.MemoryLimit) + ")";
         line += "\n";
-#ifdef _WIN32
-        line = AnsiText(line);  // as the console shows text
-#endif
         if (lines.Print(line) || lines.Error() == 0) return;
         // Reported once; the files in hand are finished all the same.
         std::cerr << "kivotra-batch: standard output: " << std::strerror(lines.Error()) << "\n";

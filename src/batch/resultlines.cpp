@@ -1,7 +1,13 @@
 #include "resultlines.h"
 
 #include <cerrno>
-#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <io.h>
+
+#include "platform/filename.h"
+#endif
 
 std::string EscapeName(const std::string& name) {
   std::string out;
@@ -28,10 +34,36 @@ std::string EscapeName(const std::string& name) {
   return out;
 }
 
+#ifdef _WIN32
+namespace {
+// The console behind the stream; none when it goes to a file or a pipe.
+HANDLE ConsoleOf(std::FILE* stream) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+}  // namespace
+#endif
+
+bool WriteText(std::FILE* stream, const std::string& text) {
+#ifdef _WIN32
+  // Through the wide call a console shows every name whole.
+  if (HANDLE console = ConsoleOf(stream)) {
+    std::fflush(stream);
+    const std::wstring wide = Utf8ToWide(text);
+    DWORD written = 0;
+    if (WriteConsoleW(console, wide.data(), DWORD(wide.size()), &written, nullptr)) return true;
+    errno = EIO;
+    return false;
+  }
+#endif
+  return std::fputs(text.c_str(), stream) >= 0 && std::fflush(stream) == 0;
+}
+
 bool ResultLines::Print(const std::string& line) {
   if (error_) return false;
   errno = 0;
-  if (std::fputs(line.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+  if (!WriteText(stdout, line)) {
     error_ = errno ? errno : EIO;
     std::clearerr(stdout);
     return false;

@@ -1,5 +1,6 @@
 // The result lines on standard output: one file, one line.
 #pragma once
+#include <cstdio>
 #include <string>
 
 // The name with C escapes for what would break a line into more lines or
@@ -7,7 +8,12 @@
 // no folder separator, \\ for a backslash.
 std::string EscapeName(const std::string& name);
 
-// Writes to standard output. After the first failure nothing more is
+// Writes UTF-8 text to the stream and flushes it. On Windows a console
+// gets it through the wide call, so any name shows whole; a file or a pipe
+// gets the UTF-8 bytes. False (errno set) when it could not be written.
+bool WriteText(std::FILE* stream, const std::string& text);
+
+// Writes to standard output with WriteText. After the first failure nothing more is
 // written; Error() then says what it was (errno), 0 while all went out.
 class ResultLines {
  public:

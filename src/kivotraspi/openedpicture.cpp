@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/filename.h"
+
 namespace {
 
 struct Kept {
@@ -20,8 +22,10 @@ Kept& Slot() {
   return *kept;
 }
 
+// fileName is as the host handed it, in the ANSI code page.
 bool Stat(const char* fileName, WIN32_FILE_ATTRIBUTE_DATA& file) {
-  return GetFileAttributesExA(fileName, GetFileExInfoStandard, &file) != 0;
+  return GetFileAttributesExW(Utf8ToWide(FileNameFromAnsi(fileName)).c_str(), GetFileExInfoStandard,
+                              &file) != 0;
 }
 
 bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {

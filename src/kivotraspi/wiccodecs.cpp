@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/filename.h"
 #include "platform/win32/scoped.h"
 
 namespace {
 
-std::string Ansi(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int n =
-      WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(std::size_t(n > 0 ? n : 0), '\0');
-  if (n > 0)
-    WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
+// The plug-in interface speaks the ANSI code page.
+std::string Ansi(const std::wstring& text) { return AnsiText(WideToUtf8(text)); }
 
 // The two-call string getters of the codec information.
 template <typename Getter>

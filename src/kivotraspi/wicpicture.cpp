@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "orientation.h"
+#include "platform/filename.h"
 #include "wiccodecs.h"
 
 namespace {
@@ -38,15 +39,6 @@ DecodeResult FromHResult(HRESULT hr) {
     case STG_E_READFAULT: return DecodeResult::ReadError;
     default: return DecodeResult::Corrupt;
   }
-}
-
-std::wstring Wide(const char* text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring out(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
-  out.resize(std::size_t(n - 1));
-  return out;
 }
 
 // A density the file claims, or 0 when it is none a header field can hold.
@@ -99,7 +91,7 @@ DecodeResult WicPicture::OpenStream(const PictureInput& input, IStream** stream)
     *stream = wicStream_.get();
     return DecodeResult::Ok;
   }
-  const std::wstring name = Wide(input.fileName);
+  const std::wstring name = Utf8ToWide(FileNameFromAnsi(input.fileName));
   if (name.empty()) return DecodeResult::ReadError;
   // The user may write, rename or delete the file while a picture stays open.
   hr = SHCreateStreamOnFileEx(name.c_str(), STGM_READ | STGM_SHARE_DENY_NONE, FILE_ATTRIBUTE_NORMAL,

@@ -14,7 +14,7 @@ enum class DecodeResult { Ok, Cancelled, UnknownFormat, Corrupt, NoMemory, ReadE
 
 // Where the picture's bytes are: a file from an offset on, or a memory block.
 struct PictureInput {
-  const char* fileName = nullptr;  // ANSI code page
+  const char* fileName = nullptr;  // ANSI code page, as the host hands it
   std::uint32_t offset = 0;
   const std::uint8_t* memory = nullptr;
   std::uint32_t size = 0;

@@ -13,8 +13,8 @@ class TForm;
 
 class TApplication {
  public:
-  std::string Title;     // UTF-8
-  std::string HelpFile;  // ANSI code page, as file names are
+  std::string Title;  // UTF-8, as all text is
+  std::string HelpFile;
 
   // Handles every message waiting for this thread, then returns. Timers of
   // this thread fire here. Without a window system it only fires timers.

@@ -147,20 +147,21 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& srcCanvas, const TRect& srcRe
 #ifdef _WIN32
 #include <windows.h>
 
-#include <vector>
+#include "filename.h"
 
 void TCanvas::TextAt(int x, int y, const std::string& text) {
   HDC dc = bitmap_.DC();
   if (!dc || text.empty()) return;
-  std::vector<wchar_t> face(64);
-  MultiByteToWideChar(CP_UTF8, 0, Font.Name.c_str(), -1, face.data(), int(face.size()) - 1);
+  // A face name has at most 31 characters.
+  const std::wstring face = Utf8ToWide(Font.Name).substr(0, LF_FACESIZE - 1);
   HFONT font = CreateFontW(Font.Height, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0,
-                           NONANTIALIASED_QUALITY, 0, face.data());
+                           NONANTIALIASED_QUALITY, 0, face.c_str());
   HGDIOBJ old = SelectObject(dc, font);
   SetTextColor(dc, Font.Color);
   SetBkColor(dc, Brush.Color);
   SetBkMode(dc, Brush.Style == TBrushStyle::bsClear ? TRANSPARENT : OPAQUE);
-  TextOutA(dc, x, y, text.data(), int(text.size()));
+  const std::wstring wide = Utf8ToWide(text);
+  TextOutW(dc, x, y, wide.data(), int(wide.size()));
   GdiFlush();
   SelectObject(dc, old);
   DeleteObject(font);

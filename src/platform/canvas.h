@@ -52,7 +52,7 @@ class TCanvas {
   // size (then scaled). Source pixels outside src read as black.
   void CopyRect(const TRect& dest, TCanvas& src, const TRect& srcRect);
   // One line of text with Font, on an opaque box of Brush.Color unless the
-  // brush is clear. Text is in the system's ANSI code page.
+  // brush is clear. Text is UTF-8.
   void TextAt(int x, int y, const std::string& text);
 
  private:

@@ -1,5 +1,17 @@
 #include "filename.h"
 
+namespace {
+#ifdef _WIN32
+constexpr char kSeparator = '\\';
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsDriveColon(char c) { return c == ':'; }
+#else
+constexpr char kSeparator = '/';
+bool IsSeparator(char c) { return c == '/'; }
+bool IsDriveColon(char) { return false; }
+#endif
+}  // namespace
+
 std::size_t FileNameStart(const std::string& name) {
 #ifdef _WIN32
   const std::size_t last = name.find_last_of("\\/:");
@@ -9,57 +21,39 @@ std::size_t FileNameStart(const std::string& name) {
   return last == std::string::npos ? 0 : last + 1;
 }
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  const char last = folder.back();
+  const bool nameHasOne = !name.empty() && IsSeparator(name.front());
+  if (IsSeparator(last) && nameHasOne) return folder + name.substr(1);
+  if (IsSeparator(last) || IsDriveColon(last) || nameHasOne) return folder + name;
+  return folder + kSeparator + name;
+}
+
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
 
-#include <vector>
+namespace {
 
-std::wstring WideFileName(const std::string& name) {
-  if (name.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, name.data(), int(name.size()), nullptr, 0);
+std::wstring ToWide(const std::string& text, UINT codePage, DWORD flags = 0) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), nullptr, 0);
+  if (n <= 0) return {};
   std::wstring wide(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, name.data(), int(name.size()), &wide[0], n);
+  MultiByteToWideChar(codePage, flags, text.data(), int(text.size()), &wide[0], n);
   return wide;
 }
 
-std::string FileNameFromWide(const std::wstring& name) {
-  if (name.empty()) return {};
-  const int n =
-      WideCharToMultiByte(CP_UTF8, 0, name.data(), int(name.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(std::size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, name.data(), int(name.size()), &utf8[0], n, nullptr, nullptr);
-  return utf8;
-}
-
-std::string FileNameFromAnsi(const std::string& text) {
+std::string FromWide(const std::wstring& text, UINT codePage) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring wide(std::size_t(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), &wide[0], n);
-  return FileNameFromWide(wide);
-}
-
-std::string AnsiText(const std::string& utf8) {
-  const std::wstring wide = WideFileName(utf8);
-  if (wide.empty()) return {};
   const int n =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string ansi(std::size_t(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), int(wide.size()), &ansi[0], n, nullptr, nullptr);
-  return ansi;
+      WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(std::size_t(n), '\0');
+  WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), &narrow[0], n, nullptr, nullptr);
+  return narrow;
 }
 
-std::vector<std::string> CommandLineArguments() {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> arguments;
-  for (int i = 0; wide && i < count; ++i) arguments.push_back(FileNameFromWide(wide[i]));
-  LocalFree(wide);
-  return arguments;
-}
-
-namespace {
 // The text in the ANSI code page, false when a character has no place there
 // (no best-fit stand-ins: "Ü" must not become a "U" naming another file).
 bool ToAnsi(const std::wstring& text, std::string& ansi) {
@@ -74,17 +68,53 @@ bool ToAnsi(const std::wstring& text, std::string& ansi) {
                       nullptr, &lost);
   return !lost;
 }
+
 }  // namespace
 
+std::wstring Utf8ToWide(const std::string& text) { return ToWide(text, CP_UTF8); }
+std::string WideToUtf8(const std::wstring& text) { return FromWide(text, CP_UTF8); }
+std::string FileNameFromAnsi(const std::string& text) { return WideToUtf8(ToWide(text, CP_ACP)); }
+std::string AnsiText(const std::string& utf8) { return FromWide(Utf8ToWide(utf8), CP_ACP); }
+
+std::string FileNameFromInput(const std::string& line) {
+  const bool utf8 = line.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(),
+                                                        int(line.size()), nullptr, 0) > 0;
+  return utf8 ? line : FileNameFromAnsi(line);
+}
+
+std::vector<std::string> CommandLineArguments() {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 0; wide && i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+std::string FullFileName(const std::string& name) {
+  const std::wstring wide = Utf8ToWide(name);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return {};
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) return {};
+  full.resize(length);
+  return WideToUtf8(full);
+}
+
 std::string AnsiFileName(const std::string& name) {
-  const std::wstring wide = WideFileName(name);
+  // The ANSI calls an outside reader makes take at most MAX_PATH - 1 characters.
+  auto fits = [](const std::wstring& text, std::string& ansi) {
+    return ToAnsi(text, ansi) && ansi.size() < MAX_PATH;
+  };
+  const std::wstring wide = Utf8ToWide(name);
   std::string ansi;
-  if (ToAnsi(wide, ansi)) return ansi;
+  if (fits(wide, ansi)) return ansi;
   const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
   if (size == 0) return "";
   std::vector<wchar_t> shortName(size);
   const DWORD length = GetShortPathNameW(wide.c_str(), shortName.data(), size);
   if (length == 0 || length >= size) return "";
-  return ToAnsi(std::wstring(shortName.data(), length), ansi) ? ansi : "";
+  return fits(std::wstring(shortName.data(), length), ansi) ? ansi : "";
 }
 #endif

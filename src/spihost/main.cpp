@@ -61,13 +61,8 @@ constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x1000;
 // Only the file at the full path is loaded, never one of that name found
 // along the search path; its own DLLs come from its folder and the system.
 HMODULE LoadPluginLibrary(const std::string& path) {
-  const std::wstring wide = WideFileName(path);
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return nullptr;
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
-  if (length == 0 || length >= size) return nullptr;
-  full.resize(length);
+  const std::wstring full = Utf8ToWide(FullFileName(path));
+  if (full.empty()) return nullptr;
   HMODULE module = LoadLibraryExW(
       full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
   // Systems before the safe search flags refuse them as invalid.
@@ -150,14 +145,19 @@ void Offer(spihost::Reader& in, spihost::Writer& out) {
     out.Number(spihost::kNoEntry);
     return;
   }
-  ScopedFile handle(CreateFileW(WideFileName(file).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  // The very name the plug-in is handed; a file with no name that fits the
+  // code page is nothing a plug-in can read.
+  const std::string ansi = AnsiFileName(file);
+  if (ansi.empty()) {
+    out.Number(spihost::kAsked).Number(0);
+    return;
+  }
+  ScopedFile handle(CreateFileA(ansi.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!handle) {
     out.Number(spihost::kCannotOpen);
     return;
   }
-  const std::string ansi = AnsiFileName(file);
   const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle.get());
   bool supported;
   if (value <= 0xFFFF) {

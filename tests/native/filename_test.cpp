@@ -29,6 +29,36 @@ TEST(FileNameStart, IsPastTheLastSeparatorWhateverTheCharactersBeforeIt) {
   for (const Case& c : cases) EXPECT_EQ(FileNameStart(c.name), c.start) << c.name;
 }
 
+TEST(JoinPath, PutsOneSeparatorBetweenFolderAndName) {
+  struct Case {
+    const char* folder;
+    const char* name;
+    const char* joined;
+  };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"C:\\PLUG", "*.SPI", "C:\\PLUG\\*.SPI"},
+      {"C:\\PLUG\\", "\\A.SPI", "C:\\PLUG\\A.SPI"},
+      {"C:", "A.SPI", "C:A.SPI"},
+      {"C:\\PLUG", "\\A.SPI", "C:\\PLUG\\A.SPI"},
+      {"C:\\", "A.SPI", "C:\\A.SPI"},
+      {"", "\\A.SPI", "\\A.SPI"},
+      {"D:/x/", "a", "D:/x/a"},
+      {"C:\\表", "A.SPI", "C:\\表\\A.SPI"},
+  };
+#else
+  const Case cases[] = {{"/plug", "*.spi", "/plug/*.spi"},
+                        {"/plug/", "/a.spi", "/plug/a.spi"},
+                        {"", "a.spi", "a.spi"},
+                        {"12:30", "a", "12:30/a"}};
+#endif
+  for (const Case& c : cases)
+    EXPECT_EQ(JoinPath(c.folder, c.name), c.joined) << c.folder << " + " << c.name;
+  // Nothing is cut, however long the two are.
+  const std::string folder(5000, 'f');
+  EXPECT_EQ(JoinPath(folder, std::string(5000, 'n')).size(), 10001u);
+}
+
 #ifdef _WIN32
 namespace {
 
@@ -99,5 +129,33 @@ TEST_F(UnicodeFolder, AnAnsiNameIsTheLongOneWhereItFitsElseTheShortOne) {
   EXPECT_EQ(AnsiFileName("C:\\画像\\a.bmp"), "C:\\\x89\xe6\x91\x9c\\a.bmp");
   // No best-fit stand-in ("U" for "Ü"), and no name at all for a file that is not there.
   EXPECT_EQ(AnsiFileName(Path(L"missingÜ.bmp")), "");
+}
+
+TEST_F(UnicodeFolder, AnAnsiNameTooLongForTheAnsiCallsIsTheShortOne) {
+  // Folders of 50 letters, deeper than MAX_PATH.
+  std::wstring deep = folder_;
+  std::vector<std::wstring> made;
+  while (deep.size() < 400) {
+    deep += L"\\" + std::wstring(50, L'd');
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+    made.push_back(deep);
+  }
+  const std::string name = FileNameFromWide(deep + L"\\a.bmp");
+  {
+    TSafeFileWriter writer(name);
+    ASSERT_TRUE(writer.Write("x", 1) && writer.Commit());
+  }
+  const std::string ansi = AnsiFileName(name);
+  EXPECT_FALSE(ansi.empty());
+  EXPECT_LT(ansi.size(), std::size_t(MAX_PATH));
+  EXPECT_NE(GetFileAttributesA(ansi.c_str()), INVALID_FILE_ATTRIBUTES) << ansi;
+  DeleteFileW((deep + L"\\a.bmp").c_str());
+  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(it->c_str());
+}
+TEST(FileNameFromInput, TakesUtf8AndFallsBackToTheAnsiCodePage) {
+  ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
+  EXPECT_EQ(FileNameFromInput("C:\\café-ü-한.bmp"), "C:\\café-ü-한.bmp");
+  EXPECT_EQ(FileNameFromInput("C:\\\x89\xe6\x91\x9c.gif"), "C:\\画像.gif");  // code page 932
+  EXPECT_EQ(FileNameFromInput(""), "");
 }
 #endif

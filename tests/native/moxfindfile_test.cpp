@@ -12,6 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Japanese letters and letters of no single ANSI code page.
+constexpr char kUnfit[] = "プラグイン-ü-한.SPI";
+
 class FindFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -19,14 +22,16 @@ class FindFileTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "SUB.SPI");
     for (const char* name : {"A.SPI", "b.spi", "c.txt"}) std::ofstream(folder_ / name) << "x";
+    std::ofstream(folder_ / fs::u8path(kUnfit)) << "x";
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  std::string Pattern(const char* mask) const { return (folder_ / mask).string(); }
+  // UTF-8, as every name in the program is.
+  std::string Pattern(const char* mask) const { return (folder_ / fs::u8path(mask)).u8string(); }
 
   static std::vector<std::string> All(moxFindFile& finder) {
     std::vector<std::string> names;
-    while (finder.FindNext()) names.push_back(finder.FindData.cFileName);
+    while (finder.FindNext()) names.push_back(finder.FileName());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -41,7 +46,7 @@ using Names = std::vector<std::string>;
 TEST_F(FindFileTest, HandsOutEveryMatchingEntryFoldersIncluded) {
   moxFindFile finder(Pattern("*.SPI"));
   EXPECT_TRUE(finder.IsOpen());
-  EXPECT_EQ(All(finder), (Names{"A.SPI", "SUB.SPI", "b.spi"}));
+  EXPECT_EQ(All(finder), (Names{"A.SPI", "SUB.SPI", "b.spi", kUnfit}));
   EXPECT_FALSE(finder.FindNext());  // and stays done
   EXPECT_FALSE(finder.FindNext());
 }
@@ -49,7 +54,7 @@ TEST_F(FindFileTest, HandsOutEveryMatchingEntryFoldersIncluded) {
 TEST_F(FindFileTest, MaskLeavesOutEntriesWithThoseAttributes) {
   moxFindFile finder(Pattern("*.SPI"));
   finder.Mask = FILE_ATTRIBUTE_DIRECTORY;
-  EXPECT_EQ(All(finder), (Names{"A.SPI", "b.spi"}));
+  EXPECT_EQ(All(finder), (Names{"A.SPI", "b.spi", kUnfit}));
 
   // The first entry found by opening is held back the same way.
   moxFindFile folderOnly(Pattern("SUB.SPI"));
@@ -59,7 +64,7 @@ TEST_F(FindFileTest, MaskLeavesOutEntriesWithThoseAttributes) {
 
 TEST_F(FindFileTest, DotEntriesAreHandedOutLikeAnyOther) {
   moxFindFile finder(Pattern("*"));
-  EXPECT_EQ(All(finder), (Names{".", "..", "A.SPI", "SUB.SPI", "b.spi", "c.txt"}));
+  EXPECT_EQ(All(finder), (Names{".", "..", "A.SPI", "SUB.SPI", "b.spi", "c.txt", kUnfit}));
 }
 
 TEST_F(FindFileTest, ReopeningStartsTheNewSearch) {

@@ -5,13 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "gv_standin.h"
+#include "platform/filename.h"
 
 namespace {
 
@@ -19,8 +18,13 @@ const std::string kPpm =
     "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
 
 std::string ReadText(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  std::string text;
+  if (std::FILE* f = _wfopen(Utf8ToWide(name).c_str(), L"rb")) {
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
 }
 
 int BitCountOf(const std::string& bitmapFile) {
@@ -57,22 +61,26 @@ class BatchOutside : public testing::Test {
 
   static std::string Home(const std::string& name) { return home_ + "\\" + name; }
   static std::string Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(Home(name), std::ios::binary) << bytes;
+    std::FILE* file = _wfopen(Utf8ToWide(Home(name)).c_str(), L"wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
     return Home(name);
   }
   static std::string Copy(const std::string& from, const std::string& name) {
-    CopyFileA(from.c_str(), Home(name).c_str(), FALSE);
+    CopyFileW(Utf8ToWide(from).c_str(), Utf8ToWide(Home(name)).c_str(), FALSE);
     return Home(name);
   }
   static std::string Out(const std::string& name) { return Home("out\\" + name); }
 
-  BatchResult Batch(const std::vector<std::string>& options) const {
-    std::string command = "\"" + FullPath(KIVOTRA_BATCH_EXE) + "\" -j 4 -o \"" + Home("out") + "\"";
+  // Through the wide call, so names of any letters reach the program.
+  BatchResult Batch(const std::vector<std::string>& options,
+                    const std::string& program = FullPath(KIVOTRA_BATCH_EXE)) const {
+    std::string command = "\"" + program + "\" -j 4 -o \"" + Home("out") + "\"";
     for (const std::string& o : options) command += " \"" + o + "\"";
     for (const std::string& f : files) command += " \"" + f + "\"";
     command += " >\"" + Home("stdout.txt") + "\" 2>\"" + Home("stderr.txt") + "\"";
     BatchResult run;
-    run.exit = std::system(("\"" + command + "\"").c_str());  // cmd drops the outer quotes
+    run.exit = _wsystem(Utf8ToWide("\"" + command + "\"").c_str());  // cmd drops the outer quotes
     std::istringstream out(ReadText(Home("stdout.txt")));
     for (std::string line; std::getline(out, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -137,6 +145,64 @@ TEST_F(BatchOutside, AMissingFolderOrProgramIsACommandLineError) {
     EXPECT_TRUE(run.lines.empty()) << options[0];
     EXPECT_NE(run.err.find("kivotra-batch: "), std::string::npos) << run.err;
   }
+}
+
+// Japanese letters, blanks and letters of no ANSI code page in every place
+// a name passes: the plug-in folder, GV's program, the program's own
+// folder, the output folder and the files, named exactly in the output
+// lines (UTF-8, as standard output is a file here).
+TEST_F(BatchOutside, NamesOfAnyLettersWorkInEveryPlace) {
+  ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
+  const std::string pluginFolder = Home("プラグイン フォルダ-ü");
+  const std::string viewerFolder = Home("ビューア-ü-한");
+  const std::string programFolder = Home("exe-ü-한");
+  for (const std::string& folder : {pluginFolder, viewerFolder, programFolder})
+    CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+  Copy(plugins_ + "\\netpbm.spi", "プラグイン フォルダ-ü\\netpbm.spi");
+  const std::string viewer = Copy(gv_, "ビューア-ü-한\\gv.exe");
+  files = {Write("café-ü-한国.ppm", kPpm), Copy(files[1], "写真-ü.bmp")};
+
+  BatchResult run = Batch({"--plugins", pluginFolder, "--gv", viewer});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"OK\t" + files[0], "OK\t" + files[1]}));
+  EXPECT_EQ(BitCountOf(Out("café-ü-한国.bmp")), 24);
+  EXPECT_EQ(BitCountOf(Out("写真-ü.bmp")), 8);
+
+  // The plug-ins beside the program are found wherever it is.
+  const std::string program = Copy(FullPath(KIVOTRA_BATCH_EXE), "exe-ü-한\\kivotra-batch.exe");
+  Copy(plugins_ + "\\netpbm.spi", "exe-ü-한\\netpbm.spi");
+  const std::string batchFolder = FullPath(KIVOTRA_BATCH_EXE);
+  Copy(batchFolder.substr(0, batchFolder.find_last_of('\\') + 1) + "kivotra-spihost.exe",
+       "exe-ü-한\\kivotra-spihost.exe");
+  files.resize(1);
+  run = Batch({"--no-gv"}, program);
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"OK\t" + files[0]}));
+
+  // A folder or program of such a name that is not there is still an error, named whole.
+  run = Batch({"--plugins", Home("無い-ü")});
+  EXPECT_EQ(run.exit, 2);
+  EXPECT_NE(run.err.find("無い-ü"), std::string::npos) << run.err;
+}
+
+// A name longer than the ANSI calls take reaches the plug-in as its short
+// name, and the file is cut like any other.
+TEST_F(BatchOutside, ANameBeyondMaxPathIsReadThroughThePluginAsWell) {
+  std::string deep = Home("deep");
+  std::vector<std::string> made = {deep};
+  while (deep.size() < 420) {
+    deep += "\\" + std::string(50, 'd');
+    made.push_back(deep);
+  }
+  for (const std::string& folder : made) CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+  files = {Write(deep.substr(home_.size() + 1) + "\\写真-ü.ppm", kPpm)};
+  ASSERT_GT(files[0].size(), 441u);
+  const BatchResult run = Batch({"--plugins", plugins_, "--no-gv"});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"OK\t" + files[0]}));
+  EXPECT_EQ(BitCountOf(Out("写真-ü.bmp")), 24);
+  DeleteFileW(Utf8ToWide(files[0]).c_str());
+  for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(Utf8ToWide(*it).c_str());
 }
 
 // A plug-in that faults, hangs or ends its process on one picture costs that

@@ -24,7 +24,7 @@
 #include "dialog_answerer.h"
 #include "main_window_fixture.h"
 #include "platform/application.h"
-#include "platform/win32/text.h"
+#include "platform/filename.h"
 #include "window_testing.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "main_window_fixture.h"
-#include "platform/win32/text.h"
+#include "platform/filename.h"
 #include "window_testing.h"
 
 namespace {
@@ -53,12 +53,13 @@ WhileShown* WhileShown::active_ = nullptr;
 class Folders {
  public:
   std::string Make(const std::string& path) {
-    CreateDirectoryA(path.c_str(), nullptr);
+    CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr);
     made_.push_back(path);
     return path;
   }
   ~Folders() {
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it) RemoveDirectoryA(it->c_str());
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+      RemoveDirectoryW(Utf8ToWide(*it).c_str());
   }
 
  private:
@@ -90,8 +91,8 @@ class BrowseDialog : public MainWindowFixture {
   TBrowseDirDialog& dialog = *BrowseDirDialog;
   TDirectoryListBox& list = *BrowseDirDialog->DirectoryListBox;
 
-  void SetField(const std::string& ansi) { form->EditSavePath->SetText(AnsiToUtf8(ansi)); }
-  std::string Field() const { return Utf8ToAnsi(form->EditSavePath->Text()); }
+  void SetField(const std::string& text) { form->EditSavePath->SetText(text); }
+  std::string Field() const { return form->EditSavePath->Text(); }
   // Opens the dialog from the Browse button; `step` runs while it is shown
   // and must close it.
   void Browse(std::function<void()> step) {
@@ -162,7 +163,7 @@ TEST_F(BrowseDialog, OpensAtAnExistingFolderAndGivesItBackInFull) {
   std::string shownAt, labelShown;
   Browse([&] {
     shownAt = list.Directory();
-    labelShown = Utf8ToAnsi(dialog.LabelDir->Caption());
+    labelShown = dialog.LabelDir->Caption();
     PressInDialog(VK_RETURN);  // Enter clicks OK
   });
   EXPECT_EQ(shownAt, folder);
@@ -272,4 +273,27 @@ TEST_F(BrowseDialog, ADriveRootComesBackWithItsBackslash) {
     EXPECT_EQ(dialog.DriveComboBox->Drive(), start[0]);
     dialog.CancelBtn->Click();
   });
+}
+
+TEST_F(BrowseDialog, FoldersOfAnyLettersAreListedOpenedAndGivenBackWhole) {
+  // Japanese letters, a blank and letters of no ANSI code page.
+  const std::string parent = folders.Make(temp.Path("出力 フォルダ-ü"));
+  const std::string child = folders.Make(parent + "\\子-한");
+  SetField(parent);
+  std::string shownAt, label, childItem;
+  Browse([&] {
+    shownAt = list.Directory();
+    const int item = ItemOf(list, child);
+    ASSERT_GE(item, 0);
+    wchar_t text[MAX_PATH] = L"";
+    SendMessageW(list.Handle(), LB_GETTEXT, WPARAM(item), LPARAM(text));
+    childItem = WideToUtf8(text);
+    DoubleClickItem(list, item);
+    label = dialog.LabelDir->Caption();
+    dialog.OKBtn->Click();
+  });
+  EXPECT_EQ(shownAt, parent);
+  EXPECT_NE(childItem.find("子-한"), std::string::npos) << childItem;
+  EXPECT_NE(label.find("子-한"), std::string::npos) << label;
+  EXPECT_EQ(Field(), child);
 }

@@ -17,7 +17,7 @@
 #include "main_window_fixture.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
-#include "platform/win32/text.h"
+#include "platform/filename.h"
 #include "window_testing.h"
 
 namespace {
@@ -160,12 +160,12 @@ TEST_F(ClipList, DroppedNamesJoinInCaptionOrderOnceEach) {
   EXPECT_EQ(list->FocusedIndex(), 2);
 }
 
-TEST_F(ClipList, DroppedNamesAreKeptInFullUnicodeAndCutAt387) {
+TEST_F(ClipList, DroppedNamesAreKeptWholeWhateverTheirLettersAndLength) {
   ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
-  const std::wstring longName = L"C:\\" + std::wstring(400, L'n');
-  Drop(*form, {L"C:\\画像\\写真.gif", longName, L"D:\\folder", L"C:\\Ünï.bmp"});
+  const std::wstring longName = L"C:\\" + std::wstring(438, L'n');  // 441 characters
+  Drop(*form, {L"C:\\画像\\写真.gif", longName, L"D:\\folder", L"C:\\Ünï-한.bmp"});
   // Folders and names no reader takes are listed all the same.
-  EXPECT_EQ(Rows(), (Names{"C:\\" + std::string(384, 'n'), "C:\\Ünï.bmp", "C:\\画像\\写真.gif",
+  EXPECT_EQ(Rows(), (Names{"C:\\" + std::string(438, 'n'), "C:\\Ünï-한.bmp", "C:\\画像\\写真.gif",
                            "D:\\folder"}));
 }
 
@@ -203,16 +203,16 @@ TEST_F(ClipList, CutKeepsTheRowsWhenTheClipboardCannotBeHad) {
   EXPECT_EQ(Rows(), (Names{"C:\\A.BMP", "C:\\B.GIF"}));
 }
 
-TEST_F(ClipList, PasteTakesOneNamePerLineOfTheFirst4095Characters) {
-  // 50 lines of 100 characters: 40 whole names fit, then 95 characters of the 41st.
+TEST_F(ClipList, PasteTakesOneNamePerLineOfAllTheText) {
+  // 200 names of 60 characters: far beyond any fixed buffer, all of them come.
   std::string manyLines;
-  Names firstNames;
-  for (int i = 0; i < 50; ++i) {
-    const std::string name = "C:\\L" + std::to_string(100 + i) + std::string(91, 'x');
+  Names manyNames;
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "C:\\L" + std::to_string(100 + i) + std::string(51, 'x') + ".b";
     manyLines += name + "\r\n";
-    if (i < 40) firstNames.push_back(name);
-    if (i == 40) firstNames.push_back(name.substr(0, 95));
+    manyNames.push_back(name);
   }
+  ASSERT_EQ(manyNames[0].size(), 60u);
   struct Case {
     const char* name;
     std::string text;
@@ -223,8 +223,8 @@ TEST_F(ClipList, PasteTakesOneNamePerLineOfTheFirst4095Characters) {
       {"empty lines between names", "a\r\n\r\nb\r\n\r\n", {"", "a", "b"}},
       {"blanks kept", " a \r\n", {" a "}},
       {"nothing after the last break", "a\n", {"a"}},
-      {"one long line", std::string(5000, 'x'), {std::string(4095, 'x')}},
-      {"many lines", manyLines, firstNames},
+      {"one long line", std::string(5000, 'x'), {std::string(5000, 'x')}},
+      {"many lines", manyLines, manyNames},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,7 +238,7 @@ TEST_F(ClipList, PasteTakesOneNamePerLineOfTheFirst4095Characters) {
   // No plain text on the clipboard: nothing added.
   ClearClipboard(form->Handle());
   form->KPasteClick();
-  EXPECT_EQ(Rows(), firstNames);
+  EXPECT_EQ(Rows(), manyNames);
 }
 
 TEST_F(ClipList, PasteTakesUnicodeTextAndTextOfTheAnsiCodePage) {

@@ -17,8 +17,8 @@
 #include "platform/bitmap.h"
 #include "platform/bmpdecode.h"
 #include "platform/bmplayout.h"
+#include "platform/filename.h"
 #include "platform/streams.h"
-#include "platform/win32/text.h"
 
 namespace {
 
@@ -75,8 +75,9 @@ class GVTest : public testing::Test {
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
-    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                   DWORD(path.size() + 1));
+    const std::wstring wide = Utf8ToWide(path);
+    RegSetValueExW(key, L"", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                   DWORD((wide.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(key);
   }
 
@@ -151,20 +152,28 @@ TEST_F(GVTest, FindsGVThroughTheRegistryAndOnlyUsesAProgramThatExists) {
   EXPECT_EQ(ReadText(File("command-line.txt")), "");  // nothing was started
 }
 
-// The registry holds the path in the ANSI code page; inside the program it
-// is UTF-8, as every file name, also when it is set.
-TEST_F(GVTest, APathBeyondASCIIFindsAndStartsGV) {
-  if (GetACP() != 932) GTEST_SKIP() << "needs code page 932 (LANG=ja_JP.UTF-8)";
-  const std::string folder = home_ + "\\ビューア";
+// Inside the program the path is UTF-8, as every file name, also when it
+// is set; GV is started through the wide call and is handed ANSI names of
+// the pictures, the short one where the long one does not fit.
+TEST_F(GVTest, APathOfAnyLettersFindsAndStartsGV) {
+  ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
+  const std::string folder = home_ + "\\ビューア-ü-한";
   const std::string program = folder + "\\gv.exe";
   CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
   ASSERT_TRUE(CopyFileW(Utf8ToWide(program_).c_str(), Utf8ToWide(program).c_str(), FALSE));
-  Register(Utf8ToAnsi(program));
+  const std::string picture = folder + "\\画像-ü.bmp";
+  ASSERT_TRUE(
+      CopyFileW(Utf8ToWide(Fixture("bits8.bmp")).c_str(), Utf8ToWide(picture).c_str(), FALSE));
+  Register(program);
   moxGV gv(nullptr);
   EXPECT_EQ(gv.GVPath(), program);
   EXPECT_TRUE(gv.Enable());
   TBitmap bitmap;
   EXPECT_TRUE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+  const int width = bitmap.Width();
+  bitmap.SetSize(1, 1);
+  EXPECT_TRUE(gv.LoadPicture(picture, bitmap));
+  EXPECT_EQ(bitmap.Width(), width);
   gv.SetEnable(false);
   gv.SetGVPath(program);
   EXPECT_TRUE(gv.Enable());
@@ -205,7 +214,7 @@ TEST_F(GVTest, FilterNamesTheFormatsGVReads) {
   }
   // Half-width katakana: one byte each in code page 932.
   if (GetACP() == 932) {
-    EXPECT_EQ(Utf8ToAnsi(fields[0]).size(), 8u);
+    EXPECT_EQ(AnsiText(fields[0]).size(), 8u);
   }
 }
 

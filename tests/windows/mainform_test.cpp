@@ -16,8 +16,8 @@
 #include "main_window_fixture.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/filename.h"
 #include "platform/win32/fonts.h"
-#include "platform/win32/text.h"
 #include "talpavcl/support/helpfile.h"
 #include "window_testing.h"
 
@@ -286,6 +286,24 @@ TEST_F(MainWindow, ALongFileNameShowsInFullAsTheTooltipOfItsRowAndOfTheCaption) 
   EXPECT_EQ(ToolTipAt(f.ListViewClip->Handle(), {row.left + 20, (row.top + row.bottom) / 2}), name);
 }
 
+TEST_F(MainWindow, ARowsTooltipDrawsEveryCharacterOfTheName) {
+  // "_" and " " look alike when the tip's font lacks the underscore.
+  TForm1& f = *form;
+  const std::string names[] = {"C:\\p_rgb.ppm", "C:\\p rgb.ppm"};
+  f.AddFiles({names[0], names[1]});
+  std::vector<std::uint32_t> drawn[2];
+  for (int i = 0; i < 2; ++i) {
+    RECT row{};
+    ListView_GetItemRect(f.ListViewClip->Handle(), f.ListViewClip->FindCaption(names[i]), &row,
+                         LVIR_LABEL);
+    ASSERT_EQ(ToolTipAt(f.ListViewClip->Handle(), {row.left + 20, (row.top + row.bottom) / 2}),
+              names[i]);
+    drawn[i] = ShownToolTipPixels();
+    ASSERT_FALSE(drawn[i].empty());
+  }
+  EXPECT_NE(drawn[0], drawn[1]);
+}
+
 TEST_F(MainWindow, FieldsApplyToTheRectangleWhenLeftOrOnEnter) {
   TForm1& f = *form;
   enum How { kLeave, kEnter };
@@ -416,7 +434,7 @@ TEST_F(MainWindow, ShowFileNamesTheFileAndReportsItsSizeAndDepth) {
   WriteBitmap24(dot, 1, 1, [](int, int) { return 0x123456u; });
   EXPECT_TRUE(form->ShowFile(dot));
   EXPECT_EQ(form->ButtonImageInfo->Caption(), "1x1x24");
-  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), AnsiToUtf8(dot));
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), dot);
 
   const std::string notAPicture = temp.Path("text.bmp");
   std::FILE* file = std::fopen(notAPicture.c_str(), "wb");
@@ -424,7 +442,7 @@ TEST_F(MainWindow, ShowFileNamesTheFileAndReportsItsSizeAndDepth) {
   std::fclose(file);
   EXPECT_FALSE(form->ShowFile(notAPicture));
   EXPECT_EQ(form->ButtonImageInfo->Caption(), "Invalid");
-  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), AnsiToUtf8(notAPicture));
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), notAPicture);
 }
 
 namespace {

@@ -52,8 +52,13 @@ TEST_P(RegistryTest, ReadsStringValuesAndRefusesOthers) {
       {"binary", REG_BINARY, "ab"},
   };
   const char* const expected[] = {path.c_str(),     "abc",   "",     "C:\\Tools\\gv.exe",
-                                  katakana.c_str(), nullptr, nullptr};
+                                  "テスト\\gv.exe", nullptr, nullptr};
   for (const Value& v : stored) Store(v);
+  // Letters of no ANSI code page come through whole, as UTF-8.
+  const wchar_t unfit[] = L"C:\\ツール-ü-한\\gv.exe";
+  ASSERT_EQ(
+      RegSetValueExW(key_, L"unfit", 0, REG_SZ, reinterpret_cast<const BYTE*>(unfit), sizeof unfit),
+      ERROR_SUCCESS);
 
   TRegistry registry(GetParam());
   ASSERT_TRUE(registry.OpenKeyReadOnly(std::string("\\") + kTestKey));
@@ -63,6 +68,8 @@ TEST_P(RegistryTest, ReadsStringValuesAndRefusesOthers) {
     EXPECT_EQ(value, expected[i] ? expected[i] : "untouched") << stored[i].name;
   }
   std::string value;
+  EXPECT_TRUE(registry.ReadString("unfit", value));
+  EXPECT_EQ(value, "C:\\ツール-ü-한\\gv.exe");
   EXPECT_FALSE(registry.ReadString("missing", value));
   registry.CloseKey();
   EXPECT_FALSE(registry.ReadString("", value));

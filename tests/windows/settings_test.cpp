@@ -1,12 +1,14 @@
 // The main window's settings: help and the loader switches.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "dialog_answerer.h"
 #include "main_window_fixture.h"
+#include "platform/filename.h"
 #include "talpavcl/support/helpfile.h"
 #include "window_testing.h"
 
@@ -42,30 +44,35 @@ TEST(HelpPage, IsBesideTheProgramInJapanese) {
 namespace {
 
 // A folder with a copy of the test plug-in, and one with a file that only
-// looks like a plug-in.
+// looks like a plug-in; their names hold Japanese letters, a blank and
+// letters of no ANSI code page. The second path is the longer, so a dialog
+// preset with it answers with a shorter name.
 class LoaderSettings : public MainWindowFixture {
  protected:
   void SetUp() override {
     MainWindowFixture::SetUp();
-    CreateDirectoryA(plugins.c_str(), nullptr);
-    CreateDirectoryA(fakes.c_str(), nullptr);
-    CopyFileA(KIVOTRA_TEST_PLUGIN, (plugins + "\\netpbm.spi").c_str(), FALSE);
-    std::ofstream(fakes + "\\fake.spi") << "not a library";
-    CopyFileA(KIVOTRA_GV_STANDIN, gv.c_str(), FALSE);
+    for (const std::string& folder : {plugins, fakes})
+      CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
+    CopyFileW(Utf8ToWide(KIVOTRA_TEST_PLUGIN).c_str(), Utf8ToWide(plugin).c_str(), FALSE);
+    std::FILE* fake = _wfopen(Utf8ToWide(fakes + "\\fake.spi").c_str(), L"wb");
+    std::fputs("not a library", fake);
+    std::fclose(fake);
+    for (const std::string& program : {gv, shortGv})
+      CopyFileW(Utf8ToWide(KIVOTRA_GV_STANDIN).c_str(), Utf8ToWide(program).c_str(), FALSE);
   }
   void TearDown() override {
     MainWindowFixture::TearDown();
-    DeleteFileA((plugins + "\\netpbm.spi").c_str());
-    DeleteFileA((fakes + "\\fake.spi").c_str());
-    RemoveDirectoryA(plugins.c_str());
-    RemoveDirectoryA(fakes.c_str());
+    for (const std::string& file : {plugin, fakes + "\\fake.spi", gv, shortGv})
+      DeleteFileW(Utf8ToWide(file).c_str());
+    for (const std::string& folder : {plugins, fakes}) RemoveDirectoryW(Utf8ToWide(folder).c_str());
   }
   TempFolder temp;
-  const std::string plugins = temp.Path("plugins"), fakes = temp.Path("fakes"),
-                    gv = temp.Path("gv.exe");
+  const std::string plugins = temp.Path("プラグイン フォルダ-ü-한"),
+                    plugin = plugins + "\\netpbm.spi",
+                    fakes = temp.Path("偽物のプラグインが入っているとても長い名前のフォルダ-ü"),
+                    gv = temp.Path("ビューアーのとても長い名前-ü-한.exe"),
+                    shortGv = temp.Path("g.exe");
 };
-
-std::wstring Wide(const std::string& ansi) { return std::wstring(ansi.begin(), ansi.end()); }
 
 }  // namespace
 
@@ -73,7 +80,7 @@ TEST_F(LoaderSettings, ChoosingAPluginLoadsItsFolderAndTheBoxFollows) {
   form->CheckSusie->SetChecked(false);
   ASSERT_FALSE(form->Image->SusieEnable());
   {
-    DialogAnswerer answers({DialogAnswerer::ChooseFiles(Wide(fakes + "\\fake.spi"))});
+    DialogAnswerer answers({DialogAnswerer::ChooseFiles(Utf8ToWide(fakes + "\\fake.spi"))});
     form->ButtonSusie->Click();
     ASSERT_EQ(answers.Boxes().size(), 1u);
     EXPECT_EQ(answers.Boxes()[0].caption, "Susie PlagInのある場所");
@@ -83,10 +90,11 @@ TEST_F(LoaderSettings, ChoosingAPluginLoadsItsFolderAndTheBoxFollows) {
   EXPECT_FALSE(form->CheckSusie->Checked()) << "no plug-in could be loaded";
 
   {
-    DialogAnswerer answers({DialogAnswerer::ChooseFiles(Wide(plugins + "\\netpbm.spi"))});
+    DialogAnswerer answers({DialogAnswerer::ChooseFiles(Utf8ToWide(plugin))});
     form->ButtonSusie->Click();
   }
-  // The dialog was preset in the folder known before.
+  // The dialog was preset with the longer name of the folder known before;
+  // its answer is the one name chosen.
   EXPECT_EQ(form->Image->GetPluginFolder(), plugins);
   EXPECT_TRUE(form->CheckSusie->Checked());
   EXPECT_TRUE(form->Image->SusieEnable());
@@ -105,7 +113,7 @@ TEST_F(LoaderSettings, ChoosingGVsProgramSwitchesItBackOn) {
   form->CheckGV->SetChecked(false);
   ASSERT_FALSE(form->Image->GVEnable());
   {
-    DialogAnswerer answers({DialogAnswerer::ChooseFiles(Wide(gv))});
+    DialogAnswerer answers({DialogAnswerer::ChooseFiles(Utf8ToWide(gv))});
     form->ButtonGV->Click();
     ASSERT_EQ(answers.Boxes().size(), 1u);
     EXPECT_EQ(answers.Boxes()[0].caption, "GVのある場所");
@@ -116,12 +124,19 @@ TEST_F(LoaderSettings, ChoosingGVsProgramSwitchesItBackOn) {
   EXPECT_TRUE(form->CheckGV->Checked());
   EXPECT_TRUE(form->Image->GVEnable());
 
-  // The next GV dialog starts at the program; Add still takes several files.
+  // The next GV dialog starts at the program; a shorter name chosen there
+  // is taken as it is. Add still takes several files.
   {
     DialogAnswerer answers({DialogAnswerer::Press(IDCANCEL)});
     form->ButtonGV->Click();
   }
   EXPECT_EQ(form->OpenDialog->FileName, gv);
+  {
+    DialogAnswerer answers({DialogAnswerer::ChooseFiles(Utf8ToWide(shortGv))});
+    form->ButtonGV->Click();
+  }
+  EXPECT_EQ(form->Image->GetGVPath(), shortGv);
+  EXPECT_TRUE(form->Image->GVEnable());
   {
     DialogAnswerer answers({DialogAnswerer::Press(IDCANCEL)});
     form->KAddClick();

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "messages.h"
-#include "text.h"
+#include "platform/filename.h"
 
 void TApplication::ProcessMessages() {
   // A quit is left for the message loop, but only once everything else

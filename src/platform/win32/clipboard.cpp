@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/filename.h"
 #include "scoped.h"
-#include "text.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void SetClipboardText(HWND owner, const std::string& text) {
   block.release();  // the clipboard's now
 }
 
-bool GetClipboardText(HWND owner, std::size_t maxChars, std::string& text) {
+bool GetClipboardText(HWND owner, std::string& text) {
   OpenedClipboard open(owner);
   // The system makes Unicode text of ANSI text put there by others.
   HANDLE block = GetClipboardData(CF_UNICODETEXT);
@@ -56,7 +56,7 @@ bool GetClipboardText(HWND owner, std::size_t maxChars, std::string& text) {
   const auto* data = static_cast<const wchar_t*>(locked.get());
   if (!data) return false;
   // The block's size bounds the text even when its zero is missing.
-  const std::size_t limit = std::min(maxChars, std::size_t(GlobalSize(block)) / sizeof(wchar_t));
+  const std::size_t limit = std::size_t(GlobalSize(block)) / sizeof(wchar_t);
   const std::size_t length = std::find(data, data + limit, L'\0') - data;
   text = WideToUtf8(std::wstring(data, length));
   return true;

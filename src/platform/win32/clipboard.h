@@ -15,7 +15,6 @@ bool ClipboardHasText();
 // Throws Exception when the clipboard cannot be opened or filled.
 void SetClipboardText(HWND owner, const std::string& text);
 
-// The clipboard's plain text up to its terminating zero, at most maxChars
-// characters of it; false when it holds none. Throws Exception when the
-// clipboard cannot be opened.
-bool GetClipboardText(HWND owner, std::size_t maxChars, std::string& text);
+// The clipboard's plain text, all of it up to its terminating zero; false
+// when it holds none. Throws Exception when the clipboard cannot be opened.
+bool GetClipboardText(HWND owner, std::string& text);

@@ -7,7 +7,7 @@
 
 #include "hints.h"
 #include "menus.h"
-#include "text.h"
+#include "platform/filename.h"
 
 TListView::TListView(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_LISTVIEWW, WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_NOSORTHEADER,
@@ -166,7 +166,8 @@ void TListView::TrackHint(WPARAM keys, LPARAM mousePosition) {
   if (!rowHint_) {
     RECT client;
     GetClientRect(Handle(), &client);
-    rowHint_ = std::make_unique<THint>(Handle(), client);
+    rowHint_ =
+        std::make_unique<THint>(Handle(), client, HFONT(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
   }
   // The tip of the row left goes; the new row's comes after the usual pause.
   rowHint_->Hide();

@@ -4,33 +4,22 @@
 
 #include <algorithm>
 
+#include "platform/filename.h"
 #include "scoped.h"
 #include "stdctrls.h"
-#include "text.h"
 
 namespace {
 
 bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string FullPath(const std::string& path) {
-  const DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return {};
-  std::string full(size, '\0');
-  const DWORD length = GetFullPathNameA(path.c_str(), size, &full[0], nullptr);
-  if (length == 0 || length >= size) return {};
-  full.resize(length);
-  return full;
-}
-
-// Where each backslash of the path is, stepping over double-byte
-// characters, whose second byte may look like one.
+// Where each backslash of the path is (no byte of a UTF-8 character is one).
 std::vector<std::size_t> Separators(const std::string& path) {
   std::vector<std::size_t> at;
-  for (const char* p = path.c_str(); *p; p = CharNextA(p))
-    if (*p == '\\') at.push_back(std::size_t(p - path.c_str()));
+  for (std::size_t i = path.find('\\'); i != std::string::npos; i = path.find('\\', i + 1))
+    at.push_back(i);
   return at;
 }
 
@@ -41,19 +30,19 @@ std::size_t RootLength(const std::string& path, const std::vector<std::size_t>& 
   return std::min<std::size_t>(3, path.size());
 }
 
-std::vector<std::string> Subfolders(const std::string& folder) {
-  std::vector<std::string> names;
-  const std::string pattern = folder + (folder.back() == '\\' ? "*" : "\\*");
-  WIN32_FIND_DATAA found;
-  ScopedFind find(FindFirstFileA(pattern.c_str(), &found));
+// Sorted as the system sorts names for people, case aside.
+std::vector<std::wstring> Subfolders(const std::string& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  ScopedFind find(FindFirstFileW(Utf8ToWide(JoinPath(folder, "*")).c_str(), &found));
   if (!find) return names;
   do {
-    const std::string name = found.cFileName;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+    const std::wstring name = found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
       names.push_back(name);
-  } while (FindNextFileA(find.get(), &found));
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+  } while (FindNextFileW(find.get(), &found));
+  std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+    return lstrcmpiW(a.c_str(), b.c_str()) < 0;
   });
   return names;
 }
@@ -64,9 +53,10 @@ TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TWinControl(parent) 
   CreateHandle(WC_LISTBOXW,
                WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
                WS_EX_CLIENTEDGE);
-  char current[MAX_PATH];
-  const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
-  SetDirectory(length > 0 && length < MAX_PATH ? std::string(current, length) : "C:\\");
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  std::wstring current(size, L'\0');
+  const DWORD length = size ? GetCurrentDirectoryW(size, &current[0]) : 0;
+  SetDirectory(length > 0 && length < size ? WideToUtf8(current.substr(0, length)) : "C:\\");
 }
 
 void TDirectoryListBox::SetItemHeight(int height) {
@@ -74,7 +64,7 @@ void TDirectoryListBox::SetItemHeight(int height) {
 }
 
 void TDirectoryListBox::SetDirectory(const std::string& path) {
-  std::string full = FullPath(path);
+  std::string full = FullFileName(path);
   if (full.empty() || !IsFolder(full)) return;
   const std::vector<std::size_t> separators = Separators(full);
   if (full.size() > RootLength(full, separators) && !separators.empty() &&
@@ -83,7 +73,7 @@ void TDirectoryListBox::SetDirectory(const std::string& path) {
   const bool changed = full != directory_;
   directory_ = full;
   Fill();
-  if (label_) label_->SetPathCaption(AnsiToUtf8(directory_));
+  if (label_) label_->SetPathCaption(directory_);
   if (changed && OnChange) OnChange();
 }
 
@@ -93,26 +83,25 @@ void TDirectoryListBox::Fill() {
   paths_.clear();
   std::vector<std::wstring> texts;
   paths_.push_back(directory_.substr(0, root));
-  texts.push_back(AnsiToWide(paths_.back()));
+  texts.push_back(Utf8ToWide(paths_.back()));
   std::size_t start = root;
   int depth = 1;
   for (std::size_t at : separators) {
     if (at < root) continue;
     paths_.push_back(directory_.substr(0, at));
     texts.push_back(std::wstring(std::size_t(depth++) * 3, L' ') +
-                    AnsiToWide(directory_.substr(start, at - start)));
+                    Utf8ToWide(directory_.substr(start, at - start)));
     start = at + 1;
   }
   if (start < directory_.size()) {
     paths_.push_back(directory_);
     texts.push_back(std::wstring(std::size_t(depth++) * 3, L' ') +
-                    AnsiToWide(directory_.substr(start)));
+                    Utf8ToWide(directory_.substr(start)));
   }
   const int current = int(paths_.size()) - 1;
-  const std::string prefix = directory_.back() == '\\' ? directory_ : directory_ + "\\";
-  for (const std::string& name : Subfolders(directory_)) {
-    paths_.push_back(prefix + name);
-    texts.push_back(std::wstring(std::size_t(depth) * 3, L' ') + AnsiToWide(name));
+  for (const std::wstring& name : Subfolders(directory_)) {
+    paths_.push_back(JoinPath(directory_, WideToUtf8(name)));
+    texts.push_back(std::wstring(std::size_t(depth) * 3, L' ') + name);
   }
 
   SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0);
@@ -137,7 +126,7 @@ void TDirectoryListBox::OpenCurrent() {
 
 void TDirectoryListBox::SetDirLabel(TLabel* label) {
   label_ = label;
-  if (label_) label_->SetPathCaption(AnsiToUtf8(directory_));
+  if (label_) label_->SetPathCaption(directory_);
 }
 
 void TDirectoryListBox::Command(WORD notifyCode) {

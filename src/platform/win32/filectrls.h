@@ -1,5 +1,5 @@
-// The folder list and the drive chooser of a folder picker. Paths are in
-// the ANSI code page, as file names are.
+// The folder list and the drive chooser of a folder picker. Paths are
+// UTF-8, as file names are everywhere in the program.
 #pragma once
 #include <functional>
 #include <string>

@@ -3,8 +3,8 @@
 #include "fonts.h"
 #include "messages.h"
 #include "platform/application.h"
+#include "platform/filename.h"
 #include "stdctrls.h"
-#include "text.h"
 
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
   CreateHandle(RegisterControlClass(L"KivotraForm"), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "text.h"
+#include "platform/filename.h"
 
 namespace {
 TOOLINFOW Tool(HWND window) {
@@ -14,7 +14,7 @@ TOOLINFOW Tool(HWND window) {
 }
 }  // namespace
 
-THint::THint(HWND window, const RECT& area)
+THint::THint(HWND window, const RECT& area, HFONT font)
     : tip_(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                            WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, GetModuleHandleW(nullptr),
@@ -28,6 +28,7 @@ THint::THint(HWND window, const RECT& area)
   SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   // A width makes the tip break its lines; long names stay on one.
   SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 2000);
+  if (font) SendMessageW(tip_, WM_SETFONT, WPARAM(font), FALSE);
 }
 
 THint::~THint() { DestroyWindow(tip_); }

@@ -9,8 +9,10 @@
 
 class THint {
  public:
-  // The area in window's client coordinates.
-  THint(HWND window, const RECT& area);
+  // The area in window's client coordinates. The tip shows in the font of
+  // the control it names: the system's tip font may lack a character
+  // ("_" under Wine), which would then not show.
+  THint(HWND window, const RECT& area, HFONT font);
   ~THint();
   THint(const THint&) = delete;
   THint& operator=(const THint&) = delete;

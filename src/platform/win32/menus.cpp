@@ -1,6 +1,6 @@
 #include "menus.h"
 
-#include "text.h"
+#include "platform/filename.h"
 
 std::string ShortCutToText(TShortCut shortCut) {
   const unsigned key = shortCut & 0xFF;

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "text.h"
+#include "platform/filename.h"
 
 namespace {
 

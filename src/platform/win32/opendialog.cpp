@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "text.h"
+#include "platform/filename.h"
 
 namespace {
 
@@ -18,17 +18,17 @@ std::wstring FilterForSystem(const std::string& filter) {
   return wide + L'\0' + L'\0';
 }
 
-// "folder\0name\0name\0\0" when several were chosen, "path\0\0" for one.
-std::vector<std::wstring> ChosenPaths(const wchar_t* names) {
-  std::vector<std::wstring> parts;
-  for (const wchar_t* p = names; *p; p += parts.back().size() + 1) {
-    parts.emplace_back(p);
-  }
-  if (parts.size() <= 1) return parts;
-  std::wstring folder = parts.front();
-  if (folder.back() != L'\\') folder += L'\\';
+// "folder\0name\0name\0\0" when several were chosen, "path\0" for one,
+// which nFileOffset tells apart: there the name follows the folder's
+// backslash, not its zero. What lies after one path's zero is what was
+// left of the preset name, never a second name.
+std::vector<std::wstring> ChosenPaths(const std::vector<wchar_t>& names, WORD nameOffset) {
+  if (names[0] == L'\0') return {};
+  if (nameOffset == 0 || names[nameOffset - 1] != L'\0') return {std::wstring(names.data())};
+  const std::wstring folder = names.data();
   std::vector<std::wstring> paths;
-  for (std::size_t i = 1; i < parts.size(); ++i) paths.push_back(folder + parts[i]);
+  for (const wchar_t* p = names.data() + nameOffset; *p; p += wcslen(p) + 1)
+    paths.push_back(folder.back() == L'\\' ? folder + p : folder + L'\\' + p);
   return paths;
 }
 
@@ -57,7 +57,8 @@ bool TOpenDialog::Execute(HWND owner) {
 
   files_.clear();
   if (!GetOpenFileNameW(&ofn)) return false;
-  for (const std::wstring& path : ChosenPaths(names.data())) files_.push_back(WideToUtf8(path));
+  for (const std::wstring& path : ChosenPaths(names, ofn.nFileOffset))
+    files_.push_back(WideToUtf8(path));
   FilterIndex = int(ofn.nFilterIndex);
   if (!files_.empty()) FileName = files_.front();
   return !files_.empty();

@@ -18,7 +18,7 @@ class TRegistry {
   void CloseKey() { key_.reset(); }
 
   // The string value `name` of the open key ("" for its default value),
-  // in the system's ANSI code page, environment references expanded when the
+  // in UTF-8, environment references expanded when the
   // value is stored as an expandable string. False when there is no open
   // key, no such value or a value that is not a string.
   bool ReadString(const std::string& name, std::string& value) const;

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "forms.h"
+#include "platform/filename.h"
 #include "scoped.h"
-#include "text.h"
 
 TButton::TButton(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);

@@ -7,7 +7,7 @@
 #include "hints.h"
 #include "platform/application.h"
 #include "platform/exceptions.h"
-#include "text.h"
+#include "platform/filename.h"
 
 namespace {
 const wchar_t kControlProperty[] = L"Kivotra.Control";
@@ -206,7 +206,8 @@ void TWinControl::SetHint(const std::string& text) {
   if (!parent_) return;
   if (!hint_) {
     RECT area = BoundsInParent(handle_);
-    hint_ = std::make_unique<THint>(parent_->Handle(), area);
+    hint_ = std::make_unique<THint>(parent_->Handle(), area,
+                                    HFONT(SendMessageW(handle_, WM_GETFONT, 0, 0)));
   }
   hint_->SetText(text);
 }

@@ -226,8 +226,10 @@ void moxGIF::ReadPlainText(TStream& stream) {
     while (!FEndFlag) {
       const int size = ReadSubBlock(stream, block);
       for (int i = 0; i < size; ++i) {
+        // The text is 7-bit ASCII; a byte beyond it is no character of its own.
+        const char c = block[i] < 0x80 ? char(block[i]) : '?';
         if (FImageTop + y < FBitmap->Height())
-          canvas.TextAt(int(FImageLeft + x), int(FImageTop + y), std::string(1, char(block[i])));
+          canvas.TextAt(int(FImageLeft + x), int(FImageTop + y), std::string(1, c));
         x += cellWidth;
         if (x + cellWidth > FImageWidth) {
           x = 0;

@@ -51,7 +51,7 @@ void moxGV::FindGVPath() {
   TRegistry registry(HKEY_CURRENT_USER);
   std::string path;
   if (registry.OpenKeyReadOnly("\\Software\\Zentaf\\GV\\Path") && registry.ReadString("", path))
-    SetGVPath(FileNameFromAnsi(path));
+    SetGVPath(path);
 }
 
 void moxGV::SetGVPath(const std::string& path) {
@@ -90,10 +90,13 @@ moxGVReply moxGV::RequestItem(const std::string& item, unsigned format) {
 }
 
 bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
-  if (!FEnable || !IsFile(GetFileAttributesA(fileName.c_str()))) return false;
+  if (!FEnable || !IsFile(GetFileAttributesW(WideFileName(fileName).c_str()))) return false;
+  // GV takes ANSI names only.
+  const std::string ansi = AnsiFileName(fileName);
+  if (ansi.empty()) return false;
   const auto turn = TakeTurn();
   Connect();
-  const bool result = FileOpen(fileName) && WaitForDIB() && ReceiveDIB(bitmap);
+  const bool result = FileOpen(ansi) && WaitForDIB() && ReceiveDIB(bitmap);
   Disconnect();
   return result;
 }

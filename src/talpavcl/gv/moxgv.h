@@ -49,7 +49,7 @@ class moxGV : public TDdeClientConv {
   bool SendCommand(const std::string& text, bool wait);
   moxGVReply RequestItem(const std::string& item, unsigned format);
 
-  // Decodes fileName (in the ANSI code page, as GV takes names) through GV
+  // Decodes fileName through GV, which is handed its ANSI name (AnsiFileName),
   // into bitmap: one whole exchange, from starting GV to its exit. On true,
   // BitCount and the colour table describe the picture.
   bool LoadPicture(const std::string& fileName, TBitmap& bitmap);
@@ -60,7 +60,8 @@ class moxGV : public TDdeClientConv {
   // The open dialog's filter of the formats GV reads; empty while switched off.
   std::string GetFilter() const;
 
-  // The commands GV takes. True when the command went towards GV.
+  // The commands GV takes, names in the ANSI code page. True when the
+  // command went towards GV.
   bool FileOpen(const std::string& name);
   bool FileOpenEx(const std::string& name, moxGVSide side);
   bool FileClose();

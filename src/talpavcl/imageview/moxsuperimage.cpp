@@ -2,7 +2,6 @@
 
 #include <exception>
 
-#include "platform/filename.h"
 #include "platform/streams.h"
 
 #ifdef _WIN32
@@ -58,18 +57,14 @@ class GifSource : public moxPictureSource {
 template <class Outside>
 class OutsideSource : public moxPictureSource {
  public:
-  // `ansiNames`: the source takes names in the ANSI code page; otherwise
-  // it is given the UTF-8 name and makes the one it needs itself.
-  OutsideSource(Outside& outside, moxPictureSource& gif, bool ansiNames)
-      : outside_(outside), gif_(gif), ansiNames_(ansiNames) {}
+  OutsideSource(Outside& outside, moxPictureSource& gif) : outside_(outside), gif_(gif) {}
 
   bool Accepts(const PictureFile& file) override {
     return outside_.Enable() && !gif_.Accepts(file);
   }
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
-    const std::string name = ansiNames_ ? AnsiFileName(file.Name) : file.Name;
-    if (name.empty() || !outside_.LoadPicture(name, bitmap)) return false;
+    if (!outside_.LoadPicture(file.Name, bitmap)) return false;
     picture.BitCount = outside_.BitCount();
     if (const ColorTable* table = outside_.GetColorTable())
       picture.ColorTable = std::make_unique<ColorTable>(*table);
@@ -80,7 +75,6 @@ class OutsideSource : public moxPictureSource {
  private:
   Outside& outside_;
   moxPictureSource& gif_;
-  const bool ansiNames_;
 };
 #endif
 
@@ -93,12 +87,12 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
 #ifdef _WIN32
   if (sources == AllSources || sources == NoPlugins) {
     FGV = new moxGV(this);
-    FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource, true);
+    FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource);
     FGVEnable = FGV->Enable();
   }
   if (sources == AllSources || sources == NoGV) {
     FSusie = std::make_unique<moxSusie>();
-    FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource, false);
+    FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource);
     FSusieEnable = FSusie->Enable();
   }
   std::size_t position = 1;  // after the GIF decoder, before the bitmap reader

@@ -64,23 +64,17 @@ std::string NameKey(const std::string& name) {
 std::string CanonicalName(const std::string& name) {
   std::string full = name;
 #ifdef _WIN32
-  const std::wstring wide = WideFileName(name);
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size > 0) {
-    std::wstring buffer(size, L'\0');
-    const DWORD length = GetFullPathNameW(wide.c_str(), size, &buffer[0], nullptr);
-    if (length > 0 && length < size) full = FileNameFromWide(buffer.substr(0, length));
-  }
+  const std::string absolute = FullFileName(name);
+  if (!absolute.empty()) full = absolute;
 #else
   // A name not there yet: its folder is resolved.
-  const std::size_t slash = name.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
+  const std::size_t start = FileNameStart(name);
+  const std::string folder = start == 0 ? "." : name.substr(0, start == 1 ? 1 : start - 1);
   if (char* real = realpath(name.c_str(), nullptr)) {
     full = real;
     std::free(real);
   } else if (char* realFolder = realpath(folder.c_str(), nullptr)) {
-    full = std::string(realFolder) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+    full = JoinPath(realFolder, name.substr(start));
     std::free(realFolder);
   }
 #endif

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/application.h"
-#include "textpath.h"
+#include "platform/filename.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,21 +19,24 @@ std::string HelpFileFor(const std::string& modulePath) {
 
 std::string HelpPageFor(const std::string& modulePath) {
   const std::size_t dot = modulePath.rfind('.');
-  const bool inName = dot != std::string::npos && dot >= FileNameOffset(modulePath);
+  const bool inName = dot != std::string::npos && dot >= FileNameStart(modulePath);
   return (inName ? modulePath.substr(0, dot) : modulePath) + ".html";
 }
 
 std::string ModuleFileName() {
   for (std::size_t size = 260;; size *= 2) {
-    std::vector<char> buffer(size);
 #ifdef _WIN32
-    const std::size_t n = GetModuleFileNameA(nullptr, buffer.data(), DWORD(size));
+    std::vector<wchar_t> buffer(size);
+    const std::size_t n = GetModuleFileNameW(nullptr, buffer.data(), DWORD(size));
+    if (n == 0) return {};
+    if (n < size) return WideToUtf8(std::wstring(buffer.data(), n));
 #else
+    std::vector<char> buffer(size);
     const ssize_t got = readlink("/proc/self/exe", buffer.data(), size);
     if (got < 0) return {};
     const std::size_t n = std::size_t(got);
-#endif
     if (n < size) return std::string(buffer.data(), n);
+#endif
   }
 }
 

@@ -7,7 +7,7 @@
 // has no dot at all. A dot in a folder name counts too.
 std::string HelpFileFor(const std::string& modulePath);
 
-// The running program's own path, in the system's ANSI code page.
+// The running program's own path.
 std::string ModuleFileName();
 
 // Sets the application's help file to name, or, when name is empty, to the

@@ -1,5 +1,7 @@
 #include "moxfindfile.h"
 
+#include "platform/filename.h"
+
 moxFindFile::moxFindFile(const std::string& pattern) { Open(pattern.c_str()); }
 
 moxFindFile::moxFindFile(const char* pattern) { Open(pattern); }
@@ -8,7 +10,7 @@ bool moxFindFile::Open(const char* pattern) {
   Pattern = pattern ? pattern : "";
   Handle.reset();
   FPending = true;
-  if (pattern) Handle.reset(FindFirstFileA(pattern, &FindData));
+  if (pattern) Handle.reset(FindFirstFileW(Utf8ToWide(Pattern).c_str(), &FindData));
   return IsOpen();
 }
 
@@ -18,8 +20,10 @@ bool moxFindFile::FindNext() {
     FPending = false;
     if (Passes()) return true;
   }
-  while (FindNextFileA(Handle.get(), &FindData)) {
+  while (FindNextFileW(Handle.get(), &FindData)) {
     if (Passes()) return true;
   }
   return false;
 }
+
+std::string moxFindFile::FileName() const { return WideToUtf8(FindData.cFileName); }

@@ -1,5 +1,5 @@
 // One folder's directory entries that match a pattern, handed out one call
-// at a time.
+// at a time. Patterns and names are UTF-8, so an entry of any name is found.
 #pragma once
 #include <windows.h>
 
@@ -19,10 +19,12 @@ class moxFindFile {
   bool IsOpen() const { return static_cast<bool>(Handle); }
   // True when FindData holds the next entry that passes Mask.
   bool FindNext();
+  // The name of the entry in FindData, without its folder.
+  std::string FileName() const;
 
   // An entry is handed out only when its attributes AND Mask is 0.
   std::uint16_t Mask = 0;
-  WIN32_FIND_DATAA FindData = {};
+  WIN32_FIND_DATAW FindData = {};
   std::string Pattern;
 
  private:

@@ -10,7 +10,7 @@
 #include "pluginfault.h"
 #include "spifilter.h"
 #include "spipicture.h"
-#include "talpavcl/support/textpath.h"
+#include "platform/filename.h"
 
 moxSPI::moxSPI(const std::string& path, SpiHostProcess& host) : FHost(host) { LoadPlugin(path); }
 
@@ -37,7 +37,7 @@ void moxSPI::Failed(SpiHostProcess::End end) {
 }
 
 bool moxSPI::LoadPlugin(const std::string& path) {
-  FileName = FileNamePart(path.c_str());
+  FileName = path.substr(FileNameStart(path));
   Path = path;
   Valid = false;
   FHost.Request(spihost::Op::Load).Text(path);

@@ -1,21 +1,18 @@
 #include "moxsusie.h"
 
-#include <cstring>
-
 #include "platform/bitmap.h"
 #include "platform/filename.h"
 #include "platform/win32/registry.h"
 #include "spifilter.h"
 #include "talpavcl/support/helpfile.h"
 #include "talpavcl/support/moxfindfile.h"
-#include "talpavcl/support/textpath.h"
 
 namespace {
 
 constexpr char kSetupKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
 
 bool FileExists(const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(WideFileName(name).c_str());
+  const DWORD attributes = GetFileAttributesW(Utf8ToWide(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -26,7 +23,7 @@ moxSusie::moxSusie() {
   // The plug-ins that come with the program are found without any setting;
   // one of the same name in the system folder, loaded first, wins.
   const std::string self = ModuleFileName();
-  LoadPlugins(self.substr(0, FileNameOffset(self)));
+  LoadPlugins(self.substr(0, FileNameStart(self)));
   UpdateEnable();
 }
 
@@ -49,23 +46,12 @@ void moxSusie::SetPluginFolder(const std::string& folder) {
 }
 
 void moxSusie::LoadPlugins(const std::string& folder) {
-  // One 260-byte path buffer: a folder too long for it has no plug-ins.
-  char path[MAX_PATH];
-  const char kMask[] = "*.SPI";
-  if (folder.size() + 1 + sizeof kMask > sizeof path) return;
-  std::memcpy(path, folder.c_str(), folder.size() + 1);
-  char* name = JoinPath(path, kMask);
-  moxFindFile finder(static_cast<const char*>(path));
-  while (finder.FindNext()) {
-    const std::size_t length = std::strlen(finder.FindData.cFileName);
-    if (std::size_t(name - path) + length >= sizeof path) continue;
-    std::memcpy(name, finder.FindData.cFileName, length + 1);
-    AddPlugin(path);
-  }
+  moxFindFile finder(JoinPath(folder, "*.SPI"));
+  while (finder.FindNext()) AddPlugin(JoinPath(folder, finder.FileName()));
 }
 
 bool moxSusie::AddPlugin(const std::string& path) {
-  const std::string name = FileNamePart(path.c_str());
+  const std::string name = path.substr(FileNameStart(path));
   if (FindPlugin(name)) return true;
   auto plugin = std::make_unique<moxSPI>(path, FHost);
   if (!plugin->Valid) return false;

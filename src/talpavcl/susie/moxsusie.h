@@ -46,6 +46,7 @@ class moxSusie {
   // waits for its plug-in (from the window's messages) answers false.
   bool LoadPicture(const std::string& fileName, TBitmap& bitmap);
   void SetColorTable(ColorTablePtr table);
+  // The name as the plug-ins take it: in the ANSI code page (AnsiFileName).
   void SetFileName(const std::string& fileName);
   // The first plug-in in list order that accepts FileName() becomes Current().
   bool SelectPlugin();

@@ -64,7 +64,7 @@ bool SpiHostProcess::Start() {
   const ScopedHandle ownParent(parent);
   const HANDLE shared[] = {Inheritable(mapping_.get()), Inheritable(requestEvent_.get()),
                            Inheritable(replyEvent_.get()), parent};
-  std::wstring command = L"\"" + WideFileName(HelperPath()) + L"\"";
+  std::wstring command = L"\"" + Utf8ToWide(HelperPath()) + L"\"";
   for (HANDLE h : shared)
     command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(h));
   STARTUPINFOW startup = {};

@@ -1,6 +1,6 @@
 #include "dialog_answerer.h"
 
-#include "platform/win32/text.h"
+#include "platform/filename.h"
 
 DialogAnswerer* DialogAnswerer::active_ = nullptr;
 

@@ -3,11 +3,10 @@
 #include <commctrl.h>
 
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "platform/application.h"
-#include "platform/win32/text.h"
+#include "platform/filename.h"
 
 void Pump() { Application->ProcessMessages(); }
 
@@ -88,6 +87,30 @@ std::string ToolTipAt(HWND window, POINT client, unsigned timeoutMs) {
   return "";
 }
 
+std::vector<std::uint32_t> ShownToolTipPixels() {
+  HWND tip = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindShownTip, reinterpret_cast<LPARAM>(&tip));
+  if (!tip) return {};
+  Pump();
+  RECT r;
+  GetWindowRect(tip, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof info.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
+  GetDIBits(memory, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
 namespace {
 bool timedOut = false;
 void CALLBACK StopLoop(HWND, UINT, UINT_PTR, DWORD) {
@@ -111,23 +134,23 @@ void DiscardQuit() {
 }
 
 TempFolder::TempFolder() {
-  char base[MAX_PATH];
-  GetTempPathA(MAX_PATH, base);
-  folder_ = std::string(base) + "kivotra-test-" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(folder_.c_str(), nullptr);
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  folder_ = WideToUtf8(base) + "kivotra-test-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryW(Utf8ToWide(folder_).c_str(), nullptr);
 }
 
 TempFolder::~TempFolder() {
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(Utf8ToWide(Path("*")).c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        DeleteFileA(Path(found.cFileName).c_str());
-    } while (FindNextFileA(search, &found));
+        DeleteFileW(Utf8ToWide(Path(WideToUtf8(found.cFileName))).c_str());
+    } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  RemoveDirectoryA(folder_.c_str());
+  RemoveDirectoryW(Utf8ToWide(folder_).c_str());
 }
 
 void WriteBitmap24(const std::string& path, int width, int height,
@@ -162,6 +185,8 @@ void WriteBitmap24(const std::string& path, int width, int height,
       row[x * 3 + 2] = std::uint8_t(p >> 16);
     }
   }
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  std::FILE* out = _wfopen(Utf8ToWide(path).c_str(), L"wb");
+  if (!out) return;
+  std::fwrite(file.data(), 1, file.size(), out);
+  std::fclose(out);
 }

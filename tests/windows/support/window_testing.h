@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Handles every message waiting for this thread.
 void Pump();
@@ -30,6 +32,9 @@ void PressOnKeyboard(WORD virtualKey);
 // there, handling messages, until a tooltip of this thread shows; its text
 // (UTF-8), or "" when none showed within timeoutMs.
 std::string ToolTipAt(HWND window, POINT client, unsigned timeoutMs = 3000);
+// The pixels of the tooltip shown now, as the screen has them; none when
+// no tip shows.
+std::vector<std::uint32_t> ShownToolTipPixels();
 
 // Runs the application's message loop until Terminate; false when it had
 // to be stopped after timeoutMs.
@@ -38,7 +43,7 @@ bool RunUntilTerminated(unsigned timeoutMs = 5000);
 // Drops a quit request left in this thread's queue.
 void DiscardQuit();
 
-// A temporary folder, removed with what is in it. Paths in the ANSI code page.
+// A temporary folder, removed with what is in it. Paths are UTF-8.
 class TempFolder {
  public:
   TempFolder();
