@@ -10,6 +10,7 @@
 
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/memorybudget.h"
 #include "talpavcl/susie/moxsusie.h"
 #include "platform/sysutils.h"
 #include "platform/win32/dialogs.h"
@@ -96,6 +97,8 @@ void TForm1::CreateComponents() {
   // end the plug-in's call.
   Image->Susie()->Host().Waiting = [] { Application->ProcessMessages(); };
   Image->Susie()->Host().Stop = [this] { return FRunning && FCancel; };
+  // The window's plug-ins are held to the budget kivotra-batch has by default.
+  Image->Susie()->Host().SetMemoryBudget(TMemoryBudget::DefaultLimit());
   Image->OnPaint = [this](moxImage* sender, TCanvas& canvas) { ImagePaint(sender, canvas); };
   ImageWindow = new TControlWindow(Panel1, *Image);
   ShapeClip = new TShape(this);

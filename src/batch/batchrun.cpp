@@ -21,9 +21,6 @@ namespace {
 // How long a waiting thread goes without looking at the stop request.
 constexpr std::chrono::milliseconds kStopPoll{50};
 
-#ifdef _WIN32
-constexpr std::uint64_t kHelperOwnMemory = std::uint64_t(64) << 20;
-#endif
 
 }  // namespace
 
@@ -101,16 +98,13 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
                    std::uint64_t(std::max<std::int64_t>(
                        0, std::int64_t(settings_.Rect.Bottom) - settings_.Rect.Top)) *
                    4;
-  account.Refused = 0;
   result.Outcome = run_.ClipFile(image, result.Name, settings_.Rect, settings_.Folder, hooks);
   if (result.Outcome == ClipOutcome::SourceFailed) result.Reason = image.LoadFailure()->what();
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   image.Picture().SetSize(0, 0);
   ReturnThreadCredit();
-  if (account.Refused &&
-      (result.Outcome == ClipOutcome::LoadFailed || result.Outcome == ClipOutcome::CutFailed)) {
-    result.Outcome = ClipOutcome::OverBudget;
+  if (result.Outcome == ClipOutcome::OverBudget) {
     result.Needed = account.Refused;
   } else if (stop_ && result.Outcome == ClipOutcome::LoadFailed) {
     result.Outcome = ClipOutcome::Cancelled;  // the decoder gave up at the stop request
@@ -195,14 +189,13 @@ void BatchRun::Outside(moxSuperImage& image) {
 }
 
 // The plug-ins and GV as the settings say. A stop ends a plug-in's call at
-// once; a plug-in helper's whole memory stays within the budget, beside
-// what it needs for its own code and the plug-ins' libraries.
+// once; a plug-in helper's whole memory stays within the budget.
 void BatchRun::UseOutsideReaders(moxSuperImage& image) const {
   image.WaitCursor = false;
 #ifdef _WIN32
   if (moxSusie* susie = image.Susie()) {
     susie->Host().Stop = [this] { return stop_.load(); };
-    susie->Host().SetMemoryLimit(settings_.MemoryLimit + kHelperOwnMemory);
+    susie->Host().SetMemoryBudget(settings_.MemoryLimit);
   }
 #endif
   image.SetSusieEnable(settings_.Plugins);

@@ -451,7 +451,7 @@ TEST_F(SusieDecodeTest, APluginsPictureStaysWithinTheMemoryBudget) {
     TMemoryAccount& account = ThreadMemoryAccount();
     account = TMemoryAccount();
     account.Budget = &budget;
-    susie.Host().SetMemoryLimit(budget.Limit());
+    susie.Host().SetMemoryBudget(budget.Limit());
     TBitmap bitmap;
     EXPECT_THROW(susie.LoadPicture(chosen, bitmap), EOutOfResources);
     EXPECT_GE(account.Refused, c.atLeast);

@@ -777,6 +777,14 @@ TEST_F(RunThroughPlugin, AFaultCostsOnlyItsRowAndTheRowSaysWhy) {
   EXPECT_TRUE(IsWindow(form->Handle()));
 }
 
+TEST_F(RunThroughPlugin, APictureLargerThanTheBudgetSaysSo) {
+  UsePlugin("ifhuge.spi");  // tells of 20000 by 20000 pixels: 1.5 GiB
+  DialogAnswerer answers;
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"NG", "NG", "NG", "OK"}));
+  EXPECT_EQ(form->RowReason(0), "使用できるメモリを超えます");
+}
+
 TEST_F(RunThroughPlugin, CancelEndsAPluginThatNeverReturns) {
   UsePlugin("ifloop.spi");
   SetResults("old");

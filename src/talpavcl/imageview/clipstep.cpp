@@ -8,6 +8,7 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
+#include "platform/memorybudget.h"
 #include "platform/safefilewriter.h"
 
 namespace {
@@ -88,8 +89,20 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& outpu
   return ClipOutcome::OK;
 }
 
+// A load or cut refused for needing more than the whole memory budget is
+// OverBudget, whichever reader asked.
 ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
                               const std::string& folder, const ClipHooks& hooks) const {
+  TMemoryAccount& account = ThreadMemoryAccount();
+  account.Refused = 0;
+  const ClipOutcome outcome = ClipSteps(image, name, rect, folder, hooks);
+  const bool refused =
+      account.Refused && (outcome == ClipOutcome::LoadFailed || outcome == ClipOutcome::CutFailed);
+  return refused ? ClipOutcome::OverBudget : outcome;
+}
+
+ClipOutcome ClipRun::ClipSteps(moxImage& image, const std::string& name, const moxRect& rect,
+                               const std::string& folder, const ClipHooks& hooks) const {
   // An exception counts against the step it came from.
   ClipOutcome failure = ClipOutcome::LoadFailed;
   try {

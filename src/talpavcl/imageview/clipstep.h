@@ -78,11 +78,15 @@ class ClipRun {
   // Nothing is written unless the result is OK or WriteFailed. The first
   // file to reach its write step with an output name keeps it: later ones
   // end SameOutput, so files that share an output name must be clipped in
-  // list order.
+  // list order. OverBudget when a reader was refused for needing more than
+  // the thread's whole memory budget (ThreadMemoryAccount().Refused tells
+  // how much).
   ClipOutcome ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
                        const std::string& folder, const ClipHooks& hooks = {}) const;
 
  private:
+  ClipOutcome ClipSteps(moxImage& image, const std::string& name, const moxRect& rect,
+                        const std::string& folder, const ClipHooks& hooks) const;
   // The rules that keep an output from being written; OK when none holds.
   // Claims the output name when none does.
   ClipOutcome Refusal(const std::string& source, const std::string& output) const;

@@ -113,15 +113,16 @@ bool moxSPI::DecodePreview(TBitmap& bitmap, ColorTablePtr& table) {
   return Decode(true, bitmap, table);
 }
 
-// A picture that is told to be larger than the whole budget is refused
-// before the plug-in spends the memory on it.
+// A picture that is told to be larger than the whole budget (the thread's,
+// else the helper's) is refused before the plug-in spends the memory on it.
 void moxSPI::CheckBudget() const {
   TMemoryAccount& account = ThreadMemoryAccount();
-  if (!account.Budget || Info.Width == 0 || Info.Height == 0) return;
+  const std::uint64_t budget = account.Budget ? account.Budget->Limit() : FHost.MemoryBudget();
+  if (!budget || Info.Width == 0 || Info.Height == 0) return;
   const std::uint64_t needed = std::uint64_t(std::abs(std::int64_t(Info.Width))) *
                                    std::uint64_t(std::abs(std::int64_t(Info.Height))) * 4 +
                                account.Prepay;
-  if (needed <= account.Budget->Limit()) return;
+  if (needed <= budget) return;
   account.Refused = needed;
   throw EOutOfResources("picture over the memory budget");
 }

@@ -15,6 +15,7 @@ namespace {
 constexpr char kHelperName[] = "kivotra-spihost.exe";
 constexpr DWORD kPoll = 50;          // ms between looks at Stop, the time-out and memory
 constexpr DWORD kStopGrace = 500;    // ms a stopped plug-in may take to return by itself
+constexpr std::uint64_t kOwnMemory = std::uint64_t(64) << 20;  // the helper's code, the libraries
 
 // Handles are inheritable only while one helper is being started, so no
 // other helper of ours gets them.
@@ -100,8 +101,9 @@ void SpiHostProcess::LimitJob() {
   SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
 }
 
-void SpiHostProcess::SetMemoryLimit(std::uint64_t bytes) {
-  memoryLimit_ = bytes;
+void SpiHostProcess::SetMemoryBudget(std::uint64_t bytes) {
+  memoryBudget_ = bytes;
+  memoryLimit_ = bytes ? bytes + kOwnMemory : 0;
   LimitJob();
 }
 

@@ -52,9 +52,11 @@ class SpiHostProcess {
   std::function<void()> Waiting;
   // How long a plug-in may go without returning or reporting progress.
   unsigned AnswerTimeout = 30000;  // ms
-  // Bounds the helper's whole memory (0: only by the system), the running
-  // one's too.
-  void SetMemoryLimit(std::uint64_t bytes);
+  // Bounds the helper's whole memory, the running one's too, to a memory
+  // budget (0: only by the system) and what the helper needs beside it for
+  // its own code and the plug-ins' libraries.
+  void SetMemoryBudget(std::uint64_t bytes);
+  std::uint64_t MemoryBudget() const { return memoryBudget_; }
 
  private:
   bool Start();
@@ -62,6 +64,7 @@ class SpiHostProcess {
   std::uint64_t HelperMemory() const;
   void LimitJob();
 
+  std::uint64_t memoryBudget_ = 0;
   std::uint64_t memoryLimit_ = 0;
 
   std::unique_ptr<spihost::Block> request_;
