@@ -111,8 +111,25 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
   }
 }
 
+// The first worker to read through plug-ins takes the control they were
+// listed with, its helper started already; the others read through the
+// same plug-ins, each in a helper of its own started at its first call.
+std::shared_ptr<moxSuperImage> BatchRun::MakeReader() {
+  if (!pluginsInWorkers_) return std::make_shared<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!listTaken_) {
+      listTaken_ = true;
+      return pluginList_;
+    }
+  }
+  auto image = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV, pluginList_.get());
+  UseOutsideReaders(*image);
+  return image;
+}
+
 void BatchRun::Work() {
-  std::unique_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
+  std::shared_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
   ClipHooks hooks;
   hooks.Cancelled = [this] { return stop_.load(); };
   TMemoryAccount& account = ThreadMemoryAccount();
@@ -127,9 +144,7 @@ void BatchRun::Work() {
     BatchFileResult result = entry.Result;
     if (!stop_) {
       if (!image) {
-        image = std::make_unique<moxSuperImage>(
-            nullptr, pluginsInWorkers_ ? moxSuperImage::NoGV : moxSuperImage::OwnReadersOnly);
-        if (pluginsInWorkers_) UseOutsideReaders(*image);
+        image = MakeReader();
         image->WaitCursor = false;      // the cursor is the window's; workers leave it alone
         image->Gif().UseDelay = false;  // a batch has no one to show the frames to
         image->Gif().Stop = &stop_;
@@ -229,6 +244,10 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
     outside_ = isUsed.get();
   }
   pluginsInWorkers_ = settings_.Plugins && !outside_;
+  if (pluginsInWorkers_) {
+    pluginList_ = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV);
+    UseOutsideReaders(*pluginList_);
+  }
 
   std::vector<std::thread> workers;
   try {

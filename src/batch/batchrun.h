@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ class BatchRun {
     bool Done = false;
   };
   void Work();
+  std::shared_ptr<moxSuperImage> MakeReader();
   void Outside(moxSuperImage& image);
   // The next file for a worker, SIZE_MAX when none will come.
   std::size_t Take(std::unique_lock<std::mutex>& lock);
@@ -104,4 +106,6 @@ class BatchRun {
   bool outsideEnded_ = false;
   std::deque<std::size_t> handedOn_;
   bool pluginsInWorkers_ = false;  // each worker reads through plug-ins of its own
+  std::shared_ptr<moxSuperImage> pluginList_;  // the plug-ins as found, and the first worker's
+  bool listTaken_ = false;
 };

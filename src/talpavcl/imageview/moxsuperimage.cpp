@@ -80,7 +80,7 @@ class OutsideSource : public moxPictureSource {
 
 }  // namespace
 
-moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
+moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperImage* plugins)
     : moxImage(owner), FGif(new moxGIF(this)), FGifSource(new GifSource(*FGif)) {
   FGif->OnFrame = [this](moxGIF* sender, const TRect& rect) { GifFrameDrawn(sender, rect); };
   InsertSource(0, FGifSource.get());
@@ -91,7 +91,9 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
     FGVEnable = FGV->Enable();
   }
   if (sources == AllSources || sources == NoGV) {
-    FSusie = std::make_unique<moxSusie>();
+    FSusie = plugins && plugins->FSusie
+                 ? std::make_unique<moxSusie>(*plugins->FSusie, moxSusie::SameList())
+                 : std::make_unique<moxSusie>();
     FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource);
     FSusieEnable = FSusie->Enable();
   }
@@ -100,6 +102,7 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
     if (source) InsertSource(position++, source);
 #else
   (void)sources;
+  (void)plugins;
 #endif
 }
 

@@ -27,6 +27,13 @@ moxSusie::moxSusie() {
   UpdateEnable();
 }
 
+moxSusie::moxSusie(const moxSusie& list, SameList)
+    : FPluginFolder(list.FPluginFolder), FEnable(list.FEnable), FPluginCount(list.FPluginCount) {
+  std::unique_ptr<moxSPI>* end = &FPlugins;
+  for (const moxSPI* p = list.Plugins(); p; p = p->Next.get(), end = &(*end)->Next)
+    *end = std::make_unique<moxSPI>(*p, FHost);
+}
+
 moxSusie::~moxSusie() {
   // One at a time, so a long list does not unwind as a deep recursion.
   for (std::unique_ptr<moxSPI> p = std::move(FPlugins); p;) p = std::move(p->Next);
