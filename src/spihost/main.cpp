@@ -275,11 +275,10 @@ void Picture(spihost::Reader& in, spihost::Writer& out) {
 }
 
 void Serve(spihost::Block& block) {
-  std::vector<std::uint8_t> request(block.Data, block.Data + std::min<std::size_t>(
-                                                                  block.Size, sizeof block.Data));
-  spihost::Block copy;
-  copy.Size = std::uint32_t(request.size());
-  std::memcpy(copy.Data, request.data(), request.size());
+  // The answer is written over the request: it is read from a copy.
+  static spihost::Block copy;
+  copy.Size = std::min<std::uint32_t>(block.Size, sizeof block.Data);
+  std::memcpy(copy.Data, block.Data, copy.Size);
   spihost::Reader in(copy);
   spihost::Writer out(block);
   switch (spihost::Op(in.Number())) {
