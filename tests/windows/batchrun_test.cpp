@@ -765,16 +765,29 @@ class RunThroughPlugin : public Run {
 };
 
 TEST_F(RunThroughPlugin, AFaultCostsOnlyItsRowAndTheRowSaysWhy) {
-  UsePlugin("ifcrash.spi");
+  const std::pair<const char*, const char*> cases[] = {
+      {"crash.spi", " が異常終了しました: アクセス違反"},
+      {"heapsmash.spi", " が異常終了しました: ヒープの破壊"},
+      {"exitprocess.spi", " がプロセスを終了しました (終了コード 7)"},
+      {"stackoverflow.spi", " が異常終了しました: スタックオーバーフロー"},
+      {"throw.spi", " が異常終了しました: 強制終了 (C++ の例外または abort)"},
+  };
   DialogAnswerer answers;
-  ClickRun();
-  EXPECT_EQ(Results(), (Names{"OK", "NG", "OK", "OK"}));
-  EXPECT_EQ(form->RowReason(1), "プラグイン ifcrash.spi が異常終了しました: アクセス違反");
-  EXPECT_TRUE(Exists(scratch.Path("out\\d.bmp")));
-  // The same plug-in, in a fresh helper, reads the next run too.
-  ClickRun();
-  EXPECT_EQ(Results(), (Names{"OK", "NG", "OK", "OK"}));
+  char first = 'z';
+  for (const auto& [word, reason] : cases) {
+    // Plug-ins are only ever added: each new one sorts first and takes the files.
+    const std::string plugin = std::string(1, first--) + word;
+    SCOPED_TRACE(plugin);
+    UsePlugin(plugin);
+    SetResults("old");
+    ClickRun();
+    EXPECT_EQ(Results(), (Names{"OK", "NG", "OK", "OK"}));
+    EXPECT_EQ(form->RowReason(1), "プラグイン " + plugin + reason);
+    EXPECT_TRUE(Exists(scratch.Path("out\\d.bmp")));
+    DeleteFileA(scratch.Path("out\\d.bmp").c_str());
+  }
   EXPECT_TRUE(IsWindow(form->Handle()));
+  EXPECT_EQ(list->Count(), 4);
 }
 
 TEST_F(RunThroughPlugin, APictureLargerThanTheBudgetSaysSo) {
