@@ -49,6 +49,9 @@ void TForm1::ButtonRunClick() {
     case FolderReadiness::NotAFolder:
       MessageDlg("出力先と同じ名前のファイルがあります", mtError, mbOK);
       return;
+    case FolderReadiness::TooLong:
+      MessageDlg("出力先ディレクトリの名前が長すぎます", mtError, mbOK);
+      return;
   }
   ClipAll();
 }

@@ -80,6 +80,8 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
       return true;
     } else if (arg == "--mkdir") {
       options.MakeFolder = true;
+    } else if (arg == "-0" || arg == "--null") {
+      options.NullSeparated = true;
     } else if (arg == "--no-plugins" || arg == "--no-gv") {
       if (!OnWindows(arg, error)) return false;
       (arg == "--no-plugins" ? options.Plugins : options.GV) = false;

@@ -12,6 +12,7 @@ struct BatchOptions {
   unsigned Jobs = 0;         // 0: one per core
   std::uint64_t Memory = 0;  // bytes; 0: the default budget
   bool MakeFolder = false;
+  bool NullSeparated = false;  // names on standard input end in NUL, not newline
   // The outside readers (Windows only): the plug-ins of the system folder
   // and of PluginFolder, and GV found through the registry or at GVProgram.
   bool Plugins = true;

@@ -28,8 +28,9 @@ BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
     : settings_(settings), stop_(stop), budget_(settings.MemoryLimit) {}
 
 void BatchRun::Add(const std::string& name) {
-  const std::string keys[] = {CanonicalName(name),
-                              CanonicalName(ClipOutputName(name, settings_.Folder))};
+  const std::string path = run_.Resolve(name);
+  const std::string keys[] = {CanonicalName(path),
+                              CanonicalName(ClipOutputName(path, run_.Resolve(settings_.Folder)))};
   // No cut-out may replace a file of the run known by the time it is written.
   run_.Add(name);
   {
@@ -46,6 +47,15 @@ void BatchRun::Add(const std::string& name) {
     entries_.push_back({{name}, after});
   }
 
+  changed_.notify_all();
+}
+
+void BatchRun::AddTooLong(const std::string& start) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closed_ || stop_) return;
+    entries_.push_back({{start + "...", ClipOutcome::NameTooLong}, SIZE_MAX});
+  }
   changed_.notify_all();
 }
 
@@ -91,6 +101,7 @@ void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& 
 }
 
 void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result) {
+  if (result.Outcome == ClipOutcome::NameTooLong) return;
   TMemoryAccount& account = ThreadMemoryAccount();
   // The cut-out is reserved with the picture, in one wait.
   account.Prepay = std::uint64_t(std::max<std::int64_t>(
@@ -150,6 +161,8 @@ void BatchRun::Work() {
         image->Gif().Stop = &stop_;
       }
       Clip(*image, hooks, result);
+      if (result.Outcome == ClipOutcome::LoadFailed && entry.GVUnanswered)
+        result.Outcome = ClipOutcome::GVUnanswered;
     }
 
     lock.lock();
@@ -189,6 +202,7 @@ void BatchRun::Outside(moxSuperImage& image) {
     if (!stop_) Clip(image, hooks, result);
     lock.lock();
     if (passed) {
+      entry.GVUnanswered = image.LastLoadUnanswered();
       handedOn_.push_back(i);
     } else {
       entry.Result = result;

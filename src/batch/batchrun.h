@@ -49,6 +49,9 @@ class BatchRun {
   // From any one thread, in list order; a file is clipped as soon as a
   // worker is free for it.
   void Add(const std::string& name);
+  // A name too long to be any file's, known by its start: NameTooLong,
+  // shown as the start and "...".
+  void AddTooLong(const std::string& start);
   // Names that will come after those being added now (the files given after
   // "-" while standard input is read): a stopped run reports them too.
   void Expect(const std::vector<std::string>& names);
@@ -77,6 +80,7 @@ class BatchRun {
     BatchFileResult Result;
     std::size_t After;  // the file it must wait for, or SIZE_MAX
     bool Done = false;
+    bool GVUnanswered = false;  // handed on by the outside readers, GV not answering
   };
   void Work();
   std::shared_ptr<moxSuperImage> MakeReader();

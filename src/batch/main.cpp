@@ -1,6 +1,7 @@
 // kivotra-batch: the window's batch clip from the command line.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "batchoptions.h"
 #include "batchrun.h"
+#include "namereader.h"
 #include "platform/filename.h"
 #include "progressbar.h"
 #include "resultlines.h"
@@ -25,7 +27,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: kivotra-batch [-r LEFT,TOP,RIGHT,BOTTOM] [-o DIR] [-j N] [-m SIZE] [--mkdir]\n"
+    "Usage: kivotra-batch [-r LEFT,TOP,RIGHT,BOTTOM] [-o DIR] [-j N] [-m SIZE] [--mkdir] [-0]\n"
     "                     [--plugins DIR | --no-plugins] [--gv PROGRAM | --no-gv] FILE...\n"
     "Cuts one rectangle out of every FILE and writes it as a bitmap file at the\n"
     "bit depth and with the colours of the source, named after the source with\n"
@@ -35,7 +37,8 @@ const char kUsage[] =
     "                            (default 0,0,639,479: 640 by 480 pixels)\n"
     "  -o DIR                    write into DIR (default: beside each source)\n"
     "  --mkdir                   create DIR when it does not exist\n"
-    "  -j N                      files at a time (default: one per core)\n"
+    "  -j N                      files at a time (default: one per core; at most\n"
+    "                            four per core, more only wait on one another)\n"
     "  -m SIZE                   memory all pictures and cut-outs in hand may take\n"
     "                            at once, as 512M or 2G (default: a quarter of the\n"
     "                            physical memory); a file that needs more is NG\n"
@@ -47,7 +50,10 @@ const char kUsage[] =
     "                            registry says it is)\n"
     "  --no-gv                   on Windows: no GV\n"
     "  -                         as a FILE: the names on standard input, one a\n"
-    "                            line, each begun as soon as it arrives\n"
+    "                            line, each begun as soon as it arrives; a name\n"
+    "                            longer than the system takes is NG \"name too long\"\n"
+    "  -0, --null                names on standard input end in NUL, not newline\n"
+    "                            (as find -print0 and xargs -0 give them)\n"
     "  --                        all that follows is a FILE\n"
     "  --help, --version\n"
     "\n"
@@ -77,9 +83,17 @@ const char kUsage[] =
     "closed standard output).\n";
 
 constexpr int kExitAllOk = 0, kExitSomeNg = 1, kExitUsage = 2;
+constexpr unsigned kJobsPerCore = 4;
 
-std::string Mebibytes(std::uint64_t bytes) {
-  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MiB";
+// "(needed of budget)" in the budget's unit, the need rounded up and the
+// budget down, so that the two never read the same.
+std::string NeedOfBudget(std::uint64_t needed, std::uint64_t budget) {
+  const bool mebibytes = budget >= (1u << 20);
+  const int shift = mebibytes ? 20 : 10;
+  const char* unit = mebibytes ? " MiB" : " KiB";
+  const std::uint64_t round = (std::uint64_t(1) << shift) - 1;
+  return "(" + std::to_string((needed + round) >> shift) + unit + " of " +
+         std::to_string(budget >> shift) + unit + ")";
 }
 
 int Fail(const std::string& message) {
@@ -89,7 +103,7 @@ int Fail(const std::string& message) {
 
 // The names as given, "-" standing for those on standard input, read as
 // they come.
-void FeedFiles(const std::vector<std::string>& given, BatchRun& run) {
+void FeedFiles(const std::vector<std::string>& given, char separator, BatchRun& run) {
   const auto dash = std::find(given.begin(), given.end(), "-");
   for (auto it = given.begin(); it != dash; ++it) run.Add(*it);
   if (dash != given.end()) {
@@ -97,13 +111,16 @@ void FeedFiles(const std::vector<std::string>& given, BatchRun& run) {
     std::copy_if(dash + 1, given.end(), std::back_inserter(later),
                  [](const std::string& n) { return n != "-"; });
     run.Expect(later);
-    for (std::string line; std::getline(std::cin, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+    NameReader names(stdin, separator, LongestFileName());
+    bool tooLong = false;
+    for (std::string name; names.Next(name, tooLong);) {
 #ifdef _WIN32
-      if (!line.empty()) run.Add(FileNameFromInput(line));
-#else
-      if (!line.empty()) run.Add(line);
+      name = FileNameFromInput(name);
 #endif
+      if (tooLong)
+        run.AddTooLong(name);
+      else
+        run.Add(name);
     }
     run.AddExpected();
   }
@@ -121,6 +138,9 @@ bool PrepareFolder(const BatchOptions& options, std::string& error) {
       return false;
     case FolderReadiness::CannotCreate:
       error = "cannot create output folder '" + options.Folder + "'";
+      return false;
+    case FolderReadiness::TooLong:
+      error = "output folder '" + options.Folder + "': name too long";
       return false;
   }
   return false;
@@ -184,7 +204,9 @@ int main(int argc, char** argv) {
   BatchSettings settings;
   settings.Rect = options.Rect;
   settings.Folder = options.Folder;
-  settings.Jobs = options.Jobs ? options.Jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  // More workers than this only wait on one another.
+  settings.Jobs = options.Jobs ? std::min(options.Jobs, kJobsPerCore * cores) : cores;
   settings.MemoryLimit = options.Memory ? options.Memory : TMemoryBudget::DefaultLimit();
 #ifdef _WIN32
   settings.Plugins = options.Plugins;
@@ -197,10 +219,13 @@ int main(int argc, char** argv) {
   // Shared with the reader of standard input, which may still wait for a
   // line when a stopped run is over.
   const auto run = std::make_shared<BatchRun>(settings, stopsignals::Requested());
+  const char separator = options.NullSeparated ? '\0' : '\n';
   if (std::find(options.Files.begin(), options.Files.end(), "-") == options.Files.end()) {
-    FeedFiles(options.Files, *run);
+    FeedFiles(options.Files, separator, *run);
   } else {
-    std::thread([run, files = options.Files] { FeedFiles(files, *run); }).detach();
+    std::thread([run, files = options.Files, separator] {
+      FeedFiles(files, separator, *run);
+    }).detach();
   }
 
   ProgressBar bar;
@@ -215,7 +240,7 @@ int main(int argc, char** argv) {
         if (result.Outcome != ClipOutcome::OK)
           line += "\t" + (result.Reason.empty() ? ClipReason(result.Outcome) : result.Reason);
         if (result.Outcome == ClipOutcome::OverBudget)
-          line += " (" + Mebibytes(result.Needed) + " of " + Mebibytes(settings.MemoryLimit) + ")";
+          line += " " + NeedOfBudget(result.Needed, settings.MemoryLimit);
         line += "\n";
         if (lines.Print(line) || lines.Error() == 0) return;
         // Reported once; the files in hand are finished all the same.

@@ -18,17 +18,18 @@
 #include <io.h>
 #else
 #include <unistd.h>
-#include <climits>
-#include <cstdlib>
 #endif
 
 namespace {
 
-// The names of the temporary files being written, for a program that must
-// end at once without leaving them behind.
+// The temporary files being written (the folder they are in, on Linux, and
+// their names), for a program that must end at once without leaving them
+// behind.
+using Temporary = std::pair<int, std::string>;
+
 struct Registry {
   std::mutex mutex;
-  std::set<std::string> names;
+  std::set<Temporary> names;
   bool closed = false;
 };
 
@@ -37,7 +38,7 @@ Registry& Temporaries() {
   return *registry;
 }
 
-bool Register(const std::string& name) {
+bool Register(const Temporary& name) {
   Registry& r = Temporaries();
   std::lock_guard<std::mutex> lock(r.mutex);
   if (r.closed) return false;
@@ -45,7 +46,7 @@ bool Register(const std::string& name) {
   return true;
 }
 
-void Unregister(const std::string& name) {
+void Unregister(const Temporary& name) {
   Registry& r = Temporaries();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.names.erase(name);
@@ -74,10 +75,10 @@ std::string TemporaryName(const std::string& target) {
 
 #ifdef _WIN32
 
-int CreateExclusive(const std::string& name) {
+int CreateExclusive(const Temporary& name) {
   // Shared for deletion, so that a program ending at once can remove it.
   HANDLE h =
-      CreateFileW(WideFileName(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+      CreateFileW(WideFileName(name.second).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : EACCES;
@@ -89,29 +90,17 @@ int CreateExclusive(const std::string& name) {
 }
 std::FILE* StreamOf(int fd) { return _fdopen(fd, "wb"); }
 void CloseDescriptor(int fd) { _close(fd); }
-void RemoveFile(const std::string& name) { DeleteFileW(WideFileName(name).c_str()); }
+void RemoveFile(const Temporary& name) { DeleteFileW(WideFileName(name.second).c_str()); }
 
 #else
 
-int CreateExclusive(const std::string& name) {
+int CreateExclusive(const Temporary& name) {
   // 0666 lets the umask give the file the permissions a plain create would.
-  return open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  return openat(name.first, name.second.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
 }
 std::FILE* StreamOf(int fd) { return fdopen(fd, "wb"); }
 void CloseDescriptor(int fd) { close(fd); }
-void RemoveFile(const std::string& name) { unlink(name.c_str()); }
-
-// The file a chain of symbolic links ends at, whether it exists or not.
-std::string FollowLinks(std::string name) {
-  for (int hops = 0; hops < 40; ++hops) {
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink(name.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || std::size_t(n) >= sizeof buffer) return name;
-    const std::string link(buffer, std::size_t(n));
-    name = link[0] == '/' ? link : name.substr(0, FileNameStart(name)) + link;
-  }
-  return name;
-}
+void RemoveFile(const Temporary& name) { unlinkat(name.first, name.second.c_str(), 0); }
 
 #endif
 
@@ -119,16 +108,16 @@ constexpr int kNameAttempts = 100;
 
 }  // namespace
 
-bool IsWriteProtected(const std::string& fileName) {
+OutputCheck CheckOutput(const std::string& fileName) {
 #ifdef _WIN32
   const DWORD attributes = GetFileAttributesW(WideFileName(fileName).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         (attributes & FILE_ATTRIBUTE_READONLY);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return OutputCheck::Writable;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return OutputCheck::NotRegularFile;
+  return (attributes & FILE_ATTRIBUTE_READONLY) ? OutputCheck::WriteProtected
+                                                : OutputCheck::Writable;
 #else
-  struct stat st;
-  if (stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if ((st.st_mode & 0222) == 0) return true;
-  return faccessat(AT_FDCWD, fileName.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+  OutputEntry entry;
+  return FindOutputEntry(fileName, entry);
 #endif
 }
 
@@ -136,33 +125,30 @@ void RemoveTemporaryFiles() {
   Registry& r = Temporaries();
   std::lock_guard<std::mutex> lock(r.mutex);
   r.closed = true;
-  for (const std::string& name : r.names) RemoveFile(name);
+  for (const Temporary& name : r.names) RemoveFile(name);
   r.names.clear();
 }
 
 TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
 #ifdef _WIN32
   target_ = fileName;
-  if (IsWriteProtected(target_)) return;
+  if (CheckOutput(target_) != OutputCheck::Writable) return;
   replacing_ = GetFileAttributesW(WideFileName(target_).c_str()) != INVALID_FILE_ATTRIBUTES;
   if (!OpenNamed()) return;
 #else
-  target_ = FollowLinks(fileName);
-  struct stat st;
-  if (stat(target_.c_str(), &st) == 0) {
-    if (IsWriteProtected(target_)) return;
-    replacing_ = true;
-    mode_ = unsigned(st.st_mode & 07777);
-    owner_ = unsigned(st.st_uid);
-    group_ = unsigned(st.st_gid);
-  }
+  OutputEntry entry;
+  if (FindOutputEntry(fileName, entry) != OutputCheck::Writable || !entry.Folder) return;
+  folder_ = std::move(entry.Folder);
+  target_ = entry.Name;
+  replacing_ = entry.Exists;
+  mode_ = entry.Mode;
+  owner_ = entry.Owner;
+  group_ = entry.Group;
 #ifdef O_TMPFILE
-  // No name until it is whole: even kill -9 leaves nothing behind.
-  const std::size_t start = FileNameStart(target_);
-  const std::string folder = start ? target_.substr(0, start) : ".";
-  // It gets its name through /proc, without which it could never have one.
+  // No name until it is whole: even kill -9 leaves nothing behind. It gets
+  // its name through /proc, without which it could never have one.
   const int fd = access("/proc/self/fd", X_OK) == 0
-                     ? open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                     ? openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
                      : -1;
   if (fd >= 0) {
     file_ = StreamOf(fd);
@@ -176,24 +162,32 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
   std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
 }
 
+Temporary TSafeFileWriter::Entry(const std::string& name) const {
+#ifdef _WIN32
+  return {-1, name};
+#else
+  return {folder_.get(), name};
+#endif
+}
+
 bool TSafeFileWriter::OpenNamed() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string candidate = TemporaryName(target_);
-    const int fd = CreateExclusive(candidate);
+    const int fd = CreateExclusive(Entry(candidate));
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return false;
     }
-    if (!Register(candidate)) {  // the program is ending
+    if (!Register(Entry(candidate))) {  // the program is ending
       CloseDescriptor(fd);
-      RemoveFile(candidate);
+      RemoveFile(Entry(candidate));
       return false;
     }
     file_ = StreamOf(fd);
     if (!file_) {
       CloseDescriptor(fd);
-      RemoveFile(candidate);
-      Unregister(candidate);
+      RemoveFile(Entry(candidate));
+      Unregister(Entry(candidate));
       return false;
     }
     temporary_ = candidate;
@@ -210,8 +204,8 @@ void TSafeFileWriter::Discard() {
     file_ = nullptr;
   }
   if (!temporary_.empty()) {
-    RemoveFile(temporary_);
-    Unregister(temporary_);
+    RemoveFile(Entry(temporary_));
+    Unregister(Entry(temporary_));
     temporary_.clear();
   }
 }
@@ -251,25 +245,28 @@ bool TSafeFileWriter::KeepPermissions() {
 }
 
 bool TSafeFileWriter::MoveIntoPlace() {
+  const int folder = folder_.get();
   if (temporary_.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(fileno(file_));
     if (!replacing_ &&
-        linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        linkat(AT_FDCWD, self.c_str(), folder, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
       return true;
     // A file to replace: rename is what does that in one step, and it needs a name.
     for (int attempt = 0; attempt < kNameAttempts && temporary_.empty(); ++attempt) {
       const std::string candidate = TemporaryName(target_);
-      if (!Register(candidate)) return false;
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (!Register(Entry(candidate))) return false;
+      if (linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         temporary_ = candidate;
       } else {
-        Unregister(candidate);
+        Unregister(Entry(candidate));
         if (errno != EEXIST) return false;
       }
     }
     if (temporary_.empty()) return false;
   }
-  return std::rename(temporary_.c_str(), target_.c_str()) == 0;
+  // Whatever took the name meanwhile is replaced itself, a link included:
+  // nothing is written through it.
+  return renameat(folder, temporary_.c_str(), folder, target_.c_str()) == 0;
 }
 #endif
 
@@ -291,7 +288,7 @@ bool TSafeFileWriter::Commit() {
     file_ = nullptr;
   }
   if (placed) {
-    Unregister(temporary_);
+    Unregister(Entry(temporary_));
     temporary_.clear();
     return true;
   }

@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
-// An existing file the user may not write (or, for an administrator whom
-// permissions do not stop, one that carries no write permission at all) is
-// not replaced by the writer.
-bool IsWriteProtected(const std::string& fileName);
+#include "outputentry.h"
+
+// What a write to a name would meet. The writer refuses all but Writable.
+OutputCheck CheckOutput(const std::string& fileName);
 
 // Removes every temporary file still being written, and lets no writer make
 // a new one: for a program about to end at once.
@@ -18,9 +19,10 @@ void RemoveTemporaryFiles();
 
 class TSafeFileWriter {
  public:
-  // Names are UTF-8. IsOpen() tells whether the
-  // temporary file could be made. A symbolic link is written through: its
-  // target is replaced and the link stays.
+  // Names are UTF-8. IsOpen() tells whether the temporary file could be
+  // made. On Linux a link that CheckOutput lets through is written through:
+  // its target is replaced and the link stays; on Windows the link itself
+  // is replaced.
   explicit TSafeFileWriter(const std::string& fileName);
   ~TSafeFileWriter();  // without Commit the temporary file is removed
   TSafeFileWriter(const TSafeFileWriter&) = delete;
@@ -34,6 +36,8 @@ class TSafeFileWriter {
   bool Commit();
 
  private:
+  // A temporary file's folder (Linux) and name.
+  std::pair<int, std::string> Entry(const std::string& name) const;
   bool OpenNamed();
   bool MoveIntoPlace();
 #ifndef _WIN32
@@ -41,7 +45,12 @@ class TSafeFileWriter {
 #endif
   void Discard();
 
-  std::string target_;     // the file finally written, links followed
+#ifdef _WIN32
+  std::string target_;  // the file finally written
+#else
+  ScopedFolder folder_;  // where the file and its temporary are, links followed
+  std::string target_;   // its name there
+#endif
   std::string temporary_;  // empty while the file has no name (Linux O_TMPFILE)
   bool replacing_ = false;
   unsigned mode_ = 0;  // the replaced file's permissions

@@ -19,6 +19,8 @@
 #include <atomic>
 #include <thread>
 
+#include <climits>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -327,6 +329,25 @@ TEST_F(BatchCli, ReadsNamesFromStandardInput) {
   EXPECT_EQ(HeaderField(written, 22, 4), 480);
 }
 
+// find -print0 | kivotra-batch -0 -: a name may hold a newline.
+TEST_F(BatchCli, ReadsNulSeparatedNamesWithTheirNewlines) {
+  const std::string a = Copy("bits4.bmp", "a.bmp");
+#ifdef _WIN32
+  const std::string b = Copy("bits1.bmp", "b c.bmp");
+#else
+  const std::string b = Copy("bits1.bmp", "b\nc.bmp");
+#endif
+  const std::string input = a + '\0' + '\0' + b + '\0';
+  for (const char* option : {"-0", "--null"}) {
+    fs::remove_all(In("out"));
+    const BatchResult run = Batch({option, "-o", In("out"), "--mkdir", "-"}, input);
+    EXPECT_EQ(run.exit, 0) << run.out << run.err;
+    EXPECT_EQ(run.Lines().size(), 2u) << run.out;
+    EXPECT_TRUE(fs::exists(In("out") / fs::path(b).filename().replace_extension(".bmp")));
+  }
+  EXPECT_NE(Batch({"--help"}).out.find("-0, --null"), std::string::npos);
+}
+
 TEST_F(BatchCli, LeavesTheSourceAloneAndWritesBesideIt) {
   const std::string bmp = Copy("bits8.bmp", "pic.bmp"), other = Copy("bits24.bmp", "other.dib");
   const std::string before = ReadText(bmp);
@@ -428,6 +449,29 @@ TEST_F(BatchCli, SignalsStopTheRunWithALinePerFile) {
   }
 }
 
+// A line of 64 MB is one NG, shown by its start, read in a name's memory.
+TEST_F(BatchCli, ANameTooLongIsNGAndTheRestOfItsLineSkipped) {
+  const std::string a = Copy("bits8.bmp", "a.bmp"), b = Copy("bits4.bmp", "b.bmp");
+  Running run({"-o", In("out"), "--mkdir", "-"});
+  run.Send(a + "\n" + std::string(199, 'x') + "\xE3\x81\x82");
+  const std::string block(1 << 20, 'y');
+  for (int i = 0; i < 64; ++i) run.Send(block);
+  run.Send("\n" + b + "\n");
+  run.CloseInput();
+  ASSERT_TRUE(run.ReadLines(3));
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(wait4(run.pid, &status, 0, &usage), run.pid);
+  run.pid = -1;
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(run.Lines(),
+            (std::vector<std::string>{
+                "OK\t" + a, "NG\t" + std::string(199, 'x') + "...\tname too long", "OK\t" + b}));
+#ifndef __SANITIZE_ADDRESS__
+  EXPECT_LT(usage.ru_maxrss, 20 * 1024) << "KiB at the peak";
+#endif
+}
+
 // `| head -1`: the reader is gone. Nothing half-written stays behind.
 TEST_F(BatchCli, ABrokenPipeStopsTheRunAndLeavesNoTemporaryFile) {
   std::vector<std::string> args = {"-j", "2", "-r", "0,0,2999,2999", "-o", In("out"), "--mkdir"};
@@ -494,6 +538,20 @@ TEST_F(BatchCli, AWriteProtectedOutputIsNotReplaced) {
   EXPECT_EQ(run.out, "NG\t" + a + "\toutput file is write-protected\n");
   EXPECT_EQ(ReadText(In("a.bmp")), "kept");
 }
+
+// A device at the end of a link is left alone; a dangling link makes nothing.
+TEST_F(BatchCli, AnOutputLinkToADeviceOrNowhereIsRefused) {
+  const std::string a = Copy("bits8.bmp", "a.gif"), b = Copy("bits8.bmp", "b.gif");
+  fs::create_directories(In("out"));
+  fs::create_symlink("/dev/null", In("out/a.bmp"));
+  fs::create_symlink("../made.bmp", In("out/b.bmp"));
+  const BatchResult run = Batch({"-r", "0,0,3,3", "-o", In("out"), a, b});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.out, "NG\t" + a + "\toutput is not a regular file\nNG\t" + b +
+                         "\toutput is a link that is not followed\n");
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_FALSE(fs::exists(In("made.bmp")));
+}
 #endif
 
 namespace {
@@ -532,6 +590,11 @@ TEST_F(BatchCli, APictureLargerThanTheMemoryBudgetIsNG) {
   EXPECT_EQ(run.out, "NG\t" + In("bomb.gif") +
                          "\tneeds more memory than the memory budget (2050 MiB of 64 MiB)\n");
   EXPECT_TRUE(fs::is_empty(In("out")));
+  // A budget below a mebibyte is told in kibibytes, not as "1 MiB of 1 MiB".
+  WriteScreenOnlyGif(In("small.gif"), 100, 100);
+  EXPECT_EQ(
+      Batch({"-m", "1K", "-r", "0,0,9,9", "-o", In("out"), In("small.gif")}).out,
+      "NG\t" + In("small.gif") + "\tneeds more memory than the memory budget (40 KiB of 1 KiB)\n");
   EXPECT_NE(Batch({"--help"}).out.find("-m SIZE"), std::string::npos);
   EXPECT_EQ(Batch({"-m", "lots", In("bomb.gif")}).exit, 2);
 }
@@ -563,6 +626,43 @@ TEST_F(BatchCli, WorkersShareTheMemoryBudget) {
 #endif
 
 #ifndef _WIN32
+// A chain of folders deeper than the system's path limit, made and taken
+// apart through open folders, as no name reaches its bottom.
+struct DeepFolder {
+  static constexpr const char* kPart =
+      "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd";
+  std::vector<int> levels;
+  std::string name;
+  explicit DeepFolder(const std::string& top) : name(top) {
+    levels.push_back(open(top.c_str(), O_PATH | O_DIRECTORY));
+    while (name.size() <= PATH_MAX && mkdirat(levels.back(), kPart, 0700) == 0) {
+      levels.push_back(openat(levels.back(), kPart, O_PATH | O_DIRECTORY));
+      name += std::string("/") + kPart;
+    }
+  }
+  ~DeepFolder() {
+    for (std::size_t i = levels.size() - 1; i > 0; --i) {
+      close(levels[i]);
+      unlinkat(levels[i - 1], kPart, AT_REMOVEDIR);
+    }
+    close(levels[0]);
+  }
+};
+
+// A folder past the path limit exists all the same: it is not reported
+// missing, nor offered to be made.
+TEST_F(BatchCli, AnOutputFolderPastThePathLimitIsTooLongNotMissing) {
+  const std::string source = Copy("bits24.bmp", "a.bmp");
+  fs::create_directory(In("top"));
+  const DeepFolder deep(In("top"));
+  ASSERT_GT(deep.name.size(), std::size_t(PATH_MAX));
+  for (const char* option : {"--mkdir", "-r0,0,9,9"}) {
+    const BatchResult run = Batch({option, "-o", deep.name, source});
+    EXPECT_EQ(run.exit, 2) << option;
+    EXPECT_NE(run.err.find("': name too long"), std::string::npos) << run.err.substr(0, 80);
+  }
+}
+
 TEST_F(BatchCli, PluginAndGVOptionsAreRefusedOffWindows) {
   const std::string source = Copy("bits24.bmp", "a.bmp");
   for (const char* option : {"--plugins", "--no-plugins", "--gv", "--no-gv"}) {

@@ -13,6 +13,7 @@
 #include "platform/exceptions.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moximage.h"
+#include "talpavcl/imageview/pathname.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -228,6 +229,55 @@ TEST(ClipOneFile, NeverReplacesAnotherFileOfTheRun) {
   // A name no listed file has is written as usual.
   EXPECT_EQ(run.ClipFile(image, dir / "b.png", moxRect(0, 0, 8, 8), "", hooks), ClipOutcome::OK);
   EXPECT_TRUE(fs::exists(dir / "b.bmp"));
+}
+
+TEST(AbsoluteName, TakesRelativeNamesAgainstTheGivenFolder) {
+  const struct {
+    const char *name, *base, *expected;
+  } cases[] = {
+#ifdef _WIN32
+      {"a.gif", "C:\\work", "C:\\work\\a.gif"},
+      {"sub\\画像.gif", "C:\\", "C:\\sub\\画像.gif"},
+      {"..\\a.gif", "D:\\x\\y", "D:\\x\\y\\..\\a.gif"},
+      {"\\temp\\a.gif", "D:\\x", "D:\\temp\\a.gif"},
+      {"/temp/a.gif", "\\\\srv\\share\\x", "\\\\srv\\share/temp/a.gif"},
+      {"C:\\a.gif", "D:\\x", "C:\\a.gif"},
+      {"C:/a.gif", "D:\\x", "C:/a.gif"},
+      {"\\\\srv\\share\\a.gif", "D:\\x", "\\\\srv\\share\\a.gif"},
+      {"d:a.gif", "D:\\x", "D:\\x\\a.gif"},
+      {"C:a.gif", "D:\\x", "C:\\a.gif"},
+      {"", "D:\\x", ""},
+#else
+      {"a.gif", "/work", "/work/a.gif"},     {"sub/画像.gif", "/", "/sub/画像.gif"},
+      {"../a.gif", "/x/y", "/x/y/../a.gif"}, {"/tmp/a.gif", "/x", "/tmp/a.gif"},
+      {"C:\\a.gif", "/x", "/x/C:\\a.gif"},   {"", "/x", ""},
+#endif
+  };
+  for (const auto& c : cases) EXPECT_EQ(AbsoluteName(c.name, c.base), c.expected) << c.name;
+}
+
+// A plug-in may change the current folder; a run's relative names, of its
+// files and its output folder, stay where they were when it started.
+TEST(ClipRun, RelativeNamesAreTakenAgainstTheFolderTheRunStartedIn) {
+  TempDir dir;
+  moxImage image(nullptr);
+  fs::create_directories(dir.path() / "start" / "out");
+  fs::create_directories(dir.path() / "elsewhere" / "out");
+  WriteFile(dir / "start/a.gif", "x");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path() / "start");
+  const ClipRun run({"a.gif"});
+  fs::current_path(dir.path() / "elsewhere");
+  std::string loaded;
+  ClipHooks hooks = PictureHooks(image, 10, 10);
+  const auto load = hooks.Load;
+  hooks.Load = [&](const std::string& name) { return loaded = name, load(name); };
+  const ClipOutcome outcome = run.ClipFile(image, "a.gif", moxRect(0, 0, 8, 8), "out", hooks);
+  fs::current_path(before);
+  EXPECT_EQ(outcome, ClipOutcome::OK);
+  EXPECT_EQ(fs::path(loaded), dir.path() / "start" / "a.gif");
+  EXPECT_TRUE(fs::exists(dir.path() / "start" / "out" / "a.bmp"));
+  EXPECT_TRUE(fs::is_empty(dir.path() / "elsewhere" / "out"));
 }
 
 TEST(ClipOneFile, NeverReplacesItsSource) {

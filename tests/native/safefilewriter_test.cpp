@@ -11,6 +11,8 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -68,11 +70,11 @@ TEST_F(SafeFileWriterTest, AWriteProtectedFileIsNotReplaced) {
   const std::string name = In("kept.bmp");
   std::ofstream(name) << "old";
   fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  EXPECT_TRUE(IsWriteProtected(name));
+  EXPECT_EQ(CheckOutput(name), OutputCheck::WriteProtected);
   EXPECT_FALSE(WriteFile(name, "new"));
   EXPECT_EQ(Read(name), "old");
   EXPECT_EQ(EntryCount(), 1u);
-  EXPECT_FALSE(IsWriteProtected(In("missing.bmp")));
+  EXPECT_EQ(CheckOutput(In("missing.bmp")), OutputCheck::Writable);
 }
 
 #ifndef _WIN32
@@ -87,18 +89,99 @@ TEST_F(SafeFileWriterTest, TheReplacingFileKeepsTheMode) {
   EXPECT_EQ(fs::status(name).permissions(), mode);
 }
 
-// The link stays a link; what it points at is replaced.
-TEST_F(SafeFileWriterTest, ASymbolicLinkIsWrittenThrough) {
+// The user's own link stays a link; what it points at is replaced.
+TEST_F(SafeFileWriterTest, AnOwnLinkIsWrittenThrough) {
   fs::create_directories(dir_ / "real");
   std::ofstream(In("real/target.bmp")) << "old";
   fs::create_symlink("real/target.bmp", dir_ / "link.bmp");
-  fs::create_symlink("real/new.bmp", dir_ / "dangling.bmp");
+  fs::create_symlink("link.bmp", dir_ / "chain.bmp");
   ASSERT_TRUE(WriteFile(In("link.bmp"), "new"));
-  ASSERT_TRUE(WriteFile(In("dangling.bmp"), "made"));
   EXPECT_TRUE(fs::is_symlink(dir_ / "link.bmp"));
   EXPECT_EQ(Read(In("real/target.bmp")), "new");
-  EXPECT_TRUE(fs::is_symlink(dir_ / "dangling.bmp"));
-  EXPECT_EQ(Read(In("real/new.bmp")), "made");
+  ASSERT_TRUE(WriteFile(In("chain.bmp"), "again"));
+  EXPECT_EQ(Read(In("real/target.bmp")), "again");
+  EXPECT_EQ(EntryCount(), 3u);
+}
+
+// What is no regular file is left as it is, also at the end of a link;
+// a dangling link makes nothing, nor does one that loops.
+TEST_F(SafeFileWriterTest, WhatIsNoRegularFileOrDanglesIsRefusedUntouched) {
+  fs::create_directories(dir_ / "folder.bmp");
+  ASSERT_EQ(mkfifo(In("pipe.bmp").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", dir_ / "null.bmp");
+  fs::create_symlink("folder.bmp", dir_ / "tofolder.bmp");
+  fs::create_symlink("folder.bmp/", dir_ / "slash.bmp");
+  fs::create_symlink("nowhere/new.bmp", dir_ / "dangling.bmp");
+  fs::create_symlink("new.bmp", dir_ / "dangling2.bmp");
+  fs::create_symlink("loop.bmp", dir_ / "loop.bmp");
+  const struct {
+    const char* name;
+    OutputCheck check;
+  } cases[] = {
+      {"folder.bmp", OutputCheck::NotRegularFile},
+      {"pipe.bmp", OutputCheck::NotRegularFile},
+      {"null.bmp", OutputCheck::NotRegularFile},
+      {"tofolder.bmp", OutputCheck::NotRegularFile},
+      {"slash.bmp", OutputCheck::NotRegularFile},
+      {"dangling.bmp", OutputCheck::LinkNotFollowed},
+      {"dangling2.bmp", OutputCheck::LinkNotFollowed},
+      {"loop.bmp", OutputCheck::LinkNotFollowed},
+  };
+  const std::size_t entries = EntryCount();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(CheckOutput(In(c.name)), c.check);
+    TSafeFileWriter file(In(c.name));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(file.Write("x", 1) && file.Commit());
+  }
+  EXPECT_EQ(EntryCount(), entries);
+  EXPECT_FALSE(fs::exists(dir_ / "new.bmp"));
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe.bmp"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A link that takes the name while the file is written is replaced itself.
+TEST_F(SafeFileWriterTest, ALinkSwappedInMeanwhileIsNotWrittenThrough) {
+  std::ofstream(In("victim.txt")) << "victim";
+  std::ofstream(In("a.bmp")) << "old";
+  TSafeFileWriter file(In("a.bmp"));
+  ASSERT_TRUE(file.Write("new", 3));
+  fs::remove(dir_ / "a.bmp");
+  fs::create_symlink("victim.txt", dir_ / "a.bmp");
+  ASSERT_TRUE(file.Commit());
+  EXPECT_FALSE(fs::is_symlink(dir_ / "a.bmp"));
+  EXPECT_EQ(Read(In("a.bmp")), "new");
+  EXPECT_EQ(Read(In("victim.txt")), "victim");
+}
+
+// In a sticky folder anyone may write to, a link is followed only when it
+// is our own or the folder owner's, as the system's own protection rules.
+TEST_F(SafeFileWriterTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
+  const passwd* nobody = getpwnam("nobody");
+  if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+  fs::create_directories(dir_ / "shared");
+  ASSERT_EQ(chmod(In("shared").c_str(), 01777), 0);
+  std::ofstream(In("victim.txt")) << "victim";
+  const std::string planted = In("shared/planted.bmp"), own = In("shared/own.bmp");
+  fs::create_symlink("../victim.txt", planted);
+  ASSERT_EQ(lchown(planted.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  fs::create_symlink("../victim.txt", own);
+  EXPECT_EQ(CheckOutput(planted), OutputCheck::LinkNotFollowed);
+  EXPECT_FALSE(WriteFile(planted, "new"));
+  EXPECT_EQ(Read(In("victim.txt")), "victim");
+  EXPECT_TRUE(fs::is_symlink(planted));
+  EXPECT_EQ(CheckOutput(own), OutputCheck::Writable);
+  ASSERT_TRUE(WriteFile(own, "ours"));
+  EXPECT_EQ(Read(In("victim.txt")), "ours");
+
+  // The folder's owner's links are trusted there too.
+  ASSERT_EQ(chown(In("shared").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  EXPECT_EQ(CheckOutput(planted), OutputCheck::Writable);
+  // Not sticky: a link there is as good as the folder it is in.
+  ASSERT_EQ(chown(In("shared").c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(In("shared").c_str(), 0777), 0);
+  EXPECT_EQ(CheckOutput(planted), OutputCheck::Writable);
 }
 #endif
 

@@ -302,17 +302,33 @@ TEST_F(SusieDecodeTest, PluginsThatBendTheRulesReadCorrectlyOrAreRefused) {
     const char* plugin;
     const char* file;
     bool loads;
+    int bitCount = 0;  // when the picture handed over is not of its file's depth
   } cases[] = {
-      {"sizezero.spi", "a.ppm", true},      {"sizezero.spi", "a.pbm", true},
-      {"sizebeyond.spi", "a.ppm", false},   {"sizebeyond.spi", "a.pgm", false},
-      {"bitfields.spi", "a.ppm", true},     {"manycolors.spi", "a.pgm", true},
-      {"manycolors.spi", "a.pbm", true},    {"topdown.spi", "a.ppm", true},
-      {"topdown.spi", "a.pbm", true},       {"v5.spi", "a.pgm", true},
-      {"v5bitfields.spi", "a.ppm", true},   {"core.spi", "a.pgm", true},
-      {"core.spi", "a.ppm", true},          {"nolockheader.spi", "a.pgm", false},
-      {"nolockpixels.spi", "a.pgm", false}, {"infotext.spi", "a.pbm", true},
-      {"nolocktext.spi", "a.pbm", true},    {"oneblock.spi", "a.pgm", false},
+      {"sizezero.spi", "a.ppm", true},
+      {"sizezero.spi", "a.pbm", true},
+      {"sizebeyond.spi", "a.ppm", false},
+      {"sizebeyond.spi", "a.pgm", false},
+      {"bitfields.spi", "a.ppm", true, 32},
+      {"manycolors.spi", "a.pgm", true},
+      {"manycolors.spi", "a.pbm", true},
+      {"topdown.spi", "a.ppm", true},
+      {"topdown.spi", "a.pbm", true},
+      {"v5.spi", "a.pgm", true},
+      {"v5bitfields.spi", "a.ppm", true, 32},
+      {"core.spi", "a.pgm", true},
+      {"core.spi", "a.ppm", true},
+      {"nolockheader.spi", "a.pgm", false},
+      {"nolockpixels.spi", "a.pgm", false},
+      {"infotext.spi", "a.pbm", true},
+      {"nolocktext.spi", "a.pbm", true},
+      {"oneblock.spi", "a.pgm", false},
       {"noblocks.spi", "a.pgm", false},
+      // The picture handed over decides its depth, whatever the info said.
+      {"infodepth16.spi", "a.ppm", true},
+      {"infodepth32767.spi", "a.ppm", true},
+      {"infodepth32.spi", "a.ppm", true},
+      {"infodepth24.spi", "a.pgm", true},
+      {"infodepth1.spi", "a.ppm", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.plugin) + " " + c.file);
@@ -327,8 +343,10 @@ TEST_F(SusieDecodeTest, PluginsThatBendTheRulesReadCorrectlyOrAreRefused) {
       EXPECT_EQ(susie.GetColorTable(), nullptr);
       continue;
     }
-    for (const Expected& e : kPictures)
+    for (Expected e : kPictures) {
+      if (c.bitCount) e.bitCount = c.bitCount;
       if (std::string(e.file) == c.file) ExpectPicture(susie, bitmap, e);
+    }
   }
 }
 

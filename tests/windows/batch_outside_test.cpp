@@ -134,6 +134,22 @@ TEST_F(BatchOutside, EachReaderCanBeTurnedOff) {
   EXPECT_EQ(run.lines[3].rfind("NG\t", 0), 0u) << run.lines[3];
 }
 
+// A program that never offers GV's service (not GV at all, say) is started
+// once and ended, not left running once per file; the files only it could
+// have read say why, and the bitmap files are read all the same.
+TEST_F(BatchOutside, AGVThatDoesNotAnswerIsAskedOnceAndEnded) {
+  Write("behaviour.txt", "no-service");
+  const BatchResult run = Batch({"--no-plugins", "--gv", gv_});
+  DeleteFileA(Home("behaviour.txt").c_str());
+  EXPECT_EQ(run.exit, 1) << run.err;
+  const std::string reason = "\tcannot be read: GV does not answer (not asked again in this run)";
+  EXPECT_EQ(run.lines, (std::vector<std::string>{"NG\t" + files[0] + reason, "OK\t" + files[1],
+                                                 "OK\t" + files[2], "NG\t" + files[3] + reason,
+                                                 "OK\t" + files[4]}));
+  EXPECT_EQ(FindWindowA("KivotraGVStandIn", nullptr), nullptr);
+  EXPECT_EQ(TakeReceived(), "");
+}
+
 TEST_F(BatchOutside, AMissingFolderOrProgramIsACommandLineError) {
   for (const std::vector<std::string>& options :
        {std::vector<std::string>{"--plugins", Home("missing")},

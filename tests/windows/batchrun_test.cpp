@@ -563,22 +563,32 @@ TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
   EXPECT_TRUE(Exists(missing + "\\p.bmp"));
 }
 
+// A folder at the output's name is left alone without a word; a write that
+// fails says so, and the run goes on.
 TEST_F(Run, AFailedWriteIsReportedAndTheRunGoesOn) {
-  const std::string a = scratch.Path("a.dib"), b = scratch.Path("b.dib"), out = scratch.Path("out");
-  WriteBitmap(a, 4, 4, 24, {}, Gradient);
-  WriteBitmap(b, 4, 4, 24, {}, Gradient);
+  const std::string a = scratch.Path("a.dib"), b = scratch.Path("b.dib"), c = scratch.Path("c.dib");
+  const std::string out = scratch.Path("out");
+  for (const std::string& name : {a, b, c}) WriteBitmap(name, 4, 4, 24, {}, Gradient);
   CreateDirectoryA(out.c_str(), nullptr);
   CreateDirectoryA((out + "\\a.bmp").c_str(), nullptr);  // takes the output's name
-  form->AddFiles({a, b});
+  WriteBitmap(out + "\\b.bmp", 2, 2, 24, {}, Gradient);
+  // Held open without sharing: it cannot be replaced.
+  HANDLE held =
+      CreateFileA((out + "\\b.bmp").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  form->AddFiles({a, b, c});
   SetRect(0, 0, 3, 3);
   SetFolder(out);
   DialogAnswerer answers;
   ClickRun();
+  CloseHandle(held);
   ASSERT_EQ(answers.Texts(), Names{"Save Error!"});
   EXPECT_EQ(answers.Boxes()[0].caption, "ｴﾗｰ");
   EXPECT_EQ(answers.Boxes()[0].icon, Icon::Stop);
-  EXPECT_EQ(Results(), (Names{"NG", "OK"}));
-  EXPECT_EQ(Written(out + "\\b.bmp").width, 4);
+  EXPECT_EQ(Results(), (Names{"NG", "NG", "OK"}));
+  EXPECT_EQ(form->RowReason(0), "出力先は通常のファイルではありません");
+  EXPECT_EQ(Written(out + "\\b.bmp").width, 2);
+  EXPECT_EQ(Written(out + "\\c.bmp").width, 4);
 }
 
 class RunOfFive : public Run {

@@ -377,6 +377,46 @@ TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
   }
 }
 
+bool StandInRunning() { return FindWindowA("KivotraGVStandIn", nullptr) != nullptr; }
+
+// A GV that does not answer in time costs its wait once: the files after
+// it are refused at once, and a GV we started is not left running, also
+// one hung for good. Setting GV again lets it be asked again.
+TEST_F(GVTest, AGVThatDoesNotAnswerIsEndedAndNotAskedAgain) {
+  const struct {
+    const char* behaviour;
+    DWORD costs;  // at least, the first time
+  } cases[] = {{"never-ready", 1500}, {"no-service", 0}, {"hang-on-picture", 1500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.behaviour);
+    Behave(c.behaviour);
+    moxGV gv(nullptr);
+    gv.PollLimit = 1500;
+    gv.RequestTimeout = 1500;
+    TBitmap bitmap;
+    DWORD start = GetTickCount();
+    EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    EXPECT_GE(GetTickCount() - start, c.costs);
+    EXPECT_TRUE(gv.Unanswering());
+    EXPECT_TRUE(StandInGone(1000));
+    start = GetTickCount();
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    EXPECT_LT(GetTickCount() - start, 100u);
+    EXPECT_FALSE(StandInRunning());
+
+    DeleteFileA(File("behaviour.txt").c_str());
+    gv.SetGVPath(gv.GVPath());
+    EXPECT_FALSE(gv.Unanswering());
+    EXPECT_TRUE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    Behave(c.behaviour);
+    EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    gv.SetEnable(false);
+    gv.SetEnable(true);
+    EXPECT_FALSE(gv.Unanswering());
+    CloseStandIns();
+  }
+}
+
 LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   static int* ticks = nullptr;
   if (message == WM_CREATE)
@@ -403,6 +443,33 @@ TEST_F(GVTest, WindowsStayResponsiveWhileGVIsAwaited) {
   KillTimer(window, 1);
   DestroyWindow(window);
   EXPECT_GE(handled, 10);  // a tick every 50 ms for 1.5 s
+}
+
+// A top-level window of another program that answers no message (its
+// thread is stuck) is not waited on for ever by the link to GV.
+TEST_F(GVTest, AWindowThatAnswersNothingDoesNotHangTheLink) {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread stuck([release, made] {
+    HWND window = CreateWindowExW(0, L"STATIC", L"stuck", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                  nullptr, nullptr, nullptr);
+    SetEvent(made);
+    WaitForSingleObject(release, 60000);  // no message is handled meanwhile
+    DestroyWindow(window);
+  });
+  WaitForSingleObject(made, 5000);
+  moxGV gv(nullptr);
+  TBitmap bitmap;
+  const DWORD start = GetTickCount();
+  const bool loaded = gv.LoadPicture(Fixture("bits8.bmp"), bitmap);
+  const DWORD elapsed = GetTickCount() - start;
+  SetEvent(release);
+  stuck.join();
+  CloseHandle(release);
+  CloseHandle(made);
+  std::printf("with a stuck window: %s in %lu ms\n", loaded ? "loaded" : "refused", elapsed);
+  EXPECT_TRUE(loaded);
+  EXPECT_LT(elapsed, 10000u);
 }
 
 // Workers of a run each have their own bridge; there is one GV for them all.

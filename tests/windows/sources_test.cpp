@@ -110,6 +110,35 @@ TEST_F(Sources, EachFileGoesToTheSourceTheOrderGives) {
   EXPECT_EQ(image.LoadThroughOutside(Home("missing.ppm")), moxLoadEnd::Failed);
 }
 
+// A load that GV might have done but for not answering says so; one that GV
+// never had a part in does not. Ticked again, GV is asked again.
+TEST_F(Sources, ALoadTellsWhenGVDidNotAnswer) {
+  Write("behaviour.txt", "no-service");
+  image.SetGVPath(gv_);
+  image.SetSusieEnable(false);
+  const std::string ppm = Write("picture.ppm", kPpm);
+  // A whole screen descriptor, then an image cut short: the GIF decoder's.
+  const char gif[] = "GIF89a\x01\x00\x01\x00\x00\x00\x00\x2C\x00";
+  const std::string broken = Write("broken.gif", std::string(gif, sizeof gif - 1));
+  EXPECT_FALSE(image.LoadFile(ppm));
+  EXPECT_TRUE(image.LastLoadUnanswered());
+  EXPECT_NE(ReadText(Home("command-line.txt")), "");
+  DeleteFileA(Home("command-line.txt").c_str());
+  EXPECT_TRUE(image.LoadFile(Fixture("bits4.bmp")));
+  EXPECT_FALSE(image.LastLoadUnanswered());
+  EXPECT_FALSE(image.LoadFile(broken));
+  EXPECT_FALSE(image.LastLoadUnanswered());
+  EXPECT_FALSE(image.LoadFile(ppm));
+  EXPECT_TRUE(image.LastLoadUnanswered());
+  EXPECT_EQ(ReadText(Home("command-line.txt")), "") << "not started again";
+
+  image.SetGVEnable(false);
+  image.SetGVEnable(true);
+  EXPECT_FALSE(image.LoadFile(ppm));
+  EXPECT_NE(ReadText(Home("command-line.txt")), "") << "asked again";
+  DeleteFileA(Home("behaviour.txt").c_str());
+}
+
 TEST_F(Sources, TheSwitchesKeepTheirValueWhileTheSourcesDecide) {
   image.SetGVPath(Home("missing.exe"));
   image.SetGVEnable(true);

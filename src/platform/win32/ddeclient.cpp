@@ -1,63 +1,189 @@
 #include "ddeclient.h"
 
+#include <dde.h>
+
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/filename.h"
 
 namespace {
 
-// DDEML instances belong to the thread that made them: each thread with
-// conversations has one, which serves them all.
-thread_local DWORD instance = 0;
-thread_local std::vector<TDdeClientConv*> conversations;
+const char kWindowClass[] = "KivotraDdeClient";
+// How long a server may take to answer the end of a conversation.
+constexpr unsigned kTerminateWait = 2000;
+
+// ANSI, so that the system hands texts between us and an ANSI server as
+// they are.
+void RegisterWindowClass() {
+  static const bool registered = [] {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = TDdeClientConv::WindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kWindowClass;
+    return RegisterClassA(&windowClass) != 0;
+  }();
+  (void)registered;
+}
+
+struct WindowList {
+  DWORD firstProcess;
+  std::vector<HWND> first, others;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
+  auto* windows = reinterpret_cast<WindowList*>(list);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  (windows->firstProcess && process == windows->firstProcess ? windows->first : windows->others)
+      .push_back(window);
+  return TRUE;
+}
 
 }  // namespace
 
-HDDEDATA CALLBACK DdeClientCallback(UINT type, UINT, HCONV conv, HSZ, HSZ, HDDEDATA,
-                                    ULONG_PTR data1, ULONG_PTR) {
-  for (TDdeClientConv* c : conversations) {
-    if (c->conv_ != conv) continue;
-    if (type == XTYP_XACT_COMPLETE) {
-      c->TransactionComplete(DWORD(data1));
-    } else if (type == XTYP_DISCONNECT) {
-      c->conv_ = nullptr;  // DDEML has already let go of it
-      c->running_.clear();
-      c->unretired_ = false;
-      c->busy_ = false;
-    }
-  }
-  return nullptr;
-}
-
-TDdeClientConv::TDdeClientConv(TComponent* owner) : TComponent(owner) {
-  if (conversations.empty() &&
-      DdeInitializeA(&instance, DdeClientCallback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR)
-    instance = 0;
-  conversations.push_back(this);
-}
+TDdeClientConv::TDdeClientConv(TComponent* owner) : TComponent(owner) {}
 
 TDdeClientConv::~TDdeClientConv() {
   CloseLink();
-  conversations.erase(std::find(conversations.begin(), conversations.end(), this));
-  if (conversations.empty() && instance) {
-    DdeUninitialize(instance);
-    instance = 0;
+  if (window_) DestroyWindow(window_);
+  // Commands whose acknowledgement never came are ours to free.
+  for (HGLOBAL command : commands_) GlobalFree(command);
+}
+
+LRESULT CALLBACK TDdeClientConv::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
+  auto* self = reinterpret_cast<TDdeClientConv*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (self && message >= WM_DDE_FIRST && message <= WM_DDE_LAST) {
+    self->Receive(message, reinterpret_cast<HWND>(wParam), lParam);
+    return 0;
   }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void TDdeClientConv::Receive(UINT message, HWND from, LPARAM lParam) {
+  switch (message) {
+    case WM_DDE_ACK:
+      if (InSendMessage()) {
+        // A server answering the initiate; the names it sends back are ours
+        // to delete. One that answers late, or a second one, is let go.
+        GlobalDeleteAtom(LOWORD(lParam));
+        GlobalDeleteAtom(HIWORD(lParam));
+        if (initiating_ && !server_) {
+          server_ = from;
+          ended_ = false;
+        } else if (from != server_) {
+          PostMessageA(from, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(window_), 0);
+        }
+      } else {
+        Acknowledged(from, lParam);
+      }
+      break;
+    case WM_DDE_DATA: DataCame(from, lParam); break;
+    case WM_DDE_TERMINATE:
+      if (from == server_ && !ended_) {
+        ended_ = true;
+        if (!closing_) PostMessageA(from, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(window_), 0);
+      }
+      break;
+    default: break;
+  }
+}
+
+void TDdeClientConv::Acknowledged(HWND from, LPARAM lParam) {
+  UINT_PTR status = 0, value = 0;
+  UnpackDDElParam(WM_DDE_ACK, lParam, &status, &value);
+  FreeDDElParam(WM_DDE_ACK, lParam);
+  const auto command =
+      std::find(commands_.begin(), commands_.end(), reinterpret_cast<HGLOBAL>(value));
+  if (command != commands_.end()) {
+    GlobalFree(*command);
+    if (busy_ && *command == busyCommand_) busy_ = false;
+    commands_.erase(command);
+  } else if (from == server_ && requestItem_ && ATOM(value) == requestItem_) {
+    GlobalDeleteAtom(requestItem_);  // the server refused the item
+    requestItem_ = 0;
+  }
+}
+
+void TDdeClientConv::DataCame(HWND from, LPARAM lParam) {
+  UINT_PTR memory = 0, item = 0;
+  UnpackDDElParam(WM_DDE_DATA, lParam, &memory, &item);
+  FreeDDElParam(WM_DDE_DATA, lParam);
+  const HGLOBAL data = reinterpret_cast<HGLOBAL>(memory);
+  const bool asked = from == server_ && requestItem_ && ATOM(item) == requestItem_;
+  bool release = true, acknowledge = false;
+  if (const auto* block = static_cast<const DDEDATA*>(data ? GlobalLock(data) : nullptr)) {
+    release = block->fRelease;
+    acknowledge = block->fAckReq;
+    const std::size_t size = GlobalSize(data);
+    const std::size_t header = offsetof(DDEDATA, Value);
+    if (asked) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(block->Value);
+      reply_.emplace(bytes, bytes + (size > header ? size - header : 0));
+    }
+    GlobalUnlock(data);
+  }
+  if (asked) requestItem_ = 0;
+  if (data && release) GlobalFree(data);
+  // The item's name goes back with the acknowledgement, or is deleted here.
+  if (acknowledge && PostMessageA(from, WM_DDE_ACK, reinterpret_cast<WPARAM>(window_),
+                                  PackDDElParam(WM_DDE_ACK, asked ? 0x8000 : 0, item)))
+    return;
+  GlobalDeleteAtom(ATOM(item));
+}
+
+template <class Done>
+void TDdeClientConv::WaitFor(Done done, unsigned milliseconds) {
+  const DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < milliseconds) {
+    MSG msg;
+    if (PeekMessageA(&msg, window_, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE))
+      DispatchMessageA(&msg);
+    else
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE | QS_SENDMESSAGE);
+  }
+}
+
+// Asks the windows of `firstProcess` first, then every other top-level
+// window, one at a time and each for a bounded time, until one serves.
+bool TDdeClientConv::Initiate(DWORD firstProcess) {
+  WindowList windows{firstProcess, {}, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
+  windows.first.insert(windows.first.end(), windows.others.begin(), windows.others.end());
+  initiating_ = true;
+  for (HWND window : windows.first) {
+    if (server_) break;
+    if (unanswering_.count(window)) continue;
+    const ATOM service = GlobalAddAtomA(service_.c_str()), topic = GlobalAddAtomA(topic_.c_str());
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(window, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(window_),
+                             MAKELPARAM(service, topic), SMTO_ABORTIFHUNG, InitiateTimeout,
+                             &result) &&
+        IsWindow(window))
+      unanswering_.insert(window);
+    GlobalDeleteAtom(service);
+    GlobalDeleteAtom(topic);
+  }
+  initiating_ = false;
+  return server_ != nullptr;
 }
 
 bool TDdeClientConv::SetLink(const std::string& service, const std::string& topic) {
   CloseLink();
-  if (!instance) return false;
-  service_ = DdeCreateStringHandleA(instance, service.c_str(), CP_WINANSI);
-  topic_ = DdeCreateStringHandleA(instance, topic.c_str(), CP_WINANSI);
-  if (TryConnect()) return true;
+  RegisterWindowClass();
+  if (!window_) {
+    window_ = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    if (!window_) return false;
+    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  service_ = service;
+  topic_ = topic;
+  if (Initiate(0)) return true;
   if (ServiceApplication.empty() || !StartServer()) return false;
-  return TryConnect();
-}
-
-bool TDdeClientConv::TryConnect() {
-  if (service_ && topic_) conv_ = DdeConnect(instance, service_, topic_, nullptr);
-  return conv_ != nullptr;
+  return Initiate(serverProcessId_);
 }
 
 bool TDdeClientConv::StartServer() {
@@ -72,100 +198,86 @@ bool TDdeClientConv::StartServer() {
     return false;
   CloseHandle(process.hThread);
   serverProcess_.reset(process.hProcess);
+  serverProcessId_ = process.dwProcessId;
   WaitForInputIdle(process.hProcess, StartTimeout);
   return true;
 }
 
 void TDdeClientConv::CloseLink() {
-  if (conv_) {
-    RetireCompleted();
-    DdeDisconnect(conv_);
-    conv_ = nullptr;
+  if (server_) {
+    // The server's own end answers ours once it has dealt with all that
+    // came before, so the next link does not find it on its way out.
+    // Acknowledgements still on their way are taken whenever they come.
+    if (Connected() &&
+        PostMessageA(server_, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(window_), 0)) {
+      closing_ = true;
+      WaitFor([this] { return !Connected(); }, kTerminateWait);
+      closing_ = false;
+    }
+    server_ = nullptr;
   }
-  running_.clear();
-  unretired_ = false;
+  ended_ = false;
   busy_ = false;
-  if (service_) DdeFreeStringHandle(instance, service_);
-  if (topic_) DdeFreeStringHandle(instance, topic_);
-  service_ = topic_ = nullptr;
+  busyCommand_ = nullptr;
+  if (requestItem_) GlobalDeleteAtom(requestItem_);
+  requestItem_ = 0;
   serverProcess_.reset();
+  serverProcessId_ = 0;
 }
 
-bool TDdeClientConv::Connected() const {
-  if (!conv_) return false;
-  CONVINFO info{};
-  info.cb = sizeof info;
-  return DdeQueryConvInfo(conv_, QID_SYNC, &info) && (info.wStatus & ST_CONNECTED);
-}
+bool TDdeClientConv::Connected() const { return server_ && !ended_ && IsWindow(server_); }
 
 bool TDdeClientConv::ServerExited() const {
   return serverProcess_ && WaitForSingleObject(serverProcess_.get(), 0) == WAIT_OBJECT_0;
 }
 
+void TDdeClientConv::EndServer() {
+  if (!serverProcess_ || ServerExited()) return;
+  TerminateProcess(serverProcess_.get(), 1);
+  WaitForSingleObject(serverProcess_.get(), 5000);
+}
+
 bool TDdeClientConv::ExecuteMacro(const std::string& command, bool wait) {
-  if (!conv_ || busy_) return false;
-  RetireCompleted();
-  busy_ = wait;
-  DWORD id = 0;
-  auto* data = reinterpret_cast<BYTE*>(const_cast<char*>(command.c_str()));
-  if (!DdeClientTransaction(data, DWORD(command.size() + 1), conv_, nullptr, CF_TEXT, XTYP_EXECUTE,
-                            TIMEOUT_ASYNC, &id)) {
-    busy_ = false;
+  if (!Connected() || busy_) return false;
+  const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
+  if (!memory) return false;
+  if (void* text = GlobalLock(memory)) {
+    std::memcpy(text, command.c_str(), command.size() + 1);
+    GlobalUnlock(memory);
+  }
+  if (!PostMessageA(server_, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(window_),
+                    PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(memory)))) {
+    GlobalFree(memory);
     return false;
   }
-  running_.push_back(id);
-  if (wait) busyTransaction_ = id;
+  commands_.push_back(memory);
+  busy_ = wait;
+  if (wait) busyCommand_ = memory;
   return true;
-}
-
-void TDdeClientConv::TransactionComplete(DWORD id) {
-  running_.erase(std::remove(running_.begin(), running_.end(), id), running_.end());
-  unretired_ = true;
-  if (busy_ && id == busyTransaction_) busy_ = false;
-}
-
-// Wine's DDEML fails a request after its whole time-out while an execute of
-// the conversation is still on its books, even one that has finished. Only
-// abandoning them all (id 0) retires them there, and that would also drop
-// executes still running, whose late acknowledgements would then pass for a
-// request's answer: so only once none is running.
-void TDdeClientConv::RetireCompleted() {
-  if (!unretired_ || !running_.empty()) return;
-  DdeAbandonTransaction(instance, conv_, 0);
-  unretired_ = false;
-}
-
-// Lets the acknowledgements of this conversation's executes in, so that they
-// can be retired before a request; other messages wait for their loop.
-void TDdeClientConv::AwaitExecutes() {
-  CONVINFO info{};
-  info.cb = sizeof info;
-  if (running_.empty() || !DdeQueryConvInfo(conv_, QID_SYNC, &info)) return;
-  const DWORD start = GetTickCount();
-  while (conv_ && !running_.empty() && GetTickCount() - start < RequestTimeout) {
-    MSG msg;
-    if (PeekMessageA(&msg, info.hwnd, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE))
-      DispatchMessageA(&msg);
-    else
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE);
-  }
 }
 
 std::optional<std::vector<std::uint8_t>> TDdeClientConv::RequestData(const std::string& item,
                                                                      UINT format) {
-  if (!conv_ || busy_) return std::nullopt;
-  AwaitExecutes();
-  RetireCompleted();
-  if (!conv_) return std::nullopt;
-  HSZ name = DdeCreateStringHandleA(instance, item.c_str(), CP_WINANSI);
+  timedOut_ = false;
+  if (!Connected() || busy_) return std::nullopt;
+  const ATOM name = GlobalAddAtomA(item.c_str());
   if (!name) return std::nullopt;
-  ScopedDdeData data(
-      DdeClientTransaction(nullptr, 0, conv_, name, format, XTYP_REQUEST, RequestTimeout, nullptr));
-  DdeFreeStringHandle(instance, name);
-  if (!data) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> reply;
-  DWORD size = 0;
-  if (const BYTE* bytes = DdeAccessData(data.get(), &size)) reply.emplace(bytes, bytes + size);
-  DdeUnaccessData(data.get());
+  reply_.reset();
+  requestItem_ = name;
+  if (!PostMessageA(server_, WM_DDE_REQUEST, reinterpret_cast<WPARAM>(window_),
+                    PackDDElParam(WM_DDE_REQUEST, format, name))) {
+    GlobalDeleteAtom(name);
+    requestItem_ = 0;
+    return std::nullopt;
+  }
+  const DWORD start = GetTickCount();
+  WaitFor([this] { return !requestItem_ || !Connected(); }, RequestTimeout);
+  if (requestItem_) {
+    // Unanswered: a late answer is let go when it comes.
+    timedOut_ = GetTickCount() - start >= RequestTimeout;
+    requestItem_ = 0;
+  }
+  std::optional<std::vector<std::uint8_t>> reply = std::move(reply_);
+  reply_.reset();
   return reply;
 }

@@ -2,7 +2,6 @@
 // on every way out. Header only; Windows code of any layer may use it.
 #pragma once
 #include <windows.h>
-#include <ddeml.h>
 #include <objbase.h>
 
 #include <utility>
@@ -76,11 +75,6 @@ struct RegistryKeyTraits {
   static Handle None() { return nullptr; }
   static void Free(Handle h) { RegCloseKey(h); }
 };
-struct DdeDataTraits {
-  using Handle = HDDEDATA;
-  static Handle None() { return nullptr; }
-  static void Free(Handle h) { DdeFreeDataHandle(h); }
-};
 struct LocalMemoryTraits {
   using Handle = HLOCAL;
   static Handle None() { return nullptr; }
@@ -112,7 +106,6 @@ using ScopedMemoryDC = Scoped<MemoryDCTraits>;
 using ScopedLibrary = Scoped<LibraryTraits>;
 using ScopedLocal = Scoped<LocalMemoryTraits>;
 using ScopedRegKey = Scoped<RegistryKeyTraits>;
-using ScopedDdeData = Scoped<DdeDataTraits>;
 using ScopedGlobal = Scoped<GlobalMemoryTraits>;
 using ScopedMenu = Scoped<MenuTraits>;
 using ScopedAccelerators = Scoped<AcceleratorTraits>;

@@ -56,6 +56,7 @@ void moxGV::FindGVPath() {
 
 void moxGV::SetGVPath(const std::string& path) {
   FGVPath = path;
+  FUnanswering = false;
   // Quoted: "C:\Program Files\GV\gv.exe" unquoted would start C:\Program.
   ServiceApplication = "\"" + path + "\" /DDE ";
   CheckGVPath();
@@ -65,7 +66,10 @@ void moxGV::CheckGVPath() { FEnable = IsFile(GetFileAttributesW(WideFileName(FGV
 
 void moxGV::SetEnable(bool on) {
   FEnable = on;
-  if (on) CheckGVPath();
+  if (on) {
+    FUnanswering = false;
+    CheckGVPath();
+  }
 }
 
 bool moxGV::Connect() {
@@ -83,6 +87,7 @@ bool moxGV::SendCommand(const std::string& text, bool wait) { return ExecuteMacr
 
 moxGVReply moxGV::RequestItem(const std::string& item, unsigned format) {
   const auto data = RequestData(item, format);
+  if (LastRequestTimedOut()) FWaitedOut = true;
   if (!data) return std::nullopt;
   std::vector<char> reply(data->size() + 1, '\0');
   if (!data->empty()) std::memcpy(reply.data(), data->data(), data->size());
@@ -90,13 +95,19 @@ moxGVReply moxGV::RequestItem(const std::string& item, unsigned format) {
 }
 
 bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
-  if (!FEnable || !IsFile(GetFileAttributesW(WideFileName(fileName).c_str()))) return false;
+  if (!FEnable || FUnanswering || !IsFile(GetFileAttributesW(WideFileName(fileName).c_str())))
+    return false;
   // GV takes ANSI names only.
   const std::string ansi = AnsiFileName(fileName);
   if (ansi.empty()) return false;
   const auto turn = TakeTurn();
-  Connect();
-  const bool result = FileOpen(ansi) && WaitForDIB() && ReceiveDIB(bitmap);
+  FWaitedOut = false;
+  const bool connected = Connect();
+  const bool result = connected && FileOpen(ansi) && WaitForDIB() && ReceiveDIB(bitmap);
+  if (!connected || FWaitedOut) {
+    FUnanswering = true;
+    EndServer();  // it would only wait there, or hang, one process per file
+  }
   Disconnect();
   return result;
 }
@@ -106,7 +117,11 @@ bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
 bool moxGV::WaitForDIB() {
   const DWORD start = GetTickCount();
   while (!IsDIBReady()) {
-    if (!Connected() || ServerExited() || GetTickCount() - start >= PollLimit) return false;
+    if (!Connected() || ServerExited()) return false;
+    if (GetTickCount() - start >= PollLimit) {
+      FWaitedOut = true;
+      return false;
+    }
     Application->ProcessMessages();
     Application->WaitForMessage(10);
   }

@@ -31,6 +31,10 @@ class moxGV : public TDdeClientConv {
   // UTF-8, as every file name of the program.
   const std::string& GVPath() const { return FGVPath; }
   bool Enable() const { return FEnable; }
+  // GV did not answer in time (it never offered its service, a picture was
+  // never ready, a request timed out): it is not asked again until its path
+  // is set or it is switched on again, as every file would wait as long.
+  bool Unanswering() const { return FUnanswering; }
   // Depth and colour table of the last picture received.
   std::int32_t BitCount() const { return FBitCount; }
   const ColorTable* GetColorTable() const { return FColorTable.get(); }
@@ -51,7 +55,8 @@ class moxGV : public TDdeClientConv {
 
   // Decodes fileName through GV, which is handed its ANSI name (AnsiFileName),
   // into bitmap: one whole exchange, from starting GV to its exit. On true,
-  // BitCount and the colour table describe the picture.
+  // BitCount and the colour table describe the picture. A GV this started
+  // and that did not answer is ended.
   bool LoadPicture(const std::string& fileName, TBitmap& bitmap);
   bool IsDIBReady();
   bool ReceiveDIB(TBitmap& bitmap);
@@ -89,6 +94,8 @@ class moxGV : public TDdeClientConv {
 
   std::string FGVPath;
   bool FEnable = false;
+  bool FUnanswering = false;
+  bool FWaitedOut = false;  // this exchange ran out of time somewhere
   std::int32_t FBitCount = 0;
   ColorTablePtr FColorTable;
 };

@@ -2,6 +2,8 @@
 
 const ClipReasonText kClipReasons[] = {
     {ClipOutcome::LoadFailed, "cannot be read", "読み込めません"},
+    {ClipOutcome::GVUnanswered, "cannot be read: GV does not answer (not asked again in this run)",
+     "読み込めません（GV が応答しません。GV を設定し直すまで使いません）"},
     // Shown only where the reader's own reason is not at hand.
     {ClipOutcome::SourceFailed, "the reader failed", "読み込み中に障害が発生しました"},
     {ClipOutcome::EmptyRect, "rectangle is empty", "クリップ範囲が空です"},
@@ -16,8 +18,13 @@ const ClipReasonText kClipReasons[] = {
     {ClipOutcome::OverBudget, "needs more memory than the memory budget",
      "使用できるメモリを超えます"},
     {ClipOutcome::Cancelled, "stopped", "中止しました"},
+    {ClipOutcome::NameTooLong, "name too long", "ファイル名が長すぎます"},
     {ClipOutcome::WriteProtected, "output file is write-protected",
      "出力ファイルは書き込み禁止です"},
+    {ClipOutcome::OutputNotRegularFile, "output is not a regular file",
+     "出力先は通常のファイルではありません"},
+    {ClipOutcome::OutputLinkRefused, "output is a link that is not followed",
+     "出力先のリンクはたどりません"},
     {ClipOutcome::WriteFailed, "cannot be written", "書き込めません"},
 };
 const int kClipReasonCount = int(sizeof kClipReasons / sizeof kClipReasons[0]);

@@ -30,6 +30,7 @@ FolderReadiness PrepareOutputFolder(const std::string& folder,
   switch (ExamineFolder(folder)) {
     case FolderState::Folder: return FolderReadiness::Ready;
     case FolderState::NotAFolder: return FolderReadiness::NotAFolder;
+    case FolderState::TooLong: return FolderReadiness::TooLong;
     case FolderState::Missing: break;
   }
   if (!mayCreate()) return FolderReadiness::Declined;
@@ -54,11 +55,12 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
 
-ClipRun::ClipRun(const std::vector<std::string>& files) {
+ClipRun::ClipRun(const std::vector<std::string>& files) : base_(CurrentFolder()) {
   for (const std::string& name : files) Add(name);
 }
 
-void ClipRun::Add(const std::string& name) {
+void ClipRun::Add(const std::string& given) {
+  const std::string name = Resolve(given);
   FileKey key;
   const bool exists = FileKeyOf(name, key);
   std::lock_guard<std::mutex> lock(mutex_);
@@ -85,31 +87,40 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& outpu
     std::lock_guard<std::mutex> lock(mutex_);
     if (!outputs_.insert(key).second) return ClipOutcome::SameOutput;
   }
-  if (IsWriteProtected(output)) return ClipOutcome::WriteProtected;
+  switch (CheckOutput(output)) {
+    case OutputCheck::Writable: return ClipOutcome::OK;
+    case OutputCheck::WriteProtected: return ClipOutcome::WriteProtected;
+    case OutputCheck::NotRegularFile: return ClipOutcome::OutputNotRegularFile;
+    case OutputCheck::LinkNotFollowed: return ClipOutcome::OutputLinkRefused;
+  }
   return ClipOutcome::OK;
 }
 
 // A load or cut refused for needing more than the whole memory budget is
 // OverBudget, whichever reader asked.
-ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
-                              const std::string& folder, const ClipHooks& hooks) const {
+ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& given, const moxRect& rect,
+                              const std::string& givenFolder, const ClipHooks& hooks) const {
   TMemoryAccount& account = ThreadMemoryAccount();
   account.Refused = 0;
-  const ClipOutcome outcome = ClipSteps(image, name, rect, folder, hooks);
+  const ClipOutcome outcome = ClipSteps(image, given, rect, givenFolder, hooks);
   const bool refused =
       account.Refused && (outcome == ClipOutcome::LoadFailed || outcome == ClipOutcome::CutFailed);
   return refused ? ClipOutcome::OverBudget : outcome;
 }
 
-ClipOutcome ClipRun::ClipSteps(moxImage& image, const std::string& name, const moxRect& rect,
-                               const std::string& folder, const ClipHooks& hooks) const {
+ClipOutcome ClipRun::ClipSteps(moxImage& image, const std::string& given, const moxRect& rect,
+                               const std::string& givenFolder, const ClipHooks& hooks) const {
+  const std::string name = Resolve(given), folder = Resolve(givenFolder);
   // An exception counts against the step it came from.
   ClipOutcome failure = ClipOutcome::LoadFailed;
   try {
     // A pipe or device would hang the run on its first read.
     if (IsNonRegularFile(name)) return ClipOutcome::NotRegularFile;
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
-    if (!loaded) return image.LoadFailure() ? ClipOutcome::SourceFailed : ClipOutcome::LoadFailed;
+    if (!loaded) {
+      if (image.LoadFailure()) return ClipOutcome::SourceFailed;
+      return image.LastLoadUnanswered() ? ClipOutcome::GVUnanswered : ClipOutcome::LoadFailed;
+    }
     if (hooks.Pause) hooks.Pause();
 
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.

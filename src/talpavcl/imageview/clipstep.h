@@ -26,6 +26,7 @@ enum class FolderReadiness {
   Declined,      // missing, and `mayCreate` said no
   CannotCreate,  // missing, and creating it failed
   NotAFolder,    // the name is taken by something else
+  TooLong,       // longer than the system takes: neither found nor made
 };
 
 // Before a run, once: the output folder, created on `mayCreate`'s yes when
@@ -44,17 +45,21 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut);
 
 enum class ClipOutcome {
   OK,
-  LoadFailed,      // no reader took the file
-  SourceFailed,    // a reader failed and said why (moxImage::LoadFailure: a plug-in faulted)
-  EmptyRect,       // width or height of the rectangle 0 or less
-  CutFailed,       // the cut-out could not be made (too large)
-  SameAsSource,    // the output would replace the source file
-  ReplacesListed,  // the output would replace another file of the run
-  SameOutput,      // an earlier file of the run has the same output name
-  NotRegularFile,  // a folder, pipe or device: never opened
-  OverBudget,      // the picture and its cut-out need more than the whole memory budget
-  Cancelled,       // stopped before writing
-  WriteProtected,  // an existing output the user may not write
+  LoadFailed,            // no reader took the file
+  GVUnanswered,          // no reader took it, and GV, which might have, does not answer
+  SourceFailed,          // a reader failed and said why (moxImage::LoadFailure: a plug-in faulted)
+  EmptyRect,             // width or height of the rectangle 0 or less
+  CutFailed,             // the cut-out could not be made (too large)
+  SameAsSource,          // the output would replace the source file
+  ReplacesListed,        // the output would replace another file of the run
+  SameOutput,            // an earlier file of the run has the same output name
+  NotRegularFile,        // a folder, pipe or device: never opened
+  OverBudget,            // the picture and its cut-out need more than the whole memory budget
+  Cancelled,             // stopped before writing
+  NameTooLong,           // longer than any name the system opens: never looked at
+  WriteProtected,        // an existing output the user may not write
+  OutputNotRegularFile,  // a folder, pipe or device at the output name: left as it is
+  OutputLinkRefused,     // a dangling link at the output name, or one another user planted
   WriteFailed,
 };
 
@@ -70,10 +75,14 @@ struct ClipHooks {
 class ClipRun {
  public:
   // The files as listed when the run starts; no cut-out may replace one of
-  // them (A.GIF's A.bmp would otherwise destroy a listed A.BMP).
+  // them (A.GIF's A.bmp would otherwise destroy a listed A.BMP). Relative
+  // names, of files and of the output folder, are taken against the
+  // current folder as it is now, whoever changes it later (a plug-in may).
   explicit ClipRun(const std::vector<std::string>& files = {});
   // A file that joins the run while it goes, from any thread.
   void Add(const std::string& name);
+  // The name against the run's start folder.
+  std::string Resolve(const std::string& name) const { return AbsoluteName(name, base_); }
 
   // Nothing is written unless the result is OK or WriteFailed. The first
   // file to reach its write step with an output name keeps it: later ones
@@ -92,6 +101,7 @@ class ClipRun {
   ClipOutcome Refusal(const std::string& source, const std::string& output) const;
   bool Listed(const std::string& name) const;
 
+  const std::string base_;
   mutable std::mutex mutex_;
   std::set<std::string> names_;  // NameKey of each listed name
   std::set<FileKey> files_;

@@ -127,6 +127,7 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
   FLoadFailure.reset();
+  FLastLoadUnanswered = false;
   if (fileName.empty()) return moxLoadEnd::Failed;
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
@@ -135,12 +136,16 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
     for (moxPictureSource* source : sources) {
       if (!source->Accepts(file)) continue;
       LoadedPicture picture;
-      if (!source->Load(file, Picture(), picture)) continue;
+      if (!source->Load(file, Picture(), picture)) {
+        FLastLoadUnanswered = FLastLoadUnanswered || source->Unanswered();
+        continue;
+      }
       BitCount = picture.BitCount;
       Rgb565 = picture.Rgb565;
       SetColorTable(std::move(picture.ColorTable));
       FTableMayLackColors = picture.TableMayLackColors;
       FMayExceed256Colors = picture.MayExceed256Colors;
+      FLastLoadUnanswered = false;
       Invalidate();
       return moxLoadEnd::Loaded;
     }

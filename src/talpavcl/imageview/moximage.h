@@ -86,6 +86,9 @@ class moxImage : public TImage {
   // Why the last load failed, when a source said so (a plug-in that
   // faulted); none after a load that succeeded or failed silently.
   const ESourceFailed* LoadFailure() const { return FLoadFailure ? &*FLoadFailure : nullptr; }
+  // The last load was not done and a source that would have read the file
+  // had its outside program not answering.
+  bool LastLoadUnanswered() const { return FLastLoadUnanswered; }
 
   void SetColorTable(ColorTablePtr table);
   void AssignColorTable(const ColorTable* table);
@@ -104,6 +107,7 @@ class moxImage : public TImage {
   ColorTablePtr FColorTable;
   bool FTableMayLackColors = false;
   bool FMayExceed256Colors = false;
+  bool FLastLoadUnanswered = false;
   std::unique_ptr<moxPictureSource> FBitmapReader;
   std::vector<moxPictureSource*> FSources;
   std::optional<ESourceFailed> FLoadFailure;

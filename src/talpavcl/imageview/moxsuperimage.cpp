@@ -64,7 +64,11 @@ class OutsideSource : public moxPictureSource {
   }
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
-    if (!outside_.LoadPicture(file.Name, bitmap)) return false;
+    unanswered_ = false;
+    if (!outside_.LoadPicture(file.Name, bitmap)) {
+      unanswered_ = NotAnswering(outside_);
+      return false;
+    }
     picture.BitCount = outside_.BitCount();
     if (const ColorTable* table = outside_.GetColorTable())
       picture.ColorTable = std::make_unique<ColorTable>(*table);
@@ -72,9 +76,15 @@ class OutsideSource : public moxPictureSource {
     return true;
   }
 
+  bool Unanswered() const override { return unanswered_; }
+
  private:
+  static bool NotAnswering(const moxGV& gv) { return gv.Unanswering(); }
+  static bool NotAnswering(const moxSusie&) { return false; }
+
   Outside& outside_;
   moxPictureSource& gif_;
+  bool unanswered_ = false;
 };
 #endif
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "platform/filename.h"
@@ -79,6 +80,59 @@ std::string CanonicalName(const std::string& name) {
   }
 #endif
   return NameKey(full);
+}
+
+std::string CurrentFolder() {
+#ifdef _WIN32
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return "";
+  std::wstring buffer(size, L'\0');
+  const DWORD length = GetCurrentDirectoryW(size, &buffer[0]);
+  return length > 0 && length < size ? FileNameFromWide(buffer.substr(0, length)) : "";
+#else
+  char* folder = getcwd(nullptr, 0);
+  if (!folder) return "";
+  const std::string result = folder;
+  std::free(folder);
+  return result;
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// "C:" of "C:\x", "\\server\share" of "\\server\share\x".
+std::string RootOf(const std::string& folder) {
+  if (folder.size() >= 2 && folder[1] == ':') return folder.substr(0, 2);
+  if (folder.size() < 2 || !IsSeparator(folder[0]) || !IsSeparator(folder[1])) return "";
+  std::size_t at = 2;
+  for (int part = 0; part < 2 && at < folder.size(); ++part) {
+    while (at < folder.size() && !IsSeparator(folder[at])) ++at;
+    if (part == 0 && at < folder.size()) ++at;
+  }
+  return folder.substr(0, at);
+}
+}  // namespace
+#endif
+
+std::string AbsoluteName(const std::string& name, const std::string& base) {
+  if (name.empty() || base.empty()) return name;
+#ifdef _WIN32
+  if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) return name;  // UNC, device
+  if (name.size() >= 2 && name[1] == ':') {
+    if (name.size() >= 3 && IsSeparator(name[2])) return name;
+    // "D:x" is relative to the current folder of drive D:, which only the
+    // start folder's own drive is known by.
+    const std::string drive = name.substr(0, 2);
+    if (FoldNameCase(drive) != FoldNameCase(RootOf(base))) return drive + "\\" + name.substr(2);
+    return AbsoluteName(name.substr(2), base);
+  }
+  if (IsSeparator(name[0])) return RootOf(base) + name;
+#else
+  if (name[0] == '/') return name;
+#endif
+  return JoinPath(base, name);
 }
 
 bool IsNonRegularFile(const std::string& name) {

@@ -37,6 +37,13 @@ std::string NameKey(const std::string& name);
 // then NameKey.
 std::string CanonicalName(const std::string& name);
 
+// The folder the program is in now; "" when the system cannot tell.
+std::string CurrentFolder();
+
+// `name` as the system would take it with `base` (an absolute folder) as
+// the current folder: names that are already absolute stay as they are.
+std::string AbsoluteName(const std::string& name, const std::string& base);
+
 // Something of that name exists and is no plain file: a folder, pipe or
 // device. Looked at without opening it for reading.
 bool IsNonRegularFile(const std::string& name);

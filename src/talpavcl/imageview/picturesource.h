@@ -70,4 +70,7 @@ class moxPictureSource {
   // Draws the picture into `bitmap` (any size it had before is replaced)
   // and fills `picture`. See above for false and exceptions.
   virtual bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) = 0;
+  // After Load returned false: because the outside program behind the
+  // source does not answer (GV), not because of the file.
+  virtual bool Unanswered() const { return false; }
 };

@@ -138,9 +138,8 @@ bool moxSusie::Decode(bool preview, TBitmap& bitmap) {
   const bool ok =
       preview ? FCurrent->DecodePreview(bitmap, table) : FCurrent->DecodePicture(bitmap, table);
   SetColorTable(std::move(table));
-  // A depth that says "colour table" (or none) where the picture has the
-  // other would have the picture written wrongly: the picture's own wins.
-  const std::int32_t decoded = FCurrent->DecodedBitCount;
-  if (ok && decoded != FBitCount && (decoded <= 8 || FBitCount <= 8)) FBitCount = decoded;
+  // The info's depth is only a hint: written at it, a 24-bit picture said
+  // to be 16 would lose colours. The header handed over decides.
+  if (ok) FBitCount = FCurrent->DecodedBitCount;
   return ok;
 }

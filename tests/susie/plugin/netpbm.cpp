@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -40,6 +41,7 @@ struct Quirks {
   bool topDown = false;      // "topdown": negative height, rows top first
   bool v5 = false;           // "v5": a 124-byte header
   bool core = false;         // "core": a 12-byte core header
+  int infoDepth = 0;         // "infodepthN": GetPictureInfo says depth N
 };
 
 Quirks quirks;
@@ -97,6 +99,8 @@ void ReadQuirks(HINSTANCE self) {
   infoFault = has("infofault");
   huge = has("huge");
   hog = has("hog");
+  const std::size_t depth = name.find("infodepth");
+  if (depth != std::string::npos) quirks.infoDepth = std::atoi(name.c_str() + depth + 9);
 }
 
 volatile int* volatile gNowhere = nullptr;
@@ -328,7 +332,7 @@ int WINAPI GetPictureInfo(LPCSTR source, std::int32_t, unsigned flags, PictureIn
   std::memset(info, 0, overrun ? 64 : sizeof *info);
   info->Width = huge ? 20000 : p.width;
   info->Height = huge ? 20000 : p.height;
-  info->ColorDepth = std::int16_t(Depth(p));
+  info->ColorDepth = std::int16_t(quirks.infoDepth ? quirks.infoDepth : Depth(p));
   if (quirks.lockText) {
     info->TextHandle = LocalAlloc(LMEM_MOVEABLE, 0);
   } else if (quirks.infoText) {

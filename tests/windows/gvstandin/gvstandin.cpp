@@ -16,6 +16,7 @@
 //   unterminated       texts come without their NUL
 //   exit-mid-way       answers "NG" once, then ends without a word
 //   no-service         never answers a connection
+//   hang-on-picture    hangs for good when asked for the DIB
 // Every command it is sent goes, one a line, into "received.txt" beside it,
 // and its command line into "command-line.txt".
 #include "platform/bitmap.h"
@@ -40,7 +41,7 @@ struct Behaviour {
   DWORD slowStart = 0, slowReady = 0;
   bool neverReady = false, lowerCase = false, trailingBlank = false, coreHeader = false,
        oversizedImage = false, zeroImageSize = false, unterminated = false, exitMidWay = false,
-       noService = false;
+       noService = false, hangOnPicture = false;
 };
 
 std::string folder;  // with its final backslash
@@ -61,7 +62,7 @@ void ReadBehaviour() {
       {"trailing-blank", &behaviour.trailingBlank},   {"core-header", &behaviour.coreHeader},
       {"oversized-image", &behaviour.oversizedImage}, {"zero-image-size", &behaviour.zeroImageSize},
       {"unterminated", &behaviour.unterminated},      {"exit-mid-way", &behaviour.exitMidWay},
-      {"no-service", &behaviour.noService},
+      {"no-service", &behaviour.noService},           {"hang-on-picture", &behaviour.hangOnPicture},
   };
   std::string word;
   while (lines >> word) {
@@ -139,6 +140,8 @@ void Request(HWND window, HWND client, UINT format, ATOM item) {
                          : behaviour.trailingBlank ? "OK "
                                                    : "OK";
     Reply(window, client, item, format, answer, std::strlen(answer) + !behaviour.unterminated);
+  } else if (name == "DIB" && behaviour.hangOnPicture) {
+    Sleep(INFINITE);
   } else if (name == "DIB" && format == 18 && !dib.empty()) {
     Reply(window, client, item, format, dib.data(), dib.size());
   } else if (name == "WindowRect" && format == CF_TEXT) {
