@@ -9,7 +9,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/win32}"
 spi="$build/src/kivotra.spi"
-batch="$build/src/batch/kivotra-batch.exe"
+batch="$build/src/kivotra-batch.exe"
 timer="$build/bench/spi_decode.exe"
 mogrify=/usr/bin/mogrify
 data="$root/build/bench-jpeg"

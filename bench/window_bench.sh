@@ -10,7 +10,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build/win32}" && pwd)"
 window="$build/src/kivotra.exe"
-batch="$build/src/batch/kivotra-batch.exe"
+batch="$build/src/kivotra-batch.exe"
 driver="$build/bench/window_driver.exe"
 data="$root/build/bench-data"
 out="$root/build/bench-window-out"

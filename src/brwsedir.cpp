@@ -39,4 +39,5 @@ TBrowseDirDialog::TBrowseDirDialog(TComponent* owner) : TForm(owner) {
         static_cast<TWinControl*>(DriveComboBox)})
     control->SetTabOrder(order++);
   SetActiveControl(DirectoryListBox);
+  ScaleToScreen();
 }

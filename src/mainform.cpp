@@ -122,18 +122,9 @@ void TForm1::CreateComponents() {
   Label3 = CenteredLabel(GroupBox1, 82, 44, 47, 19, "Bottom");
   EditBottom = CreateClipField("479", 128, 40);
   Label6 = Placed(new TLabel(GroupBox1), 8, 68, 28, 12, "Width");
-  Label6->AutoSize();
   EditWidth = CreateClipField("640", 40, 64);
   Label8 = Placed(new TLabel(GroupBox1), 88, 68, 33, 12, "Height");
-  Label8->AutoSize();
   EditHeight = CreateClipField("480", 128, 64);
-  for (auto [label, field] : {std::pair<TLabel*, TEdit*>{Label2, EditLeft},
-                              {Label1, EditTop},
-                              {Label4, EditRight},
-                              {Label3, EditBottom},
-                              {Label6, EditWidth},
-                              {Label8, EditHeight}})
-    KeepOffField(label, field);
 
   ListViewClip = Placed(new TListView(this), 200, 8, 265, 241);
   ListViewClip->AddColumn("クリップファイル", 206);
@@ -151,7 +142,6 @@ void TForm1::CreateComponents() {
   OpenDialog->Options = ofHideReadOnly | ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
   Label5 = CenteredLabel(this, 200, 269, 41, 13, "出力先");
   EditSavePath = Placed(new TEdit(this), 248, 264, 161, 20);
-  KeepOffField(Label5, EditSavePath);
   ButtonBrowse = Placed(new TButton(this), 416, 262, 49, 25, "参照...");
   ButtonBrowse->OnClick = [this] { ButtonBrowseClick(); };
 
@@ -186,10 +176,58 @@ void TForm1::CreateComponents() {
         static_cast<TWinControl*>(CheckSusie)})
     control->SetTabOrder(order++);
   SetActiveControl(ListViewClip);
+
+  ScaleToScreen();
+  FitToFont();
+  OnAfterDpiChanged = [this] { FitToFont(); };
+  // A larger window gives the room to the list; the output row and the
+  // buttons stay below it, the buttons of the right at its right edge.
+  ListViewClip->SetAnchors(akLeft | akTop | akRight | akBottom);
+  ListViewClip->SetFillColumn(0);
+  Label5->SetAnchors(akLeft | akBottom);
+  EditSavePath->SetAnchors(akLeft | akRight | akBottom);
+  for (TWinControl* control :
+       {static_cast<TWinControl*>(CheckGV), static_cast<TWinControl*>(ButtonGV),
+        static_cast<TWinControl*>(CheckSusie), static_cast<TWinControl*>(ButtonSusie)})
+    control->SetAnchors(akLeft | akBottom);
+  for (TWinControl* control : {ButtonBrowse, ButtonRun, ButtonCancel, ButtonHelp})
+    control->SetAnchors(akRight | akBottom);
+}
+
+// Texts measured in the font the system gave, at the screen's DPI: a face
+// wider than the designed one widens the clip fields so five digits show
+// whole (the right column moving over by as much), and the labels keep off
+// their fields.
+void TForm1::FitToFont() {
+  TEdit* const left[] = {EditLeft, EditRight, EditWidth};
+  const int needed = std::max(EditLeft->WidthFor("99999"), EditLeft->WidthFor("-9999"));
+  if (const int grow = needed - EditLeft->Width(); grow > 0) {
+    for (TEdit* field : left)
+      field->SetBounds(field->Left(), field->Top(), field->Width() + grow, field->Height());
+    for (TWinControl* control :
+         {static_cast<TWinControl*>(Label1), static_cast<TWinControl*>(EditTop),
+          static_cast<TWinControl*>(Label3), static_cast<TWinControl*>(EditBottom),
+          static_cast<TWinControl*>(Label8), static_cast<TWinControl*>(EditHeight)}) {
+      const int width = control->Width() + (dynamic_cast<TEdit*>(control) ? grow : 0);
+      control->SetBounds(control->Left() + grow, control->Top(), width, control->Height());
+    }
+  }
+  Label6->AutoSize();
+  Label8->AutoSize();
+  for (auto [label, field] : {std::pair<TLabel*, TEdit*>{Label2, EditLeft},
+                              {Label1, EditTop},
+                              {Label4, EditRight},
+                              {Label3, EditBottom},
+                              {Label6, EditWidth},
+                              {Label8, EditHeight},
+                              {Label5, EditSavePath}})
+    KeepOffField(label, field);
 }
 
 TEdit* TForm1::CreateClipField(const char* text, int left, int top) {
   TEdit* edit = Placed(new TEdit(GroupBox1), left, top, 41, 20);
+  // Narrow margins: five digits fit the designed width in more faces.
+  SendMessageW(edit->Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(1, 1));
   edit->SetText(text);
   edit->OnExit = [this, edit] { EditClipExit(edit); };
   edit->OnKeyPress = [this, edit](wchar_t& key) { EditClipKeyPress(edit, key); };

@@ -119,6 +119,7 @@ class TForm1 : public TForm {
 
   void CreateComponents();
   void CreateClipListMenu();
+  void FitToFont();
   TEdit* CreateClipField(const char* text, int left, int top);
   void ShowClipRect();
   ClipOutcome ClipFileOutcome(const std::string& name);
@@ -128,6 +129,7 @@ class TForm1 : public TForm {
   bool FCancel = false;
   bool FAcceptFiles = false;
   const ClipRun* FRun = nullptr;  // while a run lasts
+  std::string FAddFolder;         // of the files the Add dialog gave last
   // The reader's own reason for each row whose file ended SourceFailed.
   std::map<std::string, std::string> FSourceFailures;
 };

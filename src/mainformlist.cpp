@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "cliplisttext.h"
+#include "platform/filename.h"
 #include "platform/win32/clipboard.h"
 
 namespace {
@@ -68,7 +69,15 @@ void TForm1::KAddClick() {
   OpenDialog->Title = "ｸﾘｯﾌﾟﾌｧｲﾙの追加";
   OpenDialog->FileName.clear();
   OpenDialog->Options |= ofAllowMultiSelect;
-  if (OpenDialog->Execute(Handle())) AddFiles(OpenDialog->Files());
+  // It opens where files were added last, whatever the other commands
+  // showed in the shared dialog since.
+  OpenDialog->InitialDir = FAddFolder;
+  const bool chosen = OpenDialog->Execute(Handle());
+  OpenDialog->InitialDir.clear();
+  if (!chosen) return;
+  const std::string& first = OpenDialog->Files().front();
+  FAddFolder = first.substr(0, FileNameStart(first));
+  AddFiles(OpenDialog->Files());
 }
 
 void TForm1::KCopyClick() {

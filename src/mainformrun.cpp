@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "platform/application.h"
+#include "platform/safefilewriter.h"
 #include "platform/win32/msgdlg.h"
 #include "talpavcl/imageview/clipreason.h"
 #include "talpavcl/imageview/clipstep.h"
@@ -10,6 +11,16 @@
 namespace {
 
 const char kRunStatus[] = "ESCキーかキャンセルボタンで中止します";
+
+// The file that could not be written and why; OK goes on with the next
+// file, Cancel (and Escape) stops the run here.
+bool GoOnAfterSaveError(const std::string& output) {
+  std::string why = LastWriteError();
+  if (why.empty()) why = ClipReasonJapanese(ClipOutcome::WriteFailed);
+  return MessageDlg("Save Error!\n\n" + output + "\n" + why +
+                        "\n\nOK で次のファイルに進みます。ｷｬﾝｾﾙ で実行を中止します。",
+                    mtError, mbOKCancel) == mrOk;
+}
 
 // The row holding exactly this caption, or -1. Rows are sorted, so it sits
 // just before the place the caption would be inserted at.
@@ -28,7 +39,8 @@ void TForm1::ButtonRunClick() {
   // The list is the run's while it lasts; a second walk over it would
   // only fight the first.
   if (FRunning) return;
-  if (!ClipRectAccepted(FClipRect)) {
+  // A rectangle of no pixels would only load every file to call it NG.
+  if (ClipRectEmpty(FClipRect)) {
     MessageDlg("クリップ範囲の指定が正しくありません", mtError, mbOK);
     return;
   }
@@ -66,6 +78,9 @@ void TForm1::ClipAll() {
   FCancel = false;
   StatusBar->SetSimpleText(kRunStatus);
   ListViewClip->SetAllSelected(false);
+  // Results of an earlier run would read as this run's for the rows a
+  // stop leaves unread.
+  for (int row = 0; row < ListViewClip->Count(); ++row) ListViewClip->SetSubItem(row, 0, " ");
   // No file's cut-out may replace another listed file; names added during
   // the run are still kept from their own cut-outs by the clip step.
   std::vector<std::string> captions;
@@ -124,7 +139,8 @@ ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
   hooks.Cancelled = [this] { return FCancel; };
   const ClipOutcome outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
                                    : ClipOneFile(*Image, name, rect, folder, hooks);
-  if (outcome == ClipOutcome::WriteFailed) MessageDlg("Save Error!", mtError, mbOK);
+  if (outcome == ClipOutcome::WriteFailed && !GoOnAfterSaveError(ClipOutputName(name, folder)))
+    FCancel = true;
   return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -106,7 +107,36 @@ void RemoveFile(const Temporary& name) { unlinkat(name.first, name.second.c_str(
 
 constexpr int kNameAttempts = 100;
 
+// The system's error code of this thread's last failed write, 0 for none:
+// GetLastError's on Windows, errno elsewhere.
+thread_local unsigned lastError = 0;
+
+void NoteFailure() {
+#ifdef _WIN32
+  lastError = GetLastError();
+#else
+  lastError = unsigned(errno);
+#endif
+}
+
 }  // namespace
+
+std::string LastWriteError() {
+  if (!lastError) return "";
+#ifdef _WIN32
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, lastError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide(text ? text : L"", n);
+  if (text) LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' '))
+    wide.pop_back();
+  return FileNameFromWide(wide);
+#else
+  return std::strerror(int(lastError));
+#endif
+}
 
 OutputCheck CheckOutput(const std::string& fileName) {
 #ifdef _WIN32
@@ -130,11 +160,15 @@ void RemoveTemporaryFiles() {
 }
 
 TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
+  lastError = 0;
 #ifdef _WIN32
   target_ = fileName;
   if (CheckOutput(target_) != OutputCheck::Writable) return;
   replacing_ = GetFileAttributesW(WideFileName(target_).c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (!OpenNamed()) return;
+  if (!OpenNamed()) {
+    NoteFailure();
+    return;
+  }
 #else
   OutputEntry entry;
   if (FindOutputEntry(fileName, entry) != OutputCheck::Writable || !entry.Folder) return;
@@ -155,7 +189,10 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
     if (!file_) CloseDescriptor(fd);
   }
 #endif
-  if (!file_ && !OpenNamed()) return;
+  if (!file_ && !OpenNamed()) {
+    NoteFailure();
+    return;
+  }
 #endif
   // A buffer of our own: given none, the C library keeps its small default.
   buffer_.reset(new char[kBufferSize]);
@@ -292,6 +329,7 @@ bool TSafeFileWriter::Commit() {
     temporary_.clear();
     return true;
   }
+  NoteFailure();
   Discard();
   return false;
 }

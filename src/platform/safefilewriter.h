@@ -17,6 +17,10 @@ OutputCheck CheckOutput(const std::string& fileName);
 // a new one: for a program about to end at once.
 void RemoveTemporaryFiles();
 
+// Why this thread's last writer failed, in the system's words and language
+// (UTF-8); empty when it did not fail or the system gave no cause.
+std::string LastWriteError();
+
 class TSafeFileWriter {
  public:
   // Names are UTF-8. IsOpen() tells whether the temporary file could be

@@ -25,6 +25,7 @@
 #include "main_window_fixture.h"
 #include "platform/application.h"
 #include "platform/filename.h"
+#include "talpavcl/imageview/clipreason.h"
 #include "window_testing.h"
 
 namespace {
@@ -355,7 +356,7 @@ TEST_F(Run, NoCutOutReplacesAnotherListedFile) {
   EXPECT_TRUE(answers.Boxes().empty());
 }
 
-TEST_F(Run, ARectangleOfNoPixelsGivesNGAndWritesNothing) {
+TEST_F(Run, ARectangleOfNoPixelsIsRefusedBeforeAnyFileIsRead) {
   const std::string source = scratch.Path("p.dib");
   WriteBitmap(source, 30, 20, 24, {}, Gradient);
   form->AddFiles({source});
@@ -366,10 +367,12 @@ TEST_F(Run, ARectangleOfNoPixelsGivesNGAndWritesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "," << c.right << "," << c.bottom);
     SetRect(c.left, c.top, c.right, c.bottom);
+    const std::string shownBefore = form->ButtonImageInfo->Caption();
     DialogAnswerer answers;
     ClickRun();
-    EXPECT_TRUE(answers.Boxes().empty());
-    EXPECT_EQ(Results(), Names{"NG"});
+    EXPECT_EQ(answers.Texts(), Names{"クリップ範囲の指定が正しくありません"});
+    EXPECT_EQ(Results(), Names{" "});
+    EXPECT_EQ(form->ButtonImageInfo->Caption(), shownBefore);  // nothing was loaded
     EXPECT_FALSE(Exists(scratch.Path("p.bmp")));
   }
   // The full default rectangle on a smaller picture keeps its size.
@@ -485,6 +488,7 @@ TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
   const std::string missing = scratch.Path("new");
   const Case cases[] = {
       {"width -2", false, 7, "", {}, {"クリップ範囲の指定が正しくありません"}, false, false},
+      {"width 0", false, 9, "", {}, {"クリップ範囲の指定が正しくありません"}, false, false},
       {"empty list", true, 20, "", {}, {"ファイルが指定されていません"}, false, false},
       {"rectangle before list",
        true,
@@ -564,8 +568,8 @@ TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
 }
 
 // A folder at the output's name is left alone without a word; a write that
-// fails says so, and the run goes on.
-TEST_F(Run, AFailedWriteIsReportedAndTheRunGoesOn) {
+// fails names the file and why, and the user goes on or stops the run.
+TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
   const std::string a = scratch.Path("a.dib"), b = scratch.Path("b.dib"), c = scratch.Path("c.dib");
   const std::string out = scratch.Path("out");
   for (const std::string& name : {a, b, c}) WriteBitmap(name, 4, 4, 24, {}, Gradient);
@@ -579,16 +583,44 @@ TEST_F(Run, AFailedWriteIsReportedAndTheRunGoesOn) {
   form->AddFiles({a, b, c});
   SetRect(0, 0, 3, 3);
   SetFolder(out);
-  DialogAnswerer answers;
-  ClickRun();
+  struct Case {
+    const char* name;
+    DialogAnswerer::Action answer;
+    Names results;
+  };
+  const Case cases[] = {
+      {"OK goes on", DialogAnswerer::Press(IDOK), {"NG", "NG", "OK"}},
+      {"Cancel stops", DialogAnswerer::Press(IDCANCEL), {"NG", "NG", " "}},
+      {"Escape stops",
+       [](HWND box) {
+         PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 1);
+         PostMessageW(box, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+       },
+       {"NG", "NG", " "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileA((out + "\\c.bmp").c_str());
+    DialogAnswerer answers({c.answer});
+    ClickRun();
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    const DialogAnswerer::Box& box = answers.Boxes()[0];
+    EXPECT_EQ(box.caption, "ｴﾗｰ");
+    EXPECT_EQ(box.icon, Icon::Stop);
+    EXPECT_EQ(box.buttons, (Names{"OK", "ｷｬﾝｾﾙ"}));
+    EXPECT_EQ(box.text.rfind("Save Error!\n\n" + out + "\\b.bmp\n", 0), 0u) << box.text;
+    // The system's reason, not only that it failed.
+    const std::string why = box.text.substr(box.text.find("b.bmp\n") + 6);
+    const std::string reason = why.substr(0, why.find('\n'));
+    EXPECT_NE(reason, "") << box.text;
+    EXPECT_NE(reason, ClipReasonJapanese(ClipOutcome::WriteFailed)) << box.text;
+    EXPECT_EQ(Results(), c.results);
+    EXPECT_EQ(form->RowReason(0), "出力先は通常のファイルではありません");
+    EXPECT_EQ(Exists(out + "\\c.bmp"), c.results[2] == "OK");
+    EXPECT_FALSE(form->Running());
+  }
   CloseHandle(held);
-  ASSERT_EQ(answers.Texts(), Names{"Save Error!"});
-  EXPECT_EQ(answers.Boxes()[0].caption, "ｴﾗｰ");
-  EXPECT_EQ(answers.Boxes()[0].icon, Icon::Stop);
-  EXPECT_EQ(Results(), (Names{"NG", "NG", "OK"}));
-  EXPECT_EQ(form->RowReason(0), "出力先は通常のファイルではありません");
-  EXPECT_EQ(Written(out + "\\b.bmp").width, 2);
-  EXPECT_EQ(Written(out + "\\c.bmp").width, 4);
+  EXPECT_EQ(Written(out + "\\b.bmp").width, 2);  // the file that could not be replaced
 }
 
 class RunOfFive : public Run {
@@ -650,7 +682,8 @@ TEST_F(RunOfFive, CancelOrEscapeStopsTheRunBeforeTheNextWrite) {
     }
     ClickRun();
     spy.reset();
-    EXPECT_EQ(Results(), (Names{"OK", "OK", "NG", "old", "old"}));
+    // The rows the stop left unread show no result, not the earlier run's.
+    EXPECT_EQ(Results(), (Names{"OK", "OK", "NG", " ", " "}));
     EXPECT_EQ(Outputs(), (std::vector<bool>{true, true, false, false, false}));
     EXPECT_TRUE(form->CancelRequested());
     EXPECT_FALSE(form->Running());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "design_layout.h"
 #include "main_window_fixture.h"
 #include "platform/filename.h"
 #include "window_testing.h"
@@ -111,12 +112,17 @@ class BrowseDialog : public MainWindowFixture {
 
 }  // namespace
 
+// At the screen's DPI (the tests run at 144 DPI too): every edge of the
+// design scaled.
 TEST_F(BrowseDialog, IsLaidOutAsDesigned) {
+  const int dpi = ExpectedDpi();
+  ASSERT_EQ(dialog.PixelsPerInch(), dpi);
+  auto at = [dpi](int v) { return MulDiv(v, dpi, 96); };
   EXPECT_EQ(dialog.Caption(), "Browse");
   RECT client;
   GetClientRect(dialog.Handle(), &client);
-  EXPECT_EQ(client.right, 168);
-  EXPECT_EQ(client.bottom, 293);
+  EXPECT_EQ(client.right, at(168));
+  EXPECT_EQ(client.bottom, at(293));
   const LONG style = GetWindowLongW(dialog.Handle(), GWL_STYLE);
   EXPECT_FALSE(style & WS_SYSMENU) << "no title-bar buttons";
   EXPECT_FALSE(style & WS_THICKFRAME);
@@ -132,20 +138,22 @@ TEST_F(BrowseDialog, IsLaidOutAsDesigned) {
        {Place{dialog.PanelDir, 8, 8, 153, 17}, Place{dialog.LabelDir, 8, 2, 137, 17},
         Place{dialog.DirectoryListBox, 8, 32, 153, 193}, Place{dialog.OKBtn, 7, 260, 75, 25},
         Place{dialog.CancelBtn, 87, 260, 75, 25}}) {
-    EXPECT_EQ(p.control->Left(), p.left) << p.control->Caption();
-    EXPECT_EQ(p.control->Top(), p.top) << p.control->Caption();
-    EXPECT_EQ(p.control->Width(), p.width) << p.control->Caption();
-    EXPECT_EQ(p.control->Height(), p.height) << p.control->Caption();
+    EXPECT_EQ(p.control->Left(), at(p.left)) << p.control->Caption();
+    EXPECT_EQ(p.control->Top(), at(p.top)) << p.control->Caption();
+    EXPECT_EQ(p.control->Width(), at(p.left + p.width) - at(p.left)) << p.control->Caption();
+    EXPECT_EQ(p.control->Height(), at(p.top + p.height) - at(p.top)) << p.control->Caption();
   }
-  EXPECT_EQ(dialog.DriveComboBox->Left(), 8);
-  EXPECT_EQ(dialog.DriveComboBox->Top(), 232);
-  EXPECT_EQ(dialog.DriveComboBox->Width(), 153);
+  EXPECT_EQ(dialog.DriveComboBox->Left(), at(8));
+  EXPECT_EQ(dialog.DriveComboBox->Top(), at(232));
+  EXPECT_EQ(dialog.DriveComboBox->Width(), at(8 + 153) - at(8));
   EXPECT_LT(dialog.DriveComboBox->Top() + dialog.DriveComboBox->Height(), dialog.OKBtn->Top())
       << "the closed drive chooser stays clear of the buttons";
   RECT dropped;
   SendMessageW(dialog.DriveComboBox->Handle(), CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&dropped));
   EXPECT_GT(dropped.bottom - dropped.top, 100) << "the dropped list shows several drives";
-  EXPECT_EQ(SendMessageW(list.Handle(), LB_GETITEMHEIGHT, 0, 0), 16);
+  EXPECT_EQ(SendMessageW(list.Handle(), LB_GETITEMHEIGHT, 0, 0), at(16));
+  // The label's path fits its scaled width.
+  EXPECT_LE(dialog.LabelDir->TextWidth(), dialog.LabelDir->Width());
   EXPECT_EQ(dialog.OKBtn->Caption(), "OK");
   EXPECT_EQ(dialog.CancelBtn->Caption(), "ｷｬﾝｾﾙ");
   EXPECT_EQ(dialog.DefaultButton, dialog.OKBtn);

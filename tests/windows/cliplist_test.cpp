@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shlobj.h>
 
 #include <cstring>
@@ -486,7 +487,7 @@ TEST_F(ClipList, AddChoosesFilesInTheOpenDialog) {
   GetCurrentDirectoryA(MAX_PATH, startedIn);
   SetCurrentDirectoryA(folder.Path("").c_str());
 
-  std::wstring filterShown;
+  std::wstring filterShown, reopenedIn;
   bool readOnlyBoxShown = true;
   DialogAnswerer answers({
       [&](HWND box) {
@@ -497,14 +498,23 @@ TEST_F(ClipList, AddChoosesFilesInTheOpenDialog) {
         readOnlyBoxShown = IsWindowVisible(GetDlgItem(box, 0x410)) != FALSE;
         DialogAnswerer::ChooseFiles(L"\"c.bmp\" \"a.bmp\"")(box);
       },
-      DialogAnswerer::Press(IDCANCEL),
+      [&](HWND box) {
+        wchar_t shown[MAX_PATH] = {};
+        SendMessageW(box, CDM_GETFOLDERPATH, MAX_PATH, LPARAM(shown));
+        reopenedIn = shown;
+        DialogAnswerer::Press(IDCANCEL)(box);
+      },
   });
   form->KAddClick();
   const std::string dir = folder.Path("");
   EXPECT_EQ(Rows(), (Names{dir + "a.bmp", dir + "c.bmp"}));
   EXPECT_EQ(list->FocusedIndex(), 0);  // a.bmp came last
-  form->KAddClick();                   // cancelled
+  // Elsewhere now, and the shared dialog used by another command since:
+  // the Add dialog still reopens in the folder used last.
   SetCurrentDirectoryA(startedIn);
+  form->OpenDialog->FileName = std::string(startedIn) + "\\*.exe";
+  form->KAddClick();  // cancelled
+  EXPECT_EQ(WideToUtf8(reopenedIn) + "\\", dir);
 
   ASSERT_EQ(answers.Boxes().size(), 2u);
   EXPECT_EQ(answers.Boxes()[0].caption, "ｸﾘｯﾌﾟﾌｧｲﾙの追加");

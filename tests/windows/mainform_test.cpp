@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "design_layout.h"
 #include "dialog_answerer.h"
 #include "main_window_fixture.h"
 #include "platform/application.h"
@@ -51,6 +53,23 @@ HWND Focus() { return GetFocus(); }
 
 }  // namespace
 
+// The program's icon in the title bar and the task bar, each at the size
+// the system asks for (the tests carry the program's icon).
+TEST_F(MainWindow, ShowsTheProgramsIconAtTheSystemsSizes) {
+  for (auto [which, metric] :
+       {std::pair<WPARAM, int>{ICON_BIG, SM_CXICON}, {ICON_SMALL, SM_CXSMICON}}) {
+    const auto icon = reinterpret_cast<HICON>(SendMessageW(form->Handle(), WM_GETICON, which, 0));
+    ASSERT_TRUE(icon) << which;
+    ICONINFO parts{};
+    ASSERT_TRUE(GetIconInfo(icon, &parts));
+    BITMAP colour{};
+    GetObjectW(parts.hbmColor, sizeof colour, &colour);
+    EXPECT_EQ(colour.bmWidth, GetSystemMetrics(metric)) << which;
+    DeleteObject(parts.hbmColor);
+    DeleteObject(parts.hbmMask);
+  }
+}
+
 TEST_F(MainWindow, OpensWithTheDefaultRectangleAndTexts) {
   EXPECT_EQ(form->ClipRect(), moxRect(0, 0, 640, 480));
   EXPECT_EQ(Fields(), (Texts{"0", "0", "639", "479", "640", "480"}));
@@ -80,151 +99,20 @@ TEST_F(MainWindow, OpensWithTheDefaultRectangleAndTexts) {
   EXPECT_EQ(Application->HelpFile, module.substr(0, module.size() - 3) + "HLP");
 }
 
+// At the screen's DPI: the tests run at 144 and 192 DPI too.
 TEST_F(MainWindow, EveryComponentSitsWhereTheLayoutPutsIt) {
-  TForm1& f = *form;
-  struct Place {
-    TWinControl* control;
-    TWinControl* parent;
-    int left, top, width, height;
-    const char* caption;
-  };
-  const Place places[] = {
-      {f.PanelImage, &f, 8, 8, 185, 145, ""},
-      {f.Panel1, f.PanelImage, 7, 7, 170, 130, ""},
-      {f.ImageWindow, f.Panel1, 1, 1, 168, 128, ""},
-      {f.GroupBoxImageInfo, &f, 8, 156, 185, 41, ""},
-      {f.ButtonImageInfo, f.GroupBoxImageInfo, 16, 16, 153, 17, "640x480"},
-      {f.GroupBox1, &f, 8, 200, 185, 97, "Clipping"},
-      {f.EditLeft, f.GroupBox1, 40, 16, 41, 20, "0"},
-      {f.EditTop, f.GroupBox1, 128, 16, 41, 20, "0"},
-      {f.EditRight, f.GroupBox1, 40, 40, 41, 20, "639"},
-      {f.EditBottom, f.GroupBox1, 128, 40, 41, 20, "479"},
-      {f.EditWidth, f.GroupBox1, 40, 64, 41, 20, "640"},
-      {f.EditHeight, f.GroupBox1, 128, 64, 41, 20, "480"},
-      {f.ListViewClip, &f, 200, 8, 265, 241, ""},
-      {f.EditSavePath, &f, 248, 264, 161, 20, ""},
-      {f.ButtonBrowse, &f, 416, 262, 49, 25, "参照..."},
-      {f.CheckGV, &f, 8, 308, 16, 17, ""},
-      {f.ButtonGV, &f, 24, 304, 73, 25, "GV..."},
-      {f.CheckSusie, &f, 104, 308, 16, 17, ""},
-      {f.ButtonSusie, &f, 120, 304, 73, 25, "SusiePlugin..."},
-      {f.ButtonRun, &f, 232, 304, 73, 25, "実行"},
-      {f.ButtonCancel, &f, 312, 304, 73, 25, "キャンセル"},
-      {f.ButtonHelp, &f, 392, 304, 73, 25, "ヘルプ"},
-  };
-  for (const Place& p : places) {
-    SCOPED_TRACE(p.caption);
-    EXPECT_EQ(p.control->Parent(), p.parent);
-    EXPECT_EQ(GetParent(p.control->Handle()), p.parent->Handle());
-    EXPECT_EQ(p.control->Left(), p.left);
-    EXPECT_EQ(p.control->Top(), p.top);
-    EXPECT_EQ(p.control->Width(), p.width);
-    EXPECT_EQ(p.control->Height(), p.height);
-    EXPECT_EQ(p.control->Caption(), p.caption);
-    EXPECT_TRUE(p.control->Visible());
+  ASSERT_EQ(form->PixelsPerInch(), ExpectedDpi());
+  ExpectDesignLayout(*form);
+  if (form->PixelsPerInch() == 96) {
+    // The whole window: 480 by 384 outside.
+    EXPECT_EQ(form->Width(), 480);
+    EXPECT_EQ(form->Height(), 384);
   }
-  // Labels keep their rows and sit left of their fields, sized to their
-  // text in the font the system gave them.
-  struct Label {
-    TLabel* label;
-    TWinControl* field;
-    int top, height;
-    const char* caption;
-  };
-  const Label labels[] = {
-      {f.Label2, f.EditLeft, 20, 17, "Left"},        {f.Label1, f.EditTop, 20, 17, "Top"},
-      {f.Label4, f.EditRight, 44, 17, "Right"},      {f.Label3, f.EditBottom, 44, 19, "Bottom"},
-      {f.Label6, f.EditWidth, 68, 12, "Width"},      {f.Label8, f.EditHeight, 68, 12, "Height"},
-      {f.Label5, f.EditSavePath, 269, 13, "出力先"},
-  };
-  for (const Label& l : labels) {
-    SCOPED_TRACE(l.caption);
-    EXPECT_EQ(l.label->Parent(), l.field->Parent());
-    EXPECT_EQ(l.label->Caption(), l.caption);
-    EXPECT_EQ(l.label->Top(), l.top);
-    if (l.label != f.Label6 && l.label != f.Label8) {
-      EXPECT_EQ(l.label->Height(), l.height);
-    }
-    EXPECT_GE(l.label->Left(), 0);
-    // Never touching: at least two pixels between the label and its field.
-    EXPECT_LE(l.label->Left() + l.label->Width(), l.field->Left() - 2);
-    const std::wstring text = Utf8ToWide(l.caption);
-    HDC dc = GetDC(l.label->Handle());
-    HGDIOBJ old = SelectObject(
-        dc, reinterpret_cast<HGDIOBJ>(SendMessageW(l.label->Handle(), WM_GETFONT, 0, 0)));
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(l.label->Handle(), dc);
-    EXPECT_GE(l.label->Width(), size.cx);
-  }
-  for (TLabel* label : {f.Label2, f.Label1, f.Label4, f.Label3, f.Label5}) {
-    EXPECT_EQ(GetWindowLongW(label->Handle(), GWL_STYLE) & SS_TYPEMASK, SS_CENTER)
-        << label->Caption();
-  }
-  EXPECT_EQ(GetWindowLongW(f.Label6->Handle(), GWL_STYLE) & SS_TYPEMASK, SS_LEFT);
+  ExpectEveryControlWhole(*form);
+}
 
-  // The preview and the hidden shape whose pen draws the frame.
-  EXPECT_EQ(f.Image->Left(), 1);
-  EXPECT_EQ(f.Image->Top(), 1);
-  EXPECT_EQ(f.Image->Width(), 168);
-  EXPECT_EQ(f.Image->Height(), 128);
-  EXPECT_EQ(f.Image->AutoAlign(), aaCenter);
-  EXPECT_EQ(f.Image->AutoZoom(), azLarge);
-  EXPECT_EQ(f.Image->Color(), clBlack);
-  EXPECT_EQ(f.ShapeClip->BoundsRect.Left, 16);
-  EXPECT_EQ(f.ShapeClip->BoundsRect.Top, 16);
-  EXPECT_EQ(f.ShapeClip->BoundsRect.Right - f.ShapeClip->BoundsRect.Left, 137);
-  EXPECT_EQ(f.ShapeClip->BoundsRect.Bottom - f.ShapeClip->BoundsRect.Top, 97);
-  EXPECT_EQ(f.ShapeClip->Pen.Color, clWhite);
-  EXPECT_EQ(f.ShapeClip->Pen.Style, TPenStyle::psDot);
-  EXPECT_EQ(f.ShapeClip->Pen.Mode, TPenMode::pmXor);
-  EXPECT_EQ(f.ShapeClip->Brush.Style, TBrushStyle::bsClear);
-
-  // The list: report view, several rows selectable, plain headers, no editing.
-  const LONG listStyle = GetWindowLongW(f.ListViewClip->Handle(), GWL_STYLE);
-  EXPECT_EQ(listStyle & LVS_TYPEMASK, LVS_REPORT);
-  EXPECT_FALSE(listStyle & LVS_SINGLESEL);
-  EXPECT_TRUE(listStyle & LVS_NOSORTHEADER);
-  EXPECT_FALSE(listStyle & LVS_EDITLABELS);
-  const struct {
-    const wchar_t* caption;
-    int width;
-  } columns[] = {{L"クリップファイル", 206}, {L"結果", 38}};
-  for (int i = 0; i < 2; ++i) {
-    wchar_t text[32] = {};
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH;
-    column.pszText = text;
-    column.cchTextMax = 32;
-    ASSERT_TRUE(SendMessageW(f.ListViewClip->Handle(), LVM_GETCOLUMNW, WPARAM(i), LPARAM(&column)));
-    EXPECT_STREQ(text, columns[i].caption);
-    EXPECT_EQ(column.cx, columns[i].width);
-  }
-  EXPECT_EQ(f.ListViewClip->Count(), 0);
-
-  // The status bar along the bottom edge, 22 high, without size grip.
-  RECT client;
-  GetClientRect(f.Handle(), &client);
-  EXPECT_EQ(f.StatusBar->Left(), 0);
-  EXPECT_EQ(f.StatusBar->Top(), client.bottom - 22);
-  EXPECT_EQ(f.StatusBar->Width(), client.right);
-  EXPECT_EQ(f.StatusBar->Height(), 22);
-  EXPECT_FALSE(GetWindowLongW(f.StatusBar->Handle(), GWL_STYLE) & SBARS_SIZEGRIP);
-  EXPECT_TRUE(SendMessageW(f.StatusBar->Handle(), SB_ISSIMPLE, 0, 0));
-
-  // Every control shows the form's font: 12 pixels, Shift-JIS, and the
-  // Japanese face itself or an installed Japanese stand-in.
-  for (TWinControl* control :
-       {static_cast<TWinControl*>(f.EditLeft), static_cast<TWinControl*>(f.ButtonRun),
-        static_cast<TWinControl*>(f.Label5), static_cast<TWinControl*>(f.ListViewClip)}) {
-    LOGFONTW font{};
-    GetObjectW(reinterpret_cast<HGDIOBJ>(SendMessageW(control->Handle(), WM_GETFONT, 0, 0)),
-               sizeof font, &font);
-    EXPECT_EQ(font.lfHeight, -12);
-    EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
-    EXPECT_EQ(InstalledFace(font.lfFaceName, SHIFTJIS_CHARSET), font.lfFaceName);
-  }
+TEST_F(MainWindow, ResizingMovesTheListTheOutputRowAndTheButtons) {
+  ExpectResizingMovesTheListTheOutputRowAndTheButtons(*form);
 }
 
 TEST_F(MainWindow, TabWalksTheWindowsTabOrder) {
@@ -241,6 +129,44 @@ TEST_F(MainWindow, TabWalksTheWindowsTabOrder) {
   PressKey(Focus(), VK_TAB, /*shift=*/true);
   EXPECT_EQ(Focus(), f.EditHeight->Handle());
   EXPECT_EQ(f.ClipRect(), moxRect(0, 0, 640, 480));  // walking through the fields changes nothing
+}
+
+// The pixels of a control as the screen shows them.
+std::vector<COLORREF> Shown(const TWinControl& control) {
+  UpdateWindow(control.Handle());
+  std::vector<COLORREF> pixels;
+  HDC dc = GetDC(control.Handle());
+  RECT r;
+  GetClientRect(control.Handle(), &r);
+  for (int y = 0; y < r.bottom; ++y)
+    for (int x = 0; x < r.right; ++x) pixels.push_back(GetPixel(dc, x, y));
+  ReleaseDC(control.Handle(), dc);
+  return pixels;
+}
+
+TEST_F(MainWindow, TheCheckBoxesWithoutCaptionsShowWhenTheyHaveTheFocus) {
+  TForm1& f = *form;
+  for (TCheckBox* box : {f.CheckGV, f.CheckSusie}) {
+    SCOPED_TRACE(box == f.CheckGV ? "CheckGV" : "CheckSusie");
+    const std::vector<COLORREF> unfocused = Shown(*box);
+    // Reached by Tab, as a keyboard user reaches it.
+    f.SelectNext(box, /*forward=*/false);
+    PressKey(Focus(), VK_TAB);
+    ASSERT_EQ(Focus(), box->Handle());
+    Pump();
+    const std::vector<COLORREF> focused = Shown(*box);
+    EXPECT_NE(focused, unfocused) << "no focus mark";
+    f.ListViewClip->SetFocus();
+    Pump();
+    EXPECT_EQ(Shown(*box), unfocused) << "the mark stays after the focus left";
+  }
+}
+
+TEST_F(MainWindow, TheClipFieldsShowFiveDigitsWhole) {
+  TForm1& f = *form;
+  for (TEdit* edit : {f.EditLeft, f.EditTop, f.EditRight, f.EditBottom, f.EditWidth, f.EditHeight})
+    for (const char* text : {"19999", "88888", "-9999"})
+      EXPECT_TRUE(ShowsWhole(*edit, text)) << text;
 }
 
 TEST_F(MainWindow, TabOrEnterIntoAFieldSelectsItsTextSoTypingReplacesIt) {

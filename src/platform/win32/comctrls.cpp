@@ -1,5 +1,7 @@
 #include "comctrls.h"
 
+#include <algorithm>
+
 #include <commctrl.h>
 #include <windowsx.h>
 
@@ -24,6 +26,34 @@ void TListView::AddColumn(const std::string& caption, int width) {
   column.cx = width;
   const int count = Header_GetItemCount(ListView_GetHeader(Handle()));
   SendMessageW(Handle(), LVM_INSERTCOLUMNW, WPARAM(count), reinterpret_cast<LPARAM>(&column));
+}
+
+void TListView::ChangeScale(int to, int from) {
+  const int columns = Header_GetItemCount(ListView_GetHeader(Handle()));
+  for (int i = 0; i < columns; ++i)
+    ListView_SetColumnWidth(Handle(), i, MulDiv(ListView_GetColumnWidth(Handle(), i), to, from));
+  fillSlack_ = MulDiv(fillSlack_, to, from);
+  TWinControl::ChangeScale(to, from);
+}
+
+namespace {
+int ColumnsWidth(HWND list, int except) {
+  int width = 0;
+  const int columns = Header_GetItemCount(ListView_GetHeader(list));
+  for (int i = 0; i < columns; ++i)
+    if (i != except) width += ListView_GetColumnWidth(list, i);
+  return width;
+}
+}  // namespace
+
+void TListView::SetFillColumn(int column) {
+  fillColumn_ = column;
+  fillSlack_ = Width() - ColumnsWidth(Handle(), -1);
+}
+
+void TListView::Fill() {
+  const int width = Width() - fillSlack_ - ColumnsWidth(Handle(), fillColumn_);
+  ListView_SetColumnWidth(Handle(), fillColumn_, std::max(0, width));
 }
 
 int TListView::Count() const { return int(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)); }
@@ -179,6 +209,7 @@ HACCEL TListView::ShortCuts() const { return PopupMenu ? PopupMenu->ShortCuts() 
 
 LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_MOUSEMOVE && OnInfoTip) TrackHint(wParam, lParam);
+  if (message == WM_SIZE && fillColumn_ >= 0) Fill();
   if (PopupMenu) {
     // HIWORD 1: from the accelerator table.
     if (message == WM_COMMAND && HIWORD(wParam) == 1 && lParam == 0) {

@@ -18,6 +18,11 @@ class TListView : public TWinControl {
   ~TListView() override;
 
   void AddColumn(const std::string& caption, int width);
+  // The column that takes up what the list gains or loses in width from
+  // now on.
+  void SetFillColumn(int column);
+
+  void ChangeScale(int to, int from) override;
 
   int Count() const;
   // Appends a row, or with Sorted inserts it at its place; returns its index.
@@ -82,6 +87,9 @@ class TListView : public TWinControl {
 
   std::unique_ptr<THint> rowHint_;
   int hintRow_ = -1;
+  void Fill();
+  int fillColumn_ = -1;
+  int fillSlack_ = 0;  // of the width, beside the columns
 };
 
 // A status bar showing one text over its whole width, without size grip.

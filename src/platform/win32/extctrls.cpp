@@ -39,11 +39,16 @@ LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 TControlWindow::TControlWindow(TWinControl* parent, TControl& control)
     : TWinControl(parent), control_(control) {
   CreateHandle(RegisterControlClass(L"KivotraControlWindow"), WS_VISIBLE);
-  SetBounds(control.Left(), control.Top(), control.Width(), control.Height());
+  TWinControl::SetBounds(control.Left(), control.Top(), control.Width(), control.Height());
   control_.SetHost(this);
 }
 
 TControlWindow::~TControlWindow() { control_.SetHost(nullptr); }
+
+void TControlWindow::SetBounds(int left, int top, int width, int height) {
+  TWinControl::SetBounds(left, top, width, height);
+  control_.SetBounds(left, top, width, height);
+}
 
 void TControlWindow::Invalidate() {
   if (Handle()) InvalidateRect(Handle(), nullptr, FALSE);

@@ -41,6 +41,8 @@ class TControlWindow : public TWinControl, public TControlHost {
 
   void Invalidate() override;
   void Update() override;
+  // The control keeps the window's place and size.
+  void SetBounds(int left, int top, int width, int height) override;
 
  protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -60,7 +60,15 @@ TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TWinControl(parent) 
 }
 
 void TDirectoryListBox::SetItemHeight(int height) {
+  itemHeight_ = height;
   SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, height);
+}
+
+void TDirectoryListBox::ChangeScale(int to, int from) {
+  // The height set, not the list's: a new font has changed that.
+  if (itemHeight_ > 0) SetItemHeight(MulDiv(itemHeight_, to, from));
+  TWinControl::ChangeScale(to, from);
+  if (label_) label_->SetPathCaption(directory_);  // shortened for its new width
 }
 
 void TDirectoryListBox::SetDirectory(const std::string& path) {

@@ -21,6 +21,7 @@ class TDirectoryListBox : public TWinControl {
   // A path that is not an existing folder leaves the list where it is.
   void SetDirectory(const std::string& path);
   void SetItemHeight(int height);
+  void ChangeScale(int to, int from) override;
 
   int Count() const { return int(paths_.size()); }
   // The folder of item index, as SetDirectory takes it.
@@ -44,6 +45,7 @@ class TDirectoryListBox : public TWinControl {
   std::string directory_;
   std::vector<std::string> paths_;  // one per item
   TLabel* label_ = nullptr;
+  int itemHeight_ = 0;  // as set; 0: the font's
 };
 
 // The drives of the system, their letters in upper case. Choosing one
@@ -59,7 +61,7 @@ class TDriveComboBox : public TWinControl {
   // The letters offered, in the control's order.
   const std::vector<char>& Drives() const { return drives_; }
   // The height is the selection field's; the dropped list goes below it.
-  void SetBounds(int left, int top, int width, int height);
+  void SetBounds(int left, int top, int width, int height) override;
 
  protected:
   void Command(WORD notifyCode) override;

@@ -1,27 +1,90 @@
 #include "forms.h"
 
+#include <algorithm>
+
 #include "fonts.h"
 #include "messages.h"
 #include "platform/application.h"
 #include "platform/filename.h"
 #include "stdctrls.h"
 
+namespace {
+// The program's first icon, at the size the system asks for; none when
+// the program has no icon. Loaded once, kept for the program's life.
+HICON ProgramIcon(int sizeMetric) {
+  const int size = GetSystemMetrics(sizeMetric);
+  return static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, size, size, 0));
+}
+}  // namespace
+
 TForm::TForm(TComponent* owner) : TWinControl(owner) {
   CreateHandle(RegisterControlClass(L"KivotraForm"), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN);
+  static const HICON big = ProgramIcon(SM_CXICON), small = ProgramIcon(SM_CXSMICON);
+  if (big) SendMessageW(Handle(), WM_SETICON, ICON_BIG, LPARAM(big));
+  if (small) SendMessageW(Handle(), WM_SETICON, ICON_SMALL, LPARAM(small));
 }
 
 TForm::~TForm() { activeControl_ = nullptr; }
 
+namespace {
+
+// The window frame's sizes at a DPI, where the system can say them for
+// any DPI (Windows 10 and later); otherwise at the system's.
+RECT Frame(HWND window, int dpi) {
+  using ForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+  static const auto forDpi = reinterpret_cast<ForDpi>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
+  const auto style = DWORD(GetWindowLongW(window, GWL_STYLE));
+  const auto exStyle = DWORD(GetWindowLongW(window, GWL_EXSTYLE));
+  RECT r{0, 0, 0, 0};
+  if (!forDpi || !forDpi(&r, style, FALSE, exStyle, UINT(dpi)))
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  return r;
+}
+
+int ScreenDpiOf(HWND window) {
+  using ForWindow = UINT(WINAPI*)(HWND);
+  static const auto forWindow = reinterpret_cast<ForWindow>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (forWindow)
+    if (const UINT dpi = forWindow(window)) return int(dpi);
+  ScopedWindowDC screen(nullptr);
+  return GetDeviceCaps(screen.get(), LOGPIXELSY);
+}
+
+}  // namespace
+
+SIZE TForm::OuterSize() const {
+  const RECT frame = Frame(Handle(), dpi_);
+  return {MulDiv(designClient_.cx, dpi_, 96) + frame.right - frame.left,
+          MulDiv(designClient_.cy, dpi_, 96) + frame.bottom - frame.top};
+}
+
 void TForm::SetCenteredSize(int width, int height) {
-  SetBounds((GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-            (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height);
+  const RECT frame = Frame(Handle(), 96);
+  SetCenteredClientSize(width - (frame.right - frame.left), height - (frame.bottom - frame.top));
 }
 
 void TForm::SetCenteredClientSize(int width, int height) {
-  RECT r{0, 0, width, height};
-  AdjustWindowRectEx(&r, DWORD(GetWindowLongW(Handle(), GWL_STYLE)), FALSE,
-                     DWORD(GetWindowLongW(Handle(), GWL_EXSTYLE)));
-  SetCenteredSize(r.right - r.left, r.bottom - r.top);
+  designClient_ = {width, height};
+  const SIZE outer = OuterSize();
+  SetBounds((GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2,
+            (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2, outer.cx, outer.cy);
+}
+
+void TForm::ScaleToScreen() {
+  ScaleTo(ScreenDpiOf(Handle()));
+  SetCenteredClientSize(designClient_.cx, designClient_.cy);
+}
+
+void TForm::ScaleTo(int dpi) {
+  if (dpi <= 0 || dpi == dpi_) return;
+  const int from = dpi_;
+  dpi_ = dpi;
+  MakeFont();
+  for (TWinControl* child : Controls()) child->ChangeScale(dpi, from);
+  if (OnAfterDpiChanged) OnAfterDpiChanged();
 }
 
 void TForm::SetDialogBorder() {
@@ -39,11 +102,19 @@ BOOL CALLBACK SetChildFont(HWND child, LPARAM font) {
 }  // namespace
 
 void TForm::SetFont(const std::string& face, int height, BYTE charSet) {
-  const std::wstring installed = InstalledFace(Utf8ToWide(face), charSet);
-  HFONT font = CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, charSet,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           DEFAULT_PITCH | FF_DONTCARE, installed.c_str());
+  fontFace_ = InstalledFace(Utf8ToWide(face), charSet);
+  fontHeight_ = height;
+  fontCharSet_ = charSet;
+  MakeFont();
+}
+
+void TForm::MakeFont() {
+  if (fontFace_.empty()) return;
+  HFONT font = CreateFontW(MulDiv(fontHeight_, dpi_, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           fontCharSet_, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, fontFace_.c_str());
   if (!font) return;
+  ScopedGdiObject old(font_.release());  // freed once no control uses it
   font_.reset(font);
   EnumChildWindows(Handle(), SetChildFont, LPARAM(FontHandle()));
 }
@@ -124,7 +195,10 @@ void TForm::Realign() {
   GetClientRect(Handle(), &client);
   int bottom = client.bottom;
   for (TWinControl* child : Controls()) {
-    if (child->Align() != TAlign::alBottom) continue;
+    if (child->Align() != TAlign::alBottom) {
+      child->FollowAnchors(client.right, client.bottom);
+      continue;
+    }
     const int height = child->Height();
     bottom -= height;
     child->SetBounds(0, bottom, client.right, height);
@@ -134,7 +208,34 @@ void TForm::Realign() {
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE: Close(); return 0;
-    case WM_SIZE: Realign(); break;
+    case WM_SIZE:
+      // Minimised, the client area is empty: nothing is to follow it.
+      if (wParam != SIZE_MINIMIZED) Realign();
+      break;
+    case WM_GETMINMAXINFO:
+      if (designClient_.cx > 0) {
+        const SIZE outer = OuterSize();
+        reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {outer.cx, outer.cy};
+        return 0;
+      }
+      break;
+    case WM_WINDOWPOSCHANGING: {
+      // Whoever sizes the form, it keeps every control whole.
+      auto& pos = *reinterpret_cast<WINDOWPOS*>(lParam);
+      if (designClient_.cx > 0 && !(pos.flags & SWP_NOSIZE) && !IsIconic(Handle())) {
+        const SIZE outer = OuterSize();
+        pos.cx = std::max(pos.cx, int(outer.cx));
+        pos.cy = std::max(pos.cy, int(outer.cy));
+      }
+      break;
+    }
+    case 0x02E0: {  // WM_DPICHANGED: moved onto a monitor of another DPI
+      ScaleTo(LOWORD(wParam));
+      const RECT& r = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(Handle(), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
     case WM_COMMAND:
       // The dialog navigation's Escape and Enter.
       if (lParam == 0 && HIWORD(wParam) == 0) {

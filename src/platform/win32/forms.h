@@ -5,6 +5,7 @@
 #include "scoped.h"
 #include "wincontrol.h"
 
+#include <functional>
 #include <string>
 
 #include "msgdlg.h"
@@ -16,15 +17,25 @@ class TForm : public TWinControl {
   explicit TForm(TComponent* owner);
   ~TForm() override;
 
-  // Outer size, placed at the centre of the screen.
+  // Outer size as designed for a screen of 96 DPI, placed at the centre of
+  // the screen. It is also the smallest size the user can give the form.
   void SetCenteredSize(int width, int height);
   // The same for the size of the client area.
   void SetCenteredClientSize(int width, int height);
+
+  // Forms are laid out for 96 DPI. Scaling moves and sizes every control,
+  // the font and the form for the screen's DPI (the form's monitor's), and
+  // again whenever the form moves onto a monitor of another DPI.
+  void ScaleToScreen();
+  int PixelsPerInch() const { return dpi_; }
+  // Scaled to another DPI (after the controls, before the form is placed).
+  std::function<void()> OnAfterDpiChanged;
   // A fixed dialog frame with a caption but no title-bar buttons.
   void SetDialogBorder();
 
-  // The font of the form and every control on it. A face the system does
-  // not have is replaced by one of the same character set.
+  // The font of the form and every control on it, its height in pixels at
+  // 96 DPI. A face the system does not have is replaced by one of the same
+  // character set.
   void SetFont(const std::string& face, int height, BYTE charSet);
   HFONT FontHandle() const {
     return font_ ? static_cast<HFONT>(font_.get())
@@ -62,7 +73,17 @@ class TForm : public TWinControl {
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  void ScaleTo(int dpi);
+  void MakeFont();
+  // The outer size around the client size designed, at the form's DPI.
+  SIZE OuterSize() const;
+
   ScopedGdiObject font_;  // none: the system's dialog font
+  std::wstring fontFace_;
+  int fontHeight_ = 0;  // at 96 DPI
+  BYTE fontCharSet_ = DEFAULT_CHARSET;
+  int dpi_ = 96;
+  SIZE designClient_{0, 0};  // at 96 DPI
   TWinControl* activeControl_ = nullptr;
   bool modal_ = false;
 };

@@ -33,6 +33,12 @@ THint::THint(HWND window, const RECT& area, HFONT font)
 
 THint::~THint() { DestroyWindow(tip_); }
 
+void THint::SetArea(const RECT& area) {
+  TOOLINFOW tool = Tool(window_);
+  tool.rect = area;
+  SendMessageW(tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void THint::SetText(const std::string& text) {
   std::wstring wide = Utf8ToWide(text);
   TOOLINFOW tool = Tool(window_);

@@ -17,6 +17,8 @@ class THint {
   THint(const THint&) = delete;
   THint& operator=(const THint&) = delete;
 
+  // The area moved, in the window's client coordinates.
+  void SetArea(const RECT& area);
   // UTF-8; lines break at "\n". An empty text shows nothing.
   void SetText(const std::string& text);
   // Takes a shown tip away, so the next one is asked for anew.

@@ -36,7 +36,7 @@ LRESULT CALLBACK RenameButtons(int code, WPARAM wParam, LPARAM lParam) {
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
   const char* title = type == mtError ? "ｴﾗｰ" : "確認";
   UINT style = MB_TASKMODAL | (type == mtError ? MB_ICONSTOP : MB_ICONQUESTION);
-  style |= buttons == mbOK ? MB_OK : MB_YESNOCANCEL;
+  style |= buttons == mbOK ? MB_OK : buttons == mbOKCancel ? MB_OKCANCEL : MB_YESNOCANCEL;
 
   // The box is activated before its message loop runs, so no other box
   // can open in between and take the hook.

@@ -5,7 +5,7 @@
 #include <string>
 
 enum TMsgDlgType { mtError, mtConfirmation };
-enum TMsgDlgButtons { mbOK, mbYesNoCancel };
+enum TMsgDlgButtons { mbOK, mbOKCancel, mbYesNoCancel };
 // The values of the system's IDOK, IDCANCEL, IDYES and IDNO; mrNone: not
 // answered yet.
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };

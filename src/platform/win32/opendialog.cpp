@@ -40,6 +40,7 @@ bool TOpenDialog::Execute(HWND owner) {
   start.copy(names.data(), std::min(start.size(), names.size() - 1));
   const std::wstring filter = FilterForSystem(Filter);
   const std::wstring title = Utf8ToWide(Title);
+  const std::wstring initialDir = Utf8ToWide(InitialDir);
 
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
@@ -49,6 +50,7 @@ bool TOpenDialog::Execute(HWND owner) {
   ofn.lpstrFile = names.data();
   ofn.nMaxFile = DWORD(names.size());
   ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  ofn.lpstrInitialDir = initialDir.empty() ? nullptr : initialDir.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_NOCHANGEDIR;
   if (Options & ofHideReadOnly) ofn.Flags |= OFN_HIDEREADONLY;
   if (Options & ofAllowMultiSelect) ofn.Flags |= OFN_ALLOWMULTISELECT;

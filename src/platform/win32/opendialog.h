@@ -27,6 +27,9 @@ class TOpenDialog : public TComponent {
   // Before: the name the dialog starts with (it may name a folder and a
   // pattern). After: the first file chosen. UTF-8.
   std::string FileName;
+  // The folder it opens in when FileName names none; empty: the system's
+  // choice. UTF-8.
+  std::string InitialDir;
   unsigned Options = 0;  // TOpenOption flags
 
   // Shows the dialog, modal to owner. True when the user chose; then Files

@@ -9,6 +9,17 @@
 #include "platform/filename.h"
 #include "scoped.h"
 
+namespace {
+RECT CaptionExtent(HWND control, const std::wstring& text) {
+  ScopedWindowDC dc(control);
+  ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc.get(), text.c_str(), int(text.size()), &r,
+            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  return r;
+}
+}  // namespace
+
 TButton::TButton(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON);
 }
@@ -44,6 +55,31 @@ void TCheckBox::Command(WORD notifyCode) {
   if (notifyCode == BN_CLICKED) Click();
 }
 
+LRESULT TCheckBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool bare = GetWindowTextLengthW(Handle()) == 0;
+  switch (message) {
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_UPDATEUISTATE: {
+      const LRESULT result = TWinControl::WndProc(message, wParam, lParam);
+      if (bare && Handle()) InvalidateRect(Handle(), nullptr, TRUE);
+      return result;
+    }
+    case WM_PAINT: {
+      const LRESULT result = TWinControl::WndProc(message, wParam, lParam);
+      const bool cuesHidden = SendMessageW(Handle(), WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS;
+      if (bare && Focused() && !cuesHidden) {
+        ScopedWindowDC dc(Handle());
+        RECT r;
+        GetClientRect(Handle(), &r);
+        DrawFocusRect(dc.get(), &r);
+      }
+      return result;
+    }
+  }
+  return TWinControl::WndProc(message, wParam, lParam);
+}
+
 TEdit::TEdit(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_EDITW, WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
 }
@@ -57,6 +93,13 @@ LRESULT TEdit::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TWinControl::WndProc(message, wParam, lParam);
 }
 
+int TEdit::WidthFor(const std::string& text) const {
+  const RECT extent = CaptionExtent(Handle(), Utf8ToWide(text));
+  RECT area;  // where the text goes: inside the frame and the margins
+  SendMessageW(Handle(), EM_GETRECT, 0, reinterpret_cast<LPARAM>(&area));
+  return extent.right - extent.left + Width() - (area.right - area.left);
+}
+
 TLabel::TLabel(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_STATICW, WS_VISIBLE | SS_LEFT);
 }
@@ -67,17 +110,6 @@ void TLabel::SetAlignment(TAlignment alignment) {
   SetWindowLongW(Handle(), GWL_STYLE, style);
   InvalidateRect(Handle(), nullptr, TRUE);
 }
-
-namespace {
-RECT CaptionExtent(HWND label, const std::wstring& text) {
-  ScopedWindowDC dc(label);
-  ScopedSelect font(dc.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(label, WM_GETFONT, 0, 0)));
-  RECT r{0, 0, 0, 0};
-  DrawTextW(dc.get(), text.c_str(), int(text.size()), &r,
-            DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
-  return r;
-}
-}  // namespace
 
 void TLabel::AutoSize() {
   const RECT r = CaptionExtent(Handle(), Utf8ToWide(Caption()));

@@ -33,6 +33,9 @@ class TCheckBox : public TWinControl {
 
  protected:
   void Command(WORD notifyCode) override;
+  // A box without a caption has no text for the system to frame when it
+  // has the focus: it frames the box itself.
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class TEdit : public TWinControl {
@@ -40,6 +43,9 @@ class TEdit : public TWinControl {
   explicit TEdit(TWinControl* parent);
   std::string Text() const { return Caption(); }
   void SetText(const std::string& text) { SetCaption(text); }
+  // The outer width at which text shows whole, in the edit's font, with
+  // its margins and frame.
+  int WidthFor(const std::string& text) const;
 
  protected:
   // Focus that comes by key (Tab, Enter, a form becoming active) selects

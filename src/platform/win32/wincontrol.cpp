@@ -147,10 +147,6 @@ LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefaultHandler(message, wParam, lParam);
 }
 
-void TWinControl::SetBounds(int left, int top, int width, int height) {
-  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 namespace {
 RECT BoundsInParent(HWND handle) {
   RECT r;
@@ -159,7 +155,54 @@ RECT BoundsInParent(HWND handle) {
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
   return r;
 }
+
+SIZE ClientSize(HWND handle) {
+  RECT r{};
+  GetClientRect(handle, &r);
+  return {r.right, r.bottom};
+}
 }  // namespace
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (hint_) hint_->SetArea(BoundsInParent(handle_));
+}
+
+void TWinControl::SetAnchors(unsigned anchors) {
+  anchors_ = anchors;
+  if (!parent_) return;
+  const SIZE parent = ClientSize(parent_->Handle());
+  const RECT r = BoundsInParent(handle_);
+  rightMargin_ = parent.cx - r.right;
+  bottomMargin_ = parent.cy - r.bottom;
+}
+
+void TWinControl::FollowAnchors(int parentWidth, int parentHeight) {
+  if (!(anchors_ & (akRight | akBottom))) return;
+  RECT r = BoundsInParent(handle_);
+  // One edge kept: the control moves; both: it stretches.
+  if (anchors_ & akRight) {
+    const int right = parentWidth - rightMargin_;
+    r.left = anchors_ & akLeft ? r.left : right - (r.right - r.left);
+    r.right = right;
+  }
+  if (anchors_ & akBottom) {
+    const int bottom = parentHeight - bottomMargin_;
+    r.top = anchors_ & akTop ? r.top : bottom - (r.bottom - r.top);
+    r.bottom = bottom;
+  }
+  SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+void TWinControl::ChangeScale(int to, int from) {
+  // Edges scaled, not sizes, so neighbours stay as close as they were.
+  const RECT r = BoundsInParent(handle_);
+  const int left = MulDiv(r.left, to, from), top = MulDiv(r.top, to, from);
+  SetBounds(left, top, MulDiv(r.right, to, from) - left, MulDiv(r.bottom, to, from) - top);
+  rightMargin_ = MulDiv(rightMargin_, to, from);
+  bottomMargin_ = MulDiv(bottomMargin_, to, from);
+  for (TWinControl* child : Controls()) child->ChangeScale(to, from);
+}
 
 void TWinControl::SetAlign(TAlign align) {
   align_ = align;

@@ -16,6 +16,9 @@ class THint;
 
 // How a control follows its parent's size.
 enum class TAlign { alNone, alBottom };
+// The parent's edges a control keeps its distance to when the parent is
+// resized; anchored to both left and right (top and bottom) it stretches.
+enum TAnchor : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
 class TWinControl : public TComponent {
  public:
@@ -28,7 +31,7 @@ class TWinControl : public TComponent {
 
   // Position and size in the parent's client coordinates (the screen's for
   // a form), outer size.
-  void SetBounds(int left, int top, int width, int height);
+  virtual void SetBounds(int left, int top, int width, int height);
   int Left() const;
   int Top() const;
   int Width() const;
@@ -36,6 +39,14 @@ class TWinControl : public TComponent {
 
   TAlign Align() const { return align_; }
   void SetAlign(TAlign align);
+  // TAnchor flags; the distances are those the control has now.
+  void SetAnchors(unsigned anchors);
+  // Follows the parent's new client size as the anchors say.
+  void FollowAnchors(int parentWidth, int parentHeight);
+
+  // Every position and size, of the control and of all inside it, times
+  // to / from: a screen of another DPI.
+  virtual void ChangeScale(int to, int from);
 
   // The window text, UTF-8.
   std::string Caption() const;
@@ -98,6 +109,8 @@ class TWinControl : public TComponent {
   WNDPROC defaultProc_ = nullptr;
   TWinControl* parent_;
   TAlign align_ = TAlign::alNone;
+  unsigned anchors_ = akLeft | akTop;
+  int rightMargin_ = 0, bottomMargin_ = 0;  // to the parent's edges, for akRight and akBottom
   std::unique_ptr<THint> hint_;
   std::vector<TWinControl*> children_;  // in the order of creation
 };

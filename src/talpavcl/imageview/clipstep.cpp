@@ -24,6 +24,10 @@ bool ClipRectAccepted(const moxRect& rect) {
          std::int64_t(rect.Bottom) - rect.Top + 1 >= 0;
 }
 
+bool ClipRectEmpty(const moxRect& rect) {
+  return std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top;
+}
+
 FolderReadiness PrepareOutputFolder(const std::string& folder,
                                     const std::function<bool()>& mayCreate) {
   if (folder.empty()) return FolderReadiness::Ready;
@@ -124,8 +128,7 @@ ClipOutcome ClipRun::ClipSteps(moxImage& image, const std::string& given, const 
     if (hooks.Pause) hooks.Pause();
 
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.
-    if (std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top)
-      return ClipOutcome::EmptyRect;
+    if (ClipRectEmpty(rect)) return ClipOutcome::EmptyRect;
     failure = ClipOutcome::CutFailed;
     // With nothing run between here and the write, a rectangle inside the
     // picture is written straight from it; otherwise the cut is taken now,

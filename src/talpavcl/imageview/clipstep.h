@@ -20,6 +20,9 @@ class moxImage;
 // Before a run: widths and heights of 0 and -1 are let through (their files
 // end EmptyRect), anything narrower is refused.
 bool ClipRectAccepted(const moxRect& rect);
+// No pixel to cut: a width or height of 0 or less. The window refuses such
+// a rectangle before its run; a file clipped with one ends EmptyRect.
+bool ClipRectEmpty(const moxRect& rect);
 
 enum class FolderReadiness {
   Ready,         // empty (beside each source), an existing folder, or just created
