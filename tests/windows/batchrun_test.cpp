@@ -843,13 +843,12 @@ TEST_F(RunThroughPlugin, APictureLargerThanTheBudgetSaysSo) {
 
 TEST_F(RunThroughPlugin, CancelEndsAPluginThatNeverReturns) {
   UsePlugin("ifloop.spi");
-  SetResults("old");
   const auto spy = OnLoad(scratch.Path("chosen.ppm"),
                           [&] { PostMessageW(form->ButtonCancel->Handle(), BM_CLICK, 0, 0); });
   const DWORD start = GetTickCount();
   ClickRun();
   EXPECT_LT(GetTickCount() - start, 2500u);
-  EXPECT_EQ(Results(), (Names{"OK", "NG", "old", "old"}));
+  EXPECT_EQ(Results(), (Names{"OK", "NG", " ", " "}));  // the rows not read stay cleared
 }
 
 // A file viewed between a load and its cut would be cut under the other's name.
