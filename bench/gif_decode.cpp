@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "gif_fixture.h"
@@ -63,7 +64,8 @@ double Milliseconds(std::chrono::steady_clock::time_point since) {
 
 // Ours: the whole load from a memory stream, the bitmap's allocation
 // included; the clock stops when the picture is there, as for giflib.
-double Ours(const std::vector<std::uint8_t>& file, std::uint32_t& check, std::size_t& extra) {
+double Ours(const std::vector<std::uint8_t>& file, std::vector<std::uint32_t>& picture,
+            std::size_t& extra) {
   TMemoryStream stream(file.data(), file.size());
   moxGIF gif(nullptr);
   gif.UseDelay = false;
@@ -73,13 +75,13 @@ double Ours(const std::vector<std::uint8_t>& file, std::uint32_t& check, std::si
   const auto start = std::chrono::steady_clock::now();
   gif.LoadFromStream(stream, bitmap);
   const double ms = Milliseconds(start);
-  check = bitmap.ScanLine(kHeight / 2)[kWidth / 3];
   extra = gPeak - before;  // the bitmap's pixels come from calloc, outside this count
+  picture.assign(bitmap.ScanLine(0), bitmap.ScanLine(0) + std::size_t(kWidth) * kHeight);
   return ms;
 }
 
 // giflib: the slurped raster expanded into a 32-bit picture of the same kind.
-double Giflib(const std::vector<std::uint8_t>& file, std::uint32_t& check) {
+double Giflib(const std::vector<std::uint8_t>& file, std::vector<std::uint32_t>& picture) {
   const auto start = std::chrono::steady_clock::now();
   Memory m{&file, nullptr, 0};
   int error = 0;
@@ -104,7 +106,7 @@ double Giflib(const std::vector<std::uint8_t>& file, std::uint32_t& check) {
     pixels[i] = raster[i] == transparent ? background : colors[raster[i]];
   DGifCloseFile(gif, &error);
   const double ms = Milliseconds(start);
-  check = pixels[std::size_t(kHeight / 2) * kWidth + kWidth / 3];
+  picture = std::move(pixels);
   return ms;
 }
 
@@ -127,7 +129,7 @@ int main(int argc, char** argv) {
     double ours = 1e30, theirs = 1e30;
     std::size_t extra = 0;
     for (int i = 0; i < runs; ++i) {
-      std::uint32_t a = 0, b = 0;
+      std::vector<std::uint32_t> a, b;
       ours = std::min(ours, Ours(file, a, extra));
       theirs = std::min(theirs, Giflib(file, b));
       if (a != b) {

@@ -1,7 +1,10 @@
 // Times kivotra.spi's decoding of each file given, as a host asks for it:
-// IsSupported, GetPictureInfo, then GetPicture, and GetPicture alone.
+// IsSupported, GetPictureInfo, then GetPicture, and GetPicture alone; and
+// the system's codec alone on the same file, the whole first frame at the
+// codec's own pixel format, so that what the plug-in adds shows.
 //   spi_decode PLUGIN FILE...
 #include <windows.h>
+#include <wincodec.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +20,37 @@ double Now() {
   QueryPerformanceCounter(&count);
   QueryPerformanceFrequency(&frequency);
   return double(count.QuadPart) / double(frequency.QuadPart);
+}
+
+// Milliseconds of the bare WIC decode of `name`, or a negative number.
+double SystemCodec(IWICImagingFactory* factory, const char* name) {
+  wchar_t wide[MAX_PATH];
+  if (!MultiByteToWideChar(CP_ACP, 0, name, -1, wide, MAX_PATH)) return -1;
+  const double start = Now();
+  IWICBitmapDecoder* decoder = nullptr;
+  IWICBitmapFrameDecode* frame = nullptr;
+  IWICComponentInfo* info = nullptr;
+  IWICPixelFormatInfo* pixelInfo = nullptr;
+  UINT width = 0, height = 0, bits = 0;
+  WICPixelFormatGUID format;
+  bool ok = SUCCEEDED(factory->CreateDecoderFromFilename(wide, nullptr, GENERIC_READ,
+                                                         WICDecodeMetadataCacheOnDemand, &decoder)) &&
+            SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height)) &&
+            SUCCEEDED(frame->GetPixelFormat(&format)) &&
+            SUCCEEDED(factory->CreateComponentInfo(format, &info)) &&
+            SUCCEEDED(info->QueryInterface(IID_IWICPixelFormatInfo,
+                                           reinterpret_cast<void**>(&pixelInfo))) &&
+            SUCCEEDED(pixelInfo->GetBitsPerPixel(&bits));
+  if (ok) {
+    const UINT stride = (width * bits + 31) / 32 * 4;
+    std::vector<BYTE> pixels(std::size_t(stride) * height);
+    ok = SUCCEEDED(frame->CopyPixels(nullptr, stride, UINT(pixels.size()), pixels.data()));
+  }
+  const double end = Now();
+  for (IUnknown* p : {static_cast<IUnknown*>(pixelInfo), static_cast<IUnknown*>(info),
+                      static_cast<IUnknown*>(frame), static_cast<IUnknown*>(decoder)})
+    if (p) p->Release();
+  return ok ? end - start : -1;
 }
 
 template <typename Proc>
@@ -39,7 +73,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s is no plug-in\n", argv[1]);
     return 2;
   }
-  std::vector<double> whole, decode;
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IWICImagingFactory* factory = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_IWICImagingFactory, reinterpret_cast<void**>(&factory)))) {
+    std::fprintf(stderr, "no WIC\n");
+    return 2;
+  }
+  std::vector<double> whole, decode, codec;
   for (int i = 2; i < argc; ++i) {
     const double start = Now();
     ScopedFile file(
@@ -62,7 +103,14 @@ int main(int argc, char** argv) {
     }
     whole.push_back(end - start);
     decode.push_back(end - decodeStart);
+    const double bare = SystemCodec(factory, argv[i]);
+    if (bare < 0) {
+      std::fprintf(stderr, "%s: the system codec alone failed\n", argv[i]);
+      return 1;
+    }
+    codec.push_back(bare);
   }
+  factory->Release();
   auto report = [](const char* what, std::vector<double> t) {
     std::sort(t.begin(), t.end());
     double sum = 0;
@@ -74,5 +122,6 @@ int main(int argc, char** argv) {
   std::printf("%d files\n", argc - 2);
   report("IsSupported + GetPictureInfo + GetPicture", whole);
   report("GetPictureInfo + GetPicture", decode);
+  report("the system codec alone (own pixel format)", codec);
   return 0;
 }

@@ -1,6 +1,9 @@
-// Drives kivotra.exe from outside as a user would and times its Run:
-// pastes the names into the list, names the output folder, clicks Run and
-// waits until the last row has its result. Prints the seconds and how many rows read "OK".
+// Drives kivotra.exe from outside as a user would and times the whole way
+// from the files to the cut-outs: pastes the names into the list (the way
+// a drop goes, in parts of at most 4095 characters), types the output
+// folder, clicks Run and waits until the last row has its result and the
+// last cut-out is whole. Prints the seconds, how many rows read "OK" of
+// how many, and the seconds the paste took.
 //   window_driver KIVOTRA_EXE NAMES_FILE OUTPUT_FOLDER
 // NAMES_FILE holds one Windows path a line, UTF-8.
 #include <windows.h>
@@ -117,6 +120,19 @@ double Seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {
   return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
 }
 
+// Where the window writes the cut-out of `source` in `folder`.
+std::wstring OutputName(const std::wstring& source, const std::wstring& folder) {
+  std::wstring name = source.substr(source.find_last_of(L"\\:") + 1);
+  name = name.substr(0, name.rfind(L'.'));
+  return folder + L"\\" + name + L".bmp";
+}
+
+long long FileSize(const std::wstring& name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+}
+
 int Fail(const char* what) {
   std::fprintf(stderr, "window_driver: %s\n", what);
   return 2;
@@ -169,8 +185,8 @@ int wmain(int argc, wchar_t** argv) {
   if (!controls.list || !controls.savePath || !controls.run) return Fail("controls not found");
   Remote remote(started.hProcess);
 
-  // Paste the names: the menu opened once (a window that sets the items'
-  // states only then needs it), closed, then Ctrl+V on the list per part.
+  // The menu opened once (a window that sets the items' states only then
+  // needs it) and closed, before the clock starts.
   SetForegroundWindow(found.window);
   PutOnClipboard(nullptr, parts.front());
   PostMessageW(controls.list, WM_CONTEXTMENU, WPARAM(controls.list), -1);
@@ -178,6 +194,9 @@ int wmain(int argc, wchar_t** argv) {
   Key(VK_ESCAPE, false);
   Key(VK_ESCAPE, true);
   Sleep(200);
+
+  LARGE_INTEGER start, end;
+  QueryPerformanceCounter(&start);
   int expected = 0;
   for (const std::wstring& part : parts) {
     PutOnClipboard(nullptr, part);
@@ -187,30 +206,36 @@ int wmain(int argc, wchar_t** argv) {
     Key('V', true);
     Key(VK_CONTROL, true);
     DWORD_PTR rows = 0;
-    for (int i = 0; i < 200 && int(rows) != expected; ++i) {
-      Sleep(20);
+    for (int i = 0; i < 2000 && int(rows) != expected; ++i) {
+      Sleep(5);
       SendMessageTimeoutW(controls.list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL, 5000, &rows);
     }
     if (int(rows) != expected) return Fail("the names were not pasted");
   }
   const int count = expected;
-  SendMessageW(controls.savePath, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
-
-  LARGE_INTEGER start, end;
-  QueryPerformanceCounter(&start);
+  LARGE_INTEGER pasted;
+  QueryPerformanceCounter(&pasted);
+  // The list sorts its rows: the last one's cut-out is written last.
+  const std::wstring lastName = remote.RowText(controls.list, count - 1, 0);
+  const std::wstring lastOutput = OutputName(lastName, argv[3]);
+  const std::wstring firstOutput = OutputName(remote.RowText(controls.list, 0, 0), argv[3]);
+  for (const wchar_t* c = argv[3]; *c; ++c) PostMessageW(controls.savePath, WM_CHAR, WPARAM(*c), 1);
   PostMessageW(controls.run, BM_CLICK, 0, 0);
+  // The file system is watched for the last cut-out, so that waiting sends
+  // the window no messages; then its row must have the result. Not too
+  // often: under Wine each look for a name not there yet reads the folder.
   for (;;) {
-    Sleep(20);
-    const std::wstring last = remote.RowText(controls.list, count - 1, 1);
-    if (last == L"OK" || last == L"NG") break;
+    Sleep(10);
+    const long long size = FileSize(lastOutput);
+    if (size >= 0 && size == FileSize(firstOutput)) {
+      const std::wstring last = remote.RowText(controls.list, count - 1, 1);
+      if (last == L"OK" || last == L"NG") break;
+    }
     DWORD code = 0;
     if (GetExitCodeProcess(started.hProcess, &code) && code != STILL_ACTIVE)
       return Fail("the program ended");
     QueryPerformanceCounter(&end);
-    if (Seconds(start, end) > 600) {
-      std::fprintf(stderr, "last row \"%ls\"\n", last.c_str());
-      return Fail("the run did not end within 600 s");
-    }
+    if (Seconds(start, end) > 600) return Fail("the run did not end within 600 s");
   }
   QueryPerformanceCounter(&end);
 
@@ -218,6 +243,6 @@ int wmain(int argc, wchar_t** argv) {
   for (int row = 0; row < count; ++row) ok += remote.RowText(controls.list, row, 1) == L"OK";
   PostMessageW(found.window, WM_CLOSE, 0, 0);
   WaitForSingleObject(started.hProcess, 10000);
-  std::printf("%.3f %d %d\n", Seconds(start, end), ok, count);
+  std::printf("%.3f %d %d %.3f\n", Seconds(start, end), ok, count, Seconds(start, pasted));
   return ok == count ? 0 : 1;
 }

@@ -129,6 +129,7 @@ class TForm1 : public TForm {
   bool FCancel = false;
   bool FAcceptFiles = false;
   const ClipRun* FRun = nullptr;  // while a run lasts
+  TBitmap* FCut = nullptr;        // the run's cut-outs are taken here, made anew only for a new size
   std::string FAddFolder;         // of the files the Add dialog gave last
   // The reader's own reason for each row whose file ended SourceFailed.
   std::map<std::string, std::string> FSourceFailures;

@@ -22,15 +22,27 @@ bool GoOnAfterSaveError(const std::string& output) {
                     mtError, mbOKCancel) == mrOk;
 }
 
-// The row holding exactly this caption, or -1. Rows are sorted, so it sits
-// just before the place the caption would be inserted at.
-int RowOf(const TListView& list, const std::string& caption) {
+// The row holding exactly this caption, or -1: where it was when the list
+// did not change, else, as rows are sorted, just before the place the
+// caption would be inserted at.
+int RowOf(const TListView& list, const std::string& caption, int was) {
+  if (was < list.Count() && list.ItemCaption(was) == caption) return was;
   for (int row = list.SortedPosition(caption) - 1; row >= 0; --row) {
     const std::string at = list.ItemCaption(row);
     if (at == caption) return row;
     if (TListView::CompareCaptions(at, caption) != 0) break;
   }
   return -1;
+}
+
+// The first row sorting after the caption that row `was` held; one look
+// at the rows around it while the list did not change.
+int RowAfter(const TListView& list, const std::string& caption, int was) {
+  const int count = list.Count();
+  if (was < count && list.ItemCaption(was) == caption &&
+      (was + 1 == count || TListView::CompareCaptions(list.ItemCaption(was + 1), caption) > 0))
+    return was + 1;
+  return list.SortedPosition(caption);
 }
 
 }  // namespace
@@ -88,7 +100,11 @@ void TForm1::ClipAll() {
     captions.push_back(ListViewClip->ItemCaption(row));
   const ClipRun run(captions);
   FRun = &run;
+  // The run's cut-outs share one bitmap while they have one size.
+  TBitmap cut;
+  FCut = &cut;
   std::string done;
+  int doneRow = 0;
   for (bool first = true;; first = false) {
     Application->ProcessMessages();
     // The focus goes to the list so that a field being left applies (and
@@ -96,7 +112,7 @@ void TForm1::ClipAll() {
     // pressed button (the mouse captured) or Cancel held by the keyboard
     // would lose it.
     if (!GetCapture() && !ButtonCancel->Focused()) ListViewClip->SetFocus();
-    const int row = first ? 0 : ListViewClip->SortedPosition(done);
+    const int row = first ? 0 : RowAfter(*ListViewClip, done, doneRow);
     if (row >= ListViewClip->Count()) break;
     done = ListViewClip->ItemCaption(row);
     // In view first: the focus mark would scroll it by one row only.
@@ -112,7 +128,8 @@ void TForm1::ClipAll() {
     if (outcome == ClipOutcome::SourceFailed && Image->LoadFailure())
       FSourceFailures[done] = Image->LoadFailure()->Japanese;
 
-    const int now = RowOf(*ListViewClip, done);
+    const int now = RowOf(*ListViewClip, done, row);
+    doneRow = now >= 0 ? now : row;
     if (now >= 0) {
       ListViewClip->SetSubItem(now, 0, outcome == ClipOutcome::OK ? "OK" : "NG");
       ListViewClip->SetItemData(now, int(outcome));
@@ -123,6 +140,7 @@ void TForm1::ClipAll() {
     if (FCancel) break;
   }
   FRun = nullptr;
+  FCut = nullptr;
   FRunning = false;
   StatusBar->SetSimpleText(kIdleStatus);
 }
@@ -137,6 +155,7 @@ ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel; };
+  hooks.Cut = FCut;
   const ClipOutcome outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
                                    : ClipOneFile(*Image, name, rect, folder, hooks);
   if (outcome == ClipOutcome::WriteFailed && !GoOnAfterSaveError(ClipOutputName(name, folder)))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "bitmap.h"
 
@@ -104,11 +105,15 @@ void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
   if (dw <= 0 || dh <= 0 || src.Empty()) return;
   TRect r = dest;
   if (!ClipToBitmap(bitmap_, r)) return;
+  // Every row takes the same columns: each is worked out once.
+  std::vector<int> columns(std::size_t(r.Right - r.Left));
+  for (int x = r.Left; x < r.Right; ++x)
+    columns[std::size_t(x - r.Left)] = int((long long)(x - dest.Left) * src.Width() / dw);
   for (int y = r.Top; y < r.Bottom; ++y) {
     const long sy = (long long)(y - dest.Top) * src.Height() / dh;
     const std::uint32_t* s = src.ScanLine(int(sy));
-    std::uint32_t* d = bitmap_.ScanLine(y);
-    for (int x = r.Left; x < r.Right; ++x) d[x] = s[(long long)(x - dest.Left) * src.Width() / dw];
+    std::uint32_t* d = bitmap_.ScanLine(y) + r.Left;
+    for (std::size_t i = 0; i < columns.size(); ++i) d[i] = s[columns[i]];
   }
 }
 

@@ -140,7 +140,11 @@ TEST(CutPicture, KeepsTheRectangleSizeAndIsBlackBeyondThePicture) {
       {-100, -100, -99, -99}, {INT32_MIN, INT32_MIN, INT32_MIN + 3, INT32_MIN + 2},
   };
   for (const moxRect& r : rects) {
+    // A run hands in the last cut-out: nothing of it may show through.
     TBitmap cut;
+    cut.SetSize(r.Width(), r.Height());
+    cut.Canvas().Brush.Color = clWhite;
+    cut.Canvas().FillRect(TRect(0, 0, r.Width(), r.Height()));
     CutPicture(picture, r, cut);
     ASSERT_EQ(cut.Width(), r.Width());
     ASSERT_EQ(cut.Height(), r.Height());

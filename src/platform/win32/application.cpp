@@ -36,11 +36,16 @@ void TApplication::ShowException(const std::exception& e) {
 void TScreen::SetCursor(int cursor) {
   if (cursor_.exchange(cursor) == cursor) return;
   if (cursor == crDefault) {
-    // Let the window under the mouse choose its own cursor again.
-    POINT p;
-    GetCursorPos(&p);
-    SetCursorPos(p.x, p.y);
     ::SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    // Let the window under the mouse choose its own cursor again: asked
+    // itself, as a mouse move made for it would reach every handler of
+    // moves, twice a file in a run. Another thread's window sets its own.
+    POINT p;
+    HWND under = GetCursorPos(&p) ? WindowFromPoint(p) : nullptr;
+    if (under && GetWindowThreadProcessId(under, nullptr) == GetCurrentThreadId()) {
+      const LRESULT hit = SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y));
+      SendMessageW(under, WM_SETCURSOR, WPARAM(under), MAKELPARAM(hit, WM_MOUSEMOVE));
+    }
   } else if (cursor == crHourGlass) {
     ::SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   }

@@ -1,5 +1,6 @@
 // The window part of the application object.
 #include "forms.h"
+#include "hints.h"
 
 #include <commctrl.h>
 
@@ -25,6 +26,7 @@ void PumpMessage(MSG& msg) {
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
     if (dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageW(root, &msg)) return;
   }
+  THint::RelayMouse(msg);
   TranslateMessage(&msg);
   DispatchMessageW(&msg);
 }

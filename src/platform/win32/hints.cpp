@@ -2,9 +2,19 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 #include "platform/filename.h"
 
 namespace {
+// The tips that hear their window's mouse from the message pump. A tip
+// that subclassed its window instead would put a property lookup, a round
+// trip to the Wine server, in front of every message the window gets.
+std::mutex gHintsMutex;
+std::vector<THint*> gHints;
+
 TOOLINFOW Tool(HWND window) {
   TOOLINFOW tool{};
   tool.cbSize = TTTOOLINFOW_V2_SIZE;
@@ -21,7 +31,6 @@ THint::THint(HWND window, const RECT& area, HFONT font)
                            nullptr)),
       window_(window) {
   TOOLINFOW tool = Tool(window_);
-  tool.uFlags = TTF_SUBCLASS;
   tool.rect = area;
   wchar_t none[] = L"";
   tool.lpszText = none;
@@ -29,9 +38,28 @@ THint::THint(HWND window, const RECT& area, HFONT font)
   // A width makes the tip break its lines; long names stay on one.
   SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 2000);
   if (font) SendMessageW(tip_, WM_SETFONT, WPARAM(font), FALSE);
+  std::lock_guard<std::mutex> lock(gHintsMutex);
+  gHints.push_back(this);
 }
 
-THint::~THint() { DestroyWindow(tip_); }
+THint::~THint() {
+  {
+    std::lock_guard<std::mutex> lock(gHintsMutex);
+    gHints.erase(std::remove(gHints.begin(), gHints.end(), this), gHints.end());
+  }
+  DestroyWindow(tip_);
+}
+
+void THint::RelayMouse(MSG msg) {
+  if (msg.message < WM_MOUSEFIRST || msg.message > WM_MOUSELAST) return;
+  std::vector<HWND> tips;
+  {
+    std::lock_guard<std::mutex> lock(gHintsMutex);
+    for (const THint* hint : gHints)
+      if (hint->window_ == msg.hwnd) tips.push_back(hint->tip_);
+  }
+  for (HWND tip : tips) SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+}
 
 void THint::SetArea(const RECT& area) {
   TOOLINFOW tool = Tool(window_);

@@ -26,6 +26,8 @@ class THint {
   // A mouse message of the window that the tip has not seen yet: the one
   // it was made in, or one it saw before Hide.
   void Relay(UINT message, WPARAM wParam, LPARAM lParam);
+  // Every mouse message the pump takes goes to the tips over its window.
+  static void RelayMouse(MSG msg);
 
  private:
   HWND tip_;

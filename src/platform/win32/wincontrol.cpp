@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
+#include <unordered_map>
 
 #include "forms.h"
 #include "hints.h"
@@ -10,8 +12,19 @@
 #include "platform/filename.h"
 
 namespace {
-const wchar_t kControlProperty[] = L"Kivotra.Control";
+// Which control a window is, kept in the process: every message asks, and
+// a window property would cost a round trip to the Wine server each time.
+std::mutex gControlsMutex;
+std::unordered_map<HWND, TWinControl*> gControls;
+
+// Only the control's own entry: its window may have gone with its parent's
+// and the handle come back as another control's.
+void Forget(HWND handle, const TWinControl* control) {
+  std::lock_guard<std::mutex> lock(gControlsMutex);
+  const auto found = gControls.find(handle);
+  if (found != gControls.end() && found->second == control) gControls.erase(found);
 }
+}  // namespace
 
 const wchar_t* RegisterControlClass(const wchar_t* name, UINT style) {
   WNDCLASSEXW wc{};
@@ -56,7 +69,10 @@ void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exSt
   handle_ = CreateWindowExW(exStyle, className, L"", style, 0, 0, 0, 0, parentHandle, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
   if (!handle_) throw EOutOfResources("cannot create a window");
-  SetPropW(handle_, kControlProperty, this);
+  {
+    std::lock_guard<std::mutex> lock(gControlsMutex);
+    gControls[handle_] = this;
+  }
   defaultProc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc)));
   if (parent_) SendMessageW(handle_, WM_SETFONT, WPARAM(Form()->FontHandle()), FALSE);
@@ -64,12 +80,14 @@ void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exSt
 
 void TWinControl::Detach() {
   SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
-  RemovePropW(handle_, kControlProperty);
+  Forget(handle_, this);
   handle_ = nullptr;
 }
 
 TWinControl* TWinControl::FromHandle(HWND handle) {
-  return handle ? static_cast<TWinControl*>(GetPropW(handle, kControlProperty)) : nullptr;
+  std::lock_guard<std::mutex> lock(gControlsMutex);
+  const auto found = gControls.find(handle);
+  return found == gControls.end() ? nullptr : found->second;
 }
 
 TForm* TWinControl::Form() {
@@ -80,6 +98,7 @@ TForm* TWinControl::Form() {
 
 LRESULT CALLBACK TWinControl::WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   TWinControl* control = FromHandle(handle);
+  if (message == WM_NCDESTROY) Forget(handle, control);
   // An exception must not unwind through the system's frames: it is shown
   // here and the program goes on.
   try {

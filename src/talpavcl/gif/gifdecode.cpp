@@ -1,14 +1,49 @@
 // LZW decoding of one image's data, drawn row by row onto the target bitmap.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "gifread.h"
 #include "moxgif.h"
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "code bits and a string's pixels are taken eight bytes at a time, lowest first");
+
 namespace {
 
 constexpr int kMaxCodeWidth = 12;
-constexpr int kTableSize = 1 << kMaxCodeWidth;
+constexpr int kTableSize = GIFCodeTable::kSize;
+// Room behind a row for a string that starts at its last pixel (at most one
+// pixel for each table entry) and for the eight-byte stores that write it.
+constexpr std::size_t kRowSlack = kTableSize + 8;
+
+std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+int ChunkPrefix(std::uint32_t meta) { return int(meta & 0xFFF); }
+int LengthMinusOne(std::uint32_t meta) { return int((meta >> 12) & 0xFFF); }
+int FirstPixel(std::uint32_t meta) { return int(meta >> 24); }
+std::uint32_t MakeMeta(int chunkPrefix, int lengthMinusOne, int first) {
+  return std::uint32_t(chunkPrefix) | std::uint32_t(lengthMinusOne) << 12 | std::uint32_t(first) << 24;
+}
+
+// Writes the string of `code` at `out`, eight pixels a store from its end
+// back to its start; the first store may write up to seven bytes beyond it.
+inline void WriteString(const GIFCodeTable& table, int code, std::uint32_t meta, std::uint8_t* out) {
+  std::uint8_t* at = out + (LengthMinusOne(meta) & ~7);
+  for (;;) {
+    Store64(at, table.Suffix[code]);
+    if (at == out) return;
+    at -= 8;
+    code = ChunkPrefix(meta);
+    meta = table.Meta[code];
+  }
+}
 
 // A ternary raster operation on 24-bit pixels, as GDI applies it. The
 // pattern is the white brush that a memory DC holds.
@@ -27,6 +62,61 @@ constexpr int kPassStep[5] = {1, 8, 8, 4, 2};
 constexpr int kPassRows[5] = {1, 8, 4, 2, 1};
 
 }  // namespace
+
+// The image's data sub-blocks as one run of bytes, so that codes are taken
+// from it eight bytes at a time. A sub-block is read together with the size
+// byte of the next, one read of the stream each, and the stream stops right
+// behind the block terminator.
+class moxGIF::DataBytes {
+ public:
+  DataBytes(TStream& stream, std::uint8_t* buffer) : stream_(stream), buffer_(buffer), end_(buffer) {
+    std::uint8_t size = 0;
+    truncated_ = stream_.Read(&size, 1) != 1;
+    next_ = size;
+  }
+
+  const std::uint8_t* End() const { return end_; }
+  // The file ended before the block terminator: running out of bytes is an error.
+  bool Truncated() const { return truncated_; }
+
+  // Keeps the bytes from `from` on, moved to the front, and appends
+  // sub-blocks while they fit; returns the new place of `from`.
+  const std::uint8_t* Refill(const std::uint8_t* from) {
+    const std::size_t kept = std::size_t(end_ - from);
+    std::memmove(buffer_, from, kept);
+    end_ = buffer_ + kept;
+    while (next_ != 0 && !truncated_ && end_ + 256 <= buffer_ + kGIFDataBufferSize) ReadNext();
+    return buffer_;
+  }
+
+  // Reads and drops the sub-blocks up to the terminator.
+  void SkipRest() {
+    while (next_ != 0 && !truncated_) {
+      end_ = buffer_;
+      ReadNext();
+    }
+    if (truncated_) ThrowInvalidGIF();
+  }
+
+ private:
+  void ReadNext() {
+    const std::size_t size = std::size_t(next_);
+    const std::size_t got = stream_.Read(end_, size + 1);
+    if (got <= size) {
+      end_ += got;
+      truncated_ = true;
+      return;
+    }
+    end_ += size;
+    next_ = *end_;
+  }
+
+  TStream& stream_;
+  std::uint8_t* const buffer_;
+  std::uint8_t* end_;
+  int next_ = 0;  // size of the sub-block not yet read; 0 once the terminator is
+  bool truncated_ = false;
+};
 
 void moxGIF::SetRowColors(const ColorTable* table) {
   const std::size_t count = table ? std::min<std::size_t>(table->Count(), 256) : 0;
@@ -51,105 +141,146 @@ int moxGIF::ReadSubBlock(TStream& stream, std::uint8_t* buffer) {
   return size;
 }
 
-// Tops the bit window up from the data sub-blocks, which form one byte
-// sequence whatever their sizes; codes run across their boundaries.
-void moxGIF::FillBitWindow(TStream& stream) {
-  while (FBitCount <= 56) {
-    if (FSubBlockPosition < FSubBlockLength) {
-      FBitWindow |= std::uint64_t(FBlockBuffer[std::size_t(FSubBlockPosition++)]) << FBitCount;
-      FBitCount += 8;
-    } else if (FEndFlag) {
-      return;
+// The codes of one image, read from the data (least significant bit first,
+// running across sub-block boundaries) until the end code or the end of
+// the data. The state lives in locals, so that it stays in registers while
+// pixels are stored; rows go out through PlaceLongString.
+void moxGIF::DecodeCodes(DataBytes& data, const int minCodeSize) {
+  GIFCodeTable& table = *FCodeTable;
+  const int clear = 1 << minCodeSize;
+  // The roots never change: entries below the clear code are never added.
+  for (int i = 0; i < clear; ++i) {
+    table.Suffix[i] = std::uint64_t(i);
+    table.Meta[i] = MakeMeta(0, 0, i);
+  }
+  int width = 0, next = 0;
+  std::uint32_t mask = 0;
+  auto resetTable = [&] {
+    width = minCodeSize + 1;
+    next = clear + 2;
+    mask = (1u << width) - 1;
+  };
+  auto addEntry = [&](int prefix, int pixel) {
+    if (next >= kTableSize) return;  // full until the next clear code
+    const std::uint32_t meta = table.Meta[prefix];
+    const int length = LengthMinusOne(meta) + 1;  // the new entry's, minus one
+    if (length & 7) {
+      table.Suffix[next] = table.Suffix[prefix] | std::uint64_t(pixel) << (8 * (length & 7));
+      table.Meta[next] = MakeMeta(ChunkPrefix(meta), length, FirstPixel(meta));
     } else {
-      FSubBlockLength = ReadSubBlock(stream, FBlockBuffer.get());
-      FSubBlockPosition = 0;
+      table.Suffix[next] = std::uint64_t(pixel);
+      table.Meta[next] = MakeMeta(prefix, length, FirstPixel(meta));
     }
-  }
-}
-
-// Codes are packed least significant bit first; -1 once the data holds too
-// few bits for another one.
-inline int moxGIF::ReadCode(TStream& stream) {
-  if (FBitCount < FCodeWidth) {
-    FillBitWindow(stream);
-    if (FBitCount < FCodeWidth) return -1;
-  }
-  const int code = int(FBitWindow & std::uint64_t(FCodeMask));
-  FBitWindow >>= FCodeWidth;
-  FBitCount -= FCodeWidth;
-  return code;
-}
-
-void moxGIF::ResetTable() {
-  FCodeWidth = FMinCodeSize + 1;
-  FClearCode = 1 << FMinCodeSize;
-  FNextFreeCode = FClearCode + 2;
-  FCodeMask = (1 << FCodeWidth) - 1;
-  for (int i = 0; i < FClearCode; ++i)
-    FCodeTable[std::size_t(i)] = {-1, -1, 1, std::uint8_t(i), std::uint8_t(i)};
-}
-
-inline void moxGIF::AddEntry(int prefix, int pixel) {
-  if (FNextFreeCode >= kTableSize || prefix < 0) return;
-  const CodeEntry& head = FCodeTable[std::size_t(prefix)];
-  FCodeTable[std::size_t(FNextFreeCode)] = {
-      std::int16_t(prefix), -1, std::uint16_t(head.Length + 1), std::uint8_t(pixel), head.First};
-  ++FNextFreeCode;
-  if (FNextFreeCode >= (1 << FCodeWidth) && FCodeWidth < kMaxCodeWidth) {
-    ++FCodeWidth;
-    FCodeMask = (1 << FCodeWidth) - 1;
-  }
-}
-
-// Every prefix is a smaller code than its entry, so every walk ends.
-inline int moxGIF::OutputCode(int code) {
-  CodeEntry* const table = FCodeTable.get();
-  // Surplus data is still decoded, so that its codes are checked, but a
-  // long run of it must cost no more than its codes.
-  if (FRowsPlaced) return table[code].First;
-  const int length = table[code].Length;
-  if (length < FImageWidth - FRowPosition) {
-    // The common case, a string that ends inside this row: written from its
-    // end back to its root, one step per pixel.
-    std::uint8_t* const out = FRowBuffer.get() + FRowPosition;
-    int entry = code;
-    for (int i = length - 1; i > 0; --i) {
-      out[i] = table[entry].Suffix;
-      entry = table[entry].Prefix;
+    if (++next > int(mask) && width < kMaxCodeWidth) {
+      ++width;
+      mask = mask << 1 | 1;
     }
-    out[0] = table[entry].Suffix;
-    FRowPosition += length;
-    return out[0];
-  }
-  // A string that fills the row, perhaps several: rows are drawn while it
-  // is replayed, so it goes in order, from the root along the links left in
-  // each entry on the way back from the code.
-  int next = -1;
-  int entry = code;
+  };
+
+  std::uint8_t* row = FRow;
+  int position = FRowPosition;
+  // A string that ends before the row's last pixel is simply written; one
+  // that completes the row (or any, once the rows are placed) goes through
+  // PlaceLongString.
+  auto limit = [this] { return FRowsPlaced ? 0 : FImageWidth - 1; };
+  int room = limit();
+  auto outputCode = [&](int code) {
+    const std::uint32_t meta = table.Meta[code];
+    if (position + LengthMinusOne(meta) < room) {
+      WriteString(table, code, meta, row + position);
+      position += LengthMinusOne(meta) + 1;
+    } else {
+      position = PlaceLongString(code, position);
+      row = FRow;
+      room = limit();
+    }
+  };
+
+  const std::uint8_t* in = data.End();
+  const std::uint8_t* end = in;
+  std::uint64_t bits = 0;  // data bits not yet taken, the next code's lowest
+  int count = 0;           // how many of them; bits above may hold the bytes that follow
+  resetTable();
+  int previous = -1;
   for (;;) {
-    table[entry].Link = std::int16_t(next);
-    const int prefix = table[entry].Prefix;
-    if (prefix < 0) break;
-    next = entry;
-    entry = prefix;
-  }
-  const int first = table[entry].Suffix;
-  for (; entry >= 0; entry = table[entry].Link) {
-    FRowBuffer[std::size_t(FRowPosition++)] = table[entry].Suffix;
-    if (FRowPosition == FImageWidth) {
-      RowFinished();
-      FRowPosition = 0;
-      if (FRowsPlaced) break;
+    if (count < width) {
+      if (end - in >= 8) {
+        bits |= Load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+      } else {
+        in = data.Refill(in);
+        end = data.End();
+        for (; count <= 56 && in < end; count += 8) bits |= std::uint64_t(*in++) << count;
+        if (count < width) {
+          if (data.Truncated()) ThrowInvalidGIF();
+          break;  // the codes have ended
+        }
+      }
     }
+    const int code = int(std::uint32_t(bits) & mask);
+    bits >>= width;
+    count -= width;
+
+    if (code == clear) {
+      resetTable();
+      previous = -1;
+      continue;
+    }
+    if (code == clear + 1) {
+      data.SkipRest();
+      break;
+    }
+    if (code < next) {
+      outputCode(code);
+      if (previous >= 0) addEntry(previous, FirstPixel(table.Meta[code]));
+    } else {
+      if (previous < 0) ThrowInvalidGIF();
+      const int first = FirstPixel(table.Meta[previous]);
+      if (code != next) {
+        outputCode(previous);
+        outputCode(first);
+        ThrowInvalidGIF();
+      }
+      // The previous string and its own first pixel: the entry made of
+      // them is added first and then written as any other.
+      addEntry(previous, first);
+      outputCode(code);
+    }
+    previous = code;
   }
-  return first;
+  FRowPosition = position;
 }
 
-void moxGIF::RowFinished() {
+// A string that completes the row, perhaps several: written on past the
+// row's end, then every row it completes is drawn straight from the buffer.
+// The last of them stays in the other buffer, the rest goes to the front
+// of this one. Returns the new row position.
+int moxGIF::PlaceLongString(int code, int position) {
+  // Surplus data is still decoded, so that its codes are checked, but it
+  // costs no more than its codes.
+  if (FRowsPlaced) return position;
+  const GIFCodeTable& table = *FCodeTable;
+  WriteString(table, code, table.Meta[code], FRow + position);
+  const int end = position + LengthMinusOne(table.Meta[code]) + 1;
+  int at = 0;
+  while (end - at >= FImageWidth) {
+    RowFinished(FRow + at);
+    at += FImageWidth;
+    if (FRowsPlaced) return 0;
+  }
+  const int rest = end - at;
+  std::memcpy(FLastRow, FRow + at, std::size_t(rest));
+  if (at > FImageWidth) std::memcpy(FRow, FRow + at - FImageWidth, std::size_t(FImageWidth));
+  std::swap(FRow, FLastRow);
+  return rest;
+}
+
+void moxGIF::RowFinished(const std::uint8_t* pixels) {
   // A huge image takes seconds; a stop request is seen within a row.
   PollMessages();
   if (StopRequested() || Aborted) ThrowInvalidGIF();
-  EmitRows(TransparencyInForce() || CopiesAtTheEnd() ? 1 : kPassRows[FPass]);
+  EmitRows(pixels, TransparencyInForce() || CopiesAtTheEnd() ? 1 : kPassRows[FPass]);
   FCurrentRow += kPassStep[FPass];
   // A pass that starts below the image is passed over.
   while (FPass >= 1 && FPass < 4 && FCurrentRow >= FImageHeight) {
@@ -161,7 +292,7 @@ void moxGIF::RowFinished() {
   FRowsPlaced = FCurrentRow >= FImageHeight;
 }
 
-void moxGIF::EmitRows(int count) {
+void moxGIF::EmitRows(const std::uint8_t* pixels, int count) {
   const int rows = std::min(count, FImageHeight - FCurrentRow);
   const int width = std::min(FImageWidth, FBitmap->Width() - FImageLeft);
   if (rows <= 0 || width <= 0) return;
@@ -169,17 +300,18 @@ void moxGIF::EmitRows(int count) {
   const int bottom = std::min(top + rows, FBitmap->Height());
   if (top >= bottom) return;
 
-  const std::uint8_t* const pixels = FRowBuffer.get();
   std::uint32_t* const first = FBitmap->ScanLine(top) + FImageLeft;
   if (TransparencyInForce()) {
     const std::uint8_t transparent = FTransparentIndex;
+    const std::uint32_t* const colors = FOpaqueColors;
     for (int y = top; y < bottom; ++y) {
       std::uint32_t* const dest = FBitmap->ScanLine(y) + FImageLeft;
       for (int x = 0; x < width; ++x)
-        if (pixels[x] != transparent) dest[x] = FOpaqueColors[pixels[x]];
+        if (pixels[x] != transparent) dest[x] = colors[pixels[x]];
     }
   } else if (RasterOp == TCopyMode::cmSrcCopy) {
-    for (int x = 0; x < width; ++x) first[x] = FRowColors[pixels[x]];
+    const std::uint32_t* const colors = FRowColors;
+    for (int x = 0; x < width; ++x) first[x] = colors[pixels[x]];
     for (int y = top + 1; y < bottom; ++y)
       std::memcpy(FBitmap->ScanLine(y) + FImageLeft, first, std::size_t(width) * sizeof *first);
   } else {
@@ -234,7 +366,8 @@ void moxGIF::FlushPartialRow() {
   const int y = FImageTop + FCurrentRow;
   const int width = std::min(FImageWidth, FBitmap->Width() - FImageLeft);
   if (y >= FBitmap->Height() || width <= 0) return;
-  const std::uint8_t* const pixels = FRowBuffer.get();
+  std::memcpy(FRow + FRowPosition, FLastRow + FRowPosition, std::size_t(FImageWidth - FRowPosition));
+  const std::uint8_t* const pixels = FRow;
   std::uint32_t* const dest = FBitmap->ScanLine(y) + FImageLeft;
   for (int x = 0; x < width; ++x) dest[x] = FRowColors[pixels[x]];
 }
@@ -242,8 +375,6 @@ void moxGIF::FlushPartialRow() {
 void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced) {
   std::uint8_t minCodeSize;
   ReadGIFBytes(stream, &minCodeSize, 1);
-  FSubBlockLength = 0;
-  FSubBlockPosition = 0;
   FEndFlag = 0;
   if (FImageWidth == 0) {  // no row to put a pixel in
     SkipSubBlocks(stream);
@@ -253,15 +384,14 @@ void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool inte
   if (minCodeSize > kMaxCodeWidth - 1) ThrowInvalidGIF();
 
   SetRowColors(table);
-  FRowBuffer.reset(new std::uint8_t[(std::size_t(FImageWidth) + 3) & ~std::size_t(3)]());
+  const std::size_t room = std::size_t(FImageWidth) + kRowSlack;
+  FRowBuffers.reset(new std::uint8_t[2 * room]());
+  FRow = FRowBuffers.get();
+  FLastRow = FRow + room;
   FPass = interlaced ? 1 : 0;
   FRowPosition = 0;
   FCurrentRow = 0;
   FRowsPlaced = FImageHeight == 0;
-  FMinCodeSize = minCodeSize;
-
-  FBitWindow = 0;
-  FBitCount = 0;
 
   // Also when the data turns out bad: the picture keeps what was drawn.
   struct Copies {
@@ -272,33 +402,10 @@ void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool inte
     }
   } copies{*this};
 
-  ResetTable();
-  int previous = -1;
-  for (;;) {
-    const int code = ReadCode(stream);
-    if (code < 0) break;
-    if (code == FClearCode) {
-      ResetTable();
-      previous = -1;
-      continue;
-    }
-    if (code == FClearCode + 1) {
-      SkipSubBlocks(stream);
-      break;
-    }
-    if (code < FNextFreeCode) {
-      AddEntry(previous, OutputCode(code));
-    } else {
-      if (previous < 0) ThrowInvalidGIF();
-      const int first = OutputCode(previous);
-      OutputCode(first);
-      if (code != FNextFreeCode) ThrowInvalidGIF();
-      AddEntry(previous, first);
-    }
-    previous = code;
-  }
+  DataBytes data(stream, FDataBuffer.get());
+  DecodeCodes(data, minCodeSize);
   copies.done = true;
   DrawInterlaceCopies();
   FlushPartialRow();
-  FRowBuffer.reset();
+  FRowBuffers.reset();
 }

@@ -7,6 +7,20 @@
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 
+// The LZW code table, laid out so that a string reaches the row eight
+// pixels at a time: an entry keeps the last one to eight pixels of its
+// string, and its chunk prefix is the entry whose string is all the pixels
+// before those (a multiple of eight). 48 KB, so that it stays in the
+// first-level cache; made once per stream.
+struct GIFCodeTable {
+  static constexpr int kSize = 4096;
+  std::uint64_t Suffix[kSize];  // those pixels, the first lowest; zero above them
+  std::uint32_t Meta[kSize];    // chunk prefix, length - 1 (12 bits each), first pixel
+};
+
+// Image data gathered from its sub-blocks: room for sixteen of them.
+constexpr std::size_t kGIFDataBufferSize = 16 * 256;
+
 [[noreturn]] inline void ThrowInvalidGIF() { throw EInvalidGraphic("GIFイメージが不正です"); }
 
 // A file that ends inside a block is not a GIF we can show.

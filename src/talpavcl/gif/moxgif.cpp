@@ -104,14 +104,16 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
     ~Cleanup() {
       gif.FBlockBuffer.reset();
       gif.FCodeTable.reset();
-      gif.FRowBuffer.reset();
+      gif.FDataBuffer.reset();
+      gif.FRowBuffers.reset();
       gif.FSavedArea.reset();
       gif.FBitmap = nullptr;
     }
   } cleanup{*this};
   FBitmap = &bitmap;
   FBlockBuffer.reset(new std::uint8_t[kBlockBufferSize]);
-  FCodeTable.reset(new CodeEntry[4096]);
+  FCodeTable = std::make_unique<GIFCodeTable>();
+  FDataBuffer.reset(new std::uint8_t[kGIFDataBufferSize]);
 
   // The fill below covers every pixel.
   if (!KeepSize || bitmap.Empty()) bitmap.SetSizeForOverwrite(FScreenWidth, FScreenHeight);

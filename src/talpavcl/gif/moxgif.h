@@ -13,6 +13,8 @@
 #include "platform/streams.h"
 #include "platform/types.h"
 
+struct GIFCodeTable;
+
 class moxGIF : public TComponent {
  public:
   explicit moxGIF(TComponent* owner);
@@ -71,16 +73,6 @@ class moxGIF : public TComponent {
   std::function<bool(moxGIF* sender)> OnUserInput;
 
  private:
-  // 8 bytes, so that the table (32 KB) stays in the first-level cache and a
-  // step along a string is one load at a scaled index.
-  struct CodeEntry {
-    std::int16_t Prefix;   // the string without its last pixel; -1 for a root
-    std::int16_t Link;     // scratch while a string is replayed: the entry after this one
-    std::uint16_t Length;  // pixels in the string
-    std::uint8_t Suffix;   // the string's last pixel
-    std::uint8_t First;    // its first pixel, so that a string need not be walked for it
-  };
-
   // Block structure.
   void DecodeImage(TStream& stream);
   void ReadGraphicControl(TStream& stream);
@@ -101,13 +93,11 @@ class moxGIF : public TComponent {
   // Image data.
   void DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced);
   int ReadSubBlock(TStream& stream, std::uint8_t* buffer);
-  void FillBitWindow(TStream& stream);
-  int ReadCode(TStream& stream);
-  void ResetTable();
-  void AddEntry(int prefix, int pixel);
-  int OutputCode(int code);
-  void EmitRows(int count);
-  void RowFinished();
+  class DataBytes;
+  void DecodeCodes(DataBytes& data, int minCodeSize);
+  int PlaceLongString(int code, int position);
+  void RowFinished(const std::uint8_t* pixels);
+  void EmitRows(const std::uint8_t* pixels, int count);
   void FlushPartialRow();
   bool CopiesAtTheEnd() const;
   void DrawInterlaceCopies();
@@ -132,22 +122,17 @@ class moxGIF : public TComponent {
   TRect FSavedRect;                     // where it goes back
 
   std::unique_ptr<std::uint8_t[]> FBlockBuffer;  // 1027 bytes while a stream is read
-  std::unique_ptr<CodeEntry[]> FCodeTable;       // 4096 entries while a stream is read
+  std::unique_ptr<GIFCodeTable> FCodeTable;      // while a stream is read
+  std::unique_ptr<std::uint8_t[]> FDataBuffer;   // image data gathered from its sub-blocks
 
-  // LZW decoding state.
-  std::int32_t FMinCodeSize = 0;
-  std::int32_t FCodeWidth = 0;
-  std::int32_t FCodeMask = 0;
-  std::int32_t FClearCode = 0;
-  std::int32_t FNextFreeCode = 0;
-  std::uint64_t FBitWindow = 0;  // data bits not yet taken, the next code's lowest
-  std::int32_t FBitCount = 0;    // how many of them
-  std::int32_t FSubBlockLength = 0;
-  std::int32_t FSubBlockPosition = 0;
-  std::int32_t FEndFlag = 0;
+  std::int32_t FEndFlag = 0;  // ReadSubBlock read the zero-length block terminator
 
-  // Row state: one row of pixel values and where it goes.
-  std::unique_ptr<std::uint8_t[]> FRowBuffer;
+  // Row state: the row being filled and the last one finished (the partial
+  // last row is drawn over what that one left), swapped as rows complete.
+  // Each has room for the row, the longest string and an eight-byte store.
+  std::unique_ptr<std::uint8_t[]> FRowBuffers;
+  std::uint8_t* FRow = nullptr;
+  std::uint8_t* FLastRow = nullptr;
   std::int32_t FRowPosition = 0;
   std::int32_t FCurrentRow = 0;
   std::int32_t FPass = 0;

@@ -54,7 +54,8 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
   if (w > INT32_MAX || h > INT32_MAX) throw EOutOfResources("cut-out too large");
-  cut.SetSize(int(w), int(h));
+  // The copy writes every pixel.
+  cut.SetSizeForOverwrite(int(w), int(h));
   cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
@@ -136,7 +137,8 @@ ClipOutcome ClipRun::ClipSteps(moxImage& image, const std::string& given, const 
     TBitmap& picture = image.Picture();
     const bool direct = !hooks.Pause && rect.Left >= 0 && rect.Top >= 0 &&
                         rect.Right <= picture.Width() && rect.Bottom <= picture.Height();
-    TBitmap cut;
+    TBitmap ownCut;
+    TBitmap& cut = hooks.Cut ? *hooks.Cut : ownCut;
     if (!direct) CutPicture(picture, rect, cut);
 
     const std::string output = ClipOutputName(name, folder);

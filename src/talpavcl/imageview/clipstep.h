@@ -42,8 +42,8 @@ FolderReadiness PrepareOutputFolder(const std::string& folder,
 std::string ClipOutputName(const std::string& source, const std::string& folder);
 
 // `cut` becomes rect's size holding that area of `picture`, copied 1:1;
-// whatever lies beyond the picture is black. Throws EOutOfResources when
-// the cut-out cannot be allocated.
+// whatever lies beyond the picture is black. A cut of its size already is
+// reused. Throws EOutOfResources when the cut-out cannot be allocated.
 void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut);
 
 enum class ClipOutcome {
@@ -71,6 +71,7 @@ struct ClipHooks {
   std::function<bool(const std::string& name)> Load;  // default: image.LoadFile
   std::function<void()> Pause;                        // after the load and before the write
   std::function<bool()> Cancelled;                    // asked just before writing
+  TBitmap* Cut = nullptr;  // where a cut-out is taken, kept from file to file; else one of its own
 };
 
 // One run over a list of files. Several workers may clip through one run at
