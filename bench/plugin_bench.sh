@@ -10,11 +10,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/win32}"
-batch="$build/src/batch/kivotra-batch.exe"
+batch="$build/src/kivotra-batch.exe"
 baseline="${KIVOTRA_BENCH_BASELINE:-}"
 mogrify=/usr/bin/mogrify
-data="$root/build/bench-png"
-out="$root/build/bench-png-out"
+data="$root/build/bench-plugin"
+out="$root/build/bench-plugin-out"
 
 [ -f "$batch" ] || { echo "build the win32 preset first (cmake --build --preset win32)" >&2; exit 2; }
 # One warm Wine for the whole run, so no start-up of Wine is timed.
