@@ -8,7 +8,10 @@
 #include <limits>
 #include <utility>
 
+#include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/memorybudget.h"
+#include "talpavcl/susie/moxsusie.h"
 #include "platform/sysutils.h"
 #include "platform/win32/dialogs.h"
 #include "talpavcl/support/helpfile.h"
@@ -84,6 +87,12 @@ void TForm1::CreateComponents() {
   // A GIF that takes long still lets Escape and Cancel through.
   Image->Gif().MessageInterval = 100;
   Image->SetSusieEnable(true);
+  // While a plug-in works the window stays alive, and Escape and Cancel
+  // end the plug-in's call.
+  Image->Susie()->Host().Waiting = [] { Application->ProcessMessages(); };
+  Image->Susie()->Host().Stop = [this] { return FRunning && FCancel; };
+  // The window's plug-ins are held to the budget kivotra-batch has by default.
+  Image->Susie()->Host().SetMemoryBudget(TMemoryBudget::DefaultLimit());
   Image->OnPaint = [this](moxImage* sender, TCanvas& canvas) { ImagePaint(sender, canvas); };
   ImageWindow = new TControlWindow(Panel1, *Image);
   ShapeClip = new TShape(this);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows programs and writes build/kivotra-<version>-win32.zip:
-# one folder holding kivotra.exe, kivotra-batch.exe, kivotra.spi, the help
-# page, a read-me and the licence, which runs wherever it is unpacked. What
-# goes in is the build's install rules (src/CMakeLists.txt). Installs what
-# is missing first.
+# one folder holding kivotra.exe, kivotra-batch.exe, kivotra.spi, the
+# plug-in helper kivotra-spihost.exe, the help page, a read-me and the
+# licence, which runs wherever it is unpacked. What goes in is the build's
+# install rules (src/CMakeLists.txt). Installs what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh

@@ -12,10 +12,15 @@
 #include "talpavcl/imageview/moxsuperimage.h"
 #include "talpavcl/imageview/pathname.h"
 
+#ifdef _WIN32
+#include "talpavcl/susie/moxsusie.h"
+#endif
+
 namespace {
 
 // How long a waiting thread goes without looking at the stop request.
 constexpr std::chrono::milliseconds kStopPoll{50};
+
 
 }  // namespace
 
@@ -111,8 +116,25 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
   ReturnThreadCredit();
 }
 
+// The first worker to read through plug-ins takes the control they were
+// listed with, its helper started already; the others read through the
+// same plug-ins, each in a helper of its own started at its first call.
+std::shared_ptr<moxSuperImage> BatchRun::MakeReader() {
+  if (!pluginsInWorkers_) return std::make_shared<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!listTaken_) {
+      listTaken_ = true;
+      return pluginList_;
+    }
+  }
+  auto image = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV, pluginList_.get());
+  UseOutsideReaders(*image);
+  return image;
+}
+
 void BatchRun::Work() {
-  std::unique_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
+  std::shared_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
   ClipHooks hooks;
   hooks.Cancelled = [this] { return stop_.load(); };
   TMemoryAccount& account = ThreadMemoryAccount();
@@ -127,7 +149,7 @@ void BatchRun::Work() {
     BatchFileResult result = entry.Result;
     if (!stop_) {
       if (!image) {
-        image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
+        image = MakeReader();
         image->WaitCursor = false;      // the cursor is the window's; workers leave it alone
         image->Gif().UseDelay = false;  // a batch has no one to show the frames to
         image->Gif().Stop = &stop_;
@@ -189,28 +211,50 @@ void BatchRun::Outside(moxSuperImage& image) {
   account = TMemoryAccount();
 }
 
+// The plug-ins and GV as the settings say. A stop ends a plug-in's call at
+// once; a plug-in helper's whole memory stays within the budget.
+void BatchRun::UseOutsideReaders(moxSuperImage& image) const {
+  image.WaitCursor = false;
+#ifdef _WIN32
+  if (moxSusie* susie = image.Susie()) {
+    susie->Host().Stop = [this] { return stop_.load(); };
+    susie->Host().SetMemoryBudget(settings_.MemoryLimit);
+  }
+#endif
+  image.SetSusieEnable(settings_.Plugins);
+  if (settings_.Plugins && !settings_.PluginFolder.empty())
+    image.SetPluginFolder(settings_.PluginFolder);
+  image.SetGVEnable(settings_.GV);
+  if (settings_.GV && !settings_.GVProgram.empty()) image.SetGVPath(settings_.GVProgram);
+}
+
 void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)>& report,
                    const std::function<void(std::size_t, std::size_t)>& progress) {
-  // The outside readers live on a thread of their own from start to end:
-  // their plug-ins are loaded there and GV's conversation belongs to it.
+  // GV lives on a thread of its own from start to end, its conversation
+  // belongs to it, and it takes the files in list order: with GV on, that
+  // thread offers every file to the plug-ins and then to GV. Without GV
+  // each worker reads through plug-ins of its own, in a helper of its own.
   std::thread outside;
-  if (settings_.Plugins || settings_.GV) {
+  if (settings_.GV) {
     std::promise<bool> used;
     std::future<bool> isUsed = used.get_future();
     outside = std::thread([this, &used] {
-      moxSuperImage image(nullptr);
-      image.WaitCursor = false;
-      image.SetSusieEnable(settings_.Plugins);
-      if (settings_.Plugins && !settings_.PluginFolder.empty())
-        image.SetPluginFolder(settings_.PluginFolder);
-      image.SetGVEnable(settings_.GV);
-      if (settings_.GV && !settings_.GVProgram.empty()) image.SetGVPath(settings_.GVProgram);
-      // Neither could be switched on: the workers take every file.
-      const bool on = image.OutsideSourceOn();
+      auto image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::NoPlugins);
+      UseOutsideReaders(*image);
+      const bool on = image->OutsideSourceOn();
+      if (on && settings_.Plugins) {
+        image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::AllSources);
+        UseOutsideReaders(*image);
+      }
       used.set_value(on);
-      if (on) Outside(image);
+      if (on) Outside(*image);
     });
     outside_ = isUsed.get();
+  }
+  pluginsInWorkers_ = settings_.Plugins && !outside_;
+  if (pluginsInWorkers_) {
+    pluginList_ = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV);
+    UseOutsideReaders(*pluginList_);
   }
 
   std::vector<std::thread> workers;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,9 +52,10 @@ class BatchRun {
   // pictures and cut-outs of all workers together stay within
   // settings.MemoryLimit: a worker waits while it is taken, and a file that
   // needs more than all of it ends OverBudget.
-  // Plug-ins and GV are not made for several threads: with either on, one
-  // thread offers them every file that is not a GIF, in list order, and
-  // hands the workers those neither takes.
+  // GV is one program for all: with it on, one thread offers every file
+  // that is not a GIF to the plug-ins and then to GV, in list order, and
+  // hands the workers those neither takes. Without GV every worker reads
+  // through the plug-ins itself, each in a plug-in helper of its own.
   void Run(const std::function<void(std::size_t index, const BatchFileResult& result)>& report,
            const std::function<void(std::size_t finished, std::size_t known)>& progress);
 
@@ -65,12 +67,14 @@ class BatchRun {
     bool GVUnanswered = false;  // handed on by the outside readers, GV not answering
   };
   void Work();
+  std::shared_ptr<moxSuperImage> MakeReader();
   void Outside(moxSuperImage& image);
   // The next file for a worker, SIZE_MAX when none will come.
   std::size_t Take(std::unique_lock<std::mutex>& lock);
   void WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock);
   void Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result);
   bool Ended() const;  // with mutex_ held: no file is still to come
+  void UseOutsideReaders(moxSuperImage& image) const;
 
   const BatchSettings settings_;
   const std::atomic<bool>& stop_;
@@ -89,4 +93,7 @@ class BatchRun {
   bool outside_ = false;
   bool outsideEnded_ = false;
   std::deque<std::size_t> handedOn_;
+  bool pluginsInWorkers_ = false;  // each worker reads through plug-ins of its own
+  std::shared_ptr<moxSuperImage> pluginList_;  // the plug-ins as found, and the first worker's
+  bool listTaken_ = false;
 };

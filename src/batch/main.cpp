@@ -72,7 +72,9 @@ const char kUsage[] =
 #endif
     "GIF files (known by their content) are read by the program itself; every\n"
     "other file is offered first to the plug-ins, then to GV, then read as a\n"
-    "bitmap file. Plug-ins and GV take one file at a time, in the order given.\n"
+    "bitmap file. Plug-ins run in helper processes (kivotra-spihost.exe): one that\n"
+    "faults or hangs costs only its file. With GV on, plug-ins and GV take one\n"
+    "file at a time, in the order given; without it every worker has its own.\n"
     "Ctrl+C, SIGTERM, SIGHUP and a closed standard output stop the run: the file\n"
     "in hand is finished, no other is begun, the rest are reported \"stopped\".\n"
     "A second signal ends the program at once.\n"

@@ -54,3 +54,11 @@ class EReadError : public Exception {
 class EWriteError : public Exception {
   using Exception::Exception;
 };
+
+// A reader that runs outside code (a plug-in) failed in a way the user is
+// told of.
+class ESourceFailed : public EFailure {
+ public:
+  ESourceFailed(const std::string& english, const std::string& japanese)
+      : EFailure(Unreadable(english, japanese)) {}
+};

@@ -10,6 +10,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/memorybudget.h"
 #include "talpavcl/susie/moxsusie.h"
 #include "talpavcl/susie/spifilter.h"
 
@@ -373,6 +374,120 @@ TEST_F(SusieDecodeTest, PictureTextIsCopiedAndItsHandleFreed) {
   ASSERT_TRUE(second.Found());
   EXPECT_FALSE(second.Current()->InfoText.has_value());
   EXPECT_EQ(second.Current()->Info.TextHandle, nullptr);
+}
+
+// A plug-in that faults, hangs or ends its process on one picture costs
+// that picture alone: the next is read by the same plug-in in a fresh helper.
+TEST_F(SusieDecodeTest, AFaultingPluginCostsOnlyTheFileItFaultedOn) {
+  const std::string chosen = File(folder_, "chosen.pgm", kPgm);
+  struct Case {
+    const char* plugin;
+    const char* reason;
+  } cases[] = {
+      {"ifcrash.spi", "plug-in ifcrash.spi failed: access violation"},
+      {"ifheapsmash.spi", "plug-in ifheapsmash.spi failed: heap corruption"},
+      {"ifloop.spi", "plug-in ifloop.spi did not answer"},
+      {"ifexitprocess.spi", "plug-in ifexitprocess.spi failed: ended the process (exit code 7)"},
+      {"ifstackoverflow.spi", "plug-in ifstackoverflow.spi failed: stack overflow"},
+      {"ifthrow.spi",
+       "plug-in ifthrow.spi failed: aborted (an uncaught C++ exception or abort)"},
+      {"ifillegal.spi", "plug-in ifillegal.spi failed: illegal instruction"},
+      {"ifdivzero.spi", "plug-in ifdivzero.spi failed: division by zero"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    const std::string folder = Folder(c.plugin + std::string(".d"));
+    Plugin(folder, c.plugin);
+    moxSusie susie;
+    susie.SetPluginFolder(folder);
+    ASSERT_EQ(susie.PluginCount(), 1);
+    susie.Host().AnswerTimeout = 1500;
+    TBitmap bitmap;
+    EXPECT_TRUE(susie.LoadPicture(folder_ + "\\a.ppm", bitmap));
+    try {
+      susie.LoadPicture(chosen, bitmap);
+      ADD_FAILURE() << "no failure";
+    } catch (const ESourceFailed& e) {
+      EXPECT_STREQ(e.what(), c.reason);
+      EXPECT_NE(e.Reason().Japanese.find(c.plugin), std::string::npos) << e.Reason().Japanese;
+    }
+    EXPECT_EQ(susie.GetColorTable(), nullptr);
+    for (const Expected& e : kPictures) {
+      TBitmap next;
+      ASSERT_TRUE(susie.LoadPicture(folder_ + "\\" + e.file, next)) << e.file;
+      ExpectPicture(susie, next, e);
+    }
+  }
+}
+
+TEST_F(SusieDecodeTest, AStopRequestEndsAPluginThatNeverReturnsWithinASecond) {
+  Plugin(folder_, "ifloop.spi");
+  const std::string chosen = File(folder_, "chosen.pgm", kPgm);
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  const DWORD start = GetTickCount();
+  susie.Host().Stop = [&] { return GetTickCount() - start > 300; };
+  TBitmap bitmap;
+  EXPECT_THROW(susie.LoadPicture(chosen, bitmap), Exception);
+  EXPECT_LT(GetTickCount() - start, 1300u);
+  susie.Host().Stop = nullptr;
+  EXPECT_TRUE(susie.LoadPicture(folder_ + "\\a.pgm", bitmap));
+}
+
+TEST_F(SusieDecodeTest, APluginThatFaultsAtStartIsLeftOutAndOverrunsCostNothing) {
+  Plugin(folder_, "ifinfofault.spi");
+  Plugin(folder_, "ifoverrun.spi");
+  moxSusie susie;
+  susie.SetPluginFolder(folder_);
+  EXPECT_EQ(ListedNames(susie), (Names{"ifoverrun.spi"}));
+  EXPECT_EQ(susie.GetFilter(), kFilter);  // only the 80 bytes asked for are read
+  for (const Expected& e : kPictures) {
+    SCOPED_TRACE(e.file);
+    TBitmap bitmap;
+    ASSERT_TRUE(susie.LoadPicture(folder_ + "\\" + e.file, bitmap));
+    ExpectPicture(susie, bitmap, e);
+    EXPECT_EQ(susie.Current()->Info.Width, e.width);
+  }
+}
+
+// Under a memory budget a plug-in's picture counts as our own readers' do:
+// one told to be larger than the budget is never asked for, and a helper
+// that takes more than it may is ended.
+TEST_F(SusieDecodeTest, APluginsPictureStaysWithinTheMemoryBudget) {
+  const std::string chosen = File(folder_, "chosen.pgm", kPgm);
+  struct Case {
+    const char* plugin;
+    std::uint64_t atLeast;  // what the file is told to need
+  } cases[] = {{"ifhuge.spi", std::uint64_t(20000) * 20000 * 4}, {"ifhog.spi", 64u << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    const std::string folder = Folder(c.plugin + std::string(".d"));
+    Plugin(folder, c.plugin);
+    moxSusie susie;
+    susie.SetPluginFolder(folder);
+    TMemoryBudget budget(64u << 20);
+    TMemoryAccount& account = ThreadMemoryAccount();
+    account = TMemoryAccount();
+    account.Budget = &budget;
+    susie.Host().SetMemoryBudget(budget.Limit());
+    TBitmap bitmap;
+    try {
+      susie.LoadPicture(chosen, bitmap);
+      ADD_FAILURE() << "not refused";
+    } catch (const EOutOfResources& e) {
+      // "needs more memory than the memory budget (N MiB of 64 MiB)"
+      EXPECT_EQ(e.Reason().Kind, FailureKind::OverBudget);
+      const std::size_t open = e.Reason().English.find('(');
+      ASSERT_NE(open, std::string::npos) << e.Reason().English;
+      EXPECT_GE(std::stoull(e.Reason().English.substr(open + 1)), c.atLeast >> 20)
+          << e.Reason().English;
+      EXPECT_NE(e.Reason().English.find("of 64 MiB)"), std::string::npos) << e.Reason().English;
+    }
+    if (std::string(c.plugin) == "ifhog.spi") {
+      EXPECT_TRUE(susie.LoadPicture(folder_ + "\\a.pgm", bitmap));  // a fresh helper
+    }
+    account = TMemoryAccount();
+  }
 }
 
 TEST_F(SusieTest, APluginAnsweringEveryIndexIsAskedForABoundedFilter) {

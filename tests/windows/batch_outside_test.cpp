@@ -187,6 +187,9 @@ TEST_F(BatchOutside, NamesOfAnyLettersWorkInEveryPlace) {
   // The plug-ins beside the program are found wherever it is.
   const std::string program = Copy(FullPath(KIVOTRA_BATCH_EXE), "exe-ü-한\\kivotra-batch.exe");
   Copy(plugins_ + "\\netpbm.spi", "exe-ü-한\\netpbm.spi");
+  const std::string batchFolder = FullPath(KIVOTRA_BATCH_EXE);
+  Copy(batchFolder.substr(0, batchFolder.find_last_of('\\') + 1) + "kivotra-spihost.exe",
+       "exe-ü-한\\kivotra-spihost.exe");
   files.resize(1);
   run = Batch({"--no-gv"}, program);
   EXPECT_EQ(run.exit, 0) << run.err;
@@ -216,4 +219,62 @@ TEST_F(BatchOutside, ANameBeyondMaxPathIsReadThroughThePluginAsWell) {
   EXPECT_EQ(BitCountOf(Out("写真-ü.bmp")), 24);
   DeleteFileW(Utf8ToWide(files[0]).c_str());
   for (auto it = made.rbegin(); it != made.rend(); ++it) RemoveDirectoryW(Utf8ToWide(*it).c_str());
+}
+
+// A plug-in that faults, hangs or ends its process on one picture costs that
+// file alone: the files after it are read by the same plug-in, and the exit
+// status is one of ours.
+TEST_F(BatchOutside, APluginThatFaultsCostsOnlyItsFile) {
+  struct Case {
+    const char* plugin;
+    const char* reason;
+  } cases[] = {
+      {"ifcrash.spi", "plug-in ifcrash.spi failed: access violation"},
+      {"ifheapsmash.spi", "plug-in ifheapsmash.spi failed: heap corruption"},
+      {"ifexitprocess.spi", "plug-in ifexitprocess.spi failed: ended the process (exit code 7)"},
+      {"ifstackoverflow.spi", "plug-in ifstackoverflow.spi failed: stack overflow"},
+      {"ifthrow.spi", "plug-in ifthrow.spi failed: aborted (an uncaught C++ exception or abort)"},
+      // Waits out the whole 30 s a plug-in may go without a sign of life.
+      {"ifloop.spi", "plug-in ifloop.spi did not answer"},
+  };
+  files = {Write("a.ppm", kPpm), Write("chosen.ppm", kPpm), Write("d.ppm", kPpm), files[1]};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plugin);
+    const std::string folder = Home(c.plugin + std::string(".d"));
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(FullPath(KIVOTRA_TEST_PLUGIN).c_str(), (folder + "\\" + c.plugin).c_str(),
+                          FALSE));
+    const BatchResult run = Batch({"--plugins", folder, "--no-gv"});
+    EXPECT_EQ(run.exit, 1) << run.err;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"OK\t" + files[0],
+                                                   "NG\t" + files[1] + "\t" + c.reason,
+                                                   "OK\t" + files[2], "OK\t" + files[3]}));
+    EXPECT_EQ(BitCountOf(Out("d.bmp")), 24);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+// A plug-in's picture is held to the memory budget as our own readers' are.
+TEST_F(BatchOutside, APluginsPictureOverTheBudgetSaysSo) {
+  files = {Write("a.ppm", kPpm), Write("chosen.ppm", kPpm), files[1]};
+  for (const char* plugin : {"ifhuge.spi", "ifhog.spi"}) {
+    SCOPED_TRACE(plugin);
+    const std::string folder = Home(plugin + std::string(".d"));
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(
+        CopyFileA(FullPath(KIVOTRA_TEST_PLUGIN).c_str(), (folder + "\\" + plugin).c_str(), FALSE));
+    const BatchResult run = Batch({"--plugins", folder, "--no-gv", "-m", "64M"});
+    EXPECT_EQ(run.exit, 1) << run.err;
+    ASSERT_EQ(run.lines.size(), 3u);
+    // The huge one is refused from what it tells of itself, before it decodes.
+    EXPECT_EQ(run.lines[0], std::string(plugin) == "ifhuge.spi" ? "NG\t" + files[0] +
+                                "\tneeds more memory than the memory budget (1528 MiB of 64 MiB)"
+                                                                 : "OK\t" + files[0]);
+    EXPECT_EQ(run.lines[1].rfind("NG\t" + files[1] + "\tneeds more memory than the memory budget (",
+                                 0),
+              0u)
+        << run.lines[1];
+    EXPECT_NE(run.lines[1].find(" of 64 MiB)"), std::string::npos) << run.lines[1];
+    EXPECT_EQ(run.lines[2], "OK\t" + files[2]);
+  }
 }

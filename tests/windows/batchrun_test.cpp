@@ -803,6 +803,79 @@ TEST_F(Run, CancelStopsEvenOneLongFileAtOnce) {
   EXPECT_FALSE(Exists(scratch.Path("slow.bmp")));
 }
 
+// A plug-in that faults on one file costs that row alone; one that never
+// returns is ended by Cancel within a second. The window goes on with its
+// list.
+class RunThroughPlugin : public Run {
+ protected:
+  void SetUp() override {
+    Run::SetUp();
+    const std::string ppm =
+        "P6\n2 2\n255\n" + std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x0A\x14\x1E", 12);
+    for (const char* name : {"a.ppm", "chosen.ppm", "d.ppm"})
+      std::ofstream(scratch.Path(name), std::ios::binary) << ppm;
+    WriteBitmap(scratch.Path("e.dib"), 4, 4, 24, {}, Gradient);
+    form->AddFiles({scratch.Path("a.ppm"), scratch.Path("chosen.ppm"), scratch.Path("d.ppm"),
+                    scratch.Path("e.dib")});
+    SetRect(0, 0, 1, 1);
+    SetFolder(scratch.Path("out"));
+    CreateDirectoryA(scratch.Path("out").c_str(), nullptr);
+  }
+  void UsePlugin(const std::string& name) {
+    const std::string folder = scratch.Path(name + ".d");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA(KIVOTRA_TEST_PLUGIN, (folder + "\\" + name).c_str(), FALSE));
+    form->Image->SetPluginFolder(folder);
+  }
+};
+
+TEST_F(RunThroughPlugin, AFaultCostsOnlyItsRowAndTheRowSaysWhy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"crash.spi", " が異常終了しました: アクセス違反"},
+      {"heapsmash.spi", " が異常終了しました: ヒープの破壊"},
+      {"exitprocess.spi", " がプロセスを終了しました (終了コード 7)"},
+      {"stackoverflow.spi", " が異常終了しました: スタックオーバーフロー"},
+      {"throw.spi", " が異常終了しました: 強制終了 (C++ の例外または abort)"},
+  };
+  DialogAnswerer answers;
+  char first = 'z';
+  for (const auto& [word, reason] : cases) {
+    // Plug-ins are only ever added: each new one sorts first and takes the files.
+    const std::string plugin = std::string(1, first--) + word;
+    SCOPED_TRACE(plugin);
+    UsePlugin(plugin);
+    SetResults("old");
+    ClickRun();
+    EXPECT_EQ(Results(), (Names{"OK", "NG", "OK", "OK"}));
+    EXPECT_EQ(form->RowReason(1), "プラグイン " + plugin + reason);
+    EXPECT_TRUE(Exists(scratch.Path("out\\d.bmp")));
+    DeleteFileA(scratch.Path("out\\d.bmp").c_str());
+  }
+  EXPECT_TRUE(IsWindow(form->Handle()));
+  EXPECT_EQ(list->Count(), 4);
+}
+
+TEST_F(RunThroughPlugin, APictureLargerThanTheBudgetSaysSo) {
+  UsePlugin("ifhuge.spi");  // tells of 20000 by 20000 pixels: 1.5 GiB
+  DialogAnswerer answers;
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"NG", "NG", "NG", "OK"}));
+  // With both sizes, as kivotra-batch says it; the budget is the machine's.
+  const std::string why = form->RowReason(0);
+  EXPECT_EQ(why.rfind("使用できるメモリを超えます (", 0), 0u) << why;
+  EXPECT_NE(why.find(" MiB のうち 1526 MiB が必要)"), std::string::npos) << why;
+}
+
+TEST_F(RunThroughPlugin, CancelEndsAPluginThatNeverReturns) {
+  UsePlugin("ifloop.spi");
+  const auto spy = OnLoad(scratch.Path("chosen.ppm"),
+                          [&] { PostMessageW(form->ButtonCancel->Handle(), BM_CLICK, 0, 0); });
+  const DWORD start = GetTickCount();
+  ClickRun();
+  EXPECT_LT(GetTickCount() - start, 2500u);
+  EXPECT_EQ(Results(), (Names{"OK", "NG", " ", " "}));  // the rows not read stay cleared
+}
+
 // A file viewed between a load and its cut would be cut under the other's name.
 TEST_F(RunOfFive, ViewDuringARunIsIgnored) {
   int loads = 0;

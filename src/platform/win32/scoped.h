@@ -40,6 +40,16 @@ struct KernelHandleTraits {  // files, processes, events
   static Handle None() { return INVALID_HANDLE_VALUE; }
   static void Free(Handle h) { CloseHandle(h); }
 };
+struct NullHandleTraits {  // events, mappings, jobs: none is null
+  using Handle = HANDLE;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { CloseHandle(h); }
+};
+struct ViewTraits {  // from MapViewOfFile
+  using Handle = void*;
+  static Handle None() { return nullptr; }
+  static void Free(Handle h) { UnmapViewOfFile(h); }
+};
 struct FindHandleTraits {
   using Handle = HANDLE;
   static Handle None() { return INVALID_HANDLE_VALUE; }
@@ -88,6 +98,8 @@ struct GlobalMemoryTraits {
 };
 
 using ScopedFile = Scoped<KernelHandleTraits>;
+using ScopedHandle = Scoped<NullHandleTraits>;
+using ScopedView = Scoped<ViewTraits>;
 using ScopedFind = Scoped<FindHandleTraits>;
 using ScopedGdiObject = Scoped<GdiObjectTraits>;
 using ScopedMemoryDC = Scoped<MemoryDCTraits>;

@@ -92,25 +92,31 @@ class OutsideSource : public moxPictureSource {
 
 }  // namespace
 
-moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
+moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperImage* plugins)
     : moxImage(owner),
       FGif(std::make_unique<moxGIF>(nullptr)),
       FGifSource(std::make_unique<GifSource>(*FGif)) {
   FGif->OnFrame = [this](moxGIF* sender, const TRect& rect) { GifFrameDrawn(sender, rect); };
   InsertSource(0, FGifSource.get());
 #ifdef _WIN32
-  if (sources == AllSources) {
+  if (sources == AllSources || sources == NoPlugins) {
     FGV = std::make_unique<moxGV>(nullptr);
-    FSusie = std::make_unique<moxSusie>();
-    FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource);
     FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource);
-    InsertSource(1, FSusieSource.get());
-    InsertSource(2, FGVSource.get());
     FGVEnable = FGV->Enable();
+  }
+  if (sources == AllSources || sources == NoGV) {
+    FSusie = plugins && plugins->FSusie
+                 ? std::make_unique<moxSusie>(*plugins->FSusie, moxSusie::SameList())
+                 : std::make_unique<moxSusie>();
+    FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource);
     FSusieEnable = FSusie->Enable();
   }
+  std::size_t position = 1;  // after the GIF decoder, before the bitmap reader
+  for (moxPictureSource* source : {FSusieSource.get(), FGVSource.get()})
+    if (source) InsertSource(position++, source);
 #else
   (void)sources;
+  (void)plugins;
   // After our own GIF reader; the bitmap reader stays last.
   FFormatSources.push_back(std::make_unique<JpegFileSource>());
   for (std::size_t i = 0; i < FFormatSources.size(); ++i)
@@ -182,8 +188,11 @@ bool moxSuperImage::OutsideSourceOn() const {
 }
 
 moxLoadEnd moxSuperImage::LoadThroughOutside(const std::string& fileName) {
-  if (!FSusieSource) return moxLoadEnd::NotTaken;
-  return LoadThrough(fileName, {FSusieSource.get(), FGVSource.get()});
+  std::vector<moxPictureSource*> outside;
+  for (moxPictureSource* source : {FSusieSource.get(), FGVSource.get()})
+    if (source) outside.push_back(source);
+  if (outside.empty()) return moxLoadEnd::NotTaken;
+  return LoadThrough(fileName, outside);
 }
 
 std::string moxSuperImage::GetFilter() {

@@ -17,10 +17,15 @@ class moxSusie;
 
 class moxSuperImage : public moxImage {
  public:
-  // Without outside sources the control reads GIF and bitmap files only
-  // (the console program's workers: plug-ins and GV stay on one thread).
-  enum Sources { AllSources, OwnReadersOnly };
-  explicit moxSuperImage(TComponent* owner, Sources sources = AllSources);
+  // Without outside sources the control reads GIF and bitmap files only;
+  // without plug-ins no plug-in is loaded at all (kivotra-batch's
+  // --no-plugins); without GV it reads through plug-ins on any thread
+  // (kivotra-batch's workers, each with a plug-in helper of its own).
+  enum Sources { AllSources, NoPlugins, NoGV, OwnReadersOnly };
+  // With `plugins`, the control's plug-ins are those it lists, loaded in
+  // the control's own helper on their first call (one per worker).
+  explicit moxSuperImage(TComponent* owner, Sources sources = AllSources,
+                         const moxSuperImage* plugins = nullptr);
   ~moxSuperImage() override;
 
   // The values last written; whether a source is really on is its own
@@ -44,6 +49,10 @@ class moxSuperImage : public moxImage {
   bool OutsideSourceOn() const;
 
   moxGIF& Gif() { return *FGif; }
+#ifdef _WIN32
+  // The plug-in manager; none without outside sources.
+  moxSusie* Susie() { return FSusie.get(); }
+#endif
 
  private:
   void GifFrameDrawn(moxGIF* sender, const TRect& rect);

@@ -6,101 +6,71 @@
 #include "platform/bitmapfile/bmpdecode.h"
 #include "platform/bitmapfile/bmpformat.h"
 #include "platform/exceptions.h"
-#include "platform/filename.h"
+#include "platform/memorybudget.h"
+#include "pluginfault.h"
 #include "spifilter.h"
 #include "spipicture.h"
+#include "platform/filename.h"
 
-namespace {
+moxSPI::moxSPI(const std::string& path, SpiHostProcess& host) : FHost(host) { LoadPlugin(path); }
 
-template <typename Proc>
-Proc Entry(HMODULE module, const char* name) {
-  return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+moxSPI::moxSPI(const moxSPI& listed, SpiHostProcess& host)
+    : Valid(listed.Valid),
+      FileName(listed.FileName),
+      Path(listed.Path),
+      Filter(listed.Filter),
+      FHost(host) {}
 
-#ifndef LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
-constexpr DWORD LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR = 0x100;
-constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x1000;
-#endif
-
-// Only the file at the full path is loaded, never one of that name found
-// along the search path; its own DLLs come from its folder and the system.
-// A plug-in whose DLLs are missing fails quietly instead of stopping the
-// program with a system message box.
-HMODULE LoadPluginLibrary(const std::string& path) {
-  const std::wstring full = Utf8ToWide(FullFileName(path));
-  if (full.empty()) return nullptr;
-  const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  SetErrorMode(oldMode | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryExW(
-      full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-  // Systems before the safe search flags refuse them as invalid.
-  if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
-    module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  SetErrorMode(oldMode);
-  return module;
-}
-
-// A locked block's bytes as far as the system says it holds them.
-struct LockedBlock {
-  explicit LockedBlock(HLOCAL handle) : lock(handle), size(lock.get() ? LocalSize(handle) : 0) {}
-  const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(lock.get()); }
-  ScopedLocalLock lock;
-  std::size_t size;
-};
-
-// The handle goes to the plug-in as its "second word"; a value with its
-// upper 16 bits set would be taken for an address, so such a handle is
-// replaced by the file's first bytes.
-constexpr std::size_t kFirstBytes = 2048;
-
-}  // namespace
-
-moxSPI::moxSPI(const std::string& path) { LoadPlugin(path); }
-
-moxSPI::~moxSPI() {
-  if (Module) FreePlugin();
+void moxSPI::Failed(SpiHostProcess::End end) {
+  PluginFailure failure{FileName, PluginFault::NoAnswer};
+  switch (end) {
+    case SpiHostProcess::End::Died:
+      failure.Code = FHost.Code();
+      failure.Fault = FaultOfCode(failure.Code);
+      break;
+    case SpiHostProcess::End::NoAnswer: break;
+    case SpiHostProcess::End::CannotStart: failure.Fault = PluginFault::CannotStart; break;
+    case SpiHostProcess::End::OverMemory: {
+      // Counted as the memory budget's, as our own readers' pictures are.
+      const TMemoryAccount& account = ThreadMemoryAccount();
+      throw EOutOfResources(OverBudgetFailure(
+          FHost.Memory(), account.Budget ? account.Budget->Limit() : FHost.MemoryBudget()));
+    }
+    case SpiHostProcess::End::Stopped: throw EFailure(StoppedFailure());
+    case SpiHostProcess::End::Busy:
+    case SpiHostProcess::End::Answered: throw Exception("plug-in helper busy");
+  }
+  throw ESourceFailed(PluginFailureText(failure), PluginFailureTextJapanese(failure));
 }
 
 bool moxSPI::LoadPlugin(const std::string& path) {
   FileName = path.substr(FileNameStart(path));
+  Path = path;
   Valid = false;
-  if (Module) FreePlugin();
-  Module.reset(LoadPluginLibrary(path));
-  if (!Module) return false;
-  FGetPluginInfo = Entry<GetPluginInfoProc>(Module.get(), "GetPluginInfo");
-  FIsSupported = Entry<IsSupportedProc>(Module.get(), "IsSupported");
-  FGetPictureInfo = Entry<GetPictureInfoProc>(Module.get(), "GetPictureInfo");
-  FGetPicture = Entry<GetPictureProc>(Module.get(), "GetPicture");
-  FGetPreview = Entry<GetPreviewProc>(Module.get(), "GetPreview");
-  if (!FGetPluginInfo) {
-    FreePlugin();
-    return false;
-  }
-  Filter.clear();
+  FHost.Request(spihost::Op::Load).Text(path);
+  // A plug-in that takes the helper down at its start is simply not used.
+  if (FHost.Call() != SpiHostProcess::End::Answered) return false;
+  spihost::Reader answer = FHost.Answer();
+  if (answer.Number() != spihost::kLoaded) return false;
   LastError = 0;
-  char version[kPluginInfoBufferSize] = {};
-  if (QueryPluginInfo(0, version, kPluginInfoBufferSize) == 0) return false;
-  Filter = ReadPluginFilter(
-      [this](int index, char* buffer, int size) { return QueryPluginInfo(index, buffer, size); });
+  const std::uint32_t version = answer.Number();
+  Filter = answer.Text();
+  if (version == 0 || !answer.Complete()) return false;
   Valid = true;
   return true;
 }
 
-bool moxSPI::FreePlugin() {
-  if (!Module) return true;
-  if (!FreeLibrary(Module.get())) return false;
-  Module.release();
-  FGetPluginInfo = nullptr;
-  FIsSupported = nullptr;
-  FGetPictureInfo = nullptr;
-  FGetPicture = nullptr;
-  FGetPreview = nullptr;
-  return true;
-}
-
 int moxSPI::QueryPluginInfo(int index, char* buffer, int size) {
-  if (!Module || !FGetPluginInfo) return 0;
-  return FGetPluginInfo(index, buffer, size);
+  if (size <= 0) return 0;
+  FHost.Request(spihost::Op::Info).Text(Path).Number(std::uint32_t(index)).Number(
+      std::uint32_t(size));
+  const SpiHostProcess::End end = FHost.Call();
+  if (end != SpiHostProcess::End::Answered) Failed(end);
+  spihost::Reader answer = FHost.Answer();
+  const int result = int(answer.Number());
+  const std::string text = answer.Text();
+  std::memcpy(buffer, text.data(), std::min(text.size(), std::size_t(size)));
+  return result;
 }
 
 void moxSPI::SetSourceFile(const std::string& fileName) {
@@ -108,92 +78,109 @@ void moxSPI::SetSourceFile(const std::string& fileName) {
   if (AskSupported()) AskPictureInfo();
 }
 
+// The helper asks IsSupported and, when the plug-in takes the file,
+// GetPictureInfo at once: one call where the plug-in is asked twice.
+// AskPictureInfo then reads what it kept.
 bool moxSPI::AskSupported() {
   Supported = false;
-  if (!Module || !FIsSupported || SourceFile.empty()) return false;
-  // The very name the plug-in is handed.
-  ScopedFile file(CreateFileA(SourceFile.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) throw EFOpenError("cannot open file " + SourceFile);
-  const std::uintptr_t handle = reinterpret_cast<std::uintptr_t>(file.get());
-  if (handle <= 0xFFFF) {
-    Supported = FIsSupported(SourceFile.c_str(), std::uint32_t(handle)) != 0;
-  } else {
-    std::vector<char> first(kFirstBytes, 0);
-    DWORD got = 0;
-    ReadFile(file.get(), first.data(), DWORD(first.size()), &got, nullptr);
-    Supported = FIsSupported(SourceFile.c_str(),
-                             std::uint32_t(reinterpret_cast<std::uintptr_t>(first.data()))) != 0;
-  }
+  FOffered = false;
+  if (!Valid || SourceFile.empty()) return false;
+  FHost.Request(spihost::Op::Offer).Text(Path).Text(SourceFile);
+  const SpiHostProcess::End end = FHost.Call();
+  if (end != SpiHostProcess::End::Answered) Failed(end);
+  spihost::Reader answer = FHost.Answer();
+  const std::uint32_t state = answer.Number();
+  if (state == spihost::kCannotOpen) throw EFOpenError("cannot open file " + SourceFile);
+  if (state != spihost::kAsked) return false;
+  Supported = answer.Number() != 0;
+  if (!Supported) return false;
+  FOffered = true;
+  FHasInfoEntry = answer.Number() != 0;
+  FInfoResult = std::int32_t(answer.Number());
+  answer.Bytes(&FInfo, sizeof FInfo);
+  FTextState = std::int32_t(answer.Number());
+  FText = answer.Text();
   return Supported;
 }
 
 bool moxSPI::AskPictureInfo() {
-  if (!Module || !FGetPictureInfo) return false;
-  Info = {};
-  LastError = FGetPictureInfo(SourceFile.c_str(), 0, kSpiInputFile, &Info);
-  if (Info.TextHandle) {
-    ScopedLocal owned(Info.TextHandle);
-    Info.TextHandle = nullptr;
-    const LockedBlock text(owned.get());
-    if (text.data()) {
-      const void* end = std::memchr(text.data(), 0, text.size);
-      const std::size_t length =
-          end ? std::size_t(static_cast<const std::uint8_t*>(end) - text.data()) : text.size;
-      InfoText.emplace(reinterpret_cast<const char*>(text.data()), length);
-    } else {
-      InfoText.reset();
-    }
-  }
+  if (!FOffered || !FHasInfoEntry) return false;
+  Info = FInfo;
+  LastError = FInfoResult;
+  if (FTextState == spihost::kText) InfoText = FText;
+  if (FTextState == spihost::kTextUnlockable) InfoText.reset();
   return LastError == kSpiSuccess;
 }
 
 bool moxSPI::DecodePicture(TBitmap& bitmap, ColorTablePtr& table) {
-  return Decode(FGetPicture, bitmap, table);
+  return Decode(false, bitmap, table);
 }
 
 bool moxSPI::DecodePreview(TBitmap& bitmap, ColorTablePtr& table) {
-  return Decode(FGetPreview, bitmap, table);
+  return Decode(true, bitmap, table);
 }
 
-bool moxSPI::Decode(GetPictureProc entry, TBitmap& bitmap, ColorTablePtr& table) {
+// A picture that is told to be larger than the whole budget (the thread's,
+// else the helper's) is refused before the plug-in spends the memory on it.
+void moxSPI::CheckBudget() const {
+  TMemoryAccount& account = ThreadMemoryAccount();
+  const std::uint64_t budget = account.Budget ? account.Budget->Limit() : FHost.MemoryBudget();
+  if (!budget || Info.Width == 0 || Info.Height == 0) return;
+  const std::uint64_t needed = std::uint64_t(std::abs(std::int64_t(Info.Width))) *
+                                   std::uint64_t(std::abs(std::int64_t(Info.Height))) * 4 +
+                               account.Prepay;
+  if (needed <= budget) return;
+  throw EOutOfResources(OverBudgetFailure(needed, budget));
+}
+
+bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table) {
   table.reset();
-  if (!Module || !entry) return false;
-  HLOCAL header = nullptr;
-  HLOCAL pixels = nullptr;
-  LastError = entry(SourceFile.c_str(), 0, kSpiInputFile, &header, &pixels, nullptr, 0);
-  if (LastError != kSpiSuccess) return false;
-  return DeliverBitmap(bitmap, header, pixels, table);
+  if (!Valid) return false;
+  CheckBudget();
+  FHost.Request(spihost::Op::Picture).Text(Path).Text(SourceFile).Number(preview);
+  const SpiHostProcess::End end = FHost.Call();
+  if (end != SpiHostProcess::End::Answered) Failed(end);
+  spihost::Reader answer = FHost.Answer();
+  const std::uint32_t state = answer.Number();
+  if (state == spihost::kPictureNoEntry) return false;
+  LastError = std::int32_t(answer.Number());
+  if (state != spihost::kPictureHandedOver && FHost.ReachedMemoryLimit())
+    Failed(SpiHostProcess::End::OverMemory);
+  if (state != spihost::kPictureHandedOver) return false;
+  const std::size_t headerBytes = answer.Number(), pixelBytes = answer.Number();
+  const std::uint32_t mapping = answer.Number();
+  if (!answer.Complete()) return false;
+  // Held while it is read into the bitmap: counted before it is mapped.
+  TMemoryAccount* account = ChargeThreadMemory(headerBytes + pixelBytes);
+  struct Refund {
+    TMemoryAccount* account;
+    std::uint64_t bytes;
+    ~Refund() { RefundMemory(account, bytes); }
+  } refund{account, headerBytes + pixelBytes};
+  const ScopedView view = FHost.MapPicture(mapping, headerBytes + pixelBytes);
+  if (!view) return false;
+  const auto* data = static_cast<const std::uint8_t*>(view.get());
+  return DeliverBitmap(bitmap, data, headerBytes, data + headerBytes, pixelBytes, table);
 }
 
-bool moxSPI::DeliverBitmap(TBitmap& bitmap, HLOCAL header, HLOCAL pixels, ColorTablePtr& table) {
-  ScopedLocal ownedHeader(header);
-  // One block handed back as both must not be freed twice.
-  const ScopedLocal ownedPixels(pixels != header ? pixels : nullptr);
+bool moxSPI::DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::size_t headerBytes,
+                           const std::uint8_t* pixels, std::size_t pixelBytes,
+                           ColorTablePtr& table) {
   table.reset();
   std::uint32_t pixelSize = 0;
   std::vector<std::uint8_t> headerPart;
-  {
-    const LockedBlock head(header);
-    if (!head.data()) return false;
-    const std::size_t pixelBytes = pixels ? LocalSize(pixels) : 0;
-    BitmapFormat format;
-    if (!MakePictureHeader(head.data(), head.size, pixelBytes, headerPart, pixelSize, &format))
-      return false;
-    DecodedBitCount = format.BitCount;
-    table = CreateColorTable(format, head.data());
-  }
-  ownedHeader.reset();
+  BitmapFormat format;
+  if (!MakePictureHeader(header, headerBytes, pixelBytes, headerPart, pixelSize, &format))
+    return false;
+  DecodedBitCount = format.BitCount;
+  table = CreateColorTable(format, header);
 
-  Failure failure = NoReaderFailure();
-  if (pixels != header) {
-    const ScopedLocalLock lock(pixels);
-    if (lock.get()) {
-      SetParts(std::move(headerPart), static_cast<const std::uint8_t*>(lock.get()), pixelSize);
-      failure = DecodeBitmapStream(*this, bitmap);
-      SetParts({}, nullptr, 0);
-    }
-  }
+  SetParts(std::move(headerPart), pixels, pixelSize);
+  struct Detach {
+    moxSPI& spi;
+    ~Detach() { spi.SetParts({}, nullptr, 0); }  // the stream is empty outside a delivery
+  } detach{*this};
+  const Failure failure = DecodeBitmapStream(*this, bitmap);
   if (failure.Ok()) return true;
   table.reset();
   if (EndsTheLoad(failure)) throw EFailure(failure);

@@ -1,6 +1,10 @@
-// One loaded Susie plug-in. While it delivers a decoded picture it is also
-// that picture as a read-only bitmap-file stream: a header part of its own,
-// then the plug-in's pixel memory, read where it lies.
+// One Susie plug-in. Its library is loaded and called in the plug-in
+// helper (SpiHostProcess), never in this process: a plug-in that faults,
+// hangs or ends its process costs the file it was reading, which fails
+// with ESourceFailed naming the plug-in and what happened. While it
+// delivers a decoded picture it is also that picture as a read-only
+// bitmap-file stream: a header part of its own, then the pixels the helper
+// handed over, read where they lie.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,20 +15,21 @@
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/colortable.h"
 #include "platform/bitmapfile/picturestream.h"
-#include "platform/win32/scoped.h"
 #include "spiapi.h"
+#include "spihostprocess.h"
 
 class moxSPI : public TPictureStream {
  public:
-  explicit moxSPI(const std::string& path);
-  ~moxSPI() override;
+  // `host` makes the calls; it outlives the plug-in.
+  moxSPI(const std::string& path, SpiHostProcess& host);
+  // The plug-in `listed` loaded and asked already, for another helper, in
+  // which it is loaded on its first call.
+  moxSPI(const moxSPI& listed, SpiHostProcess& host);
 
   // Loads the library and reads its formats; true when it answered info
-  // index 0.
+  // index 0. A plug-in that faults here is left out.
   bool LoadPlugin(const std::string& path);
-  // False when the system refuses to unload; the library then stays.
-  bool FreePlugin();
-  // GetPluginInfo's answer, 0 when there is no library or no such export.
+  // GetPluginInfo's answer, 0 when there is no such export.
   int QueryPluginInfo(int index, char* buffer, int size);
 
   // Offers the file: AskSupported, then, if taken, AskPictureInfo.
@@ -35,18 +40,21 @@ class moxSPI : public TPictureStream {
 
   // On true the picture is in `bitmap` and `table` holds its colour table
   // (none above 8 bits); false when the plug-in fails or hands back blocks
-  // that do not hold what their header promises.
+  // that do not hold what their header promises. Throws EOutOfResources
+  // when the picture is larger than the thread's memory budget allows.
   bool DecodePicture(TBitmap& bitmap, ColorTablePtr& table);
   bool DecodePreview(TBitmap& bitmap, ColorTablePtr& table);
-  // Takes ownership of both blocks and frees them.
-  bool DeliverBitmap(TBitmap& bitmap, HLOCAL header, HLOCAL pixels, ColorTablePtr& table);
+  // The plug-in's header block and pixel block, as handed over.
+  bool DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::size_t headerBytes,
+                     const std::uint8_t* pixels, std::size_t pixelBytes, ColorTablePtr& table);
+
 
   std::int32_t LastError = 0;
   bool Valid = false;
   std::string FileName;  // without its folder, as the system listed it
-  ScopedLibrary Module;
+  std::string Path;      // as loaded, UTF-8
   std::string Filter;
-  std::string SourceFile;
+  std::string SourceFile;  // UTF-8
   bool Supported = false;
   PictureInfo Info = {};
   std::optional<std::string> InfoText;
@@ -55,11 +63,17 @@ class moxSPI : public TPictureStream {
   std::int32_t DecodedBitCount = 0;
 
  private:
-  bool Decode(GetPictureProc entry, TBitmap& bitmap, ColorTablePtr& table);
+  bool Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table);
+  // Answers for a call that did not come back: throws.
+  [[noreturn]] void Failed(SpiHostProcess::End end);
+  void CheckBudget() const;
 
-  GetPluginInfoProc FGetPluginInfo = nullptr;
-  IsSupportedProc FIsSupported = nullptr;
-  GetPictureInfoProc FGetPictureInfo = nullptr;
-  GetPictureProc FGetPicture = nullptr;
-  GetPreviewProc FGetPreview = nullptr;
+  SpiHostProcess& FHost;
+  // What the helper answered when the file was offered, for AskPictureInfo.
+  bool FOffered = false;
+  bool FHasInfoEntry = false;
+  std::int32_t FInfoResult = 0;
+  PictureInfo FInfo = {};
+  std::int32_t FTextState = 0;
+  std::string FText;
 };

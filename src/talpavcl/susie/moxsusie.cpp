@@ -27,6 +27,13 @@ moxSusie::moxSusie() {
   UpdateEnable();
 }
 
+moxSusie::moxSusie(const moxSusie& list, SameList)
+    : FPluginFolder(list.FPluginFolder), FEnable(list.FEnable), FPluginCount(list.FPluginCount) {
+  std::unique_ptr<moxSPI>* end = &FPlugins;
+  for (const moxSPI* p = list.Plugins(); p; p = p->Next.get(), end = &(*end)->Next)
+    *end = std::make_unique<moxSPI>(*p, FHost);
+}
+
 moxSusie::~moxSusie() {
   // One at a time, so a long list does not unwind as a deep recursion.
   for (std::unique_ptr<moxSPI> p = std::move(FPlugins); p;) p = std::move(p->Next);
@@ -53,7 +60,7 @@ void moxSusie::LoadPlugins(const std::string& folder) {
 bool moxSusie::AddPlugin(const std::string& path) {
   const std::string name = path.substr(FileNameStart(path));
   if (FindPlugin(name)) return true;
-  auto plugin = std::make_unique<moxSPI>(path);
+  auto plugin = std::make_unique<moxSPI>(path, FHost);
   if (!plugin->Valid) return false;
   std::unique_ptr<moxSPI>* place = &FPlugins;
   while (*place && PluginNameBefore((*place)->FileName, plugin->FileName)) place = &(*place)->Next;
@@ -91,10 +98,13 @@ void moxSusie::SetEnable(bool on) {
 
 bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
   if (!FEnable || !FileExists(fileName)) return false;
-  // Plug-ins take ANSI names only.
-  const std::string ansi = AnsiFileName(fileName);
-  if (ansi.empty()) return false;
-  SetFileName(ansi);
+  if (FLoading) return false;
+  FLoading = true;
+  struct Done {
+    bool& loading;
+    ~Done() { loading = false; }
+  } done{FLoading};
+  SetFileName(fileName);
   return FFound && DecodePicture(bitmap);
 }
 

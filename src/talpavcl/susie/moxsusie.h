@@ -8,6 +8,7 @@
 
 #include "moxspi.h"
 #include "platform/bitmapfile/colortable.h"
+#include "spihostprocess.h"
 
 class TBitmap;
 
@@ -16,6 +17,10 @@ class moxSusie {
   // Loads the plug-ins of the system folder the registry names, then those
   // of the program's own folder.
   moxSusie();
+  // The plug-ins of `list`, found and asked there: none is loaded here
+  // before a picture is offered, so this helper starts only then.
+  struct SameList {};
+  moxSusie(const moxSusie& list, SameList);
   ~moxSusie();
   moxSusie(const moxSusie&) = delete;
   moxSusie& operator=(const moxSusie&) = delete;
@@ -38,8 +43,11 @@ class moxSusie {
 
   // On true the picture is in `bitmap` and BitCount() and GetColorTable()
   // describe it; the caller copies the table and then calls
-  // SetColorTable(nullptr). Throws EFOpenError when the file exists but
-  // cannot be opened.
+  // SetColorTable(nullptr). The name is UTF-8. Throws EFOpenError when the
+  // file exists but cannot be opened, ESourceFailed when a plug-in faulted
+  // or hung on it (the next file gets a fresh helper), EOutOfResources when
+  // the picture is over the thread's memory budget. A load begun while one
+  // waits for its plug-in (from the window's messages) answers false.
   bool LoadPicture(const std::string& fileName, TBitmap& bitmap);
   void SetColorTable(ColorTablePtr table);
   // The name as the plug-ins take it: in the ANSI code page (AnsiFileName).
@@ -58,10 +66,14 @@ class moxSusie {
   std::int32_t PluginCount() const { return FPluginCount; }
   moxSPI* Plugins() const { return FPlugins.get(); }
   moxSPI* Current() const { return FCurrent; }
+  // The helper process every plug-in call goes to: its stop request,
+  // waiting, time-out and memory bound are the owner's to set.
+  SpiHostProcess& Host() { return FHost; }
 
  private:
   bool Decode(bool preview, TBitmap& bitmap);
 
+  SpiHostProcess FHost;  // outlives the plug-ins, which call through it
   std::string FPluginFolder;
   bool FEnable = false;
   std::string FFileName;
@@ -71,4 +83,5 @@ class moxSusie {
   std::int32_t FPluginCount = 0;
   std::unique_ptr<moxSPI> FPlugins;  // sorted by PluginNameBefore, names unique
   moxSPI* FCurrent = nullptr;
+  bool FLoading = false;
 };

@@ -3,7 +3,8 @@
 // file name make it misbehave in one way each (see Quirks below), so one
 // DLL serves every test plug-in; built with KIVOTRA_TEST_NO_INFO it lacks
 // GetPluginInfo altogether, and built with KIVOTRA_TEST_NEEDS_DEP it cannot
-// be loaded without spidep.dll.
+// be loaded without spidep.dll. The faults (see Fault below) strike only a
+// picture whose name holds the word "chosen"; the others decode.
 #define KIVOTRA_SPI_PLUGIN
 #include "spiapi.h"
 
@@ -11,7 +12,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef KIVOTRA_TEST_NEEDS_DEP
@@ -43,6 +46,24 @@ struct Quirks {
 
 Quirks quirks;
 
+// How GetPicture fails on the chosen picture, by a word of the file name.
+enum class Fault {
+  None,
+  Crash,          // "crash": reads through a null pointer
+  HeapSmash,      // "heapsmash": writes past a heap block, then fails as if nothing happened
+  Loop,           // "loop": never returns, never reports progress
+  Exit,           // "exitprocess": ends the process
+  StackOverflow,  // "stackoverflow"
+  Throw,          // "throw": a C++ exception out of the call
+  Illegal,        // "illegal": an illegal instruction
+  DivideByZero,   // "divzero"
+};
+Fault fault = Fault::None;
+bool overrun = false;    // "overrun": 200 bytes into the info buffer, 64 into the record
+bool infoFault = false;  // "infofault": GetPluginInfo reads through a null pointer
+bool huge = false;       // "huge": GetPictureInfo tells of 20000 by 20000 pixels
+bool hog = false;        // "hog": GetPicture holds 300 MB for half a second on the chosen picture
+
 void ReadQuirks(HINSTANCE self) {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(self, path, MAX_PATH);
@@ -67,8 +88,49 @@ void ReadQuirks(HINSTANCE self) {
   quirks.topDown = has("topdown");
   quirks.v5 = has("v5");
   quirks.core = has("core");
+  const std::pair<const char*, Fault> faults[] = {
+      {"crash", Fault::Crash},          {"heapsmash", Fault::HeapSmash},
+      {"loop", Fault::Loop},            {"exitprocess", Fault::Exit},
+      {"stackoverflow", Fault::StackOverflow}, {"throw", Fault::Throw},
+      {"illegal", Fault::Illegal},      {"divzero", Fault::DivideByZero}};
+  for (const auto& f : faults)
+    if (has(f.first)) fault = f.second;
+  overrun = has("overrun");
+  infoFault = has("infofault");
+  huge = has("huge");
+  hog = has("hog");
   const std::size_t depth = name.find("infodepth");
   if (depth != std::string::npos) quirks.infoDepth = std::atoi(name.c_str() + depth + 9);
+}
+
+volatile int* volatile gNowhere = nullptr;
+volatile int gZero = 0;
+
+int Recurse(int depth);
+int (*volatile gAgain)(int) = Recurse;  // not seen through: no warning, no tail call
+int Recurse(int depth) {
+  volatile char frame[4096];
+  frame[0] = char(depth);
+  return gAgain(depth + 1) + frame[0];
+}
+
+void Misbehave() {
+  switch (fault) {
+    case Fault::None: return;
+    case Fault::Crash: *gNowhere = 1; return;
+    case Fault::HeapSmash: {
+      char* block = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, 16));
+      std::memset(block, 0xCC, 64);
+      return;
+    }
+    case Fault::Loop:
+      for (;;) Sleep(1000);
+    case Fault::Exit: ExitProcess(7);
+    case Fault::StackOverflow: Recurse(0); return;
+    case Fault::Throw: throw std::runtime_error("thrown by the test plug-in");
+    case Fault::Illegal: __asm__ volatile("ud2"); return;
+    case Fault::DivideByZero: gZero = 100 / gZero; return;
+  }
 }
 
 bool IsNetpbm(const char* first) { return first[0] == 'P' && first[1] >= '4' && first[1] <= '6'; }
@@ -230,6 +292,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
 
 #ifndef KIVOTRA_TEST_NO_INFO
 int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
+  if (infoFault) *gNowhere = index;
   if (index < 0 || bufferLength <= 0) return 0;
 #ifdef KIVOTRA_TEST_NEEDS_DEP
   if (SpiDepVersion() != 1) return 0;
@@ -242,6 +305,7 @@ int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
     text = kInfo[index];
   }
   const int n = std::min<int>(int(text.size()), bufferLength - 1);
+  if (overrun) std::memset(buffer, 'x', 200);
   std::memcpy(buffer, text.data(), n);
   buffer[n] = 0;
   return n;
@@ -265,9 +329,9 @@ int WINAPI IsSupported(LPCSTR, std::uint32_t handleOrBytes) {
 int WINAPI GetPictureInfo(LPCSTR source, std::int32_t, unsigned flags, PictureInfo* info) {
   Netpbm p;
   if ((flags & 7) != kSpiInputFile || !Parse(source, p)) return 2;
-  std::memset(info, 0, sizeof *info);
-  info->Width = p.width;
-  info->Height = p.height;
+  std::memset(info, 0, overrun ? 64 : sizeof *info);
+  info->Width = huge ? 20000 : p.width;
+  info->Height = huge ? 20000 : p.height;
   info->ColorDepth = std::int16_t(quirks.infoDepth ? quirks.infoDepth : Depth(p));
   if (quirks.lockText) {
     info->TextHandle = LocalAlloc(LMEM_MOVEABLE, 0);
@@ -285,6 +349,18 @@ int WINAPI GetPicture(LPCSTR source, std::int32_t, unsigned flags, HLOCAL* heade
   Netpbm p;
   if (quirks.failPicture) return 2;
   if ((flags & 7) != kSpiInputFile || !Parse(source, p)) return 2;
+  if (std::strstr(source, "chosen")) {
+    if (hog) {
+      const SIZE_T size = 300u << 20;
+      void* taken = VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+      if (!taken) return 4;  // a memory error, as Susie numbers them
+      for (SIZE_T at = 0; at < size; at += 4096) static_cast<char*>(taken)[at] = 1;
+      Sleep(500);
+      VirtualFree(taken, 0, MEM_RELEASE);
+    }
+    Misbehave();
+    if (fault == Fault::HeapSmash) return 2;
+  }
   return MakePicture(p, header, pixels);
 }
 

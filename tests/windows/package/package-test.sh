@@ -19,6 +19,7 @@ zip="$work/made/$name.zip"
 expected="$name/LICENSE.txt
 $name/README.txt
 $name/kivotra-batch.exe
+$name/kivotra-spihost.exe
 $name/kivotra.exe
 $name/kivotra.html
 $name/kivotra.spi"

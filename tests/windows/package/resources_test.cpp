@@ -83,7 +83,8 @@ TEST_P(Resources, CarryTheProjectVersion) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Resources,
-                         testing::Values(L"kivotra.exe", L"kivotra-batch.exe", L"kivotra.spi"));
+                         testing::Values(L"kivotra.exe", L"kivotra-batch.exe", L"kivotra.spi",
+                                         L"kivotra-spihost.exe"));
 
 class Programs : public testing::TestWithParam<const wchar_t*> {};
 

@@ -1,0 +1,319 @@
+// kivotra-spihost: the process the program's Susie plug-ins run in. It
+// loads them and makes every call to them, so that whatever a plug-in does
+// (fault, smash its heap, hang, end the process) costs the program only
+// the file it was reading. The program starts it, hands it four handles on
+// its command line (the shared block, the request and reply events, the
+// program's own process) and ends it when it no longer answers.
+//   kivotra-spihost BLOCK REQUEST REPLY PARENT
+#include <windows.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/filename.h"
+#include "platform/win32/scoped.h"
+#include "talpavcl/susie/spiapi.h"
+#include "talpavcl/susie/spifilter.h"
+#include "talpavcl/susie/spihostprotocol.h"
+
+namespace {
+
+spihost::Block* gBlock = nullptr;
+
+// Whatever ends us, the program learns why from the block.
+[[noreturn]] void EndWith(std::uint32_t code) {
+  if (gBlock) InterlockedExchange(&gBlock->Fault, LONG(code));
+  TerminateProcess(GetCurrentProcess(), code);
+  for (;;) Sleep(INFINITE);
+}
+
+LONG WINAPI UnhandledException(EXCEPTION_POINTERS* pointers) {
+  EndWith(pointers->ExceptionRecord->ExceptionCode);
+}
+
+void Aborted(int) { EndWith(spihost::kAborted); }
+
+// After a plug-in's call: a heap it wrote past would fail some later file
+// at random, so it ends the helper now, costing this file.
+void CheckHeaps() {
+  HANDLE heaps[64];
+  const DWORD count = GetProcessHeaps(64, heaps);
+  for (DWORD i = 0; i < count && i < 64; ++i)
+    if (!HeapValidate(heaps[i], 0, nullptr)) EndWith(spihost::kHeapCorrupted);
+}
+
+template <typename Proc>
+Proc Entry(HMODULE module, const char* name) {
+  return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+#ifndef LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
+constexpr DWORD LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR = 0x100;
+constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x1000;
+#endif
+
+// Only the file at the full path is loaded, never one of that name found
+// along the search path; its own DLLs come from its folder and the system.
+HMODULE LoadPluginLibrary(const std::string& path) {
+  const std::wstring full = Utf8ToWide(FullFileName(path));
+  if (full.empty()) return nullptr;
+  HMODULE module = LoadLibraryExW(
+      full.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  // Systems before the safe search flags refuse them as invalid.
+  if (!module && GetLastError() == ERROR_INVALID_PARAMETER)
+    module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  return module;
+}
+
+struct Plugin {
+  ScopedLibrary Module;
+  GetPluginInfoProc GetPluginInfo = nullptr;
+  IsSupportedProc IsSupported = nullptr;
+  GetPictureInfoProc GetPictureInfo = nullptr;
+  GetPictureProc GetPicture = nullptr;
+  GetPreviewProc GetPreview = nullptr;
+};
+
+// Loaded on first use and kept for the helper's life.
+std::map<std::string, Plugin> gPlugins;
+
+Plugin& PluginAt(const std::string& path) {
+  Plugin& p = gPlugins[path];
+  if (p.Module) return p;
+  p.Module.reset(LoadPluginLibrary(path));
+  if (!p.Module) return p;
+  HMODULE m = p.Module.get();
+  p.GetPluginInfo = Entry<GetPluginInfoProc>(m, "GetPluginInfo");
+  p.IsSupported = Entry<IsSupportedProc>(m, "IsSupported");
+  p.GetPictureInfo = Entry<GetPictureInfoProc>(m, "GetPictureInfo");
+  p.GetPicture = Entry<GetPictureProc>(m, "GetPicture");
+  p.GetPreview = Entry<GetPreviewProc>(m, "GetPreview");
+  return p;
+}
+
+// Plug-ins get more room than they are told of: one that writes past the
+// 80 bytes or the 26-byte record spoils only the slack.
+constexpr std::size_t kSlack = 4096;
+
+int AskInfo(const Plugin& p, int index, char* out, int size) {
+  std::vector<char> buffer(std::size_t(size > 0 ? size : 0) + kSlack, 0);
+  const int answer = p.GetPluginInfo(index, buffer.data(), size);
+  CheckHeaps();
+  if (size > 0) std::memcpy(out, buffer.data(), std::size_t(size));
+  return answer;
+}
+
+void Load(spihost::Reader& in, spihost::Writer& out) {
+  const Plugin& p = PluginAt(in.Text());
+  if (!p.Module || !p.GetPluginInfo) {
+    out.Number(p.Module ? spihost::kNoInfoEntry : spihost::kNotLoaded);
+    return;
+  }
+  char version[kPluginInfoBufferSize];
+  const int answer = AskInfo(p, 0, version, kPluginInfoBufferSize);
+  std::string filter;
+  if (answer != 0)
+    filter = ReadPluginFilter(
+        [&](int index, char* buffer, int size) { return AskInfo(p, index, buffer, size); });
+  out.Number(spihost::kLoaded).Number(std::uint32_t(answer)).Text(filter);
+}
+
+void Info(spihost::Reader& in, spihost::Writer& out) {
+  const Plugin& p = PluginAt(in.Text());
+  const int index = int(in.Number());
+  const int size = int(std::min<std::uint32_t>(in.Number(), 4096));
+  std::vector<char> text(std::size_t(size), 0);
+  const int answer = p.GetPluginInfo ? AskInfo(p, index, text.data(), size) : 0;
+  out.Number(std::uint32_t(answer)).Text(std::string(text.data(), text.size()));
+}
+
+// The handle goes to the plug-in as its "second word"; a value with its
+// upper 16 bits set would be taken for an address, so such a handle is
+// replaced by the file's first bytes.
+constexpr std::size_t kFirstBytes = 2048;
+
+void Offer(spihost::Reader& in, spihost::Writer& out) {
+  const Plugin& p = PluginAt(in.Text());
+  const std::string file = in.Text();
+  if (!p.IsSupported) {
+    out.Number(spihost::kNoEntry);
+    return;
+  }
+  // The very name the plug-in is handed; a file with no name that fits the
+  // code page is nothing a plug-in can read.
+  const std::string ansi = AnsiFileName(file);
+  if (ansi.empty()) {
+    out.Number(spihost::kAsked).Number(0);
+    return;
+  }
+  ScopedFile handle(CreateFileA(ansi.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) {
+    out.Number(spihost::kCannotOpen);
+    return;
+  }
+  const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle.get());
+  bool supported;
+  if (value <= 0xFFFF) {
+    supported = p.IsSupported(ansi.c_str(), std::uint32_t(value)) != 0;
+  } else {
+    std::vector<char> first(kFirstBytes, 0);
+    DWORD got = 0;
+    ReadFile(handle.get(), first.data(), DWORD(first.size()), &got, nullptr);
+    supported = p.IsSupported(ansi.c_str(),
+                              std::uint32_t(reinterpret_cast<std::uintptr_t>(first.data()))) != 0;
+  }
+  CheckHeaps();
+  handle.reset();
+  out.Number(spihost::kAsked).Number(supported);
+  if (!supported) return;
+
+  std::vector<std::uint8_t> record(sizeof(PictureInfo) + kSlack, 0);
+  PictureInfo info = {};
+  std::int32_t result = -1;
+  if (p.GetPictureInfo) {
+    result = p.GetPictureInfo(ansi.c_str(), 0, kSpiInputFile,
+                              reinterpret_cast<PictureInfo*>(record.data()));
+    CheckHeaps();
+    std::memcpy(&info, record.data(), sizeof info);
+  }
+  std::int32_t textState = spihost::kNoText;
+  std::string text;
+  if (info.TextHandle) {
+    ScopedLocal owned(info.TextHandle);
+    info.TextHandle = nullptr;
+    const ScopedLocalLock lock(owned.get());
+    if (lock.get()) {
+      const std::size_t size = std::min<std::size_t>(LocalSize(owned.get()), 32 * 1024);
+      const char* data = static_cast<const char*>(lock.get());
+      const void* end = std::memchr(data, 0, size);
+      text.assign(data, end ? static_cast<const char*>(end) : data + size);
+      textState = spihost::kText;
+    } else {
+      textState = spihost::kTextUnlockable;
+    }
+  }
+  out.Number(p.GetPictureInfo != nullptr).Number(std::uint32_t(result));
+  out.Bytes(&info, sizeof info).Number(std::uint32_t(textState)).Text(text);
+}
+
+int WINAPI Progress(int, int, std::int32_t) {
+  InterlockedIncrement(&gBlock->Progress);
+  return gBlock->Abort != 0;
+}
+
+// The block pictures are handed over in, kept for the next picture while
+// it is large enough and not much larger.
+struct PictureBlock {
+  ScopedHandle Mapping;
+  ScopedView View;
+  std::size_t Size = 0;
+
+  bool Reserve(std::size_t bytes) {
+    if (View && bytes <= Size && bytes >= Size / 4) return true;
+    View.reset();
+    Mapping.reset();
+    Size = 0;
+    const std::uint64_t size = bytes ? bytes : 1;
+    Mapping.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                     DWORD(size >> 32), DWORD(size), nullptr));
+    if (!Mapping) return false;
+    View.reset(MapViewOfFile(Mapping.get(), FILE_MAP_WRITE, 0, 0, 0));
+    if (!View) {
+      Mapping.reset();
+      return false;
+    }
+    Size = std::size_t(size);
+    return true;
+  }
+};
+PictureBlock gPicture;
+
+void Picture(spihost::Reader& in, spihost::Writer& out) {
+  const Plugin& p = PluginAt(in.Text());
+  const std::string file = in.Text();
+  const GetPictureProc entry = in.Number() ? p.GetPreview : p.GetPicture;
+  if (!entry) {
+    out.Number(spihost::kPictureNoEntry);
+    return;
+  }
+  HLOCAL header = nullptr, pixels = nullptr;
+  InterlockedExchange(&gBlock->Abort, 0);
+  const std::int32_t result =
+      entry(AnsiFileName(file).c_str(), 0, kSpiInputFile, &header, &pixels, Progress, 0);
+  CheckHeaps();
+  if (result != kSpiSuccess) {
+    out.Number(spihost::kPictureFailed).Number(std::uint32_t(result));
+    return;
+  }
+  // Ours from here on, whatever they hold.
+  ScopedLocal ownedHeader(header);
+  const ScopedLocal ownedPixels(pixels != header ? pixels : nullptr);
+  const ScopedLocalLock headerLock(header);
+  const ScopedLocalLock pixelLock(pixels != header ? pixels : nullptr);
+  if (!headerLock.get() || !pixelLock.get()) {
+    out.Number(spihost::kPictureBadBlocks).Number(std::uint32_t(result));
+    return;
+  }
+  const std::size_t headerBytes = LocalSize(header), pixelBytes = LocalSize(pixels);
+  if (headerBytes > 0x7FFFFFFF - pixelBytes || !gPicture.Reserve(headerBytes + pixelBytes)) {
+    out.Number(spihost::kPictureBadBlocks).Number(std::uint32_t(result));
+    return;
+  }
+  std::uint8_t* view = static_cast<std::uint8_t*>(gPicture.View.get());
+  std::memcpy(view, headerLock.get(), headerBytes);
+  std::memcpy(view + headerBytes, pixelLock.get(), pixelBytes);
+  out.Number(spihost::kPictureHandedOver).Number(std::uint32_t(result));
+  out.Number(std::uint32_t(headerBytes)).Number(std::uint32_t(pixelBytes));
+  out.Number(std::uint32_t(reinterpret_cast<std::uintptr_t>(gPicture.Mapping.get())));
+}
+
+void Serve(spihost::Block& block) {
+  // The answer is written over the request: it is read from a copy.
+  static spihost::Block copy;
+  copy.Size = std::min<std::uint32_t>(block.Size, sizeof block.Data);
+  std::memcpy(copy.Data, block.Data, copy.Size);
+  spihost::Reader in(copy);
+  spihost::Writer out(block);
+  switch (spihost::Op(in.Number())) {
+    case spihost::Op::Load: Load(in, out); break;
+    case spihost::Op::Info: Info(in, out); break;
+    case spihost::Op::Offer: Offer(in, out); break;
+    case spihost::Op::Picture: Picture(in, out); break;
+  }
+}
+
+HANDLE HandleArgument(const char* text) {
+  return reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoul(text, nullptr, 10)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // No box, no debugger: a fault ends this process at once, with its reason.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(UnhandledException);
+  std::signal(SIGABRT, Aborted);
+  _set_error_mode(_OUT_TO_STDERR);
+  if (argc != 5) return 2;
+  const ScopedHandle mapping(HandleArgument(argv[1]));
+  const ScopedHandle request(HandleArgument(argv[2]));
+  const ScopedHandle reply(HandleArgument(argv[3]));
+  const ScopedHandle parent(HandleArgument(argv[4]));
+  const ScopedView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, spihost::kBlockSize));
+  if (!view) return 2;
+  gBlock = static_cast<spihost::Block*>(view.get());
+  const HANDLE waits[] = {request.get(), parent.get()};
+  // Ends with the program, however the program ends.
+  while (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
+    Serve(*gBlock);
+    SetEvent(reply.get());
+  }
+  return 0;
+}

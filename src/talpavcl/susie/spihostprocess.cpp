@@ -1,0 +1,203 @@
+#include "spihostprocess.h"
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/filename.h"
+#include "talpavcl/support/helpfile.h"
+
+namespace {
+
+constexpr char kHelperName[] = "kivotra-spihost.exe";
+constexpr DWORD kPoll = 50;          // ms between looks at Stop, the time-out and memory
+constexpr DWORD kStopGrace = 500;    // ms a stopped plug-in may take to return by itself
+constexpr std::uint64_t kOwnMemory = std::uint64_t(64) << 20;  // the helper's code, the libraries
+
+// Handles are inheritable only while one helper is being started, so no
+// other helper of ours gets them.
+std::mutex gStarting;
+
+HANDLE Inheritable(HANDLE h) {
+  if (h) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  return h;
+}
+void NotInheritable(HANDLE h) {
+  if (h) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
+}
+
+std::string HelperPath() {
+  const std::string self = ModuleFileName();
+  return self.substr(0, FileNameStart(self)) + kHelperName;
+}
+
+}  // namespace
+
+SpiHostProcess::SpiHostProcess() : request_(new spihost::Block()) {}
+
+SpiHostProcess::~SpiHostProcess() { Finish(); }
+
+spihost::Writer SpiHostProcess::Request(spihost::Op op) {
+  spihost::Writer writer(*request_);
+  writer.Number(std::uint32_t(op));
+  return writer;
+}
+
+bool SpiHostProcess::Start() {
+  mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                    spihost::kBlockSize, nullptr));
+  requestEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  replyEvent_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+  job_.reset(CreateJobObjectW(nullptr, nullptr));
+  if (!mapping_ || !requestEvent_ || !replyEvent_) return false;
+  view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, spihost::kBlockSize));
+  if (!view_) return false;
+  block_ = static_cast<spihost::Block*>(view_.get());
+  LimitJob();
+
+  std::lock_guard<std::mutex> lock(gStarting);
+  HANDLE parent = nullptr;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent,
+                  SYNCHRONIZE, TRUE, 0);
+  const ScopedHandle ownParent(parent);
+  const HANDLE shared[] = {Inheritable(mapping_.get()), Inheritable(requestEvent_.get()),
+                           Inheritable(replyEvent_.get()), parent};
+  std::wstring command = L"\"" + Utf8ToWide(HelperPath()) + L"\"";
+  for (HANDLE h : shared)
+    command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(h));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  // No standard handles: what a plug-in prints goes nowhere.
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  PROCESS_INFORMATION info = {};
+  const BOOL started =
+      parent && CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
+                               CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                               &info);
+  for (HANDLE h : shared) NotInheritable(h);
+  if (!started) return false;
+  process_.reset(info.hProcess);
+  const ScopedHandle thread(info.hThread);
+  // A program already in a job that forbids another (older systems) runs
+  // the helper without one; it still ends when we do (it watches us).
+  if (job_ && !AssignProcessToJobObject(job_.get(), info.hProcess)) job_.reset();
+  ResumeThread(info.hThread);
+  return true;
+}
+
+// The helper ends with us, and within the memory it may take. Where the
+// system does not hold a job to its memory limit (Wine), Call watches it.
+void SpiHostProcess::LimitJob() {
+  if (!job_) return;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (memoryLimit_) {
+    limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limits.ProcessMemoryLimit = SIZE_T(std::min<std::uint64_t>(memoryLimit_, 0xFFFFFFFFu));
+  }
+  SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+
+void SpiHostProcess::SetMemoryBudget(std::uint64_t bytes) {
+  memoryBudget_ = bytes;
+  memoryLimit_ = bytes ? bytes + kOwnMemory : 0;
+  LimitJob();
+}
+
+void SpiHostProcess::Finish() {
+  if (process_) {
+    TerminateProcess(process_.get(), 1);
+    WaitForSingleObject(process_.get(), 1000);
+  }
+  process_.reset();
+  job_.reset();
+  block_ = nullptr;
+  view_.reset();
+  mapping_.reset();
+  requestEvent_.reset();
+  replyEvent_.reset();
+}
+
+std::uint64_t SpiHostProcess::HelperMemory() const {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  if (!GetProcessMemoryInfo(process_.get(), &counters, sizeof counters)) return 0;
+  return counters.PagefileUsage;  // the memory committed to it
+}
+
+bool SpiHostProcess::ReachedMemoryLimit() {
+  if (!job_ || !memoryLimit_) return false;
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+  if (!QueryInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits, nullptr))
+    return false;
+  // Allocations fail a little below the limit, when a block would cross it.
+  const std::uint64_t peak = limits.PeakProcessMemoryUsed;
+  if (peak + (memoryLimit_ >> 4) < memoryLimit_) return false;
+  memory_ = std::max(peak, memoryLimit_ + 1);
+  return true;
+}
+
+SpiHostProcess::End SpiHostProcess::Call() {
+  if (busy_) return End::Busy;
+  if (!process_ && !Start()) {
+    Finish();
+    return End::CannotStart;
+  }
+  busy_ = true;
+  struct Idle {
+    bool& busy;
+    ~Idle() { busy = false; }
+  } idle{busy_};
+  block_->Size = request_->Size;
+  std::memcpy(block_->Data, request_->Data, request_->Size);
+  InterlockedExchange(&block_->Abort, 0);
+  SetEvent(requestEvent_.get());
+
+  const HANDLE waits[] = {replyEvent_.get(), process_.get()};
+  LONG progress = block_->Progress;
+  DWORD since = GetTickCount();
+  for (;;) {
+    const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, kPoll);
+    if (woke == WAIT_OBJECT_0) return End::Answered;
+    if (woke == WAIT_OBJECT_0 + 1) {
+      DWORD exit = 0;
+      GetExitCodeProcess(process_.get(), &exit);
+      code_ = block_->Fault ? std::uint32_t(block_->Fault) : exit;
+      const bool starved = ReachedMemoryLimit();
+      Finish();
+      return starved ? End::OverMemory : End::Died;
+    }
+    if (Stop && Stop()) {
+      // A plug-in that listens to its progress calls stops by itself.
+      InterlockedExchange(&block_->Abort, 1);
+      if (WaitForSingleObject(replyEvent_.get(), kStopGrace) != WAIT_OBJECT_0) Finish();
+      return End::Stopped;
+    }
+    if (block_->Progress != progress) {
+      progress = block_->Progress;
+      since = GetTickCount();
+    } else if (GetTickCount() - since >= AnswerTimeout) {
+      Finish();
+      return End::NoAnswer;
+    }
+    if (memoryLimit_ && (memory_ = HelperMemory()) > memoryLimit_) {
+      Finish();
+      return End::OverMemory;
+    }
+    if (Waiting) Waiting();
+  }
+}
+
+ScopedView SpiHostProcess::MapPicture(std::uint32_t mappingInHelper, std::size_t bytes) {
+  HANDLE local = nullptr;
+  if (!process_ ||
+      !DuplicateHandle(process_.get(), reinterpret_cast<HANDLE>(std::uintptr_t(mappingInHelper)),
+                       GetCurrentProcess(), &local, FILE_MAP_READ, FALSE, 0))
+    return ScopedView();
+  const ScopedHandle mapping(local);
+  return ScopedView(MapViewOfFile(local, FILE_MAP_READ, 0, 0, bytes ? bytes : 1));
+}

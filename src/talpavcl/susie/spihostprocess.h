@@ -1,0 +1,77 @@
+// The plug-in helper as the program sees it: one process of ours
+// (kivotra-spihost.exe, beside the program) that makes a plug-in manager's
+// calls. Started on the first call, kept for the next, and ended when a
+// call does not come back: it faulted, hung, was stopped, or outgrew its
+// memory. The next call starts a fresh one.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/win32/scoped.h"
+#include "spihostprotocol.h"
+
+class SpiHostProcess {
+ public:
+  SpiHostProcess();
+  ~SpiHostProcess();
+  SpiHostProcess(const SpiHostProcess&) = delete;
+  SpiHostProcess& operator=(const SpiHostProcess&) = delete;
+
+  enum class End {
+    Answered,
+    Died,         // Code: the exception or exit code it ended with
+    NoAnswer,     // no answer and no progress for AnswerTimeout
+    Stopped,      // Stop answered true
+    OverMemory,   // Memory: what the helper had taken
+    CannotStart,
+    Busy,         // a call is under way already (a load begun while one waits)
+  };
+
+  // The request to send; what it holds is lost by the next call.
+  spihost::Writer Request(spihost::Op op);
+  // Sends the request and waits for its answer, which Answer() then reads.
+  End Call();
+  spihost::Reader Answer() const { return spihost::Reader(*block_); }
+
+  // The picture the last answer handed over, mapped for reading.
+  ScopedView MapPicture(std::uint32_t mappingInHelper, std::size_t bytes);
+
+  // Whether the helper reached its memory limit since it started: a plug-in
+  // that failed then failed for want of memory. Memory() then tells how
+  // much it took.
+  bool ReachedMemoryLimit();
+
+  std::uint32_t Code() const { return code_; }
+  std::uint64_t Memory() const { return memory_; }
+
+  // Asked every 50 ms while a call is under way; true stops it within a
+  // second.
+  std::function<bool()> Stop;
+  // Called as often while waiting: the window processes its messages.
+  std::function<void()> Waiting;
+  // How long a plug-in may go without returning or reporting progress.
+  unsigned AnswerTimeout = 30000;  // ms
+  // Bounds the helper's whole memory, the running one's too, to a memory
+  // budget (0: only by the system) and what the helper needs beside it for
+  // its own code and the plug-ins' libraries.
+  void SetMemoryBudget(std::uint64_t bytes);
+  std::uint64_t MemoryBudget() const { return memoryBudget_; }
+
+ private:
+  bool Start();
+  void Finish();
+  std::uint64_t HelperMemory() const;
+  void LimitJob();
+
+  std::uint64_t memoryBudget_ = 0;
+  std::uint64_t memoryLimit_ = 0;
+
+  std::unique_ptr<spihost::Block> request_;
+  ScopedHandle mapping_, requestEvent_, replyEvent_, job_, process_;
+  ScopedView view_;
+  spihost::Block* block_ = nullptr;
+  std::uint32_t code_ = 0;
+  std::uint64_t memory_ = 0;
+  bool busy_ = false;
+};

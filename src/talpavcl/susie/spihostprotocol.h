@@ -1,0 +1,117 @@
+// What the program and its plug-in helper (kivotra-spihost.exe) say to
+// each other. They share one block of memory: the program writes a request
+// into it and signals the request event; the helper answers in the same
+// block and signals the reply event. Pictures come back in a second block
+// of the helper's, sized for each picture, whose handle the program
+// duplicates out of the helper. Names travel as UTF-8; the helper makes
+// the ANSI names plug-ins take.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace spihost {
+
+enum class Op : std::uint32_t {
+  Load = 1,  // path -> LoadState, version answer, filter
+  Info,      // path, index, size -> answer, text
+  Offer,     // path, file -> OfferState, supported, info result, record, text state, text
+  Picture,   // path, file, preview -> PictureState, result, header bytes, pixel bytes, mapping
+};
+
+enum LoadState : std::int32_t { kNotLoaded = 0, kNoInfoEntry = 1, kLoaded = 2 };
+enum OfferState : std::int32_t { kNoEntry = 0, kCannotOpen = 1, kAsked = 2 };
+enum TextState : std::int32_t { kNoText = 0, kText = 1, kTextUnlockable = 2 };
+// Picture: how the plug-in's two blocks came back.
+enum PictureState : std::int32_t {
+  kPictureNoEntry = 0,
+  kPictureFailed = 1,      // the plug-in answered an error
+  kPictureBadBlocks = 2,   // success, but blocks missing, shared or not lockable
+  kPictureHandedOver = 3,  // header then pixels in the picture block
+};
+
+// Set by the helper before it ends itself, so the program can tell why.
+constexpr std::uint32_t kHeapCorrupted = 0xC0000374;  // the system's own code for it
+constexpr std::uint32_t kAborted = 0xE0000003;        // abort(): an uncaught C++ exception
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+struct Block {
+  volatile LONG Progress;  // bumped by every progress call of the plug-in
+  volatile LONG Abort;     // non-zero: progress calls ask the plug-in to stop
+  volatile LONG Fault;     // why the helper ended itself, 0 when it did not
+  std::uint32_t Size;      // bytes of Data in use
+  std::uint8_t Data[kBlockSize - 16];
+};
+
+// Writes a message into a block's data. Fields are 32-bit numbers and
+// length-counted byte strings; what does not fit is dropped and the
+// message marked broken.
+class Writer {
+ public:
+  explicit Writer(Block& block) : block_(block) { block_.Size = 0; }
+  Writer& Number(std::uint32_t value) { return Bytes(&value, 4); }
+  Writer& Text(const std::string& text) {
+    Number(std::uint32_t(text.size()));
+    return Bytes(text.data(), text.size());
+  }
+  Writer& Bytes(const void* data, std::size_t size) {
+    if (size > sizeof block_.Data - block_.Size) {
+      broken_ = true;
+      return *this;
+    }
+    std::memcpy(block_.Data + block_.Size, data, size);
+    block_.Size += std::uint32_t(size);
+    return *this;
+  }
+  bool Fits() const { return !broken_; }
+
+ private:
+  Block& block_;
+  bool broken_ = false;
+};
+
+// Reads what a Writer wrote, never beyond the data: a short message reads
+// as zeros and empty strings, and says so.
+class Reader {
+ public:
+  explicit Reader(const Block& block)
+      : data_(block.Data), size_(block.Size <= sizeof block.Data ? block.Size : 0) {}
+  std::uint32_t Number() {
+    std::uint32_t value = 0;
+    Bytes(&value, 4);
+    return value;
+  }
+  std::string Text() {
+    const std::uint32_t length = Number();
+    if (length > size_ - at_) {
+      complete_ = false;
+      return {};
+    }
+    std::string text(reinterpret_cast<const char*>(data_ + at_), length);
+    at_ += length;
+    return text;
+  }
+  void Bytes(void* out, std::size_t size) {
+    if (size > size_ - at_) {
+      std::memset(out, 0, size);
+      complete_ = false;
+      at_ = size_;
+      return;
+    }
+    std::memcpy(out, data_ + at_, size);
+    at_ += size;
+  }
+  bool Complete() const { return complete_; }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+  bool complete_ = true;
+};
+
+}  // namespace spihost
