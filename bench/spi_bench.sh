@@ -22,15 +22,9 @@ if [ -z "${KIVOTRA_BENCH_WINE:-}" ]; then
   KIVOTRA_BENCH_WINE=1 exec bash "$root/tools/wine-env.sh" bash "$0" "$@"
 fi
 
+source "$root/bench/common.sh"
 photos="$root/build/bench-jpeg"
-if [ "$(find "$photos" -name 'photo-*.jpg' 2>/dev/null | wc -l)" -ne $count ]; then
-  echo "making $count photos of 4000 x 3000 in $photos"
-  rm -rf "$photos"
-  mkdir -p "$photos"
-  seq 0 $((count - 1)) | xargs -P 4 -I{} sh -c '/usr/bin/convert -size 1000x750 -seed {} \
-    plasma:fractal -resize 4000x3000! -attenuate 0.4 +noise Gaussian -quality 90 \
-    "$0/photo-$(printf %03d {}).jpg"' "$photos"
-fi
+make_photos "$photos" $count
 # A desktop: flat panels, a gradient title bar, lines of text.
 screens="$root/build/bench-png"
 if [ "$(find "$screens" -name 'screen-*.png' 2>/dev/null | wc -l)" -ne $count ]; then
@@ -46,7 +40,6 @@ if [ "$(find "$screens" -name 'screen-*.png' 2>/dev/null | wc -l)" -ne $count ];
   for i in $(seq 1 $((count - 1))); do cp "$screens/screen-000.png" "$screens/screen-$(printf %03d "$i").png"; done
 fi
 
-source "$root/bench/common.sh"
 fresh_output() { rm -rf "$out"; mkdir -p "$out/batch" "$out/mogrify"; sync; }
 have_plugins=false
 if [ -f "$batch" ] && wine "$batch" --help 2>&1 | grep -qi plug; then have_plugins=true; fi

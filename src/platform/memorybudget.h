@@ -48,3 +48,18 @@ TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes);
 void RefundMemory(TMemoryAccount* account, std::uint64_t bytes);
 // At the end of a piece of work: the credit not drawn goes back.
 void ReturnThreadCredit();
+
+// Memory a decoder holds outside bitmaps (a codec's own buffers), charged
+// to the thread's account while the charge lives. Throws as the bitmap's.
+class TMemoryCharge {
+ public:
+  explicit TMemoryCharge(std::uint64_t bytes)
+      : account_(bytes ? ChargeThreadMemory(bytes) : nullptr), bytes_(bytes) {}
+  ~TMemoryCharge() { RefundMemory(account_, bytes_); }
+  TMemoryCharge(const TMemoryCharge&) = delete;
+  TMemoryCharge& operator=(const TMemoryCharge&) = delete;
+
+ private:
+  TMemoryAccount* account_;
+  std::uint64_t bytes_;
+};

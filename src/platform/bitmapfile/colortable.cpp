@@ -63,11 +63,12 @@ bool HasMoreColorsThan(const PixelRows& pixels, std::size_t limit) {
       pixels, [&](std::uint32_t color) { return !(colors.Insert(color) && ++seen > limit); });
 }
 
-ColorTablePtr GreyColorTable() {
+ColorTablePtr GreyColorTable(int bits) {
+  const int count = 1 << bits;
   auto table = std::make_unique<ColorTable>();
-  table->Entries.resize(256);
-  for (int i = 0; i < 256; ++i) {
-    const auto level = std::uint8_t(i);
+  table->Entries.resize(std::size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const auto level = std::uint8_t(i * 255 / (count - 1));
     table->Entries[std::size_t(i)] = {level, level, level, 0};
   }
   return table;

@@ -36,5 +36,5 @@ bool HoldsEveryColor(const ColorTable& table, const PixelRows& pixels);
 // Whether the pixels show more than `limit` distinct colours (at most 256).
 bool HasMoreColorsThan(const PixelRows& pixels, std::size_t limit);
 
-// The 256 greys from black to white, for a grey picture written at 8 bits.
-ColorTablePtr GreyColorTable();
+// The 2^bits greys from black to white evenly, for a grey picture.
+ColorTablePtr GreyColorTable(int bits);

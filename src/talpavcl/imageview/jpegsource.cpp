@@ -88,21 +88,8 @@ void SkipInputData(j_decompress_ptr c, long count) {
 void TermSource(j_decompress_ptr) {}
 
 // What libjpeg holds for a picture of several scans (progressive): every
-// coefficient of the picture, reserved from the memory budget before it is
+// coefficient of the picture, charged to the memory budget before it is
 // allocated and capped there.
-class CoefficientCharge {
- public:
-  explicit CoefficientCharge(std::uint64_t bytes)
-      : account_(bytes ? ChargeThreadMemory(bytes) : nullptr), bytes_(bytes) {}
-  ~CoefficientCharge() { RefundMemory(account_, bytes_); }
-  CoefficientCharge(const CoefficientCharge&) = delete;
-  CoefficientCharge& operator=(const CoefficientCharge&) = delete;
-
- private:
-  TMemoryAccount* account_;
-  std::uint64_t bytes_;
-};
-
 std::uint64_t CoefficientBytes(const jpeg_decompress_struct& c) {
   if (!jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&c))) return 0;
   const std::uint64_t blocksWide = (std::uint64_t(c.image_width) + 7) / 8 + 2;
@@ -150,7 +137,7 @@ class JpegDecoder {
   bool grey_ = false, cmyk_ = false;
   // Everything made after the jump point lives here, so that a jump back
   // to it leaves nothing unreleased.
-  std::optional<CoefficientCharge> charge_;
+  std::optional<TMemoryCharge> charge_;
   TBitmap turned_;
   std::vector<JSAMPLE> row_;
 };
@@ -195,7 +182,7 @@ void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture
   }
   bitmap.Changed();
   picture.BitCount = grey_ ? 8 : 24;
-  if (grey_) picture.ColorTable = GreyColorTable();
+  if (grey_) picture.ColorTable = GreyColorTable(8);
   picture.Left = shown.Left;
   picture.Top = shown.Top;
 }

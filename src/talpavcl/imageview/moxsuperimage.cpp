@@ -9,6 +9,7 @@
 #include "talpavcl/susie/moxsusie.h"
 #else
 #include "jpegsource.h"
+#include "pngsource.h"
 #endif
 
 namespace {
@@ -119,6 +120,7 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperI
   (void)plugins;
   // After our own GIF reader; the bitmap reader stays last.
   FFormatSources.push_back(std::make_unique<JpegFileSource>());
+  FFormatSources.push_back(std::make_unique<PngFileSource>());
   for (std::size_t i = 0; i < FFormatSources.size(); ++i)
     InsertSource(1 + i, FFormatSources[i].get());
 #endif

@@ -1,0 +1,191 @@
+// PNG files as kivotra-batch reads them on Linux: every colour type and
+// depth against ImageMagick's decoding of the same file, whole and in part.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "magick_readback.h"
+#include "platform/bitmap.h"
+#include "platform/memorybudget.h"
+#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/imageview/moxsuperimage.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether the loaded part equals ImageMagick's whole picture at its place,
+// each channel within `tolerance`.
+bool SameAsMagick(moxImage& image, const MagickPicture& whole, const TRect& part, int tolerance) {
+  const TBitmap& bitmap = image.Picture();
+  if (image.PictureLeft() != part.Left || image.PictureTop() != part.Top ||
+      bitmap.Width() != part.Right - part.Left || bitmap.Height() != part.Bottom - part.Top)
+    return false;
+  for (int y = part.Top; y < part.Bottom; ++y)
+    for (int x = part.Left; x < part.Right; ++x) {
+      const std::uint32_t a = bitmap.ScanLine(y - part.Top)[x - part.Left];
+      const std::uint32_t b =
+          whole.Pixels[std::size_t(y) * std::size_t(whole.Width) + std::size_t(x)];
+      for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(int(a >> shift & 255) - int(b >> shift & 255)) > tolerance) return false;
+    }
+  return true;
+}
+
+// A PNG of the given type and depth whose samples run through every value.
+bool WritePng(const std::string& path, int width, int height, int colorType, int depth,
+              bool interlaced) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colorType,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[256];
+  for (int i = 0; i < 256; ++i)
+    palette[i] = {png_byte(i * 37 + 11), png_byte(255 - i), png_byte(i * 91 + 5)};
+  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, 1 << depth);
+  png_write_info(png, info);
+  if (depth < 8) png_set_packing(png);
+  const int channels = png_get_channels(png, info);
+  const int sampleBytes = depth == 16 ? 2 : 1;
+  const unsigned mask = depth == 16 ? 0xFFFF : (1u << depth) - 1;
+  std::vector<png_byte> rows(std::size_t(width * height * channels * sampleBytes));
+  std::vector<png_bytep> starts;
+  for (int y = 0; y < height; ++y) {
+    starts.push_back(&rows[std::size_t(y * width * channels * sampleBytes)]);
+    for (int x = 0; x < width; ++x)
+      for (int k = 0; k < channels; ++k) {
+        const unsigned v =
+            (unsigned(x) * 2654435761u ^ unsigned(y) * 40503u ^ unsigned(k) * 977u) * 2246822519u >>
+                13 &
+            mask;
+        png_bytep s = starts.back() + (x * channels + k) * sampleBytes;
+        if (sampleBytes == 2) {
+          s[0] = png_byte(v >> 8);
+          s[1] = png_byte(v);
+        } else {
+          s[0] = png_byte(v);
+        }
+      }
+  }
+  png_write_image(png, starts.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+class PngSource : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  }
+};
+
+}  // namespace
+
+TEST_F(PngSource, EveryColourTypeAtTheWindowsProgramsDepth) {
+  struct Case {
+    const char* name;
+    int colorType, depth;
+    bool interlaced;
+    int bitCount;
+    std::size_t tableSize;  // 0: none
+  };
+  const Case cases[] = {
+      {"palette1.png", PNG_COLOR_TYPE_PALETTE, 1, false, 1, 2},
+      {"palette2.png", PNG_COLOR_TYPE_PALETTE, 2, false, 4, 4},
+      {"palette4.png", PNG_COLOR_TYPE_PALETTE, 4, false, 4, 16},
+      {"palette8.png", PNG_COLOR_TYPE_PALETTE, 8, false, 8, 256},
+      {"grey1.png", PNG_COLOR_TYPE_GRAY, 1, false, 1, 2},
+      {"grey2.png", PNG_COLOR_TYPE_GRAY, 2, false, 4, 4},
+      {"grey4.png", PNG_COLOR_TYPE_GRAY, 4, false, 4, 16},
+      {"grey8.png", PNG_COLOR_TYPE_GRAY, 8, false, 8, 256},
+      {"grey16.png", PNG_COLOR_TYPE_GRAY, 16, false, 8, 256},
+      {"rgb8.png", PNG_COLOR_TYPE_RGB, 8, false, 24, 0},
+      {"rgb16.png", PNG_COLOR_TYPE_RGB, 16, false, 24, 0},
+      {"rgba8.png", PNG_COLOR_TYPE_RGBA, 8, false, 32, 0},
+      {"rgba16.png", PNG_COLOR_TYPE_RGBA, 16, false, 32, 0},
+      {"greyalpha.png", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, 32, 0},
+      {"interlaced-写真.png", PNG_COLOR_TYPE_RGB, 8, true, 24, 0},
+      {"interlaced-palette2.png", PNG_COLOR_TYPE_PALETTE, 2, true, 4, 4},
+  };
+  const TRect parts[] = {{0, 0, 50, 20}, {13, 17, 140, 91}, {150, 90, 400, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = testing::TempDir() + c.name;
+    ASSERT_TRUE(WritePng(path, 173, 109, c.colorType, c.depth, c.interlaced));
+    MagickPicture whole;
+    ASSERT_TRUE(MagickRead(path, whole));
+    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+    ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+    // 16-bit samples are rounded to the nearest 8-bit level, as the Windows
+    // program does; ImageMagick's 8-bit output truncates.
+    const int tolerance = c.depth == 16 ? 1 : 0;
+    EXPECT_TRUE(SameAsMagick(image, whole, TRect(0, 0, whole.Width, whole.Height), tolerance));
+    EXPECT_EQ(image.BitCount, c.bitCount);
+    EXPECT_EQ(image.GetColorTable() ? image.GetColorTable()->Count() : 0, c.tableSize);
+    for (const TRect& part : parts) {
+      image.NeededPart = part;
+      ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+      const TRect inside(part.Left, part.Top, std::min(part.Right, whole.Width),
+                         std::min(part.Bottom, whole.Height));
+      EXPECT_TRUE(SameAsMagick(image, whole, inside, tolerance)) << part.Left << "," << part.Top;
+    }
+  }
+}
+
+TEST_F(PngSource, DamagedFilesAreNgWithAReason) {
+  const std::string source = testing::TempDir() + "damaged-source.png";
+  ASSERT_EQ(std::system(
+                ("/usr/bin/convert -size 300x200 -seed 5 plasma:fractal '" + source + "'").c_str()),
+            0);
+  const Bytes good = ReadAll(source);
+  const Bytes truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
+  // The header claims a million by a million (its CRC made to fit would
+  // not matter: libpng checks the limit first).
+  Bytes bomb = good;
+  bomb[16] = bomb[20] = 0;
+  bomb[17] = bomb[21] = 0x0F;
+  bomb[18] = bomb[22] = 0x42;
+  bomb[19] = bomb[23] = 0x40;
+  Bytes flipped = good;
+  flipped[good.size() / 2] ^= 0x40;
+  struct Case {
+    const char* name;
+    const Bytes& bytes;
+  };
+  const Case cases[] = {{"truncated.png", truncated}, {"bomb.png", bomb}, {"flipped.png", flipped}};
+  TMemoryBudget budget(std::uint64_t(64) << 20);
+  ThreadMemoryAccount().Budget = &budget;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = testing::TempDir() + c.name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+    const ClipResult result =
+        ClipOneFile(image, path, moxRect(0, 150, 100, 200), testing::TempDir());
+    EXPECT_NE(result.Outcome, ClipOutcome::OK);
+    EXPECT_FALSE(result.Reason.English.empty());
+  }
+  ThreadMemoryAccount().Budget = nullptr;
+}
