@@ -1,0 +1,98 @@
+#include "webpsource.h"
+
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "neededpart.h"
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "platform/memorybudget.h"
+#include "platform/streams.h"
+
+namespace {
+
+// A lossy picture's part comes out as in a whole decode only when its
+// edges are decoded with their neighbours (upsampling, loop filter): the
+// part is decoded with a margin of two macroblocks and cut from that.
+constexpr std::int32_t kMargin = 32;
+
+Failure Broken(const char* english, const char* japanese) {
+  return Unreadable(std::string("broken WebP data: ") + english,
+                    std::string("WebP のデータが壊れています: ") + japanese);
+}
+
+// The decoder's own words for a failure.
+Failure Broken(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY: return NoMemoryFailure();
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+      return Unreadable("a WebP feature not read (animation?)",
+                        "読めない WebP の機能です（アニメーション？）");
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+      return Broken("the file ends early", "ファイルが途中で終わっています");
+    default: return Broken("bad bitstream", "ビットストリームが不正です");
+  }
+}
+
+}  // namespace
+
+bool WebpFileSource::Accepts(const PictureFile& file) {
+  return file.HeadSize >= 12 && std::memcmp(file.Head, "RIFF", 4) == 0 &&
+         std::memcmp(file.Head + 8, "WEBP", 4) == 0;
+}
+
+bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+  // libwebp decodes from memory: the file is held, and charged, while it does.
+  const std::int64_t size = file.Stream.Size();
+  if (size <= 0)
+    throw EInvalidGraphic(Broken("the file ends early", "ファイルが途中で終わっています"));
+  const TMemoryCharge charge{std::uint64_t(size)};
+  std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+  file.Stream.Seek(0);
+  if (file.Stream.Read(data.data(), data.size()) != data.size())
+    throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
+
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config)) throw EOutOfResources(NoMemoryFailure());
+  if (const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &config.input);
+      status != VP8_STATUS_OK)
+    throw EInvalidGraphic(Broken(status));
+  if (config.input.has_animation) throw EInvalidGraphic(Broken(VP8_STATUS_UNSUPPORTED_FEATURE));
+  const TRect part = NeededArea(file, config.input.width, config.input.height);
+  // Its start on a macroblock, where the colour samples' phase is the whole
+  // picture's.
+  const TRect decoded(std::max(part.Left - kMargin, 0) & ~15, std::max(part.Top - kMargin, 0) & ~15,
+                      std::min(part.Right + kMargin, config.input.width),
+                      std::min(part.Bottom + kMargin, config.input.height));
+  config.options.use_cropping = 1;
+  config.options.crop_left = decoded.Left;
+  config.options.crop_top = decoded.Top;
+  config.options.crop_width = decoded.Right - decoded.Left;
+  config.options.crop_height = decoded.Bottom - decoded.Top;
+  TBitmap margined;
+  margined.SetSizeForOverwrite(config.options.crop_width, config.options.crop_height);
+  // Blue, green, red, alpha is the bitmap's own layout.
+  config.output.colorspace = MODE_BGRA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(margined.Bits());
+  config.output.u.RGBA.stride = margined.Width() * 4;
+  config.output.u.RGBA.size = std::size_t(margined.Width()) * std::size_t(margined.Height()) * 4;
+  const VP8StatusCode status = WebPDecode(data.data(), data.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (status != VP8_STATUS_OK) throw EInvalidGraphic(Broken(status));
+  bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::uint32_t* from =
+        margined.ScanLine(part.Top - decoded.Top + y) + (part.Left - decoded.Left);
+    std::uint32_t* to = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x) to[x] = from[x] & 0xFFFFFFu;
+  }
+  bitmap.Changed();
+  picture.BitCount = config.input.has_alpha ? 32 : 24;
+  picture.Left = part.Left;
+  picture.Top = part.Top;
+  return true;
+}

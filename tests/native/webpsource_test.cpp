@@ -1,0 +1,115 @@
+// WebP files as kivotra-batch reads them on Linux: against ImageMagick's
+// decoding of the same file, whole and for the needed part only.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "magick_readback.h"
+#include "platform/bitmap.h"
+#include "platform/memorybudget.h"
+#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/imageview/moxsuperimage.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Largest difference of a channel between the loaded part and ImageMagick's
+// whole picture at the same place; -1 when the sizes do not fit.
+int LargestDifference(moxImage& image, const MagickPicture& whole, const TRect& part) {
+  const TBitmap& bitmap = image.Picture();
+  if (image.PictureLeft() != part.Left || image.PictureTop() != part.Top ||
+      bitmap.Width() != part.Right - part.Left || bitmap.Height() != part.Bottom - part.Top)
+    return -1;
+  int largest = 0;
+  for (int y = part.Top; y < part.Bottom; ++y)
+    for (int x = part.Left; x < part.Right; ++x) {
+      const std::uint32_t a = bitmap.ScanLine(y - part.Top)[x - part.Left];
+      const std::uint32_t b =
+          whole.Pixels[std::size_t(y) * std::size_t(whole.Width) + std::size_t(x)];
+      if (a >> 24) return 256;  // the alpha must not reach the bitmap
+      for (int shift = 0; shift < 24; shift += 8)
+        largest = std::max(largest, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
+    }
+  return largest;
+}
+
+class WebpSource : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  }
+};
+
+}  // namespace
+
+TEST_F(WebpSource, NeededPartMatchesImageMagick) {
+  struct Case {
+    const char* name;
+    const char* options;
+    int bitCount;
+  };
+  const Case cases[] = {
+      {"lossy.webp", "-quality 80", 24},
+      {"lossless.webp", "-define webp:lossless=true", 24},
+      {"alpha-写真.webp", "-alpha set -channel A -fx 'i/w' +channel -define webp:lossless=true",
+       32},
+      {"lossy-alpha.webp", "-alpha set -channel A -fx 'j/h' +channel -quality 70", 32},
+  };
+  const TRect parts[] = {{0, 0, 100, 50}, {37, 45, 180, 131}, {250, 150, 400, 300}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = testing::TempDir() + c.name;
+    const std::string command = "/usr/bin/convert -size 301x203 -seed 7 plasma:fractal " +
+                                std::string(c.options) + " '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    MagickPicture whole;
+    ASSERT_TRUE(MagickRead(path, whole));
+    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+    ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+    EXPECT_EQ(image.BitCount, c.bitCount);
+    EXPECT_EQ(LargestDifference(image, whole, TRect(0, 0, whole.Width, whole.Height)), 0);
+    for (const TRect& part : parts) {
+      image.NeededPart = part;
+      ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+      const TRect inside(part.Left, part.Top, std::min(part.Right, whole.Width),
+                         std::min(part.Bottom, whole.Height));
+      EXPECT_EQ(LargestDifference(image, whole, inside), 0) << part.Left << "," << part.Top;
+    }
+  }
+}
+
+TEST_F(WebpSource, DamagedFilesAreNgWithAReason) {
+  const std::string source = testing::TempDir() + "damaged-source.webp";
+  ASSERT_EQ(std::system(
+                ("/usr/bin/convert -size 300x200 -seed 5 plasma:fractal '" + source + "'").c_str()),
+            0);
+  std::ifstream in(source, std::ios::binary);
+  const Bytes good((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(good.size(), 100u);
+  const Bytes truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
+  Bytes flipped = good;
+  for (std::size_t i = 40; i < flipped.size(); i += 97) flipped[i] ^= 0x5A;
+  const Bytes headerOnly(good.begin(), good.begin() + 12);
+  struct Case {
+    const char* name;
+    const Bytes& bytes;
+  };
+  const Case cases[] = {
+      {"truncated.webp", truncated}, {"flipped.webp", flipped}, {"header-only.webp", headerOnly}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = testing::TempDir() + c.name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+    const ClipResult result =
+        ClipOneFile(image, path, moxRect(0, 150, 100, 200), testing::TempDir());
+    EXPECT_NE(result.Outcome, ClipOutcome::OK);
+    EXPECT_FALSE(result.Reason.English.empty());
+  }
+}
