@@ -48,7 +48,6 @@ class moxSPI : public TPictureStream {
   bool DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::size_t headerBytes,
                      const std::uint8_t* pixels, std::size_t pixelBytes, ColorTablePtr& table);
 
-
   std::int32_t LastError = 0;
   bool Valid = false;
   std::string FileName;  // without its folder, as the system listed it
@@ -58,7 +57,6 @@ class moxSPI : public TPictureStream {
   bool Supported = false;
   PictureInfo Info = {};
   std::optional<std::string> InfoText;
-  std::unique_ptr<moxSPI> Next;
   // Bits per pixel of the header the last delivered picture came with.
   std::int32_t DecodedBitCount = 0;
 
