@@ -10,6 +10,7 @@
 #else
 #include "jpegsource.h"
 #include "pngsource.h"
+#include "tiffsource.h"
 #include "webpsource.h"
 #endif
 
@@ -122,6 +123,7 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperI
   // After our own GIF reader; the bitmap reader stays last.
   FFormatSources.push_back(std::make_unique<JpegFileSource>());
   FFormatSources.push_back(std::make_unique<PngFileSource>());
+  FFormatSources.push_back(std::make_unique<TiffFileSource>());
   FFormatSources.push_back(std::make_unique<WebpFileSource>());
   for (std::size_t i = 0; i < FFormatSources.size(); ++i)
     InsertSource(1 + i, FFormatSources[i].get());

@@ -1,0 +1,262 @@
+#include "tiffsource.h"
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "neededpart.h"
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "platform/memorybudget.h"
+#include "platform/streams.h"
+
+namespace {
+
+// No single buffer libtiff makes for a picture of ours needs more.
+constexpr tmsize_t kLargestAllocation = tmsize_t(256) << 20;
+
+struct Handle {
+  TStream& stream;
+  std::string message;  // libtiff's first error
+};
+
+tmsize_t ReadProc(thandle_t h, void* into, tmsize_t size) {
+  try {
+    return tmsize_t(static_cast<Handle*>(h)->stream.Read(into, std::size_t(size)));
+  } catch (...) {
+    return -1;
+  }
+}
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
+toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
+  TStream& s = static_cast<Handle*>(h)->stream;
+  try {
+    const std::int64_t base = whence == SEEK_CUR ? s.Position() : whence == SEEK_END ? s.Size() : 0;
+    const std::int64_t to = base + std::int64_t(offset);
+    if (to < 0) return toff_t(-1);
+    s.Seek(to);
+    return toff_t(to);
+  } catch (...) {
+    return toff_t(-1);
+  }
+}
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t h) { return toff_t(static_cast<Handle*>(h)->stream.Size()); }
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
+  auto* h = static_cast<Handle*>(user);
+  if (h->message.empty()) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    h->message = text;
+  }
+  return 1;
+}
+int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+struct OptionsFree {
+  void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+
+class TiffDecoder {
+ public:
+  TiffDecoder(const PictureFile& file, TIFF* tiff, Handle& handle)
+      : file_(file), tiff_(tiff), handle_(handle) {}
+  void Decode(TBitmap& bitmap, LoadedPicture& picture);
+
+ private:
+  [[noreturn]] void Fault() const;
+  bool ReadsByRows() const;
+  void DecodeRows(const TRect& part, TBitmap& bitmap);
+  void DecodeWhole(const TRect& part, TBitmap& bitmap);
+  void Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const;
+
+  const PictureFile& file_;
+  TIFF* tiff_;
+  Handle& handle_;
+  std::uint32_t width_ = 0, height_ = 0;
+  std::uint16_t bits_ = 1, samples_ = 1, photometric_ = 0, planar_ = 1, orientation_ = 1;
+  std::uint32_t palette_[256] = {};
+};
+
+void TiffDecoder::Fault() const {
+  const std::string why = handle_.message.empty() ? "unreadable data" : handle_.message;
+  throw EInvalidGraphic(
+      Unreadable("broken TIFF data: " + why, "TIFF のデータが壊れています: " + why));
+}
+
+// The layouts whose rows come one by one as the file stores them.
+bool TiffDecoder::ReadsByRows() const {
+  if (TIFFIsTiled(tiff_) || planar_ != PLANARCONFIG_CONTIG || orientation_ != ORIENTATION_TOPLEFT)
+    return false;
+  switch (photometric_) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+      return (samples_ == 1 || samples_ == 2) && (bits_ <= 8 || bits_ == 16) &&
+             (samples_ == 1 || bits_ >= 8) && (bits_ & (bits_ - 1)) == 0;
+    case PHOTOMETRIC_PALETTE:
+      return samples_ == 1 && (bits_ == 1 || bits_ == 2 || bits_ == 4 || bits_ == 8);
+    case PHOTOMETRIC_RGB: return (samples_ == 3 || samples_ == 4) && (bits_ == 8 || bits_ == 16);
+    default: return false;
+  }
+}
+
+void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
+  TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width_);
+  TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height_);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits_);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples_);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planar_);
+  TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation_);
+  if (!TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric_))
+    photometric_ = PHOTOMETRIC_MINISWHITE;
+  if (width_ == 0 || height_ == 0 || width_ > 1u << 20 || height_ > 1u << 20) {
+    handle_.message = "the picture's size is out of range";
+    Fault();
+  }
+  const TRect part = NeededArea(file_, std::int32_t(width_), std::int32_t(height_));
+  if (!ReadsByRows()) {
+    DecodeWhole(part, bitmap);
+    picture.BitCount =
+        samples_ >= 4 || (photometric_ != PHOTOMETRIC_RGB && samples_ >= 2) ? 32 : 24;
+  } else {
+    if (photometric_ == PHOTOMETRIC_PALETTE) {
+      std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+      if (!TIFFGetField(tiff_, TIFFTAG_COLORMAP, &red, &green, &blue)) Fault();
+      const int count = 1 << bits_;
+      // Some writers put 8-bit levels in the 16-bit colour map.
+      bool eightBit = true;
+      for (int i = 0; i < count; ++i)
+        eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
+      // Levels rounded as 16-bit samples are.
+      auto level = [eightBit](std::uint16_t v) {
+        return std::uint8_t(eightBit ? v : (v + 128u) / 257u);
+      };
+      auto table = std::make_unique<ColorTable>();
+      for (int i = 0; i < count; ++i) {
+        const auto r = level(red[i]), g = level(green[i]), b = level(blue[i]);
+        palette_[i] = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+        table->Entries.push_back({r, g, b, 0});
+      }
+      picture.ColorTable = std::move(table);
+      picture.BitCount = bits_ == 2 ? 4 : bits_;
+    } else if (photometric_ == PHOTOMETRIC_RGB) {
+      picture.BitCount = samples_ == 4 ? 32 : 24;
+    } else if (samples_ == 2) {
+      picture.BitCount = 32;
+    } else {
+      picture.BitCount = bits_ == 2 ? 4 : bits_ == 16 ? 8 : bits_;
+      picture.ColorTable = GreyColorTable(bits_ == 16 ? 8 : bits_);
+    }
+    DecodeRows(part, bitmap);
+  }
+  bitmap.Changed();
+  picture.Left = part.Left;
+  picture.Top = part.Top;
+}
+
+// One stored row into 0x00RRGGBB: packed pixels taken apart, 16-bit samples
+// rounded to the nearest 8-bit level, alpha dropped.
+void TiffDecoder::Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const {
+  const auto* wide = reinterpret_cast<const std::uint16_t*>(row);
+  auto sample = [&](std::size_t i) -> unsigned {
+    return bits_ == 16 ? (wide[i] + 128u) / 257u : row[i];
+  };
+  const unsigned levels = (1u << (bits_ < 8 ? bits_ : 8)) - 1;
+  for (int x = 0; x < count; ++x) {
+    const std::size_t at = std::size_t(first + x);
+    if (bits_ < 8) {
+      const std::size_t bit = at * bits_;
+      const unsigned v = row[bit / 8] >> (8 - bits_ - bit % 8) & levels;
+      if (photometric_ == PHOTOMETRIC_PALETTE) {
+        out[x] = palette_[v];
+      } else {
+        const unsigned g =
+            (photometric_ == PHOTOMETRIC_MINISWHITE ? levels - v : v) * 255u / levels;
+        out[x] = g * 0x010101u;
+      }
+      continue;
+    }
+    const std::size_t s = at * samples_;
+    if (photometric_ == PHOTOMETRIC_PALETTE) {
+      out[x] = palette_[row[s]];
+    } else if (photometric_ == PHOTOMETRIC_RGB) {
+      out[x] = sample(s) << 16 | sample(s + 1) << 8 | sample(s + 2);
+    } else {
+      const unsigned g = photometric_ == PHOTOMETRIC_MINISWHITE ? 255u - sample(s) : sample(s);
+      out[x] = g * 0x010101u;
+    }
+  }
+}
+
+// Strips are read in order: the rows below the part are never read.
+void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
+  const tmsize_t rowBytes = TIFFScanlineSize(tiff_);
+  if (rowBytes <= 0) Fault();
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+  bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
+  for (std::int32_t y = 0; y < part.Bottom; ++y) {
+    if (TIFFReadScanline(tiff_, row.data(), std::uint32_t(y), 0) < 0) Fault();
+    if (y >= part.Top)
+      Convert(row.data(), bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
+  }
+}
+
+// Tiles, separate planes, colour models of their own: libtiff's own
+// conversion of the whole picture, turned upright as the file says.
+void TiffDecoder::DecodeWhole(const TRect& part, TBitmap& bitmap) {
+  const std::uint64_t bytes = std::uint64_t(width_) * height_ * 4;
+  const TMemoryCharge charge{bytes};
+  std::vector<std::uint32_t> raster(std::size_t(width_) * height_);
+  if (!TIFFReadRGBAImageOriented(tiff_, width_, height_, raster.data(), ORIENTATION_TOPLEFT, 0))
+    Fault();
+  bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const std::uint32_t* from =
+        &raster[std::size_t(part.Top + y) * width_ + std::size_t(part.Left)];
+    std::uint32_t* to = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x)
+      to[x] = TIFFGetR(from[x]) << 16 | TIFFGetG(from[x]) << 8 | TIFFGetB(from[x]);
+  }
+}
+
+}  // namespace
+
+bool TiffFileSource::Accepts(const PictureFile& file) {
+  if (file.HeadSize < 4) return false;
+  const std::uint8_t* h = file.Head;
+  return (h[0] == 'I' && h[1] == 'I' && (h[2] == 42 || h[2] == 43) && h[3] == 0) ||
+         (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && (h[3] == 42 || h[3] == 43));
+}
+
+bool TiffFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+  file.Stream.Seek(0);
+  Handle handle{file.Stream, {}};
+  std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+  if (!options) throw EOutOfResources(NoMemoryFailure());
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kLargestAllocation);
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), OnError, &handle);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), OnWarning, &handle);
+  // "m": no mapping, every read through the stream.
+  std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("picture", "rm", &handle, ReadProc,
+                                                           WriteProc, SeekProc, CloseProc, SizeProc,
+                                                           MapProc, UnmapProc, options.get()));
+  TiffDecoder decoder(file, tiff.get(), handle);
+  if (!tiff) {
+    if (handle.message.empty()) handle.message = "no picture";
+    throw EInvalidGraphic(Unreadable("broken TIFF data: " + handle.message,
+                                     "TIFF のデータが壊れています: " + handle.message));
+  }
+  decoder.Decode(bitmap, picture);
+  return true;
+}
