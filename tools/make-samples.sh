@@ -29,4 +29,7 @@ $im -size 800x600 xc:'#f0f0e8' \
     -fill '#27ae60' -draw 'polygon 100,560 300,340 500,560' \
     -fill '#8e44ad' -draw 'rectangle 600,450 780,580' \
     +dither -colors 16 shapes.gif
+# A photo and a screenshot, read on Linux by the libraries made for each.
+$im landscape-24bit.bmp -quality 85 photo.jpg
+$im shapes.gif -define png:color-type=2 -depth 8 screenshot.png
 ls -l
