@@ -64,6 +64,7 @@ TEST_F(TiffSource, CommonLayoutsMatchImageMagickWholeAndInPart) {
       {"palette8.tif", "+dither -colors 200 -type Palette", 8, true, 1},
       {"tiled.tif", "-depth 8 -define tiff:tile-geometry=32x32", 24, false, 0},
       {"jpeg.tif", "-depth 8 -compress JPEG", 24, false, 0},
+      {"cmyk.tif", "-depth 8 -colorspace CMYK", 24, false, 1},
   };
   const TRect parts[] = {{0, 0, 50, 20}, {13, 17, 140, 91}, {150, 90, 400, 300}};
   for (const Case& c : cases) {

@@ -127,8 +127,10 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   const TRect part = NeededArea(file_, std::int32_t(width_), std::int32_t(height_));
   if (!ReadsByRows()) {
     DecodeWhole(part, bitmap);
-    picture.BitCount =
-        samples_ >= 4 || (photometric_ != PHOTOMETRIC_RGB && samples_ >= 2) ? 32 : 24;
+    // CMYK has four samples and no alpha: only extra samples are alpha.
+    std::uint16_t extra = 0, *extraKinds = nullptr;
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
+    picture.BitCount = extra > 0 ? 32 : 24;
   } else {
     if (photometric_ == PHOTOMETRIC_PALETTE) {
       std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
