@@ -209,11 +209,13 @@ int WINAPI Progress(int, int, std::int32_t) {
 }
 
 // The block pictures are handed over in, kept for the next picture while
-// it is large enough and not much larger.
+// it is large enough and not much larger. Each new block has a new serial,
+// so the program knows when its view of the last one still serves.
 struct PictureBlock {
   ScopedHandle Mapping;
   ScopedView View;
   std::size_t Size = 0;
+  std::uint32_t Serial = 0;
 
   bool Reserve(std::size_t bytes) {
     if (View && bytes <= Size && bytes >= Size / 4) return true;
@@ -230,6 +232,7 @@ struct PictureBlock {
       return false;
     }
     Size = std::size_t(size);
+    ++Serial;
     return true;
   }
 };
@@ -272,6 +275,7 @@ void Picture(spihost::Reader& in, spihost::Writer& out) {
   out.Number(spihost::kPictureHandedOver).Number(std::uint32_t(result));
   out.Number(std::uint32_t(headerBytes)).Number(std::uint32_t(pixelBytes));
   out.Number(std::uint32_t(reinterpret_cast<std::uintptr_t>(gPicture.Mapping.get())));
+  out.Number(gPicture.Serial).Number(std::uint32_t(gPicture.Size));
 }
 
 void Serve(spihost::Block& block) {

@@ -16,6 +16,9 @@ constexpr char kHelperName[] = "kivotra-spihost.exe";
 constexpr DWORD kPoll = 50;          // ms between looks at Stop, the time-out and memory
 constexpr DWORD kStopGrace = 500;    // ms a stopped plug-in may take to return by itself
 constexpr std::uint64_t kOwnMemory = std::uint64_t(64) << 20;  // the helper's code, the libraries
+// A picture view kept between files holds our address space, one per
+// worker: only views up to this size are kept.
+constexpr std::size_t kKeptPictureView = std::size_t(32) << 20;
 
 // Handles are inheritable only while one helper is being started, so no
 // other helper of ours gets them.
@@ -114,6 +117,7 @@ void SpiHostProcess::Finish() {
   }
   process_.reset();
   job_.reset();
+  picture_.reset();
   block_ = nullptr;
   view_.reset();
   mapping_.reset();
@@ -192,12 +196,23 @@ SpiHostProcess::End SpiHostProcess::Call() {
   }
 }
 
-ScopedView SpiHostProcess::MapPicture(std::uint32_t mappingInHelper, std::size_t bytes) {
+const std::uint8_t* SpiHostProcess::MapPicture(std::uint32_t mappingInHelper,
+                                               std::uint32_t serial, std::size_t bytes) {
+  if (picture_ && serial == pictureSerial_ && bytes == pictureBytes_)
+    return static_cast<const std::uint8_t*>(picture_.get());
+  picture_.reset();
   HANDLE local = nullptr;
-  if (!process_ ||
+  if (!process_ || !bytes ||
       !DuplicateHandle(process_.get(), reinterpret_cast<HANDLE>(std::uintptr_t(mappingInHelper)),
                        GetCurrentProcess(), &local, FILE_MAP_READ, FALSE, 0))
-    return ScopedView();
+    return nullptr;
   const ScopedHandle mapping(local);
-  return ScopedView(MapViewOfFile(local, FILE_MAP_READ, 0, 0, bytes ? bytes : 1));
+  picture_.reset(MapViewOfFile(local, FILE_MAP_READ, 0, 0, bytes));
+  pictureSerial_ = serial;
+  pictureBytes_ = bytes;
+  return static_cast<const std::uint8_t*>(picture_.get());
+}
+
+void SpiHostProcess::ReleasePicture() {
+  if (pictureBytes_ > kKeptPictureView) picture_.reset();
 }

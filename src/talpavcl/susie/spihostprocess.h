@@ -34,8 +34,14 @@ class SpiHostProcess {
   End Call();
   spihost::Reader Answer() const { return spihost::Reader(*block_); }
 
-  // The picture the last answer handed over, mapped for reading.
-  ScopedView MapPicture(std::uint32_t mappingInHelper, std::size_t bytes);
+  // The helper's picture block the last answer handed over, mapped for
+  // reading (null when it cannot be). The view is kept while the helper
+  // keeps that block (the same serial), so the next picture costs no new
+  // view and no fresh pages; ReleasePicture after each picture drops a
+  // large one.
+  const std::uint8_t* MapPicture(std::uint32_t mappingInHelper, std::uint32_t serial,
+                                 std::size_t bytes);
+  void ReleasePicture();
 
   // Whether the helper reached its memory limit since it started: a plug-in
   // that failed then failed for want of memory. Memory() then tells how
@@ -71,6 +77,9 @@ class SpiHostProcess {
   ScopedHandle mapping_, requestEvent_, replyEvent_, job_, process_;
   ScopedView view_;
   spihost::Block* block_ = nullptr;
+  ScopedView picture_;
+  std::uint32_t pictureSerial_ = 0;
+  std::size_t pictureBytes_ = 0;
   std::uint32_t code_ = 0;
   std::uint64_t memory_ = 0;
   bool busy_ = false;
