@@ -1,10 +1,11 @@
 // kivotra-spihost: the process the program's Susie plug-ins run in. It
 // loads them and makes every call to them, so that whatever a plug-in does
 // (fault, smash its heap, hang, end the process) costs the program only
-// the file it was reading. The program starts it, hands it four handles on
-// its command line (the shared block, the request and reply events, the
-// program's own process) and ends it when it no longer answers.
-//   kivotra-spihost BLOCK REQUEST REPLY PARENT
+// the file it was reading. The program starts it with its process id and
+// three of its handles on the command line (the shared block, the request
+// and reply events), which the helper duplicates out of it, and ends it
+// when it no longer answers.
+//   kivotra-spihost PROGRAM-ID BLOCK REQUEST REPLY
 #include <windows.h>
 
 #include <algorithm>
@@ -297,6 +298,14 @@ HANDLE HandleArgument(const char* text) {
   return reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoul(text, nullptr, 10)));
 }
 
+// One of the program's handles, as ours.
+HANDLE FromProgram(HANDLE program, const char* text) {
+  HANDLE local = nullptr;
+  DuplicateHandle(program, HandleArgument(text), GetCurrentProcess(), &local, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  return local;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,10 +315,12 @@ int main(int argc, char** argv) {
   std::signal(SIGABRT, Aborted);
   _set_error_mode(_OUT_TO_STDERR);
   if (argc != 5) return 2;
-  const ScopedHandle mapping(HandleArgument(argv[1]));
-  const ScopedHandle request(HandleArgument(argv[2]));
-  const ScopedHandle reply(HandleArgument(argv[3]));
-  const ScopedHandle parent(HandleArgument(argv[4]));
+  const ScopedHandle parent(OpenProcess(SYNCHRONIZE | PROCESS_DUP_HANDLE, FALSE,
+                                        DWORD(std::strtoul(argv[1], nullptr, 10))));
+  if (!parent) return 2;
+  const ScopedHandle mapping(FromProgram(parent.get(), argv[2]));
+  const ScopedHandle request(FromProgram(parent.get(), argv[3]));
+  const ScopedHandle reply(FromProgram(parent.get(), argv[4]));
   const ScopedView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, spihost::kBlockSize));
   if (!view) return 2;
   gBlock = static_cast<spihost::Block*>(view.get());

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "platform/filename.h"
@@ -19,18 +18,6 @@ constexpr std::uint64_t kOwnMemory = std::uint64_t(64) << 20;  // the helper's c
 // A picture view kept between files holds our address space, one per
 // worker: only views up to this size are kept.
 constexpr std::size_t kKeptPictureView = std::size_t(32) << 20;
-
-// Handles are inheritable only while one helper is being started, so no
-// other helper of ours gets them.
-std::mutex gStarting;
-
-HANDLE Inheritable(HANDLE h) {
-  if (h) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  return h;
-}
-void NotInheritable(HANDLE h) {
-  if (h) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
-}
 
 std::string HelperPath() {
   const std::string self = ModuleFileName();
@@ -61,26 +48,20 @@ bool SpiHostProcess::Start() {
   block_ = static_cast<spihost::Block*>(view_.get());
   LimitJob();
 
-  std::lock_guard<std::mutex> lock(gStarting);
-  HANDLE parent = nullptr;
-  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent,
-                  SYNCHRONIZE, TRUE, 0);
-  const ScopedHandle ownParent(parent);
-  const HANDLE shared[] = {Inheritable(mapping_.get()), Inheritable(requestEvent_.get()),
-                           Inheritable(replyEvent_.get()), parent};
-  std::wstring command = L"\"" + Utf8ToWide(HelperPath()) + L"\"";
-  for (HANDLE h : shared)
+  // The helper takes its handles out of this process itself: none is
+  // inheritable, so helpers start side by side and none gets another's.
+  std::wstring command = L"\"" + Utf8ToWide(HelperPath()) + L"\" " +
+                         std::to_wstring(GetCurrentProcessId());
+  for (HANDLE h : {mapping_.get(), requestEvent_.get(), replyEvent_.get()})
     command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(h));
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   // No standard handles: what a plug-in prints goes nowhere.
   startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION info = {};
-  const BOOL started =
-      parent && CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
-                               CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                               &info);
-  for (HANDLE h : shared) NotInheritable(h);
+  const BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
+                                      CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
+                                      &startup, &info);
   if (!started) return false;
   process_.reset(info.hProcess);
   const ScopedHandle thread(info.hThread);
@@ -105,12 +86,28 @@ void SpiHostProcess::LimitJob() {
 }
 
 void SpiHostProcess::SetMemoryBudget(std::uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(starting_);
   memoryBudget_ = bytes;
   memoryLimit_ = bytes ? bytes + kOwnMemory : 0;
   LimitJob();
 }
 
+bool SpiHostProcess::Running() {
+  std::lock_guard<std::mutex> lock(starting_);
+  if (process_) return true;
+  if (Start()) return true;
+  Clear();
+  return false;
+}
+
+void SpiHostProcess::StartEarly() { Running(); }
+
 void SpiHostProcess::Finish() {
+  std::lock_guard<std::mutex> lock(starting_);
+  Clear();
+}
+
+void SpiHostProcess::Clear() {
   if (process_) {
     TerminateProcess(process_.get(), 1);
     WaitForSingleObject(process_.get(), 1000);
@@ -147,10 +144,8 @@ bool SpiHostProcess::ReachedMemoryLimit() {
 
 SpiHostProcess::End SpiHostProcess::Call() {
   if (busy_) return End::Busy;
-  if (!process_ && !Start()) {
-    Finish();
-    return End::CannotStart;
-  }
+  if (Calling) Calling();
+  if (!Running()) return End::CannotStart;
   busy_ = true;
   struct Idle {
     bool& busy;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/win32/scoped.h"
 #include "spihostprotocol.h"
@@ -27,6 +28,11 @@ class SpiHostProcess {
     CannotStart,
     Busy,         // a call is under way already (a load begun while one waits)
   };
+
+  // Starts the helper now when none runs, from any thread: helpers started
+  // side by side wait out the system's start of a process together. The
+  // owner's next call finds it running.
+  void StartEarly();
 
   // The request to send; what it holds is lost by the next call.
   spihost::Writer Request(spihost::Op op);
@@ -56,6 +62,8 @@ class SpiHostProcess {
   std::function<bool()> Stop;
   // Called as often while waiting: the window processes its messages.
   std::function<void()> Waiting;
+  // Called before each call is sent.
+  std::function<void()> Calling;
   // How long a plug-in may go without returning or reporting progress.
   unsigned AnswerTimeout = 30000;  // ms
   // Bounds the helper's whole memory, the running one's too, to a memory
@@ -65,14 +73,17 @@ class SpiHostProcess {
   std::uint64_t MemoryBudget() const { return memoryBudget_; }
 
  private:
+  bool Running();  // started if need be
   bool Start();
   void Finish();
+  void Clear();  // Finish with starting_ held
   std::uint64_t HelperMemory() const;
   void LimitJob();
 
   std::uint64_t memoryBudget_ = 0;
   std::uint64_t memoryLimit_ = 0;
 
+  std::mutex starting_;  // a start or an end against StartEarly
   std::unique_ptr<spihost::Block> request_;
   ScopedHandle mapping_, requestEvent_, replyEvent_, job_, process_;
   ScopedView view_;
