@@ -315,12 +315,15 @@ int main(int argc, char** argv) {
   std::signal(SIGABRT, Aborted);
   _set_error_mode(_OUT_TO_STDERR);
   if (argc != 5) return 2;
-  const ScopedHandle parent(OpenProcess(SYNCHRONIZE | PROCESS_DUP_HANDLE, FALSE,
-                                        DWORD(std::strtoul(argv[1], nullptr, 10))));
-  if (!parent) return 2;
-  const ScopedHandle mapping(FromProgram(parent.get(), argv[2]));
-  const ScopedHandle request(FromProgram(parent.get(), argv[3]));
-  const ScopedHandle reply(FromProgram(parent.get(), argv[4]));
+  const DWORD program = DWORD(std::strtoul(argv[1], nullptr, 10));
+  ScopedHandle taking(OpenProcess(PROCESS_DUP_HANDLE, FALSE, program));
+  const ScopedHandle parent(OpenProcess(SYNCHRONIZE, FALSE, program));
+  if (!taking || !parent) return 2;
+  const ScopedHandle mapping(FromProgram(taking.get(), argv[2]));
+  const ScopedHandle request(FromProgram(taking.get(), argv[3]));
+  const ScopedHandle reply(FromProgram(taking.get(), argv[4]));
+  // No plug-in gets a way into the program's handles.
+  taking.reset();
   const ScopedView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, spihost::kBlockSize));
   if (!view) return 2;
   gBlock = static_cast<spihost::Block*>(view.get());
