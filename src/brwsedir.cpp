@@ -2,14 +2,6 @@
 
 TBrowseDirDialog* BrowseDirDialog = nullptr;
 
-namespace {
-template <class Control>
-Control* Placed(Control* control, int left, int top, int width, int height) {
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-}  // namespace
-
 TBrowseDirDialog::TBrowseDirDialog(TComponent* owner) : TForm(owner) {
   SetCaption("Browse");
   SetDialogBorder();

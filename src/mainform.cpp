@@ -32,12 +32,6 @@ std::int32_t Trunc32(double v) {
 }
 
 template <class Control>
-Control* Placed(Control* control, int left, int top, int width, int height) {
-  control->SetBounds(left, top, width, height);
-  return control;
-}
-
-template <class Control>
 Control* Placed(Control* control, int left, int top, int width, int height, const char* caption) {
   control->SetCaption(caption);
   return Placed(control, left, top, width, height);
@@ -242,10 +236,7 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TForm::WndProc(message, wParam, lParam);
 }
 
-void TForm1::SetAcceptFiles(bool flag) {
-  FAcceptFiles = flag;
-  DragAcceptFiles(Handle(), flag);
-}
+void TForm1::SetAcceptFiles(bool flag) { DragAcceptFiles(Handle(), flag); }
 
 bool TForm1::ShowFile(const std::string& name) {
   GroupBoxImageInfo->SetCaption(name);

@@ -100,7 +100,6 @@ class TForm1 : public TForm {
   // The run: checks, then every row of the list in turn.
   void ButtonRunClick();
   void ClipAll();
-  bool ClipFile(const std::string& name);
   // Why the row is NG, in Japanese; empty when it is not.
   std::string RowReason(int row) const;
   void ListViewClipSelectItem(int row, bool selected);
@@ -109,7 +108,6 @@ class TForm1 : public TForm {
   const moxRect& ClipRect() const { return FClipRect; }
   bool Running() const { return FRunning; }
   bool CancelRequested() const { return FCancel; }
-  bool AcceptFiles() const { return FAcceptFiles; }
 
  protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -122,17 +120,16 @@ class TForm1 : public TForm {
   void FitToFont();
   TEdit* CreateClipField(const char* text, int left, int top);
   void ShowClipRect();
-  ClipOutcome ClipFileOutcome(const std::string& name);
+  ClipResult ClipFileOutcome(const std::string& name);
 
   moxRect FClipRect;
   bool FRunning = false;
   bool FCancel = false;
-  bool FAcceptFiles = false;
   const ClipRun* FRun = nullptr;  // while a run lasts
   TBitmap* FCut = nullptr;        // the run's cut-outs are taken here, made anew only for a new size
   std::string FAddFolder;         // of the files the Add dialog gave last
-  // The reader's own reason for each row whose file ended SourceFailed.
-  std::map<std::string, std::string> FSourceFailures;
+  // The reason of each file's last result, by its row's caption.
+  std::map<std::string, std::string> FRowReasons;
 };
 
 extern TForm1* Form1;

@@ -124,15 +124,14 @@ void TForm1::ClipAll() {
 
     ListViewClip->SetItemData(row, int(ClipOutcome::OK));
 
-    const ClipOutcome outcome = ClipFileOutcome(done);
-    if (outcome == ClipOutcome::SourceFailed && Image->LoadFailure())
-      FSourceFailures[done] = Image->LoadFailure()->Japanese;
+    const ClipResult outcome = ClipFileOutcome(done);
+    FRowReasons[done] = ClipReasonJapanese(outcome);
 
     const int now = RowOf(*ListViewClip, done, row);
     doneRow = now >= 0 ? now : row;
     if (now >= 0) {
       ListViewClip->SetSubItem(now, 0, outcome == ClipOutcome::OK ? "OK" : "NG");
-      ListViewClip->SetItemData(now, int(outcome));
+      ListViewClip->SetItemData(now, int(outcome.Outcome));
       ListViewClip->SetItemFocused(now, false);
       ListViewClip->SetItemSelected(now, false);
       ListViewClip->Repaint();
@@ -145,9 +144,7 @@ void TForm1::ClipAll() {
   StatusBar->SetSimpleText(kIdleStatus);
 }
 
-bool TForm1::ClipFile(const std::string& name) { return ClipFileOutcome(name) == ClipOutcome::OK; }
-
-ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
+ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   // Changes made while a file is under way apply from the next one on.
   const moxRect rect = FClipRect;
   const std::string folder = EditSavePath->Text();
@@ -156,8 +153,8 @@ ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel; };
   hooks.Cut = FCut;
-  const ClipOutcome outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
-                                   : ClipOneFile(*Image, name, rect, folder, hooks);
+  const ClipResult outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
+                                  : ClipOneFile(*Image, name, rect, folder, hooks);
   if (outcome == ClipOutcome::WriteFailed && !GoOnAfterSaveError(ClipOutputName(name, folder)))
     FCancel = true;
   return outcome;
@@ -165,10 +162,9 @@ ClipOutcome TForm1::ClipFileOutcome(const std::string& name) {
 
 std::string TForm1::RowReason(int row) const {
   if (row < 0 || ListViewClip->SubItem(row, 0) != "NG") return "";
-  const ClipOutcome outcome = ClipOutcome(ListViewClip->ItemData(row));
-  const auto own = FSourceFailures.find(ListViewClip->ItemCaption(row));
-  if (outcome == ClipOutcome::SourceFailed && own != FSourceFailures.end()) return own->second;
-  return ClipReasonJapanese(outcome);
+  const auto own = FRowReasons.find(ListViewClip->ItemCaption(row));
+  return own != FRowReasons.end() ? own->second
+                                  : ClipReasonJapanese(ClipOutcome(ListViewClip->ItemData(row)));
 }
 
 // The reason of a row's NG shows where a user looks for it: the status

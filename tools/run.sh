@@ -7,7 +7,6 @@ cd "$(dirname "$0")/.."
 
 if [ "${1:-}" = "--window" ]; then
   shift
-  [ -f tools/window.sh ] || { echo "run.sh: tools/window.sh is not there yet" >&2; exit 2; }
   exec bash tools/window.sh "$@"
 fi
 

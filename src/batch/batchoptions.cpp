@@ -84,7 +84,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
       options.NullSeparated = true;
     } else if (arg == "--no-plugins" || arg == "--no-gv") {
       if (!OnWindows(arg, error)) return false;
-      (arg == "--no-plugins" ? options.Plugins : options.GV) = false;
+      (arg == "--no-plugins" ? options.Run.Plugins : options.Run.GV) = false;
     } else if (const std::string name = arg.substr(0, arg.find('='));
                name == "--plugins" || name == "--gv") {
       if (!OnWindows(name, error)) return false;
@@ -97,7 +97,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
         error = "option " + arg + " needs a value";
         return false;
       }
-      (name == "--plugins" ? options.PluginFolder : options.GVProgram) = value;
+      (name == "--plugins" ? options.Run.PluginFolder : options.Run.GVProgram) = value;
     } else if (arg[1] == 'r' || arg[1] == 'o' || arg[1] == 'j' || arg[1] == 'm') {
       // The value follows, attached ("-j4") or as the next argument.
       std::string value;
@@ -110,11 +110,11 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
         return false;
       }
       if (arg[1] == 'r') {
-        if (!ParseClipRect(value, options.Rect, error)) return false;
+        if (!ParseClipRect(value, options.Run.Rect, error)) return false;
       } else if (arg[1] == 'o') {
-        options.Folder = value;
+        options.Run.Folder = value;
       } else if (arg[1] == 'm') {
-        if (!ParseMemorySize(value, options.Memory)) {
+        if (!ParseMemorySize(value, options.Run.MemoryLimit)) {
           error = "bad memory budget '" + value + "': give a size such as 512M or 2G";
           return false;
         }
@@ -124,7 +124,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
           error = "bad job count '" + value + "': give a whole number of at least 1";
           return false;
         }
-        options.Jobs = unsigned(jobs);
+        options.Run.Jobs = unsigned(jobs);
       }
     } else {
       error = "unknown option " + arg;

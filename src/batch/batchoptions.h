@@ -4,21 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "batchsettings.h"
 #include "talpavcl/imageview/moxrect.h"
 
 struct BatchOptions {
-  moxRect Rect{0, 0, 640, 480};  // Right and Bottom exclusive
-  std::string Folder;
-  unsigned Jobs = 0;         // 0: one per core
-  std::uint64_t Memory = 0;  // bytes; 0: the default budget
+  BatchSettings Run;  // Jobs and MemoryLimit 0 when not given
   bool MakeFolder = false;
   bool NullSeparated = false;  // names on standard input end in NUL, not newline
-  // The outside readers (Windows only): the plug-ins of the system folder
-  // and of PluginFolder, and GV found through the registry or at GVProgram.
-  bool Plugins = true;
-  std::string PluginFolder;
-  bool GV = true;
-  std::string GVProgram;
   bool Help = false;
   bool Version = false;
   std::vector<std::string> Files;  // "-" stands for the names on standard input

@@ -54,7 +54,7 @@ void BatchRun::AddTooLong(const std::string& start) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (closed_ || stop_) return;
-    entries_.push_back({{start + "...", ClipOutcome::NameTooLong}, SIZE_MAX});
+    entries_.push_back({{start + "...", {ClipOutcome::NameTooLong}}, SIZE_MAX});
   }
   changed_.notify_all();
 }
@@ -101,7 +101,7 @@ void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& 
 }
 
 void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result) {
-  if (result.Outcome == ClipOutcome::NameTooLong) return;
+  if (result.Clip == ClipOutcome::NameTooLong) return;
   TMemoryAccount& account = ThreadMemoryAccount();
   // The cut-out is reserved with the picture, in one wait.
   account.Prepay = std::uint64_t(std::max<std::int64_t>(
@@ -109,17 +109,11 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
                    std::uint64_t(std::max<std::int64_t>(
                        0, std::int64_t(settings_.Rect.Bottom) - settings_.Rect.Top)) *
                    4;
-  result.Outcome = run_.ClipFile(image, result.Name, settings_.Rect, settings_.Folder, hooks);
-  if (result.Outcome == ClipOutcome::SourceFailed) result.Reason = image.LoadFailure()->what();
+  result.Clip = run_.ClipFile(image, result.Name, settings_.Rect, settings_.Folder, hooks);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   image.Picture().SetSize(0, 0);
   ReturnThreadCredit();
-  if (result.Outcome == ClipOutcome::OverBudget) {
-    result.Needed = account.Refused;
-  } else if (stop_ && result.Outcome == ClipOutcome::LoadFailed) {
-    result.Outcome = ClipOutcome::Cancelled;  // the decoder gave up at the stop request
-  }
 }
 
 // Each worker takes the reader made for it, the first the one the
@@ -181,8 +175,8 @@ void BatchRun::Work() {
         image->Gif().Stop = &stop_;
       }
       Clip(*image, hooks, result);
-      if (result.Outcome == ClipOutcome::LoadFailed && entry.GVUnanswered)
-        result.Outcome = ClipOutcome::GVUnanswered;
+      if (result.Clip == ClipOutcome::LoadFailed && entry.GVUnanswered)
+        result.Clip = {ClipOutcome::GVUnanswered};
     }
 
     lock.lock();

@@ -14,31 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "batchsettings.h"
 #include "platform/memorybudget.h"
 #include "talpavcl/imageview/clipstep.h"
-#include "talpavcl/imageview/moxrect.h"
 
 class moxSuperImage;
 
-struct BatchSettings {
-  moxRect Rect;
-  std::string Folder;
-  unsigned Jobs = 1;
-  std::uint64_t MemoryLimit = 0;  // bytes all workers' pictures may take at once
-  // The outside readers, on Windows: Susie plug-ins (those of the system
-  // folder, and of PluginFolder when given) and GV (found through the
-  // registry, or GVProgram).
-  bool Plugins = false;
-  std::string PluginFolder;
-  bool GV = false;
-  std::string GVProgram;
-};
-
 struct BatchFileResult {
   std::string Name;
-  ClipOutcome Outcome = ClipOutcome::Cancelled;
-  std::uint64_t Needed = 0;  // OverBudget: the memory the file asked for
-  std::string Reason = {};   // SourceFailed: the reader's own words
+  ClipResult Clip = {ClipOutcome::Cancelled};
 };
 
 class BatchRun {

@@ -85,17 +85,6 @@ const char kUsage[] =
 constexpr int kExitAllOk = 0, kExitSomeNg = 1, kExitUsage = 2;
 constexpr unsigned kJobsPerCore = 4;
 
-// "(needed of budget)" in the budget's unit, the need rounded up and the
-// budget down, so that the two never read the same.
-std::string NeedOfBudget(std::uint64_t needed, std::uint64_t budget) {
-  const bool mebibytes = budget >= (1u << 20);
-  const int shift = mebibytes ? 20 : 10;
-  const char* unit = mebibytes ? " MiB" : " KiB";
-  const std::uint64_t round = (std::uint64_t(1) << shift) - 1;
-  return "(" + std::to_string((needed + round) >> shift) + unit + " of " +
-         std::to_string(budget >> shift) + unit + ")";
-}
-
 int Fail(const std::string& message) {
   WriteText(stderr, "kivotra-batch: " + message + "\n");
   return kExitUsage;
@@ -128,19 +117,19 @@ void FeedFiles(const std::vector<std::string>& given, char separator, BatchRun& 
 }
 
 bool PrepareFolder(const BatchOptions& options, std::string& error) {
-  switch (PrepareOutputFolder(options.Folder, [&] { return options.MakeFolder; })) {
+  switch (PrepareOutputFolder(options.Run.Folder, [&] { return options.MakeFolder; })) {
     case FolderReadiness::Ready: return true;
     case FolderReadiness::NotAFolder:
-      error = "output folder '" + options.Folder + "' is a file";
+      error = "output folder '" + options.Run.Folder + "' is a file";
       return false;
     case FolderReadiness::Declined:
-      error = "output folder '" + options.Folder + "' does not exist (--mkdir creates it)";
+      error = "output folder '" + options.Run.Folder + "' does not exist (--mkdir creates it)";
       return false;
     case FolderReadiness::CannotCreate:
-      error = "cannot create output folder '" + options.Folder + "'";
+      error = "cannot create output folder '" + options.Run.Folder + "'";
       return false;
     case FolderReadiness::TooLong:
-      error = "output folder '" + options.Folder + "': name too long";
+      error = "output folder '" + options.Run.Folder + "': name too long";
       return false;
   }
   return false;
@@ -153,17 +142,17 @@ bool CheckOutsideReaders(const BatchOptions& options, std::string& error) {
   auto attributes = [](const std::string& name) {
     return GetFileAttributesW(Utf8ToWide(name).c_str());
   };
-  if (options.Plugins && !options.PluginFolder.empty()) {
-    const DWORD a = attributes(options.PluginFolder);
+  if (options.Run.Plugins && !options.Run.PluginFolder.empty()) {
+    const DWORD a = attributes(options.Run.PluginFolder);
     if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-      error = "plug-in folder '" + options.PluginFolder + "' is not a folder";
+      error = "plug-in folder '" + options.Run.PluginFolder + "' is not a folder";
       return false;
     }
   }
-  if (options.GV && !options.GVProgram.empty()) {
-    const DWORD a = attributes(options.GVProgram);
+  if (options.Run.GV && !options.Run.GVProgram.empty()) {
+    const DWORD a = attributes(options.Run.GVProgram);
     if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) {
-      error = "GV program '" + options.GVProgram + "' does not exist";
+      error = "GV program '" + options.Run.GVProgram + "' does not exist";
       return false;
     }
   }
@@ -201,19 +190,11 @@ int main(int argc, char** argv) {
   if (!PrepareFolder(options, error)) return Fail(error);
   if (!CheckOutsideReaders(options, error)) return Fail(error);
 
-  BatchSettings settings;
-  settings.Rect = options.Rect;
-  settings.Folder = options.Folder;
+  BatchSettings settings = options.Run;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   // More workers than this only wait on one another.
-  settings.Jobs = options.Jobs ? std::min(options.Jobs, kJobsPerCore * cores) : cores;
-  settings.MemoryLimit = options.Memory ? options.Memory : TMemoryBudget::DefaultLimit();
-#ifdef _WIN32
-  settings.Plugins = options.Plugins;
-  settings.PluginFolder = options.PluginFolder;
-  settings.GV = options.GV;
-  settings.GVProgram = options.GVProgram;
-#endif
+  settings.Jobs = options.Run.Jobs ? std::min(options.Run.Jobs, kJobsPerCore * cores) : cores;
+  if (!settings.MemoryLimit) settings.MemoryLimit = TMemoryBudget::DefaultLimit();
 
   stopsignals::Install();
   // Shared with the reader of standard input, which may still wait for a
@@ -234,13 +215,10 @@ int main(int argc, char** argv) {
   run->Run(
       [&](std::size_t, const BatchFileResult& result) {
         bar.Clear();
-        allOk = allOk && result.Outcome == ClipOutcome::OK;
-        std::string line =
-            (result.Outcome == ClipOutcome::OK ? "OK\t" : "NG\t") + EscapeName(result.Name);
-        if (result.Outcome != ClipOutcome::OK)
-          line += "\t" + (result.Reason.empty() ? ClipReason(result.Outcome) : result.Reason);
-        if (result.Outcome == ClipOutcome::OverBudget)
-          line += " " + NeedOfBudget(result.Needed, settings.MemoryLimit);
+        const bool ok = result.Clip == ClipOutcome::OK;
+        allOk = allOk && ok;
+        std::string line = (ok ? "OK\t" : "NG\t") + EscapeName(result.Name);
+        if (!ok) line += "\t" + ClipReason(result.Clip);
         line += "\n";
         if (lines.Print(line) || lines.Error() == 0) return;
         // Reported once; the files in hand are finished all the same.

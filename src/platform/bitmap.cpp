@@ -99,7 +99,7 @@ void TBitmap::Allocate(int width, int height, bool clear) {
     return;
   }
   const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
-  if (pixels > kMaxBitmapPixels) throw EOutOfResources("bitmap too large");
+  if (pixels > kMaxBitmapPixels) throw EOutOfResources(NoMemoryFailure(width, height));
   // Reserved before the block is made, so that parallel loads stay within
   // their budget. The new block is had before the old one goes: a size
   // that cannot be had leaves the bitmap as it was, so a preview keeps its
@@ -120,7 +120,7 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   if (!dc) {
     if (dib) DeleteObject(dib);
     RefundMemory(account, charged);
-    throw EOutOfResources("bitmap too large");
+    throw EOutOfResources(NoMemoryFailure(width, height));
   }
   Release();
   dib_ = dib;
@@ -140,7 +140,7 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   }
   if (!block) {
     RefundMemory(account, charged);
-    throw EOutOfResources("bitmap too large");
+    throw EOutOfResources(NoMemoryFailure(width, height));
   }
   Release();
   storage_ = std::move(block);

@@ -76,3 +76,11 @@ class TImage : public TControl {
   bool stretch_ = false;
   bool center_ = false;
 };
+
+// A control made for a window, at its bounds:
+// `Edit = Placed(new TEdit(this), 8, 8, 60, 20);`
+template <class Control>
+Control* Placed(Control* control, int left, int top, int width, int height) {
+  control->SetBounds(left, top, width, height);
+  return control;
+}

@@ -59,10 +59,12 @@ TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes) {
   }
   const bool first = a.Held == 0;
   const std::uint64_t wanted = bytes - a.Credit + (first ? a.Prepay : 0);
+  const std::uint64_t limit = a.Budget->Limit();
+  if (a.Held + wanted > limit) throw EOutOfResources(OverBudgetFailure(a.Held + wanted, limit));
   // Waiting is only safe while this thread holds nothing.
   if (!a.Budget->Reserve(wanted, first, a.Stop)) {
-    if (a.Held + wanted > a.Budget->Limit()) a.Refused = a.Held + wanted;
-    throw EOutOfResources("over the memory budget");
+    if (a.Stop && *a.Stop) throw EFailure(StoppedFailure());
+    throw EOutOfResources(BudgetTakenFailure(a.Held + wanted, limit));
   }
   a.Held += wanted;
   a.Credit = first ? a.Prepay : 0;

@@ -35,15 +35,15 @@ class TMemoryBudget {
 struct TMemoryAccount {
   TMemoryBudget* Budget = nullptr;
   const std::atomic<bool>* Stop = nullptr;
-  std::uint64_t Held = 0;     // reserved by this thread's bitmaps, credit included
-  std::uint64_t Credit = 0;   // reserved ahead for what the work is known to need
-  std::uint64_t Prepay = 0;   // added to the first reservation of a piece of work
-  std::uint64_t Refused = 0;  // the last reservation refused for being over the whole budget
+  std::uint64_t Held = 0;    // reserved by this thread's bitmaps, credit included
+  std::uint64_t Credit = 0;  // reserved ahead for what the work is known to need
+  std::uint64_t Prepay = 0;  // added to the first reservation of a piece of work
 };
 TMemoryAccount& ThreadMemoryAccount();
 
 // Called by the bitmap; returns the account charged (none when unbounded).
-// Throws EOutOfResources when refused.
+// Throws EOutOfResources when refused, with the sizes, and EFailure
+// Stopped when a stop request ended the wait.
 TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes);
 void RefundMemory(TMemoryAccount* account, std::uint64_t bytes);
 // At the end of a piece of work: the credit not drawn goes back.

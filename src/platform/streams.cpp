@@ -1,15 +1,21 @@
 #include "streams.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "exceptions.h"
 #include "filename.h"
 
 #ifdef _WIN32
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <share.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
@@ -21,17 +27,74 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
 }
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) {
-  const bool create = mode == fmCreate;
+  if (mode != fmCreate) {
+    OpenForReading(fileName, (mode & fmShareDenyWrite) != 0);
+  } else {
 #ifdef _WIN32
-  file_ = _wfsopen(WideFileName(fileName).c_str(), create ? L"wb" : L"rb",
-                   (mode & fmShareDenyWrite) ? _SH_DENYWR : _SH_DENYNO);
+    file_ = _wfsopen(WideFileName(fileName).c_str(), L"wb", _SH_DENYNO);
 #else
-  file_ = std::fopen(fileName.c_str(), create ? "wb" : "rb");
+    file_ = std::fopen(fileName.c_str(), "wb");
 #endif
-  if (!file_) throw EFOpenError("cannot open file " + fileName);
+    if (!file_) throw EFOpenError("cannot open file " + fileName);
+  }
   // A buffer of our own: given none, the C library keeps its small default.
   buffer_.reset(new char[kBufferSize]);
   std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
+}
+
+// The checks ask the handle they read from: nothing can be swapped in
+// between, and the file is opened once.
+void TFileStream::OpenForReading(const std::string& fileName, bool denyWrite) {
+  const std::string failed = "cannot open file " + fileName;
+#ifdef _WIN32
+  // A folder opens only with backup semantics; it is refused below.
+  HANDLE handle =
+      CreateFileW(WideFileName(fileName).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | (denyWrite ? 0 : FILE_SHARE_WRITE | FILE_SHARE_DELETE), nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    throw EFOpenError(failed, error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                                  ? EFOpenError::Missing
+                                  : EFOpenError::Other);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(handle);
+    throw EFOpenError(failed, EFOpenError::NotRegular);
+  }
+  key_.Device = info.dwVolumeSerialNumber;
+  key_.Index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(handle);
+    throw EFOpenError(failed);
+  }
+  file_ = _fdopen(fd, "rb");
+  if (!file_) {
+    _close(fd);
+    throw EFOpenError(failed);
+  }
+#else
+  (void)denyWrite;
+  // Not blocking: a pipe with no writer would hold the open itself.
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0)
+    throw EFOpenError(failed, errno == ENOENT ? EFOpenError::Missing : EFOpenError::Other);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    throw EFOpenError(failed, EFOpenError::NotRegular);
+  }
+  key_.Device = std::uint64_t(st.st_dev);
+  key_.Index = std::uint64_t(st.st_ino);
+  file_ = fdopen(fd, "rb");
+  if (!file_) {
+    close(fd);
+    throw EFOpenError(failed);
+  }
+#endif
 }
 
 TFileStream::~TFileStream() {

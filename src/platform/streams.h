@@ -27,7 +27,21 @@ class TStream {
   void WriteBuffer(const void* buffer, std::size_t count);
 };
 
-// A buffered file. Names are UTF-8. Throws EFOpenError when the file cannot be opened.
+// What tells one existing file from another: device and inode, or volume
+// serial and file index.
+struct FileKey {
+  std::uint64_t Device = 0, Index = 0;
+  friend bool operator<(const FileKey& a, const FileKey& b) {
+    return a.Device != b.Device ? a.Device < b.Device : a.Index < b.Index;
+  }
+  friend bool operator==(const FileKey& a, const FileKey& b) {
+    return a.Device == b.Device && a.Index == b.Index;
+  }
+};
+
+// A buffered file. Names are UTF-8. Throws EFOpenError when the file cannot
+// be opened; for reading, also when it is a folder, pipe or device, which
+// is refused before a byte of it is read.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& fileName, unsigned mode);
@@ -37,9 +51,13 @@ class TFileStream : public TStream {
   std::int64_t Position() const override;
   void Seek(std::int64_t position) override;
   std::int64_t Size() const override;
+  // Opened for reading: which file it is, asked of the open file.
+  const FileKey& Key() const { return key_; }
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
+  void OpenForReading(const std::string& fileName, bool denyWrite);
+  FileKey key_;
   std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
   std::FILE* file_ = nullptr;
 };

@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
+#include "platform/bitmapfile/colortable.h"
 #include "talpavcl/gv/moxgvstream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t w = std::int32_t(LoadLE32(data + 4)), h = std::int32_t(LoadLE32(data + 8));
   if (std::llabs(w) * std::llabs(h) > (std::int64_t(1) << 22)) return 0;
   TBitmap bitmap;
-  DecodeBitmapStream(stream, bitmap);
+  DecodeBitmapStream(stream, bitmap).Ok();
   return 0;
 }

@@ -263,7 +263,7 @@ TEST_F(BatchCli, ReportsInTheGivenOrderWithManyWorkers) {
     const std::string name = "f" + std::to_string(i);
     if (i % 5 == 3) {
       args.push_back(In(name + ".bmp"));  // not there
-      expected.push_back("NG\t" + args.back() + "\tcannot be read");
+      expected.push_back("NG\t" + args.back() + "\tno such file");
     } else {
       args.push_back(Copy(i % 2 ? "bits8.bmp" : "bits24.bmp", name + ".bmp"));
       expected.push_back("OK\t" + args.back());
@@ -522,7 +522,7 @@ TEST_F(BatchCli, NamesWithControlCharactersAreEscaped) {
   EXPECT_EQ(run.Lines(),
             (std::vector<std::string>{"OK\t" + In("a\\tb.bmp"), "OK\t" + In("c\\nd.bmp"),
                                       "OK\t" + In("e\\\\f.bmp"),
-                                      "NG\t" + In("g\\x01.bmp") + "\tcannot be read"}));
+                                      "NG\t" + In("g\\x01.bmp") + "\tno such file"}));
   EXPECT_TRUE(fs::exists(In("out/a\tb.bmp")));
   EXPECT_NE(Batch({"--help"}).out.find("\\t"), std::string::npos);
 }

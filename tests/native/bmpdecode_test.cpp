@@ -12,7 +12,7 @@
 #include "bmp_fixtures.h"
 #include "bmpsuite.h"
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
+#include "platform/bitmapfile/bmpdecode.h"
 #include "platform/streams.h"
 
 namespace {
@@ -31,7 +31,7 @@ TEST(BitmapDecoder, DecodesEveryGoodFileAsItsReference) {
     Ppm ref;
     ASSERT_TRUE(ReadPpm(kSuite + "ref-ppm/" + manifest.at(name), ref));
     TBitmap bmp;
-    ASSERT_TRUE(DecodeBitmapFile(file.data(), file.size(), bmp));
+    ASSERT_TRUE(DecodeBitmapFile(file.data(), file.size(), bmp).Ok());
     // The 16-bit references scale 5- and 6-bit channels by rounding.
     const int allowed = BitCountOf(file) == 16 ? 1 : 0;
     const int diff = Difference(bmp, ref);
@@ -56,7 +56,7 @@ TEST(BitmapDecoder, SurvivesQuestionableAndBadFiles) {
       std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[file.size()]);
       std::copy(file.begin(), file.end(), exact.get());
       TBitmap bmp;
-      if (DecodeBitmapFile(exact.get(), file.size(), bmp)) {
+      if (DecodeBitmapFile(exact.get(), file.size(), bmp).Ok()) {
         ++decoded;
         EXPECT_FALSE(bmp.Empty());
       } else {
@@ -78,7 +78,7 @@ TEST(BitmapDecoder, RefusesFilesThatCannotBeRight) {
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(kSuite + name, file));
     TBitmap bmp;
-    EXPECT_FALSE(DecodeBitmapFile(file.data(), file.size(), bmp));
+    EXPECT_FALSE(DecodeBitmapFile(file.data(), file.size(), bmp).Ok());
   }
 }
 
@@ -104,7 +104,15 @@ std::vector<SyntheticCase> SyntheticCases() {
   BmpFields used = pal4;
   used.usedColors = 300;
   used.afterHeader = GreyEntries(300);
-  cases.push_back({"more than 256 used colours", MakeBmp(used), {}});
+  // Every entry counted lies before the pixels; the depth indexes the first.
+  cases.push_back(
+      {"more than 256 used colours", MakeBmp(used), {0, grey1, 5 * 0x010101, 15 * 0x010101}});
+  BmpFields used8 = used;
+  used8.bitCount = 8;
+  used8.pixels = {255, 7, 0, 0};
+  used8.width = 2;
+  cases.push_back(
+      {"more than 256 used colours at 8 bits", MakeBmp(used8), {255 * 0x010101, 7 * 0x010101}});
   used.usedColors = 20;  // more than 4 bits can index, fewer than 256
   used.afterHeader = GreyEntries(20);
   cases.push_back(
@@ -213,11 +221,45 @@ std::vector<SyntheticCase> SyntheticCases() {
   return cases;
 }
 
+// A refusal says what is wrong, in the words kivotra-batch prints.
+TEST(BitmapDecoder, RefusalsNameTheirFault) {
+  BmpFields big;  // 96 x 32 at 24 bits: 9270 bytes in all
+  big.width = 96;
+  big.height = 32;
+  big.bitCount = 24;
+  big.pixels.assign(288 * 32, 0);
+  std::vector<std::uint8_t> cut = MakeBmp(big);
+  cut.resize(2000);
+  BmpFields compression = big, headerSize = big, depth = big;
+  compression.compression = 7;
+  headerSize.headerSize = 99;
+  depth.bitCount = 13;
+  const struct {
+    std::vector<std::uint8_t> file;
+    const char* reason;
+  } cases[] = {
+      {{}, "empty file"},
+      {{'G', 'I', 'F', '8', '9', 'a'}, "not a bitmap file"},
+      {cut, "bitmap ends at byte 2000 of 9270"},
+      {MakeBmp(compression), "bitmap compression 7 is unknown"},
+      {MakeBmp(headerSize), "bitmap header size 99 is unknown"},
+      {MakeBmp(depth), "bitmap depth 13 is not 1, 4, 8, 16, 24 or 32"},
+  };
+  ASSERT_EQ(MakeBmp(big).size(), 9270u);
+  for (const auto& c : cases) {
+    TBitmap bmp;
+    const Failure failure = DecodeBitmapFile(c.file.data(), c.file.size(), bmp);
+    EXPECT_EQ(failure.English, c.reason);
+    EXPECT_EQ(failure.Kind, FailureKind::Unreadable) << c.reason;
+    EXPECT_FALSE(failure.Japanese.empty()) << c.reason;
+  }
+}
+
 TEST(BitmapDecoder, SyntheticFiles) {
   for (const SyntheticCase& c : SyntheticCases()) {
     SCOPED_TRACE(c.what);
     TBitmap bmp;
-    const bool ok = DecodeBitmapFile(c.file.data(), c.file.size(), bmp);
+    const bool ok = DecodeBitmapFile(c.file.data(), c.file.size(), bmp).Ok();
     EXPECT_EQ(ok, !c.pixels.empty());
     if (!ok || c.pixels.empty()) continue;
     if (std::size_t(bmp.Width()) * bmp.Height() != c.pixels.size()) {
@@ -235,8 +277,8 @@ TEST(BitmapDecoder, RefusalLeavesThePictureAlone) {
   bmp.SetSize(3, 2);
   bmp.ScanLine(1)[2] = 0xABCDEF;
   const std::uint8_t notBitmap[] = {'G', 'I', 'F', '8', '9', 'a'};
-  EXPECT_FALSE(DecodeBitmapFile(notBitmap, sizeof notBitmap, bmp));
-  EXPECT_FALSE(DecodeBitmapFile(nullptr, 0, bmp));
+  EXPECT_FALSE(DecodeBitmapFile(notBitmap, sizeof notBitmap, bmp).Ok());
+  EXPECT_FALSE(DecodeBitmapFile(nullptr, 0, bmp).Ok());
   EXPECT_EQ(bmp.Width(), 3);
   EXPECT_EQ(bmp.ScanLine(1)[2], 0xABCDEFu);
 }

@@ -9,7 +9,7 @@
 #include "bmp_fixtures.h"
 #include "bmpsuite.h"
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
+#include "platform/bitmapfile/bmpdecode.h"
 #include "platform/streams.h"
 
 namespace {
@@ -29,13 +29,13 @@ TEST(BitmapStream, DecodesEverySuiteFileAsFromMemory) {
       std::vector<std::uint8_t> file;
       ASSERT_TRUE(ReadWholeFile(kSuite + name, file));
       TBitmap fromMemory, fromStream;
-      const bool memoryOk = DecodeBitmapFile(file.data(), file.size(), fromMemory);
+      const bool memoryOk = DecodeBitmapFile(file.data(), file.size(), fromMemory).Ok();
       // Something before the file, to show the stream is read from its position.
       std::vector<std::uint8_t> shifted(3, 0xEE);
       shifted.insert(shifted.end(), file.begin(), file.end());
       TMemoryStream stream(shifted.data(), shifted.size());
       stream.Seek(3);
-      const bool streamOk = DecodeBitmapStream(stream, fromStream);
+      const bool streamOk = DecodeBitmapStream(stream, fromStream).Ok();
       if (dir[0] == 'g') {
         ASSERT_TRUE(streamOk);
         ++good;
@@ -61,7 +61,7 @@ TEST(BitmapStream, RefusesAStreamThatEndsEarly) {
   for (std::size_t cut : {std::size_t(0), std::size_t(10), std::size_t(60), file.size() - 100}) {
     TMemoryStream stream(file.data(), cut);
     TBitmap bmp;
-    EXPECT_FALSE(DecodeBitmapStream(stream, bmp)) << cut;
+    EXPECT_FALSE(DecodeBitmapStream(stream, bmp).Ok()) << cut;
   }
 }
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "bmpwriter_support.h"
-#include "talpavcl/imageview/bmpwriter.h"
+#include "platform/bitmapfile/bmpwriter.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -22,7 +22,7 @@ std::unique_ptr<TBitmap> Gradient(int width, int height) {
   return MakeBitmap(width, height, pixels);
 }
 
-TEST(SaveBitmapFileRefuses, EmptyBitmapsAndUnwritableDepthsTouchNothing) {
+TEST(WriteBitmapFileRefuses, EmptyBitmapsAndUnwritableDepthsTouchNothing) {
   ScratchFolder folder;
   const std::string earlier = folder.File("earlier.bmp");
   const std::string absent = folder.File("absent.bmp");
@@ -33,48 +33,48 @@ TEST(SaveBitmapFileRefuses, EmptyBitmapsAndUnwritableDepthsTouchNothing) {
   noHeight.SetSize(5, 0);
   for (TBitmap* empty : {&noWidth, &noHeight, &never}) {
     for (int depth : kAllDepths) {
-      EXPECT_FALSE(SaveBitmapFile(earlier, *empty, depth, nullptr)) << depth;
-      EXPECT_FALSE(SaveBitmapFile(absent, *empty, depth, nullptr)) << depth;
+      EXPECT_FALSE(WriteBitmapFile(earlier, *empty, depth, nullptr)) << depth;
+      EXPECT_FALSE(WriteBitmapFile(absent, *empty, depth, nullptr)) << depth;
     }
   }
   // 2 bits are written at 4 and 0 at 32; no other depth has a packing.
   for (int depth : {-1, 3, 5, 7, 9, 12, 15, 31, 33, 64}) {
-    EXPECT_FALSE(SaveBitmapFile(earlier, *picture, depth, nullptr)) << depth;
-    EXPECT_FALSE(SaveBitmapFile(absent, *picture, depth, nullptr)) << depth;
+    EXPECT_FALSE(WriteBitmapFile(earlier, *picture, depth, nullptr)) << depth;
+    EXPECT_FALSE(WriteBitmapFile(absent, *picture, depth, nullptr)) << depth;
   }
   EXPECT_EQ(ReadBytes(earlier), kEarlier);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"earlier.bmp"});
 }
 
-TEST(SaveBitmapFileRefuses, AFolderThatDoesNotExist) {
+TEST(WriteBitmapFileRefuses, AFolderThatDoesNotExist) {
   ScratchFolder folder;
   const std::string name = folder.File("missing") + "/out.bmp";
   auto picture = Gradient(5, 3);
   for (int depth : kAllDepths)
-    EXPECT_FALSE(SaveBitmapFile(name, *picture, depth, nullptr)) << depth;
+    EXPECT_FALSE(WriteBitmapFile(name, *picture, depth, nullptr)) << depth;
   EXPECT_TRUE(folder.Names().empty());
 }
 
-TEST(SaveBitmapFileRefuses, ATargetThatIsAFolderLeavesNoTemporaryFile) {
+TEST(WriteBitmapFileRefuses, ATargetThatIsAFolderLeavesNoTemporaryFile) {
   ScratchFolder folder;
   const std::string name = folder.File("taken.bmp");
   std::filesystem::create_directory(name);
   WriteBytes(name + "/inside", kEarlier);
   auto picture = Gradient(5, 3);
   for (int depth : kAllDepths)
-    EXPECT_FALSE(SaveBitmapFile(name, *picture, depth, nullptr)) << depth;
+    EXPECT_FALSE(WriteBitmapFile(name, *picture, depth, nullptr)) << depth;
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"taken.bmp"});
   EXPECT_EQ(ReadBytes(name + "/inside"), kEarlier);
 }
 
-TEST(SaveBitmapFileReplaces, AnEarlierLongerFileWhole) {
+TEST(WriteBitmapFileReplaces, AnEarlierLongerFileWhole) {
   ScratchFolder folder;
   const std::string name = folder.File("again.bmp");
   auto large = Gradient(64, 64);
   auto small = Gradient(3, 2);
   for (int depth : kAllDepths) {
-    ASSERT_TRUE(SaveBitmapFile(name, *large, depth, nullptr)) << depth;
-    ASSERT_TRUE(SaveBitmapFile(name, *small, depth, nullptr)) << depth;
+    ASSERT_TRUE(WriteBitmapFile(name, *large, depth, nullptr)) << depth;
+    ASSERT_TRUE(WriteBitmapFile(name, *small, depth, nullptr)) << depth;
     const BmpFile file(name);
     EXPECT_EQ(file.Bytes.size(), file.U32(2)) << depth;
     EXPECT_EQ(file.U32(18), 3u) << depth;
@@ -104,7 +104,7 @@ class FileSizeLimit {
   void (*previousHandler_)(int) = nullptr;
 };
 
-TEST(SaveBitmapFileFails, PartWayAndKeepsTheEarlierFile) {
+TEST(WriteBitmapFileFails, PartWayAndKeepsTheEarlierFile) {
   ScratchFolder folder;
   const std::string name = folder.File("keep.bmp");
   WriteBytes(name, kEarlier);
@@ -113,14 +113,14 @@ TEST(SaveBitmapFileFails, PartWayAndKeepsTheEarlierFile) {
     bool written;
     {
       FileSizeLimit limit(4096);
-      written = SaveBitmapFile(name, *picture, depth, nullptr);
+      written = WriteBitmapFile(name, *picture, depth, nullptr);
     }
     EXPECT_FALSE(written) << depth;
     EXPECT_EQ(ReadBytes(name), kEarlier) << depth;
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"keep.bmp"}) << depth;
   }
   // Without the limit the same call goes through.
-  EXPECT_TRUE(SaveBitmapFile(name, *picture, 8, nullptr));
+  EXPECT_TRUE(WriteBitmapFile(name, *picture, 8, nullptr));
   EXPECT_NE(ReadBytes(name), kEarlier);
 }
 #endif

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 
 // A folder of its own under the system's temporary folder, removed at the end.
 class ScratchFolder {

@@ -12,8 +12,8 @@
 #include "bmpsuite.h"
 #include "magick_readback.h"
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmpformat.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmpformat.h"
 #include "platform/streams.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
@@ -114,7 +114,7 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       std::vector<std::uint8_t> file;
       ASSERT_TRUE(ReadWholeFile(written, file));
       BitmapFormat format;
-      ASSERT_TRUE(ParseBitmapFile(file.data(), file.size(), file.size(), format));
+      ASSERT_TRUE(ParseBitmapFile(file.data(), file.size(), file.size(), format).Ok());
       ASSERT_EQ(format.BitCount, image.BitCount == 2 ? 4 : image.BitCount);
       if (image.BitCount <= 8) {
         const ColorTable* table = image.GetColorTable();
@@ -145,7 +145,7 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
         return diff;
       };
       TBitmap back;
-      ASSERT_TRUE(DecodeBitmapFile(file.data(), file.size(), back));
+      ASSERT_TRUE(DecodeBitmapFile(file.data(), file.size(), back).Ok());
       ASSERT_EQ(back.Width(), picture.Width());
       ASSERT_EQ(back.Height(), picture.Height());
       EXPECT_LE(worst(back.Bits()), allowed);

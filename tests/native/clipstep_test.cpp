@@ -276,7 +276,7 @@ TEST(ClipRun, RelativeNamesAreTakenAgainstTheFolderTheRunStartedIn) {
   ClipHooks hooks = PictureHooks(image, 10, 10);
   const auto load = hooks.Load;
   hooks.Load = [&](const std::string& name) { return loaded = name, load(name); };
-  const ClipOutcome outcome = run.ClipFile(image, "a.gif", moxRect(0, 0, 8, 8), "out", hooks);
+  const ClipResult outcome = run.ClipFile(image, "a.gif", moxRect(0, 0, 8, 8), "out", hooks);
   fs::current_path(before);
   EXPECT_EQ(outcome, ClipOutcome::OK);
   EXPECT_EQ(fs::path(loaded), dir.path() / "start" / "a.gif");
@@ -495,4 +495,32 @@ TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
   EXPECT_EQ(Le32(file, 10), 54);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(Le16(file, 54 + 2 * std::size_t(i)), words[i] & 0x7FFF) << i;
+}
+
+// The window lets its handlers run between the load and the write; one that
+// loads another picture into the control changes nothing of what is written.
+TEST(ClipOneFile, WritesThePictureAsLoadedWhateverLoadsMeanwhile) {
+  TempDir dir;
+  moxImage image(nullptr);
+  const std::string fixtures = KIVOTRA_FIXTURE_DIR "/batch/";
+  const std::vector<std::uint8_t> source = FileBytes(fixtures + "bits8.bmp");
+  ASSERT_GE(source.size(), 54u);
+  ClipHooks hooks;
+  hooks.Pause = [&] { ASSERT_TRUE(image.LoadFile(fixtures + "bits1.bmp")); };
+  const moxRect whole(0, 0, Le32(source, 18), Le32(source, 22));
+  ASSERT_EQ(ClipOneFile(image, fixtures + "bits8.bmp", whole, dir.path().string(), hooks),
+            ClipOutcome::OK);
+  EXPECT_EQ(image.BitCount, 1);  // the handler's picture is in the control
+  moxImage expected(nullptr), written(nullptr);
+  ASSERT_TRUE(expected.LoadFile(fixtures + "bits8.bmp"));
+  ASSERT_TRUE(written.LoadFile(dir / "bits8.bmp"));
+  EXPECT_EQ(written.BitCount, 8);
+  ASSERT_NE(written.GetColorTable(), nullptr);
+  EXPECT_EQ(written.GetColorTable()->Count(), expected.GetColorTable()->Count());
+  ASSERT_EQ(written.Picture().Width(), expected.Picture().Width());
+  for (int y = 0; y < expected.Picture().Height(); ++y)
+    for (int x = 0; x < expected.Picture().Width(); ++x)
+      ASSERT_EQ(written.Picture().ScanLine(y)[x] & 0xFFFFFF,
+                expected.Picture().ScanLine(y)[x] & 0xFFFFFF)
+          << x << "," << y;
 }

@@ -1,5 +1,5 @@
 // Colour tables from bitmap headers.
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST(CreateColorTable, CountsAndRefusals) {
       {"24 bits", 40, 24, 0, 0, 0, 0},
       {"16 bits with a table", 40, 16, 256, 256, 0, 0},
       {"no depth", 40, 0, 0, 1, 0, 0},
-      {"more than 256 used colours", 40, 8, 300, 300, 0, 0},
+      {"more than 256 used colours: the first 256", 40, 8, 300, 300, 0, 256},
       {"last entry cut short", 40, 8, 20, 20, 1, 0},
       {"core table cut short", 12, 4, 0, 16, 1, 0},
       {"OS/2 16-byte header", 16, 8, 0, 256, 0, 256},

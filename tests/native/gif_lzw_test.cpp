@@ -119,7 +119,7 @@ TEST_P(ImpossibleCode, RaisesInvalidImageKeepingRowsDrawnBefore) {
     LoadGif(gif.Data(), bitmap);
     FAIL() << "no error";
   } catch (const EInvalidGraphic& e) {
-    EXPECT_STREQ(e.what(), "GIFイメージが不正です");
+    EXPECT_EQ(e.Reason().English, "GIF image data holds a code not yet defined");
   }
   Picture expected(2, 2, kBackground);
   if (!c.rowZero.empty()) expected = Expected(2, 2, 0, 0, 2, 1, c.rowZero);

@@ -6,8 +6,8 @@
 
 #include "bmp_fixtures.h"
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
 #include "talpavcl/gv/moxgvstream.h"
 
 namespace {
@@ -45,7 +45,7 @@ TEST(GVStream, FileHeaderFollowsTheInfoHeader) {
       {"bit fields", 16, 3, 0, 12, 8, 66},
       {"alpha bit fields", 32, 6, 0, 16, 8, 70},
       {"2 bits, colours used 0", 2, 0, 0, 16, 4, 70},
-      {"more than 256 colours used count as none", 8, 0, 300, 0, 8, 54},
+      {"more than 256 colours used all come first", 8, 0, 300, 1200, 8, 1254},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -92,7 +92,7 @@ TEST(GVStream, ServesHeaderThenBlockInAnyChunksAndDecodes) {
   EXPECT_EQ(ReadAll(stream, 64), std::vector<std::uint8_t>(file.begin() + 10, file.end()));
 
   TBitmap bitmap;
-  ASSERT_TRUE(DecodeBitmapFile(file.data(), file.size(), bitmap));
+  ASSERT_TRUE(DecodeBitmapFile(file.data(), file.size(), bitmap).Ok());
   EXPECT_EQ(bitmap.ScanLine(0)[0], 0x030303u);  // top row, stored last
   EXPECT_EQ(bitmap.ScanLine(1)[2], 0x030303u);
 }

@@ -137,10 +137,6 @@ TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
   base.afterHeader = GreyEntries(256);
   base.pixels = std::vector<std::uint8_t>(8, 1);
 
-  BmpFields tooManyColours = base;
-  tooManyColours.usedColors = 300;
-  tooManyColours.afterHeader = GreyEntries(300);
-
   BmpFields tableRunsPast = base;
   tableRunsPast.usedColors = 200;
   tableRunsPast.afterHeader = GreyEntries(100);
@@ -166,7 +162,6 @@ TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
     const char* name;
     std::vector<std::uint8_t> bytes;
   } cases[] = {
-      {"used300.bmp", MakeBmp(tooManyColours)},
       {"tablepast.bmp", MakeBmp(tableRunsPast)},
       {"overflow.bmp", MakeBmp(overflow)},
       {"toolarge.bmp", MakeBmp(tooLarge)},

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "bmp_fixtures.h"
 #include "gif_builder.h"
 #include "platform/memorybudget.h"
+#include "talpavcl/imageview/clipreason.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
@@ -195,4 +199,67 @@ TEST(SuperImage, APictureThatCannotBeHadLeavesThePreviousOne) {
     std::remove(name.c_str());
   }
   std::remove(kept.c_str());
+}
+
+// Each broken file says what is wrong with it, in both languages, from
+// where the reader found it to the clip step's result.
+TEST(SuperImage, EveryBrokenFileSaysWhy) {
+  BmpFields big;  // 96 x 32 at 24 bits: 9270 bytes in all
+  big.width = 96;
+  big.height = 32;
+  big.bitCount = 24;
+  big.pixels.assign(288 * 32, 0);
+  std::vector<std::uint8_t> cutBitmap = MakeBmp(big);
+  cutBitmap.resize(2000);
+  BmpFields compression = big, headerSize = big, depth = big;
+  compression.compression = 7;
+  headerSize.headerSize = 99;
+  depth.bitCount = 13;
+  GifBuilder gif(64, 64, TestColors(4));
+  Bytes pixels(64 * 64);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint8_t(i * 7 % 4);
+  gif.Image(0, 0, 64, 64, pixels).Trailer();
+  const Bytes cutGif(gif.Data().begin(), gif.Data().end() - 40);
+  const std::string text = "just some words\n";
+
+  const struct {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* reason;
+  } cases[] = {
+      {"empty.bmp", {}, "empty file"},
+      {"words.txt", {text.begin(), text.end()}, "not a picture that any reader takes"},
+      {"cut.bmp", cutBitmap, "bitmap ends at byte 2000 of 9270"},
+      {"rle7.bmp", MakeBmp(compression), "bitmap compression 7 is unknown"},
+      {"header99.bmp", MakeBmp(headerSize), "bitmap header size 99 is unknown"},
+      {"depth13.bmp", MakeBmp(depth), "bitmap depth 13 is not 1, 4, 8, 16, 24 or 32"},
+      {"cut.gif", {cutGif.begin(), cutGif.end()}, "GIF ends inside its image data"},
+  };
+  moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+  image.Gif().UseDelay = false;
+  std::set<std::string> japanese;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ClipResult result =
+        ClipOneFile(image, TempFile(c.name, c.bytes), moxRect(0, 0, 4, 4), testing::TempDir());
+    EXPECT_EQ(result, ClipOutcome::LoadFailed);
+    EXPECT_EQ(ClipReason(result), c.reason);
+    EXPECT_TRUE(japanese.insert(ClipReasonJapanese(result)).second) << ClipReasonJapanese(result);
+  }
+}
+
+// A stop request met inside a picture ends its file as stopped, not as a
+// broken picture.
+TEST(SuperImage, StopInsideAGifIsStopped) {
+  GifBuilder gif(64, 64, TestColors(4));
+  gif.Image(0, 0, 64, 64, Bytes(64 * 64, 1)).Trailer();
+  moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+  image.Gif().UseDelay = false;
+  const std::atomic<bool> stop{true};
+  image.Gif().Stop = &stop;
+  const ClipResult result = ClipOneFile(image, TempFile("stopped.gif", gif.Data()),
+                                        moxRect(0, 0, 4, 4), testing::TempDir());
+  EXPECT_EQ(result, ClipOutcome::Cancelled);
+  EXPECT_EQ(ClipReason(result), "stopped");
+  EXPECT_EQ(ClipReasonJapanese(result), "中止しました");
 }

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
+#include "platform/bitmapfile/colortable.h"
+#include "platform/bitmapfile/picturestream.h"
 #include "platform/streams.h"
 #include "talpavcl/susie/spipicture.h"
 
@@ -200,7 +201,7 @@ TEST(PictureHeader, ThePartsDecodeAsABitmapFile) {
     file.insert(file.end(), c.pixels.begin(), c.pixels.begin() + pixelSize);
     TMemoryStream stream(file.data(), file.size());
     TBitmap bmp;
-    ASSERT_TRUE(DecodeBitmapStream(stream, bmp));
+    ASSERT_TRUE(DecodeBitmapStream(stream, bmp).Ok());
     ASSERT_EQ(bmp.Width(), c.h.width);
     EXPECT_EQ(bmp.ScanLine(0)[0], c.topLeft);
     EXPECT_EQ(bmp.ScanLine(bmp.Height() - 1)[bmp.Width() - 1], c.bottomRight);
@@ -211,20 +212,22 @@ TEST(PictureParts, ReadInPiecesOfAnySizeGiveBothPartsInOrder) {
   const Bytes header = {1, 2, 3, 4, 5};
   const Bytes pixels = {6, 7, 8};
   const Bytes whole = {1, 2, 3, 4, 5, 6, 7, 8};
+  TPictureStream stream;
   for (std::size_t piece = 1; piece <= whole.size() + 1; ++piece) {
+    stream.SetParts(header, pixels.data(), pixels.size());
     Bytes got;
-    std::size_t position = 0;
     std::uint8_t buffer[16];
-    while (std::size_t n = ReadPictureParts(header.data(), header.size(), pixels.data(),
-                                            pixels.size(), position, buffer, piece)) {
-      got.insert(got.end(), buffer, buffer + n);
-      position += n;
-    }
+    while (std::size_t n = stream.Read(buffer, piece)) got.insert(got.end(), buffer, buffer + n);
     EXPECT_EQ(got, whole) << "pieces of " << piece;
   }
+  EXPECT_EQ(stream.Size(), 8);
   std::uint8_t buffer[4];
-  EXPECT_EQ(ReadPictureParts(header.data(), 5, pixels.data(), 3, 20, buffer, 4), 0u);
-  EXPECT_EQ(ReadPictureParts(header.data(), 5, pixels.data(), 3, 0, buffer, 0), 0u);
+  stream.Seek(20);
+  EXPECT_EQ(stream.Read(buffer, 4), 0u);
+  stream.Seek(3);
+  EXPECT_EQ(stream.Read(buffer, 4), 4u);
+  EXPECT_EQ(Bytes(buffer, buffer + 4), (Bytes{4, 5, 6, 7}));
+  EXPECT_EQ(stream.Read(buffer, 0), 0u);
 }
 
 }  // namespace

@@ -409,7 +409,7 @@ TEST_F(SusieDecodeTest, AFaultingPluginCostsOnlyTheFileItFaultedOn) {
       ADD_FAILURE() << "no failure";
     } catch (const ESourceFailed& e) {
       EXPECT_STREQ(e.what(), c.reason);
-      EXPECT_NE(e.Japanese.find(c.plugin), std::string::npos) << e.Japanese;
+      EXPECT_NE(e.Reason().Japanese.find(c.plugin), std::string::npos) << e.Reason().Japanese;
     }
     EXPECT_EQ(susie.GetColorTable(), nullptr);
     for (const Expected& e : kPictures) {
@@ -471,12 +471,20 @@ TEST_F(SusieDecodeTest, APluginsPictureStaysWithinTheMemoryBudget) {
     account.Budget = &budget;
     susie.Host().SetMemoryBudget(budget.Limit());
     TBitmap bitmap;
-    EXPECT_THROW(susie.LoadPicture(chosen, bitmap), EOutOfResources);
-    EXPECT_GE(account.Refused, c.atLeast);
+    try {
+      susie.LoadPicture(chosen, bitmap);
+      ADD_FAILURE() << "not refused";
+    } catch (const EOutOfResources& e) {
+      // "needs more memory than the memory budget (N MiB of 64 MiB)"
+      EXPECT_EQ(e.Reason().Kind, FailureKind::OverBudget);
+      const std::size_t open = e.Reason().English.find('(');
+      ASSERT_NE(open, std::string::npos) << e.Reason().English;
+      EXPECT_GE(std::stoull(e.Reason().English.substr(open + 1)), c.atLeast >> 20)
+          << e.Reason().English;
+      EXPECT_NE(e.Reason().English.find("of 64 MiB)"), std::string::npos) << e.Reason().English;
+    }
     if (std::string(c.plugin) == "ifhog.spi") {
-      account.Refused = 0;
       EXPECT_TRUE(susie.LoadPicture(folder_ + "\\a.pgm", bitmap));  // a fresh helper
-      EXPECT_EQ(account.Refused, 0u);
     }
     account = TMemoryAccount();
   }

@@ -387,42 +387,64 @@ TEST_F(Run, ARectangleOfNoPixelsIsRefusedBeforeAnyFileIsRead) {
   EXPECT_EQ(w.Pixel(639, 479), 0u);
 }
 
+// An RLE8 bitmap of `width` x `height` whose pixels are only an end mark:
+// a small file behind a picture larger than the memory a 32-bit process has.
+void WriteHugeRunLength(const std::string& name, std::uint32_t width, std::uint32_t height) {
+  std::vector<unsigned char> bytes(14 + 40 + 4 + 2, 0);
+  auto put = [&](std::size_t at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, std::uint32_t(bytes.size()), 4);
+  put(10, 14 + 40 + 4, 4);
+  put(14, 40, 4);
+  put(18, width, 4);
+  put(22, height, 4);
+  put(26, 1, 2);
+  put(28, 8, 2);
+  put(30, 1, 4);               // RLE8
+  put(46, 1, 4);               // one colour entry
+  bytes[14 + 40 + 4 + 1] = 1;  // end of bitmap
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 TEST_F(Run, ASelectedNGRowSaysWhyInTheStatusLineAndItsTooltip) {
   // No output folder: a bitmap source would be written over by its own cut-out.
   const std::string bmp = scratch.Path("p.bmp"), junk = scratch.Path("junk.dib"),
-                    good = scratch.Path("ok.dib");
+                    good = scratch.Path("ok.dib"), huge = scratch.Path("huge.dib");
   WriteBitmap(bmp, 8, 8, 24, {}, Gradient);
   WriteBitmap(good, 8, 8, 24, {}, Gradient);
   std::ofstream(junk) << "no picture";
-  form->AddFiles({bmp, junk, good});
+  WriteHugeRunLength(huge, 30000, 17000);
+  form->AddFiles({bmp, junk, good, huge});
   SetRect(0, 0, 3, 3);
   DialogAnswerer answers;
   ClickRun();
-  ASSERT_EQ(Results(), (Names{"NG", "OK", "NG"}));  // junk, ok, p
-  EXPECT_EQ(list->SubItem(0, 0), "NG");             // the column keeps its text
+  ASSERT_EQ(Results(), (Names{"NG", "NG", "OK", "NG"}));  // huge, junk, ok, p
+  EXPECT_EQ(list->SubItem(1, 0), "NG");                   // the column keeps its text
 
-  const std::string unreadable = "NG: 読み込めません";
+  // Each says what the reader or the memory said, as kivotra-batch does.
+  const std::string memory = "NG: 30000 x 17000 の画像のメモリが確保できません";
+  const std::string unreadable = "NG: どの読み込み方法でも読めない画像です";
   const std::string replaced = "NG: 出力ファイルが元のファイルを上書きしてしまいます";
-  struct Case {
-    int row;
-    std::string status;
-  };
-  for (const Case& c :
-       {Case{0, unreadable}, Case{1, kIdleStatus}, Case{2, replaced}, Case{-1, kIdleStatus}}) {
-    SCOPED_TRACE(c.row);
+  const std::string why[] = {memory, unreadable, "", replaced};
+  for (int row : {0, 1, 2, 3, -1}) {
+    SCOPED_TRACE(row);
     list->SetAllSelected(false);
-    if (c.row >= 0) list->SetItemSelected(c.row, true);
-    EXPECT_EQ(form->StatusBar->SimpleText(), c.status);
+    if (row >= 0) list->SetItemSelected(row, true);
+    EXPECT_EQ(form->StatusBar->SimpleText(),
+              row >= 0 && !why[row].empty() ? why[row] : std::string(kIdleStatus));
   }
 
   // The row's tooltip: its name, and why it is NG.
-  RECT row{};
-  for (int i : {0, 1, 2}) {
+  RECT rect{};
+  for (int i : {0, 1, 2, 3}) {
     SCOPED_TRACE(i);
-    ListView_GetItemRect(list->Handle(), i, &row, LVIR_LABEL);
-    const std::string why = i == 0 ? "\n" + unreadable : i == 2 ? "\n" + replaced : "";
-    EXPECT_EQ(ToolTipAt(list->Handle(), {row.left + 10, (row.top + row.bottom) / 2}),
-              list->ItemCaption(i) + why);
+    ListView_GetItemRect(list->Handle(), i, &rect, LVIR_LABEL);
+    EXPECT_EQ(ToolTipAt(list->Handle(), {rect.left + 10, (rect.top + rect.bottom) / 2}),
+              list->ItemCaption(i) + (why[i].empty() ? "" : "\n" + why[i]));
   }
 }
 
@@ -838,7 +860,10 @@ TEST_F(RunThroughPlugin, APictureLargerThanTheBudgetSaysSo) {
   DialogAnswerer answers;
   ClickRun();
   EXPECT_EQ(Results(), (Names{"NG", "NG", "NG", "OK"}));
-  EXPECT_EQ(form->RowReason(0), "使用できるメモリを超えます");
+  // With both sizes, as kivotra-batch says it; the budget is the machine's.
+  const std::string why = form->RowReason(0);
+  EXPECT_EQ(why.rfind("使用できるメモリを超えます (", 0), 0u) << why;
+  EXPECT_NE(why.find(" MiB のうち 1526 MiB が必要)"), std::string::npos) << why;
 }
 
 TEST_F(RunThroughPlugin, CancelEndsAPluginThatNeverReturns) {

@@ -15,8 +15,8 @@
 #include "gv_standin.h"
 #include "platform/application.h"
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
 #include "platform/filename.h"
 #include "platform/streams.h"
 
@@ -98,7 +98,7 @@ TEST_F(GVTest, LoadsPicturesWithTheirDepthAndColours) {
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(Fixture(name), file));
     TBitmap expected, bitmap;
-    ASSERT_TRUE(DecodeBitmapFile(file.data(), file.size(), expected));
+    ASSERT_TRUE(DecodeBitmapFile(file.data(), file.size(), expected).Ok());
     const DWORD start = GetTickCount();
     ASSERT_TRUE(gv.LoadPicture(Fixture(name), bitmap));
     std::printf("%s through GV in %lu ms\n", name, GetTickCount() - start);

@@ -78,7 +78,7 @@ TEST_F(MainWindow, OpensWithTheDefaultRectangleAndTexts) {
   EXPECT_EQ(form->StatusBar->SimpleText(), kIdleStatus);
   EXPECT_FALSE(form->Running());
   EXPECT_FALSE(form->CancelRequested());
-  EXPECT_TRUE(form->AcceptFiles());
+  EXPECT_TRUE(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   EXPECT_TRUE(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   EXPECT_TRUE(form->CheckGV->Checked());
   EXPECT_TRUE(form->CheckSusie->Checked());

@@ -2,8 +2,6 @@
 // name goes through; the system offers it in the ANSI code page (CF_TEXT)
 // to programs that ask for that. Texts here are UTF-8.
 #pragma once
-#include "platform/types.h"  // before windows.h
-
 #include <windows.h>
 
 #include <cstddef>

@@ -1,7 +1,5 @@
 // Names of the files dropped from the shell.
 #pragma once
-#include "platform/types.h"  // before windows.h
-
 #include <windows.h>
 #include <shellapi.h>
 

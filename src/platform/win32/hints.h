@@ -1,8 +1,6 @@
 // A tooltip over one area of a window: its text shows while the mouse
 // rests there.
 #pragma once
-#include "platform/types.h"  // before windows.h
-
 #include <windows.h>
 
 #include <string>

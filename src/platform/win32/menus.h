@@ -1,7 +1,5 @@
 // Pop-up menus whose items carry keyboard shortcuts.
 #pragma once
-#include "platform/types.h"  // before windows.h
-
 #include <windows.h>
 
 #include <functional>

@@ -1,7 +1,5 @@
 // The system's file-open dialog.
 #pragma once
-#include "platform/types.h"  // before windows.h
-
 #include <windows.h>
 
 #include <string>

@@ -95,7 +95,7 @@ class moxGIF::DataBytes {
       end_ = buffer_;
       ReadNext();
     }
-    if (truncated_) ThrowInvalidGIF();
+    if (truncated_) ThrowInvalidGIF(GIFFault::EndsInImageData);
   }
 
  private:
@@ -133,10 +133,10 @@ void moxGIF::SetRowColors(const ColorTable* table) {
   }
 }
 
-int moxGIF::ReadSubBlock(TStream& stream, std::uint8_t* buffer) {
+int moxGIF::ReadSubBlock(TStream& stream, std::uint8_t* buffer, GIFFault ending) {
   std::uint8_t size;
-  ReadGIFBytes(stream, &size, 1);
-  if (size) ReadGIFBytes(stream, buffer, size);
+  ReadGIFBytes(stream, &size, 1, ending);
+  if (size) ReadGIFBytes(stream, buffer, size, ending);
   FEndFlag = size == 0;
   return size;
 }
@@ -213,7 +213,7 @@ void moxGIF::DecodeCodes(DataBytes& data, const int minCodeSize) {
         end = data.End();
         for (; count <= 56 && in < end; count += 8) bits |= std::uint64_t(*in++) << count;
         if (count < width) {
-          if (data.Truncated()) ThrowInvalidGIF();
+          if (data.Truncated()) ThrowInvalidGIF(GIFFault::EndsInImageData);
           break;  // the codes have ended
         }
       }
@@ -235,12 +235,12 @@ void moxGIF::DecodeCodes(DataBytes& data, const int minCodeSize) {
       outputCode(code);
       if (previous >= 0) addEntry(previous, FirstPixel(table.Meta[code]));
     } else {
-      if (previous < 0) ThrowInvalidGIF();
+      if (previous < 0) ThrowInvalidGIF(GIFFault::UndefinedCode);
       const int first = FirstPixel(table.Meta[previous]);
       if (code != next) {
         outputCode(previous);
         outputCode(first);
-        ThrowInvalidGIF();
+        ThrowInvalidGIF(GIFFault::UndefinedCode);
       }
       // The previous string and its own first pixel: the entry made of
       // them is added first and then written as any other.
@@ -279,7 +279,7 @@ int moxGIF::PlaceLongString(int code, int position) {
 void moxGIF::RowFinished(const std::uint8_t* pixels) {
   // A huge image takes seconds; a stop request is seen within a row.
   PollMessages();
-  if (StopRequested() || Aborted) ThrowInvalidGIF();
+  if (StopRequested() || Aborted) ThrowGIFStopped();
   EmitRows(pixels, TransparencyInForce() || CopiesAtTheEnd() ? 1 : kPassRows[FPass]);
   FCurrentRow += kPassStep[FPass];
   // A pass that starts below the image is passed over.
@@ -374,14 +374,14 @@ void moxGIF::FlushPartialRow() {
 
 void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced) {
   std::uint8_t minCodeSize;
-  ReadGIFBytes(stream, &minCodeSize, 1);
+  ReadGIFBytes(stream, &minCodeSize, 1, GIFFault::EndsInImageData);
   FEndFlag = 0;
   if (FImageWidth == 0) {  // no row to put a pixel in
     SkipSubBlocks(stream);
     return;
   }
   // Wider codes than 12 bits, or more roots than the table holds.
-  if (minCodeSize > kMaxCodeWidth - 1) ThrowInvalidGIF();
+  if (minCodeSize > kMaxCodeWidth - 1) ThrowInvalidGIF(GIFFault::CodeSize);
 
   SetRowColors(table);
   const std::size_t room = std::size_t(FImageWidth) + kRowSlack;

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/colortable.h"
-#include "platform/exceptions.h"
+#include "giffault.h"
+#include "platform/bitmapfile/colortable.h"
 #include "platform/streams.h"
 
 // The LZW code table, laid out so that a string reaches the row eight
@@ -21,11 +21,10 @@ struct GIFCodeTable {
 // Image data gathered from its sub-blocks: room for sixteen of them.
 constexpr std::size_t kGIFDataBufferSize = 16 * 256;
 
-[[noreturn]] inline void ThrowInvalidGIF() { throw EInvalidGraphic("GIFイメージが不正です"); }
-
 // A file that ends inside a block is not a GIF we can show.
-inline void ReadGIFBytes(TStream& stream, void* buffer, std::size_t count) {
-  if (stream.Read(buffer, count) != count) ThrowInvalidGIF();
+inline void ReadGIFBytes(TStream& stream, void* buffer, std::size_t count,
+                         GIFFault fault = GIFFault::EndsInBlock) {
+  if (stream.Read(buffer, count) != count) ThrowInvalidGIF(fault);
 }
 
 inline std::uint16_t GIFWord(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }

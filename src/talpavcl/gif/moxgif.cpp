@@ -90,14 +90,14 @@ void moxGIF::LoadFromFile(const std::string& fileName, TBitmap& bitmap) {
 void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
   // The decoding state lives in this object: a load started from a handler
   // that runs while an earlier one waits out a delay would wreck it.
-  if (FCodeTable) ThrowInvalidGIF();
+  if (FCodeTable) ThrowInvalidGIF(GIFFault::Busy);
 
   Aborted = false;
   FLocalTableUsed = false;
   FControlPacked = 0;
   FControlDelay = 0;
   FTransparentIndex = 0;
-  if (!ReadHeader(stream)) ThrowInvalidGIF();
+  if (!ReadHeader(stream)) ThrowInvalidGIF(GIFFault::Header);
 
   struct Cleanup {
     moxGIF& gif;
@@ -128,7 +128,7 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
     if (stream.Read(&introducer, 1) != 1 || introducer == 0x3B) break;
     PollMessages();
     if (Aborted) break;
-    if (StopRequested()) ThrowInvalidGIF();
+    if (StopRequested()) ThrowGIFStopped();
     if (introducer == 0x21) {
       std::uint8_t label;
       ReadGIFBytes(stream, &label, 1);
@@ -137,12 +137,12 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
         case 0xF9: ReadGraphicControl(stream); break;
         case 0xFE: ReadComment(stream); break;
         case 0xFF: ReadApplication(stream); break;
-        default: ThrowInvalidGIF();
+        default: ThrowInvalidGIF(GIFFault::UnknownBlock);
       }
     } else if (introducer == 0x2C) {
       DecodeImage(stream);
     } else {
-      ThrowInvalidGIF();
+      ThrowInvalidGIF(GIFFault::UnknownBlock);
     }
   }
 }

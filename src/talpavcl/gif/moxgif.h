@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "giffault.h"
 #include "platform/bitmap.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 #include "platform/component.h"
 #include "platform/streams.h"
 #include "platform/types.h"
@@ -20,10 +21,11 @@ class moxGIF : public TComponent {
   explicit moxGIF(TComponent* owner);
   ~moxGIF() override;
 
-  // Throws EInvalidGraphic "GIFイメージが不正です" for data that is not a valid GIF,
-  // also for a file that ends inside a block; a file that ends between two
-  // blocks keeps what was drawn. A logical screen too large for a bitmap
-  // lets the bitmap's EOutOfResources through.
+  // Throws EInvalidGraphic, naming the fault, for data that is not a valid
+  // GIF, also for a file that ends inside a block; a file that ends between
+  // two blocks keeps what was drawn. A stop request (Stop, Aborted) throws
+  // EFailure Stopped. A logical screen too large for a bitmap lets the
+  // bitmap's EOutOfResources through.
   virtual void LoadFromStream(TStream& stream, TBitmap& bitmap);
   virtual void LoadFromFile(const std::string& fileName, TBitmap& bitmap);
   // False when the data does not start with "GIF" or its header is cut short.
@@ -49,13 +51,13 @@ class moxGIF : public TComponent {
   bool UseDelay = true;
   bool KeepSize = false;
   bool Aborted = false;
-  // Set from any thread: the load gives up between two rows or blocks with
-  // the invalid-image error.
+  // Set from any thread: the load gives up between two rows or blocks,
+  // Stopped.
   const std::atomic<bool>* Stop = nullptr;
   // Milliseconds between two rounds of processing pending messages while a
   // stream is decoded (between rows and blocks), so that a long file leaves
-  // the window answering and Aborted can be set; Aborted then ends the load
-  // with the invalid-image error. 0: messages wait for the delays.
+  // the window answering and Aborted can be set; Aborted then ends the load,
+  // Stopped within an image. 0: messages wait for the delays.
   unsigned MessageInterval = 0;
   // The Global Color Table's background entry; black for a file without one.
   TColor BackgroundColor = clBlack;
@@ -92,7 +94,8 @@ class moxGIF : public TComponent {
 
   // Image data.
   void DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced);
-  int ReadSubBlock(TStream& stream, std::uint8_t* buffer);
+  int ReadSubBlock(TStream& stream, std::uint8_t* buffer,
+                   GIFFault ending = GIFFault::EndsInBlock);
   class DataBytes;
   void DecodeCodes(DataBytes& data, int minCodeSize);
   int PlaceLongString(int code, int position);

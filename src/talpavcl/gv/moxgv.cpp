@@ -8,8 +8,9 @@
 
 #include "moxgvstream.h"
 #include "platform/application.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
+#include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/win32/registry.h"
 #include "talpavcl/support/textpath.h"
@@ -143,11 +144,9 @@ bool moxGV::ReceiveDIB(TBitmap& bitmap) {
   moxGVStream stream(data, size);
   FBitCount = stream.BitCount;
   if (!stream.Complete()) return false;
-  try {
-    return DecodeBitmapStream(stream, bitmap);
-  } catch (const std::exception&) {
-    return false;
-  }
+  const Failure failure = DecodeBitmapStream(stream, bitmap);
+  if (EndsTheLoad(failure)) throw EFailure(failure);
+  return failure.Ok();
 }
 
 bool moxGV::RequestWindowRect(TRect& rect, std::int32_t& number) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 #include "platform/types.h"
 #include "platform/win32/ddeclient.h"
 

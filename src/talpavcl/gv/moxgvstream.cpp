@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
+#include <utility>
+#include <vector>
 
-#include "platform/bmpformat.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpformat.h"
+#include "platform/bitmapfile/bmplayout.h"
 
 moxGVStream::moxGVStream(const std::uint8_t* data, std::size_t blockSize)
     : BitCount(blockSize >= kInfoHeaderSize ? LoadLE16(data + 14) : 0) {
@@ -14,12 +15,8 @@ moxGVStream::moxGVStream(const std::uint8_t* data, std::size_t blockSize)
   // The block is framed as its header lays it out; the reader judges the
   // values. A header too short to lay out is served as it came.
   BitmapFormat f;
-  if (ReadBitmapLayout(data, blockSize, f)) {
-    // Every colour entry the header counts comes before the pixels.
-    std::uint64_t colors = f.UsedColors;
-    if (colors == 0 && f.BitCount >= 1 && f.BitCount <= 8) colors = std::uint64_t(1) << f.BitCount;
-    if (colors > 256) colors = 0;
-    pixelOffset = kFileHeaderSize + f.PaletteOffset + f.PaletteEntrySize * colors;
+  if (ReadBitmapLayout(data, blockSize, f).Ok()) {
+    pixelOffset = kFileHeaderSize + f.PackedPixelOffset();
     // Uncompressed rows may leave their size unsaid; compressed ones may not.
     std::uint64_t imageSize = f.ImageSize;
     if (imageSize == 0 && (f.Compression == kBiRgb || f.Compression == kBiBitFields) &&
@@ -32,27 +29,9 @@ moxGVStream::moxGVStream(const std::uint8_t* data, std::size_t blockSize)
     fileSize = pixelOffset + imageSize;
     FComplete = imageSize > 0 && fileSize <= available && fileSize <= UINT32_MAX;
   }
-  SetPointer(data, std::size_t(std::min(fileSize, available)));
-  StoreFileHeader(FileHeader, std::uint32_t(std::min<std::uint64_t>(fileSize, UINT32_MAX)),
+  std::vector<std::uint8_t> fileHeader(kFileHeaderSize);
+  StoreFileHeader(fileHeader.data(), std::uint32_t(std::min<std::uint64_t>(fileSize, UINT32_MAX)),
                   std::uint32_t(pixelOffset));
-}
-
-std::size_t moxGVStream::Read(void* buffer, std::size_t count) {
-  auto* out = static_cast<std::uint8_t*>(buffer);
-  std::size_t position = std::size_t(Position()), copied = 0;
-  if (position < kFileHeaderSize && count > 0) {
-    copied = std::min(count, kFileHeaderSize - position);
-    std::memcpy(out, FileHeader + position, copied);
-    position += copied;
-    count -= copied;
-  }
-  const std::size_t size = std::size_t(Size());
-  if (count > 0 && position < size) {
-    const std::size_t n = std::min(count, size - position);
-    std::memcpy(out + copied, Memory() + (position - kFileHeaderSize), n);
-    position += n;
-    copied += n;
-  }
-  SetPosition(position);
-  return copied;
+  SetParts(std::move(fileHeader), data,
+           std::size_t(std::min(fileSize, available)) - kFileHeaderSize);
 }

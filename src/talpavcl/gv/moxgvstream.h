@@ -1,14 +1,12 @@
 // A bitmap file read straight from the packed DIB block that GV hands over:
-// the 14-byte file header is made here and served in front of the block,
-// which is borrowed, not copied.
+// the 14-byte file header is made here and served in front of the block.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bmplayout.h"
-#include "platform/streams.h"
+#include "platform/bitmapfile/picturestream.h"
 
-class moxGVStream : public TCustomMemoryStream {
+class moxGVStream : public TPictureStream {
  public:
   // `data` holds `blockSize` bytes, a 40-byte info header first; it must
   // outlive the stream.
@@ -19,12 +17,9 @@ class moxGVStream : public TCustomMemoryStream {
 
   // The block holds everything its header says it does. The stream never
   // serves more than the block either way.
+  // The size is the file header and as much of the picture as the block holds.
   bool Complete() const { return FComplete; }
 
-  // The size is the file header and as much of the picture as the block holds.
-  std::size_t Read(void* buffer, std::size_t count) override;
-
  private:
-  std::uint8_t FileHeader[kFileHeaderSize];
   bool FComplete = false;
 };

@@ -1,7 +1,11 @@
 #include "bitmapsource.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 
 bool BitmapFileSource::Accepts(const PictureFile& file) {
@@ -13,12 +17,15 @@ bool BitmapFileSource::Accepts(const PictureFile& file) {
 bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
   const std::int64_t fileSize = file.Stream.Size();
   BitmapFormat format;
-  if (fileSize < 0 || !ParseBitmapFile(file.Head, file.HeadSize, std::uint64_t(fileSize), format))
-    return false;
+  if (Failure bad = ParseBitmapFile(file.Head, file.HeadSize,
+                                    std::uint64_t(std::max<std::int64_t>(fileSize, 0)), format);
+      !bad.Ok())
+    throw EInvalidGraphic(std::move(bad));
   const std::uint8_t* info = file.Head + kFileHeaderSize;
   std::uint32_t palette[256];
   ReadBitmapPalette(format, info, palette);
-  if (!ReadBitmapPixels(file.Stream, 0, format, palette, bitmap)) return false;
+  if (Failure bad = ReadBitmapPixels(file.Stream, 0, format, palette, bitmap); !bad.Ok())
+    throw EInvalidGraphic(std::move(bad));
   bitmap.Changed();
   picture.BitCount = format.BitCount;
   picture.Rgb565 = IsRgb565(format);

@@ -4,8 +4,6 @@ const ClipReasonText kClipReasons[] = {
     {ClipOutcome::LoadFailed, "cannot be read", "読み込めません"},
     {ClipOutcome::GVUnanswered, "cannot be read: GV does not answer (not asked again in this run)",
      "読み込めません（GV が応答しません。GV を設定し直すまで使いません）"},
-    // Shown only where the reader's own reason is not at hand.
-    {ClipOutcome::SourceFailed, "the reader failed", "読み込み中に障害が発生しました"},
     {ClipOutcome::EmptyRect, "rectangle is empty", "クリップ範囲が空です"},
     {ClipOutcome::CutFailed, "cut-out is too large", "切り出す画像が大きすぎます"},
     {ClipOutcome::SameAsSource, "output would replace the source",
@@ -14,7 +12,6 @@ const ClipReasonText kClipReasons[] = {
      "出力ファイルが一覧の別のファイルを上書きしてしまいます"},
     {ClipOutcome::SameOutput, "another file of this run has the same output name",
      "一覧の別のファイルと出力ファイル名が同じです"},
-    {ClipOutcome::NotRegularFile, "not a regular file", "通常のファイルではありません"},
     {ClipOutcome::OverBudget, "needs more memory than the memory budget",
      "使用できるメモリを超えます"},
     {ClipOutcome::Cancelled, "stopped", "中止しました"},
@@ -39,4 +36,12 @@ const char* ClipReasonJapanese(ClipOutcome outcome) {
   for (const ClipReasonText& r : kClipReasons)
     if (r.Outcome == outcome) return r.Japanese;
   return "";
+}
+
+std::string ClipReason(const ClipResult& result) {
+  return result.Reason.Ok() ? ClipReason(result.Outcome) : result.Reason.English;
+}
+
+std::string ClipReasonJapanese(const ClipResult& result) {
+  return result.Reason.Ok() ? ClipReasonJapanese(result.Outcome) : result.Reason.Japanese;
 }

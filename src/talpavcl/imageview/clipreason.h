@@ -1,5 +1,7 @@
 // What the user reads for each outcome of one file's clip.
 #pragma once
+#include <string>
+
 #include "clipstep.h"
 
 struct ClipReasonText {
@@ -16,3 +18,7 @@ extern const int kClipReasonCount;
 const char* ClipReason(ClipOutcome outcome);
 // The same in Japanese; "" for OK.
 const char* ClipReasonJapanese(ClipOutcome outcome);
+
+// A file's own reason where it has one, else its outcome's.
+std::string ClipReason(const ClipResult& result);
+std::string ClipReasonJapanese(const ClipResult& result);

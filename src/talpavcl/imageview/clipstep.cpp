@@ -8,7 +8,6 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
-#include "platform/memorybudget.h"
 #include "platform/safefilewriter.h"
 
 namespace {
@@ -17,6 +16,16 @@ constexpr char kFolderSeparator = '\\';
 #else
 constexpr char kFolderSeparator = '/';
 #endif
+
+// The outcome of a failure at `step`: a stop and the budget are theirs
+// wherever they happen.
+ClipResult Failed(ClipOutcome step, const Failure& reason) {
+  switch (reason.Kind) {
+    case FailureKind::Stopped: return {ClipOutcome::Cancelled, reason};
+    case FailureKind::OverBudget: return {ClipOutcome::OverBudget, reason};
+    default: return {step, reason};
+  }
+}
 }  // namespace
 
 bool ClipRectAccepted(const moxRect& rect) {
@@ -53,7 +62,9 @@ std::string ClipOutputName(const std::string& source, const std::string& folder)
 void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
-  if (w > INT32_MAX || h > INT32_MAX) throw EOutOfResources("cut-out too large");
+  if (w > INT32_MAX || h > INT32_MAX)
+    throw EOutOfResources(
+        Failure{FailureKind::NoMemory, "cut-out is too large", "切り出す画像が大きすぎます"});
   // The copy writes every pixel.
   cut.SetSizeForOverwrite(int(w), int(h));
   cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;
@@ -81,9 +92,11 @@ bool ClipRun::Listed(const std::string& name) const {
   return names_.count(NameKey(name)) || (exists && files_.count(key) != 0);
 }
 
-ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& output) const {
+ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
+                             const std::string& output) const {
   // A ".bmp" source written beside itself would be lost.
-  if (NamesSameFile(output, source)) return ClipOutcome::SameAsSource;
+  if (sourceKey ? NamesSameFile(output, source, *sourceKey) : NamesSameFile(output, source))
+    return ClipOutcome::SameAsSource;
   if (Listed(output)) return ClipOutcome::ReplacesListed;
   // d1/p.gif and d2/p.bmp into one folder: the second would replace the
   // first's cut-out.
@@ -101,61 +114,49 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::string& outpu
   return ClipOutcome::OK;
 }
 
-// A load or cut refused for needing more than the whole memory budget is
-// OverBudget, whichever reader asked.
-ClipOutcome ClipRun::ClipFile(moxImage& image, const std::string& given, const moxRect& rect,
-                              const std::string& givenFolder, const ClipHooks& hooks) const {
-  TMemoryAccount& account = ThreadMemoryAccount();
-  account.Refused = 0;
-  const ClipOutcome outcome = ClipSteps(image, given, rect, givenFolder, hooks);
-  const bool refused =
-      account.Refused && (outcome == ClipOutcome::LoadFailed || outcome == ClipOutcome::CutFailed);
-  return refused ? ClipOutcome::OverBudget : outcome;
-}
-
-ClipOutcome ClipRun::ClipSteps(moxImage& image, const std::string& given, const moxRect& rect,
-                               const std::string& givenFolder, const ClipHooks& hooks) const {
+ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const moxRect& rect,
+                             const std::string& givenFolder, const ClipHooks& hooks) const {
   const std::string name = Resolve(given), folder = Resolve(givenFolder);
-  // An exception counts against the step it came from.
-  ClipOutcome failure = ClipOutcome::LoadFailed;
+  // A failure counts against the step it came from.
+  ClipOutcome step = ClipOutcome::LoadFailed;
   try {
-    // A pipe or device would hang the run on its first read.
-    if (IsNonRegularFile(name)) return ClipOutcome::NotRegularFile;
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
-    if (!loaded) {
-      if (image.LoadFailure()) return ClipOutcome::SourceFailed;
-      return image.LastLoadUnanswered() ? ClipOutcome::GVUnanswered : ClipOutcome::LoadFailed;
-    }
-    if (hooks.Pause) hooks.Pause();
-
+    if (!loaded)
+      return image.LastLoadUnanswered() ? ClipResult(ClipOutcome::GVUnanswered)
+                                        : Failed(ClipOutcome::LoadFailed, image.LoadFailure());
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.
-    if (ClipRectEmpty(rect)) return ClipOutcome::EmptyRect;
-    failure = ClipOutcome::CutFailed;
-    // With nothing run between here and the write, a rectangle inside the
-    // picture is written straight from it; otherwise the cut is taken now,
-    // as whatever runs meanwhile may load another picture.
+    if (ClipRectEmpty(rect)) return {ClipOutcome::EmptyRect};
+    step = ClipOutcome::CutFailed;
+    // What is written is taken now, before anything else runs: whatever
+    // runs meanwhile may load another picture. Only with nothing run
+    // between here and the write is a rectangle inside the picture written
+    // straight from it.
+    const moxPictureFormat format = image.PictureFormat();
     TBitmap& picture = image.Picture();
     const bool direct = !hooks.Pause && rect.Left >= 0 && rect.Top >= 0 &&
                         rect.Right <= picture.Width() && rect.Bottom <= picture.Height();
     TBitmap ownCut;
     TBitmap& cut = hooks.Cut ? *hooks.Cut : ownCut;
     if (!direct) CutPicture(picture, rect, cut);
+    if (hooks.Pause) hooks.Pause();
 
     const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
-    if (hooks.Cancelled && hooks.Cancelled()) return ClipOutcome::Cancelled;
-    const ClipOutcome refused = Refusal(name, output);
-    if (refused != ClipOutcome::OK) return refused;
+    if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
+    const ClipOutcome refused = Refusal(name, image.LoadedKey(), output);
+    if (refused != ClipOutcome::OK) return {refused};
 
-    failure = ClipOutcome::WriteFailed;
+    step = ClipOutcome::WriteFailed;
     const PixelRows pixels = direct ? PixelRows(picture, rect) : PixelRows(cut);
-    return image.SaveBitmap(output, pixels) ? ClipOutcome::OK : ClipOutcome::WriteFailed;
+    return {image.SaveBitmap(output, pixels, format) ? ClipOutcome::OK : ClipOutcome::WriteFailed};
+  } catch (const EFailure& e) {
+    return Failed(step, e.Reason());
   } catch (...) {
-    return failure;
+    return {step};
   }
 }
 
-ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
-                        const std::string& folder, const ClipHooks& hooks) {
+ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+                       const std::string& folder, const ClipHooks& hooks) {
   return ClipRun().ClipFile(image, name, rect, folder, hooks);
 }

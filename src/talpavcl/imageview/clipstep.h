@@ -7,12 +7,15 @@
 #pragma once
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "moxrect.h"
 #include "pathname.h"
+#include "platform/failure.h"
 
 class TBitmap;
 class moxImage;
@@ -50,15 +53,13 @@ enum class ClipOutcome {
   OK,
   LoadFailed,            // no reader took the file
   GVUnanswered,          // no reader took it, and GV, which might have, does not answer
-  SourceFailed,          // a reader failed and said why (moxImage::LoadFailure: a plug-in faulted)
   EmptyRect,             // width or height of the rectangle 0 or less
   CutFailed,             // the cut-out could not be made (too large)
   SameAsSource,          // the output would replace the source file
   ReplacesListed,        // the output would replace another file of the run
   SameOutput,            // an earlier file of the run has the same output name
-  NotRegularFile,        // a folder, pipe or device: never opened
   OverBudget,            // the picture and its cut-out need more than the whole memory budget
-  Cancelled,             // stopped before writing
+  Cancelled,             // stopped before writing, or the reader stopped at the request
   NameTooLong,           // longer than any name the system opens: never looked at
   WriteProtected,        // an existing output the user may not write
   OutputNotRegularFile,  // a folder, pipe or device at the output name: left as it is
@@ -66,11 +67,27 @@ enum class ClipOutcome {
   WriteFailed,
 };
 
+// What became of one file: the outcome, and for one that failed where a
+// reader, the memory or a stop request said why, that reason.
+struct ClipResult {
+  ClipResult(ClipOutcome outcome = ClipOutcome::OK, Failure reason = {})
+      : Outcome(outcome), Reason(std::move(reason)) {}
+  ClipOutcome Outcome;
+  Failure Reason;
+};
+inline bool operator==(const ClipResult& result, ClipOutcome outcome) {
+  return result.Outcome == outcome;
+}
+inline bool operator!=(const ClipResult& result, ClipOutcome outcome) {
+  return result.Outcome != outcome;
+}
+
 // Where a caller's own steps go. Empty members do the plain thing.
 struct ClipHooks {
-  std::function<bool(const std::string& name)> Load;  // default: image.LoadFile
-  std::function<void()> Pause;                        // after the load and before the write
-  std::function<bool()> Cancelled;                    // asked just before writing
+  // Default image.LoadFile; image.LoadFailure() tells why it failed.
+  std::function<bool(const std::string& name)> Load;
+  std::function<void()> Pause;      // after the load and before the write
+  std::function<bool()> Cancelled;  // asked just before writing
   TBitmap* Cut = nullptr;  // where a cut-out is taken, kept from file to file; else one of its own
 };
 
@@ -91,18 +108,16 @@ class ClipRun {
   // Nothing is written unless the result is OK or WriteFailed. The first
   // file to reach its write step with an output name keeps it: later ones
   // end SameOutput, so files that share an output name must be clipped in
-  // list order. OverBudget when a reader was refused for needing more than
-  // the thread's whole memory budget (ThreadMemoryAccount().Refused tells
-  // how much).
-  ClipOutcome ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
-                       const std::string& folder, const ClipHooks& hooks = {}) const;
+  // list order.
+  ClipResult ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
+                      const std::string& folder, const ClipHooks& hooks = {}) const;
 
  private:
-  ClipOutcome ClipSteps(moxImage& image, const std::string& name, const moxRect& rect,
-                        const std::string& folder, const ClipHooks& hooks) const;
   // The rules that keep an output from being written; OK when none holds.
   // Claims the output name when none does.
-  ClipOutcome Refusal(const std::string& source, const std::string& output) const;
+  // `sourceKey`: the file the picture was loaded from, when known.
+  ClipOutcome Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
+                      const std::string& output) const;
   bool Listed(const std::string& name) const;
 
   const std::string base_;
@@ -113,5 +128,5 @@ class ClipRun {
 };
 
 // One file on its own, as a run of one.
-ClipOutcome ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
-                        const std::string& folder, const ClipHooks& hooks = {});
+ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+                       const std::string& folder, const ClipHooks& hooks = {});

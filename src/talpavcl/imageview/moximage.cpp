@@ -5,8 +5,9 @@
 #include <optional>
 
 #include "bitmapsource.h"
-#include "bmpwriter.h"
 #include "moxwaitcursor.h"
+#include "platform/bitmapfile/bmpwriter.h"
+#include "platform/exceptions.h"
 #include "platform/streams.h"
 
 namespace {
@@ -126,9 +127,13 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
                                  const std::vector<moxPictureSource*>& sources) {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
-  FLoadFailure.reset();
+  FLoadFailure = {};
+  FLoadedKey.reset();
   FLastLoadUnanswered = false;
-  if (fileName.empty()) return moxLoadEnd::Failed;
+  if (fileName.empty()) {
+    FLoadFailure = Unreadable("no file name", "ファイル名がありません");
+    return moxLoadEnd::Failed;
+  }
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
     std::uint8_t head[kPictureHeadSize];
@@ -146,37 +151,62 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
       FTableMayLackColors = picture.TableMayLackColors;
       FMayExceed256Colors = picture.MayExceed256Colors;
       FLastLoadUnanswered = false;
+      FLoadedKey = stream.Key();
       Invalidate();
       return moxLoadEnd::Loaded;
     }
+    FLoadFailure = file.HeadSize == 0 ? EmptyFileFailure() : NoReaderFailure();
     return moxLoadEnd::NotTaken;
-  } catch (const ESourceFailed& failure) {
-    FLoadFailure = failure;
-    Invalidate();
-    return moxLoadEnd::Failed;
+  } catch (const EFailure& e) {
+    FLoadFailure = e.Reason();
+  } catch (const EFOpenError& e) {
+    switch (e.Why) {
+      case EFOpenError::Missing:
+        FLoadFailure = Unreadable("no such file", "ファイルがありません");
+        break;
+      case EFOpenError::NotRegular:
+        FLoadFailure = Unreadable("not a regular file", "通常のファイルではありません");
+        break;
+      case EFOpenError::Other: FLoadFailure = Unreadable("cannot be opened", "開けません"); break;
+    }
+  } catch (const std::bad_alloc&) {
+    FLoadFailure = NoMemoryFailure();
   } catch (const std::exception&) {
-    // The bitmap may show part of a picture.
-    Invalidate();
-    return moxLoadEnd::Failed;
+    FLoadFailure = Unreadable("cannot be read", "読み込めません");
   }
+  // The bitmap may show part of a picture.
+  Invalidate();
+  return moxLoadEnd::Failed;
 }
 
-bool moxImage::SaveFile(const std::string& fileName) { return SaveBitmap(fileName, Picture()); }
+bool moxImage::SaveFile(const std::string& fileName) {
+  return SaveBitmap(fileName, Picture(), PictureFormat());
+}
+
+// Judged on the whole picture, so that every cut-out of one file gets one
+// depth.
+moxPictureFormat moxImage::PictureFormat() const {
+  moxPictureFormat format;
+  format.BitCount = BitCount;
+  format.Rgb565 = Rgb565;
+  if (FMayExceed256Colors && HasMoreColorsThan(Picture(), 256)) {
+    format.BitCount = 24;
+    return format;
+  }
+  if (FColorTable) format.Table = std::make_unique<ColorTable>(*FColorTable);
+  format.TableMayLackColors = FTableMayLackColors;
+  return format;
+}
 
 // The colour check of a table that may lack colours runs here, once, on
 // what is written: a small cut-out of a large picture costs little.
-bool moxImage::SaveBitmap(const std::string& fileName, const PixelRows& bitmap) {
-  const ColorTable* table = GetColorTable();
-  int depth = BitCount;
-  // Judged on the whole picture, so that every cut-out of one file gets
-  // one depth.
-  if (FMayExceed256Colors && HasMoreColorsThan(Picture(), 256)) {
-    depth = 24;
-    table = nullptr;
-  }
-  if (table && FTableMayLackColors && !HoldsEveryColor(*table, bitmap)) table = nullptr;
-  return WaitCursor ? SaveBitmapFile(fileName, bitmap, depth, table, Rgb565)
-                    : WriteBitmapFile(fileName, bitmap, depth, table, Rgb565);
+bool moxImage::SaveBitmap(const std::string& fileName, const PixelRows& pixels,
+                          const moxPictureFormat& format) const {
+  std::optional<moxWaitCursor> wait;
+  if (WaitCursor) wait.emplace();
+  const ColorTable* table = format.Table.get();
+  if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Rgb565);
 }
 
 void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {

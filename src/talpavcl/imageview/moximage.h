@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "picturesource.h"
-#include "platform/colortable.h"
-#include "platform/exceptions.h"
+#include "platform/bitmapfile/colortable.h"
 #include "platform/control.h"
+#include "platform/failure.h"
+#include "platform/streams.h"
 #include "platform/types.h"
 
 enum moxAutoAlign : std::uint8_t {
@@ -44,6 +45,16 @@ enum class moxLoadEnd {
   NotTaken,  // no source took it; the control is unchanged
 };
 
+// How a cut-out of a picture is written: the depth and colours its source
+// gave, taken as one value so that whatever is loaded later leaves it be.
+struct moxPictureFormat {
+  int BitCount = 0;
+  bool Rgb565 = false;
+  ColorTablePtr Table;  // none: the writer's own colours
+  // Written with the table only when the cut-out shows no other colour.
+  bool TableMayLackColors = false;
+};
+
 class moxImage : public TImage {
  public:
   explicit moxImage(TComponent* owner);
@@ -72,9 +83,11 @@ class moxImage : public TImage {
   virtual std::string GetFilter();
   virtual bool LoadFile(const std::string& fileName);
   virtual bool SaveFile(const std::string& fileName);
-  // Writes `pixels` (a cut-out of the picture, say) at the depth and with
-  // the colour table of the current picture's source.
-  bool SaveBitmap(const std::string& fileName, const PixelRows& pixels);
+  // The current picture's format, for its cut-outs.
+  moxPictureFormat PictureFormat() const;
+  // Writes `pixels` (a cut-out of a picture, say) in `format`.
+  bool SaveBitmap(const std::string& fileName, const PixelRows& pixels,
+                  const moxPictureFormat& format) const;
 
   // The sources in the order they are tried; the bitmap reader comes last.
   // The control does not own what it is given; one source may serve
@@ -83,12 +96,16 @@ class moxImage : public TImage {
   // LoadFile through the given sources only, in their order.
   moxLoadEnd LoadThrough(const std::string& fileName,
                          const std::vector<moxPictureSource*>& sources);
-  // Why the last load failed, when a source said so (a plug-in that
-  // faulted); none after a load that succeeded or failed silently.
-  const ESourceFailed* LoadFailure() const { return FLoadFailure ? &*FLoadFailure : nullptr; }
   // The last load was not done and a source that would have read the file
   // had its outside program not answering.
   bool LastLoadUnanswered() const { return FLastLoadUnanswered; }
+
+  // Why the last load failed, as the reader that found it said; Ok after
+  // one that succeeded.
+  const Failure& LoadFailure() const { return FLoadFailure; }
+  // Which file the current picture came from; none before a load or after
+  // one that failed.
+  const std::optional<FileKey>& LoadedKey() const { return FLoadedKey; }
 
   void SetColorTable(ColorTablePtr table);
   void AssignColorTable(const ColorTable* table);
@@ -110,5 +127,6 @@ class moxImage : public TImage {
   bool FLastLoadUnanswered = false;
   std::unique_ptr<moxPictureSource> FBitmapReader;
   std::vector<moxPictureSource*> FSources;
-  std::optional<ESourceFailed> FLoadFailure;
+  Failure FLoadFailure;
+  std::optional<FileKey> FLoadedKey;
 };

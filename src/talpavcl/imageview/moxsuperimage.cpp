@@ -91,12 +91,14 @@ class OutsideSource : public moxPictureSource {
 }  // namespace
 
 moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperImage* plugins)
-    : moxImage(owner), FGif(new moxGIF(this)), FGifSource(new GifSource(*FGif)) {
+    : moxImage(owner),
+      FGif(std::make_unique<moxGIF>(nullptr)),
+      FGifSource(std::make_unique<GifSource>(*FGif)) {
   FGif->OnFrame = [this](moxGIF* sender, const TRect& rect) { GifFrameDrawn(sender, rect); };
   InsertSource(0, FGifSource.get());
 #ifdef _WIN32
   if (sources == AllSources || sources == NoPlugins) {
-    FGV = new moxGV(this);
+    FGV = std::make_unique<moxGV>(nullptr);
     FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource);
     FGVEnable = FGV->Enable();
   }
@@ -116,13 +118,7 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperI
 #endif
 }
 
-moxSuperImage::~moxSuperImage() {
-  delete FGif;
-#ifdef _WIN32
-  delete FGV;
-  FSusie.reset();
-#endif
-}
+moxSuperImage::~moxSuperImage() = default;
 
 void moxSuperImage::GifFrameDrawn(moxGIF*, const TRect&) {
   Invalidate();

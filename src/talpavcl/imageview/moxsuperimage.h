@@ -56,9 +56,10 @@ class moxSuperImage : public moxImage {
  private:
   void GifFrameDrawn(moxGIF* sender, const TRect& rect);
 
-  moxGIF* FGif;  // owned as a component of this control
+  std::unique_ptr<moxGIF> FGif;
 #ifdef _WIN32
-  moxGV* FGV = nullptr;  // owned as a component of this control; none without outside sources
+  // None without outside sources.
+  std::unique_ptr<moxGV> FGV;
   std::unique_ptr<moxSusie> FSusie;
 #endif
   std::unique_ptr<moxPictureSource> FGifSource;

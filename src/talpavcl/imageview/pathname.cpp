@@ -135,23 +135,12 @@ std::string AbsoluteName(const std::string& name, const std::string& base) {
   return JoinPath(base, name);
 }
 
-bool IsNonRegularFile(const std::string& name) {
-#ifdef _WIN32
-  const ScopedFile file = OpenForQuery(name);
-  if (!file) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool plain = GetFileType(file.get()) == FILE_TYPE_DISK &&
-                     GetFileInformationByHandle(file.get(), &info) != 0 &&
-                     !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  return !plain;
-#else
-  struct stat st;
-  return stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-#endif
+bool NamesSameFile(const std::string& a, const std::string& b) {
+  FileKey kb;
+  return NameKey(a) == NameKey(b) || (FileKeyOf(b, kb) && NamesSameFile(a, b, kb));
 }
 
-bool NamesSameFile(const std::string& a, const std::string& b) {
-  if (NameKey(a) == NameKey(b)) return true;
-  FileKey ka, kb;
-  return FileKeyOf(a, ka) && FileKeyOf(b, kb) && ka == kb;
+bool NamesSameFile(const std::string& a, const std::string& b, const FileKey& bKey) {
+  FileKey ka;
+  return NameKey(a) == NameKey(b) || (FileKeyOf(a, ka) && ka == bKey);
 }

@@ -4,21 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/streams.h"
+
 // The name with the letters a to z made upper case; names equal but for
 // letter case give equal results.
 std::string FoldNameCase(const std::string& name);
-
-// What tells one existing file from another: device and inode, or volume
-// serial and file index.
-struct FileKey {
-  std::uint64_t Device = 0, Index = 0;
-  friend bool operator<(const FileKey& a, const FileKey& b) {
-    return a.Device != b.Device ? a.Device < b.Device : a.Index < b.Index;
-  }
-  friend bool operator==(const FileKey& a, const FileKey& b) {
-    return a.Device == b.Device && a.Index == b.Index;
-  }
-};
 
 // False when the name does not name an existing file or folder.
 bool FileKeyOf(const std::string& name, FileKey& key);
@@ -27,6 +17,8 @@ bool FileKeyOf(const std::string& name, FileKey& key);
 // where the file system ignores it), or two existing names of one file
 // (links, "..", another spelling).
 bool NamesSameFile(const std::string& a, const std::string& b);
+// The same with b's file already known (it is open, say).
+bool NamesSameFile(const std::string& a, const std::string& b, const FileKey& bKey);
 
 // The name as the file system tells names apart: letter case folded on
 // Windows, as it is on Linux.
@@ -43,7 +35,3 @@ std::string CurrentFolder();
 // `name` as the system would take it with `base` (an absolute folder) as
 // the current folder: names that are already absolute stay as they are.
 std::string AbsoluteName(const std::string& name, const std::string& base);
-
-// Something of that name exists and is no plain file: a folder, pipe or
-// device. Looked at without opening it for reading.
-bool IsNonRegularFile(const std::string& name);

@@ -1,8 +1,8 @@
 // The readers a picture control hands a file to, tried in a fixed order:
-// today the GIF decoder and the bitmap reader; plug-ins and GV go between
-// them. Whichever reads the file, the control ends up with the same three
-// things: the picture in its bitmap, the source's depth in BitCount and its
-// colour table in ColorTable.
+// the GIF decoder, the plug-ins, GV and the bitmap reader. Whichever reads
+// the file, the control ends up with the same three things: the picture in
+// its bitmap, the source's depth in BitCount and its colour table in
+// ColorTable.
 //
 // How a load goes: the control opens the file once and reads its first
 // bytes (up to kPictureHeadSize). It asks each source in order whether it
@@ -13,8 +13,9 @@
 //    (a plug-in that backs out, GV switched off or not answering). Nothing
 //    of the control changes; the next source that takes the file tries.
 //  - Load throwing: the file is bad for a reader that was right to take it
-//    (a broken GIF). The load ends false and no later source is tried; the
-//    bitmap may hold what was drawn before the error.
+//    (a broken GIF), or the memory or a stop request ended it. The load
+//    ends false with the EFailure's reason (moxImage::LoadFailure) and no
+//    later source is tried; the bitmap may hold what was drawn before.
 // When no source takes the file, the load is false after only its first
 // bytes were read, however large the file.
 //
@@ -29,7 +30,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 
 class TBitmap;
 class TStream;

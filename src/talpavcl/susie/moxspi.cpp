@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmpformat.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmpformat.h"
 #include "platform/exceptions.h"
 #include "platform/memorybudget.h"
 #include "pluginfault.h"
@@ -32,11 +32,11 @@ void moxSPI::Failed(SpiHostProcess::End end) {
     case SpiHostProcess::End::CannotStart: failure.Fault = PluginFault::CannotStart; break;
     case SpiHostProcess::End::OverMemory: {
       // Counted as the memory budget's, as our own readers' pictures are.
-      TMemoryAccount& account = ThreadMemoryAccount();
-      account.Refused = FHost.Memory();
-      throw EOutOfResources("plug-in over the memory budget");
+      const TMemoryAccount& account = ThreadMemoryAccount();
+      throw EOutOfResources(OverBudgetFailure(
+          FHost.Memory(), account.Budget ? account.Budget->Limit() : FHost.MemoryBudget()));
     }
-    case SpiHostProcess::End::Stopped: throw Exception("plug-in call stopped");
+    case SpiHostProcess::End::Stopped: throw EFailure(StoppedFailure());
     case SpiHostProcess::End::Busy:
     case SpiHostProcess::End::Answered: throw Exception("plug-in helper busy");
   }
@@ -130,8 +130,7 @@ void moxSPI::CheckBudget() const {
                                    std::uint64_t(std::abs(std::int64_t(Info.Height))) * 4 +
                                account.Prepay;
   if (needed <= budget) return;
-  account.Refused = needed;
-  throw EOutOfResources("picture over the memory budget");
+  throw EOutOfResources(OverBudgetFailure(needed, budget));
 }
 
 bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table) {
@@ -174,40 +173,21 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::siz
                            ColorTablePtr& table) {
   table.reset();
   std::uint32_t pixelSize = 0;
+  std::vector<std::uint8_t> headerPart;
   BitmapFormat format;
-  if (!MakePictureHeader(header, headerBytes, pixelBytes, HeaderBlock, pixelSize, &format))
+  if (!MakePictureHeader(header, headerBytes, pixelBytes, headerPart, pixelSize, &format))
     return false;
   DecodedBitCount = format.BitCount;
   table = CreateColorTable(format, header);
-  HeaderSize = HeaderBlock.size();
 
-  PixelData = pixels;
-  PixelSize = pixelSize;
-  SetPointer(HeaderBlock.data(), HeaderSize + PixelSize);
-  SetPosition(0);
+  SetParts(std::move(headerPart), pixels, pixelSize);
   struct Detach {
     moxSPI& spi;
-    ~Detach() { spi.DetachPicture(); }
+    ~Detach() { spi.SetParts({}, nullptr, 0); }  // the stream is empty outside a delivery
   } detach{*this};
-  const bool decoded = DecodeBitmapStream(*this, bitmap);
-  if (!decoded) table.reset();
-  return decoded;
-}
-
-// The stream is empty outside a delivery.
-void moxSPI::DetachPicture() {
-  PixelData = nullptr;
-  PixelSize = 0;
-  SetPointer(nullptr, 0);
-  SetPosition(0);
-  std::vector<std::uint8_t>().swap(HeaderBlock);
-  HeaderSize = 0;
-}
-
-std::size_t moxSPI::Read(void* buffer, std::size_t count) {
-  const std::size_t position = std::size_t(Position());
-  const std::size_t n = ReadPictureParts(HeaderBlock.data(), HeaderSize, PixelData, PixelSize,
-                                         position, buffer, count);
-  SetPosition(position + n);
-  return n;
+  const Failure failure = DecodeBitmapStream(*this, bitmap);
+  if (failure.Ok()) return true;
+  table.reset();
+  if (EndsTheLoad(failure)) throw EFailure(failure);
+  return false;
 }

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "platform/bitmap.h"
-#include "platform/colortable.h"
-#include "platform/streams.h"
+#include "platform/bitmapfile/colortable.h"
+#include "platform/bitmapfile/picturestream.h"
 #include "spiapi.h"
 #include "spihostprocess.h"
 
-class moxSPI : public TCustomMemoryStream {
+class moxSPI : public TPictureStream {
  public:
   // `host` makes the calls; it outlives the plug-in.
   moxSPI(const std::string& path, SpiHostProcess& host);
@@ -48,8 +48,6 @@ class moxSPI : public TCustomMemoryStream {
   bool DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::size_t headerBytes,
                      const std::uint8_t* pixels, std::size_t pixelBytes, ColorTablePtr& table);
 
-  std::size_t Read(void* buffer, std::size_t count) override;
-
   std::int32_t LastError = 0;
   bool Valid = false;
   std::string FileName;  // without its folder, as the system listed it
@@ -59,7 +57,6 @@ class moxSPI : public TCustomMemoryStream {
   bool Supported = false;
   PictureInfo Info = {};
   std::optional<std::string> InfoText;
-  std::unique_ptr<moxSPI> Next;
   // Bits per pixel of the header the last delivered picture came with.
   std::int32_t DecodedBitCount = 0;
 
@@ -68,7 +65,6 @@ class moxSPI : public TCustomMemoryStream {
   // Answers for a call that did not come back: throws.
   [[noreturn]] void Failed(SpiHostProcess::End end);
   void CheckBudget() const;
-  void DetachPicture();
 
   SpiHostProcess& FHost;
   // What the helper answered when the file was offered, for AskPictureInfo.
@@ -78,8 +74,4 @@ class moxSPI : public TCustomMemoryStream {
   PictureInfo FInfo = {};
   std::int32_t FTextState = 0;
   std::string FText;
-  std::vector<std::uint8_t> HeaderBlock;
-  std::size_t HeaderSize = 0;
-  const std::uint8_t* PixelData = nullptr;
-  std::size_t PixelSize = 0;
 };

@@ -1,5 +1,7 @@
 #include "moxsusie.h"
 
+#include <algorithm>
+
 #include "platform/bitmap.h"
 #include "platform/filename.h"
 #include "platform/win32/registry.h"
@@ -28,16 +30,12 @@ moxSusie::moxSusie() {
 }
 
 moxSusie::moxSusie(const moxSusie& list, SameList)
-    : FPluginFolder(list.FPluginFolder), FEnable(list.FEnable), FPluginCount(list.FPluginCount) {
-  std::unique_ptr<moxSPI>* end = &FPlugins;
-  for (const moxSPI* p = list.Plugins(); p; p = p->Next.get(), end = &(*end)->Next)
-    *end = std::make_unique<moxSPI>(*p, FHost);
+    : FPluginFolder(list.FPluginFolder), FEnable(list.FEnable) {
+  for (const std::unique_ptr<moxSPI>& p : list.FPlugins)
+    FPlugins.push_back(std::make_unique<moxSPI>(*p, FHost));
 }
 
-moxSusie::~moxSusie() {
-  // One at a time, so a long list does not unwind as a deep recursion.
-  for (std::unique_ptr<moxSPI> p = std::move(FPlugins); p;) p = std::move(p->Next);
-}
+moxSusie::~moxSusie() = default;
 
 void moxSusie::FindPluginFolder() {
   TRegistry registry(HKEY_LOCAL_MACHINE);
@@ -62,25 +60,24 @@ bool moxSusie::AddPlugin(const std::string& path) {
   if (FindPlugin(name)) return true;
   auto plugin = std::make_unique<moxSPI>(path, FHost);
   if (!plugin->Valid) return false;
-  std::unique_ptr<moxSPI>* place = &FPlugins;
-  while (*place && PluginNameBefore((*place)->FileName, plugin->FileName)) place = &(*place)->Next;
-  plugin->Next = std::move(*place);
-  *place = std::move(plugin);
-  ++FPluginCount;
+  const auto place =
+      std::lower_bound(FPlugins.begin(), FPlugins.end(), plugin->FileName,
+                       [](const std::unique_ptr<moxSPI>& p, const std::string& name) {
+                         return PluginNameBefore(p->FileName, name);
+                       });
+  FPlugins.insert(place, std::move(plugin));
   return true;
 }
 
 moxSPI* moxSusie::FindPlugin(const std::string& name) const {
-  for (moxSPI* p = FPlugins.get(); p; p = p->Next.get())
-    if (p->FileName == name) return p;
+  for (const std::unique_ptr<moxSPI>& p : FPlugins)
+    if (p->FileName == name) return p.get();
   return nullptr;
 }
 
 moxSPI* moxSusie::GetPlugin(int index) const {
-  if (index < 0) return nullptr;
-  moxSPI* p = FPlugins.get();
-  for (; p && index > 0; --index) p = p->Next.get();
-  return p;
+  return index >= 0 && std::size_t(index) < FPlugins.size() ? FPlugins[std::size_t(index)].get()
+                                                            : nullptr;
 }
 
 std::string moxSusie::GetFilter() const {
@@ -89,7 +86,7 @@ std::string moxSusie::GetFilter() const {
   return filter;
 }
 
-void moxSusie::UpdateEnable() { FEnable = FPluginCount != 0; }
+void moxSusie::UpdateEnable() { FEnable = !FPlugins.empty(); }
 
 void moxSusie::SetEnable(bool on) {
   FEnable = on;
@@ -116,7 +113,8 @@ void moxSusie::SetFileName(const std::string& fileName) {
 }
 
 bool moxSusie::SelectPlugin() {
-  for (FCurrent = FPlugins.get(); FCurrent; FCurrent = FCurrent->Next.get()) {
+  for (const std::unique_ptr<moxSPI>& p : FPlugins) {
+    FCurrent = p.get();
     FCurrent->SetSourceFile(FFileName);
     if (FCurrent->Supported) {
       FBitCount = FCurrent->Info.ColorDepth;
@@ -124,6 +122,7 @@ bool moxSusie::SelectPlugin() {
       return true;
     }
   }
+  FCurrent = nullptr;
   FFound = false;
   return false;
 }

@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "moxspi.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 #include "spihostprocess.h"
 
 class TBitmap;
@@ -63,8 +64,7 @@ class moxSusie {
   bool Found() const { return FFound; }
   std::int32_t BitCount() const { return FBitCount; }
   const ColorTable* GetColorTable() const { return FColorTable.get(); }
-  std::int32_t PluginCount() const { return FPluginCount; }
-  moxSPI* Plugins() const { return FPlugins.get(); }
+  std::int32_t PluginCount() const { return std::int32_t(FPlugins.size()); }
   moxSPI* Current() const { return FCurrent; }
   // The helper process every plug-in call goes to: its stop request,
   // waiting, time-out and memory bound are the owner's to set.
@@ -80,8 +80,7 @@ class moxSusie {
   bool FFound = false;
   std::int32_t FBitCount = 0;
   ColorTablePtr FColorTable;
-  std::int32_t FPluginCount = 0;
-  std::unique_ptr<moxSPI> FPlugins;  // sorted by PluginNameBefore, names unique
+  std::vector<std::unique_ptr<moxSPI>> FPlugins;  // sorted by PluginNameBefore, names unique
   moxSPI* FCurrent = nullptr;
   bool FLoading = false;
 };

@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/bmpformat.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpformat.h"
+#include "platform/bitmapfile/bmplayout.h"
 
 namespace {
 
-// Plug-ins may count more used colours than any table holds and mean the
-// full table; the header is read from a copy that says so.
 bool ReadPluginHeader(const std::uint8_t* header, std::size_t headerBytes, BitmapFormat& format) {
-  std::uint8_t head[kBitmapHeadSize - kFileHeaderSize];
-  const std::size_t size = std::min(headerBytes, sizeof head);
-  std::memcpy(head, header, size);
-  if (size >= kInfoHeaderSize && LoadLE32(head) >= kInfoHeaderSize && LoadLE32(head + 32) > 256)
-    StoreLE32(head + 32, 0);
-  if (!ParseBitmapInfo(head, size, format)) return false;
+  if (!ParseBitmapInfo(header, headerBytes, format).Ok()) return false;
   // Plug-ins make core and Windows headers only.
   return format.HeaderSize == 12 || IsWindowsInfoHeader(format.HeaderSize);
 }
@@ -58,22 +51,4 @@ bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std:
   for (std::size_t i = 0; i < f.PaletteCount; ++i) StoreLE32(entries + 4 * i, palette[i]);
   if (format) *format = f;
   return true;
-}
-
-std::size_t ReadPictureParts(const std::uint8_t* headerPart, std::size_t headerSize,
-                             const std::uint8_t* pixels, std::size_t pixelSize,
-                             std::size_t position, void* buffer, std::size_t count) {
-  std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
-  std::size_t done = 0;
-  if (position < headerSize) {
-    done = std::min(count, headerSize - position);
-    std::memcpy(out, headerPart + position, done);
-    position += done;
-  }
-  if (done < count && position - headerSize < pixelSize) {
-    const std::size_t n = std::min(count - done, pixelSize - (position - headerSize));
-    std::memcpy(out + done, pixels + (position - headerSize), n);
-    done += n;
-  }
-  return done;
 }

@@ -1,6 +1,6 @@
 // A plug-in's decoded picture (its header block and its pixel block) seen
 // as the bitmap file the bitmap reader takes: a header part of our own,
-// then the plug-in's pixels, read where they lie.
+// then the plug-in's pixels, read where they lie (TPictureStream).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +20,3 @@ struct BitmapFormat;
 bool MakePictureHeader(const std::uint8_t* header, std::size_t headerBytes, std::size_t pixelBytes,
                        std::vector<std::uint8_t>& headerPart, std::uint32_t& pixelSize,
                        BitmapFormat* format = nullptr);
-
-// Reads up to `count` bytes at `position` of the two parts laid end to end;
-// answers how many it read.
-std::size_t ReadPictureParts(const std::uint8_t* headerPart, std::size_t headerSize,
-                             const std::uint8_t* pixels, std::size_t pixelSize,
-                             std::size_t position, void* buffer, std::size_t count);

@@ -20,8 +20,8 @@
 // Every command it is sent goes, one a line, into "received.txt" beside it,
 // and its command line into "command-line.txt".
 #include "platform/bitmap.h"
-#include "platform/bmpdecode.h"
-#include "platform/bmplayout.h"
+#include "platform/bitmapfile/bmpdecode.h"
+#include "platform/bitmapfile/bmplayout.h"
 #include "platform/streams.h"
 
 #include <windows.h>
@@ -85,7 +85,8 @@ void Log(const std::string& command) {
 std::vector<std::uint8_t> OpenPicture(const std::string& name) {
   std::vector<std::uint8_t> file;
   TBitmap decoded;
-  if (!ReadWholeFile(name, file) || !DecodeBitmapFile(file.data(), file.size(), decoded)) return {};
+  if (!ReadWholeFile(name, file) || !DecodeBitmapFile(file.data(), file.size(), decoded).Ok())
+    return {};
   const std::uint8_t* info = file.data() + kFileHeaderSize;
   if (LoadLE32(info) != kInfoHeaderSize) return {};
   const std::uint32_t bitCount = LoadLE16(info + 14);

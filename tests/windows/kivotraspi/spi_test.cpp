@@ -1,7 +1,7 @@
 // kivotra.spi called through its exports as a host calls them, on pictures
 // of every depth made by ImageMagick, whose own reading is the reference.
 #include "platform/bitmap.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>

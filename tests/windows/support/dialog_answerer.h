@@ -1,8 +1,6 @@
 // Dialog boxes opened on this thread, seen and answered while a test runs:
 // what each one showed, and the button (or other action) that closes it.
 #pragma once
-#include "platform/types.h"  // before windows.h
-
 #include <windows.h>
 
 #include <functional>

@@ -1,8 +1,6 @@
 // Helpers for driving windows in tests: keys through the message pump,
 // the message loop with a time limit, files to work on.
 #pragma once
-#include "platform/types.h"  // before windows.h
-
 #include <windows.h>
 
 #include <cstdint>

@@ -3,21 +3,15 @@
 #include <algorithm>
 #include <memory>
 
-#include "bitmap.h"
-#include "exceptions.h"
-#include "streams.h"
+#include "platform/bitmap.h"
+#include "platform/exceptions.h"
+#include "platform/streams.h"
 
 namespace {
 
 // Rows are read this much at a time, so the file's bytes pass through a
 // buffer that stays in the cache instead of a copy of the whole file.
 constexpr std::size_t kChunkBytes = 256 * 1024;
-
-int LowestSetBit(std::uint32_t mask) {
-  int low = 0;
-  while (!((mask >> low) & 1)) ++low;
-  return low;
-}
 
 // One colour channel of a bit-field pixel, reduced to at most 8 significant
 // bits and scaled to 0..255 through a table.
@@ -159,15 +153,15 @@ void DecodeBitmapRunLength(const BitmapFormat& f, const std::uint32_t palette[25
   }
 }
 
-bool DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out) {
+Failure DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out) {
   BitmapFormat f;
-  if (!ParseBitmapFile(data, size, size, f)) return false;
+  if (Failure bad = ParseBitmapFile(data, size, size, f); !bad.Ok()) return bad;
   std::uint32_t palette[256];
   ReadBitmapPalette(f, data + kFileHeaderSize, palette);
   try {
     out.SetSize(f.Width, f.Height);
-  } catch (const Exception&) {
-    return false;
+  } catch (const EFailure& e) {
+    return e.Reason();
   }
   const std::uint8_t* pixels = data + f.DataOffset;
   if (f.RunLength())
@@ -175,22 +169,27 @@ bool DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out) 
   else
     DecodeBitmapRows(f, palette, pixels, 0, f.Height, out);
   out.Changed();
-  return true;
+  return {};
 }
 
-bool ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& f,
-                      const std::uint32_t palette[256], TBitmap& out) {
+Failure ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& f,
+                         const std::uint32_t palette[256], TBitmap& out) {
   // Every pixel is decoded over, so the block is neither cleared nor, for
   // a picture no larger than the last, made anew.
   out.SetSizeForOverwrite(f.Width, f.Height);
   stream.Seek(fileStart + std::int64_t(f.DataOffset));
+  // The file shrank under us.
+  auto shortRead = [&](std::uint64_t at) {
+    return EndsEarly("bitmap", "ビットマップ", at, f.DataOffset + f.DataSize);
+  };
   if (f.RunLength()) {
-    if (f.DataSize > SIZE_MAX) return false;
+    if (f.DataSize > SIZE_MAX) return NoMemoryFailure(f.Width, f.Height);
     const std::size_t size = std::size_t(f.DataSize);
     std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size ? size : 1]);
-    if (stream.Read(data.get(), size) != size) return false;
+    const std::size_t read = stream.Read(data.get(), size);
+    if (read != size) return shortRead(f.DataOffset + read);
     DecodeBitmapRunLength(f, palette, data.get(), size, out);
-    return true;
+    return {};
   }
   const std::size_t stride = std::size_t(f.Stride());
   const int rowsPerChunk = int(std::max<std::size_t>(1, kChunkBytes / stride));
@@ -200,28 +199,30 @@ bool ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapForma
     const int rows = std::min(rowsPerChunk, f.Height - row);
     const std::size_t bytes =
         std::size_t(std::min<std::uint64_t>(left, std::uint64_t(rows) * stride));
-    if (stream.Read(chunk.get(), bytes) != bytes) return false;
+    const std::size_t read = stream.Read(chunk.get(), bytes);
+    if (read != bytes) return shortRead(f.DataOffset + (f.DataSize - left) + read);
     left -= bytes;
     DecodeBitmapRows(f, palette, chunk.get(), row, rows, out);
   }
-  return true;
+  return {};
 }
 
-bool DecodeBitmapStream(TStream& stream, TBitmap& out) {
+Failure DecodeBitmapStream(TStream& stream, TBitmap& out) {
   const std::int64_t start = stream.Position();
   const std::int64_t fileSize = stream.Size() - start;
-  if (fileSize < 0) return false;
+  if (fileSize <= 0) return EmptyFileFailure();
   std::uint8_t head[kBitmapHeadSize];
   const std::size_t headSize = stream.Read(head, sizeof head);
   BitmapFormat format;
-  if (!ParseBitmapFile(head, headSize, std::uint64_t(fileSize), format)) return false;
+  if (Failure bad = ParseBitmapFile(head, headSize, std::uint64_t(fileSize), format); !bad.Ok())
+    return bad;
   std::uint32_t palette[256];
   ReadBitmapPalette(format, head + kFileHeaderSize, palette);
   try {
-    if (!ReadBitmapPixels(stream, start, format, palette, out)) return false;
-  } catch (const Exception&) {
-    return false;
+    if (Failure bad = ReadBitmapPixels(stream, start, format, palette, out); !bad.Ok()) return bad;
+  } catch (const EFailure& e) {
+    return e.Reason();
   }
   out.Changed();
-  return true;
+  return {};
 }

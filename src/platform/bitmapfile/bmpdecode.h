@@ -20,19 +20,21 @@ void DecodeBitmapRows(const BitmapFormat& format, const std::uint32_t palette[25
 void DecodeBitmapRunLength(const BitmapFormat& format, const std::uint32_t palette[256],
                            const std::uint8_t* data, std::size_t size, TBitmap& out);
 
-// Decodes a whole bitmap file held in memory into out. False, with out
+// Decodes a whole bitmap file held in memory into out. A failure, with out
 // untouched, for anything it cannot decode safely; out is empty only when
 // the picture's memory could not be had.
-bool DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out);
+Failure DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out);
 
 // Pixel data read from the stream, whose position 0 is the file's first
 // byte, into `out` (which gets the picture's size), a chunk of rows at a
-// time. False when the stream ends early; `out` then holds part of it.
-bool ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& format,
-                      const std::uint32_t palette[256], TBitmap& out);
+// time. A failure when the stream ends early; `out` then holds part of it.
+// Throws what the bitmap throws when its memory is refused.
+Failure ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& format,
+                         const std::uint32_t palette[256], TBitmap& out);
 
 // Decodes the bitmap file that the stream holds from its position to its
 // end, reading the pixels row by row as they are decoded rather than into
-// one block first. False for anything it cannot decode safely; out may have
-// been resized when the stream delivers fewer bytes than its size promised.
-bool DecodeBitmapStream(TStream& stream, TBitmap& out);
+// one block first. A failure for anything it cannot decode safely; out may
+// have been resized when the stream delivers fewer bytes than its size
+// promised.
+Failure DecodeBitmapStream(TStream& stream, TBitmap& out);

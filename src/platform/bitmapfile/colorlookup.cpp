@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "bmpinfo.h"
-
-namespace {
-constexpr std::uint32_t kNoColor = 0xFFFFFFFF;  // above every 24-bit colour
-}  // namespace
+#include "colorset.h"
 
 ColorLookup::ColorLookup(const std::uint32_t* entries, int count)
     : entries_(entries),

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "bitmap.h"
+#include "colorset.h"
+#include "platform/bitmap.h"
 
 ColorTablePtr CreateColorTable(const BitmapFormat& format, const std::uint8_t* info) {
   // Depths above 8 index nothing; their entries, if any, are only hints.
@@ -22,41 +23,16 @@ ColorTablePtr CreateColorTable(const BitmapFormat& format, const std::uint8_t* i
 ColorTablePtr CreateColorTable(const void* header, std::size_t size) {
   const auto* info = static_cast<const std::uint8_t*>(header);
   BitmapFormat format;
-  return ParseBitmapInfo(info, size, format) ? CreateColorTable(format, info) : nullptr;
+  return ParseBitmapInfo(info, size, format).Ok() ? CreateColorTable(format, info) : nullptr;
 }
 
 namespace {
-
-// Up to 256 colours in twice as many slots: the set stays in the
-// first-level cache, and a probe always ends at the colour or at a free slot.
-class ColorSet {
- public:
-  ColorSet() { std::fill(Slots, Slots + kSlots, kFree); }
-  // False when the colour was in already.
-  bool Insert(std::uint32_t color) {
-    std::uint32_t& slot = Find(color);
-    if (slot == color) return false;
-    slot = color;
-    return true;
-  }
-  bool Contains(std::uint32_t color) { return Find(color) == color; }
-
- private:
-  static constexpr int kBits = 9;
-  static constexpr std::uint32_t kSlots = 1u << kBits, kFree = 0xFFFFFFFF;  // no 24-bit colour
-  std::uint32_t& Find(std::uint32_t color) {
-    std::uint32_t at = (color * 0x9E3779B1u) >> (32 - kBits);
-    while (Slots[at] != kFree && Slots[at] != color) at = (at + 1) & (kSlots - 1);
-    return Slots[at];
-  }
-  std::uint32_t Slots[kSlots];
-};
 
 // Hands `visit` each pixel's colour, a run of one colour once, while it
 // answers true; false when it stopped.
 template <typename Visit>
 bool VisitColors(const PixelRows& pixels, Visit visit) {
-  std::uint32_t previous = 0xFFFFFFFF;
+  std::uint32_t previous = kNoColor;
   for (int y = 0; y < pixels.Height; ++y) {
     const std::uint32_t* row = pixels.Row(y);
     for (int x = 0; x < pixels.Width; ++x) {

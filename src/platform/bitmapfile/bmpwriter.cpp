@@ -6,9 +6,8 @@
 
 #include "bmpinfo.h"
 #include "colorlookup.h"
-#include "moxwaitcursor.h"
 #include "platform/bitmap.h"
-#include "platform/bmpformat.h"
+#include "platform/bitmapfile/bmpformat.h"
 #include "platform/safefilewriter.h"
 
 namespace {
@@ -121,10 +120,4 @@ bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int d
   } catch (const std::exception&) {
     return false;
   }
-}
-
-bool SaveBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                    const ColorTable* table, bool rgb565) {
-  moxWaitCursor wait;
-  return WriteBitmapFile(fileName, bitmap, depth, table, rgb565);
 }

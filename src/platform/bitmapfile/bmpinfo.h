@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/bmpformat.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/bmpformat.h"
+#include "platform/bitmapfile/colortable.h"
 
 struct PixelRows;
 
@@ -53,5 +53,3 @@ void StoreBitmapInfo(const BitmapInfoBlock& info, int count, std::uint8_t* out);
 
 // The first element equal to `value` among the first `count`, or nullptr.
 const std::uint32_t* FindDWord(const std::uint32_t* array, std::uint32_t value, std::size_t count);
-const std::uint16_t* FindWord(const std::uint16_t* array, std::uint16_t value, std::size_t count);
-const std::uint8_t* FindByte(const std::uint8_t* array, std::uint8_t value, std::size_t count);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bmplayout.h"
+#include "platform/failure.h"
 
 // Bytes from the start of a file that hold the largest headers with 256
 // colour entries.
@@ -32,12 +33,17 @@ struct BitmapFormat {
   // Colour entries, from the start of the info header.
   std::size_t PaletteOffset = 0;
   std::size_t PaletteEntrySize = 4;
-  std::size_t PaletteCount = 0;  // at most 256, and no more than the depth can index
+  std::uint64_t ColorEntries = 0;  // the entries the header counts, all before the pixels
+  std::size_t PaletteCount = 0;    // those read: no more than the depth can index
   // Pixel data, from the start of the file (ParseBitmapFile only).
   std::uint64_t DataOffset = 0;
   std::uint64_t DataSize =
       0;  // what decoding reads: the rows, or the rest of the file when compressed
 
+  // Bytes from the start of a packed DIB's header to its pixels.
+  std::uint64_t PackedPixelOffset() const {
+    return PaletteOffset + PaletteEntrySize * ColorEntries;
+  }
   bool RunLength() const { return Compression == kBiRle8 || Compression == kBiRle4; }
   // Bytes from one stored row to the next.
   std::uint64_t Stride() const;
@@ -49,24 +55,28 @@ struct BitmapFormat {
 // The sizes of Windows info headers; other sizes from 16 to 64 are OS/2's.
 bool IsWindowsInfoHeader(std::uint32_t size);
 
+// Each of these names what is wrong in the failure it answers; Ok when the
+// header is sound.
+
 // An info or core header followed by its colour entries, `size` bytes in
 // all (a DIB as plug-ins and GV hand it over, or a file past its first 14
-// bytes). False for anything the decoder could not read safely: unknown
-// header sizes and compressions, depth 0, bad masks, more than 256 colours,
-// colour entries beyond `size`, pictures larger than a bitmap may be.
-bool ParseBitmapInfo(const std::uint8_t* info, std::size_t size, BitmapFormat& format);
+// bytes). A failure for anything the decoder could not read safely: unknown
+// header sizes and compressions, depth 0, bad masks, colour entries beyond
+// `size`, pictures larger than a bitmap may be. A header that counts more
+// colours than its depth indexes is read with the first of them.
+Failure ParseBitmapInfo(const std::uint8_t* info, std::size_t size, BitmapFormat& format);
 
-// The fields of an info or core header and where its colour entries start,
-// the values unchecked: enough to frame a DIB that may yet be refused.
-// False only for an unknown header size or a header longer than `size`.
-// Height is as stored, negative for rows top-down.
-bool ReadBitmapLayout(const std::uint8_t* info, std::size_t size, BitmapFormat& format);
+// The fields of an info or core header and where its colour entries and
+// pixels start, the values unchecked: enough to frame a DIB that may yet be
+// refused. A failure only for an unknown header size or a header longer
+// than `size`. Height is as stored, negative for rows top-down.
+Failure ReadBitmapLayout(const std::uint8_t* info, std::size_t size, BitmapFormat& format);
 
 // A bitmap file of `fileSize` bytes whose first `size` bytes are at `head`
 // (kBitmapHeadSize are always enough for headers and colour entries).
 // Adds the checks on where the pixels lie.
-bool ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize,
-                     BitmapFormat& format);
+Failure ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize,
+                        BitmapFormat& format);
 
 // The colour entries as 0x00RRGGBB; the rest of the 256 black.
 void ReadBitmapPalette(const BitmapFormat& format, const std::uint8_t* info,
@@ -81,6 +91,13 @@ bool IsRgb565(const BitmapFormat& format);
 // (written at 32).
 int WrittenDepth(int bitCount);
 bool IsWritableDepth(int depth);  // 1, 4, 8, 16, 24 and 32
+
+// The lowest bit set of a colour field's mask; the mask is not 0.
+inline int LowestSetBit(std::uint32_t mask) {
+  int low = 0;
+  while (!((mask >> low) & 1)) ++low;
+  return low;
+}
 
 // Bytes of one stored row: the packed pixels rounded up to whole 32-bit words.
 std::uint64_t RowBytes(int depth, std::int64_t width);

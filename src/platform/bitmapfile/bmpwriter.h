@@ -4,16 +4,12 @@
 #include <string>
 
 #include "platform/bitmap.h"
-#include "platform/colortable.h"
+#include "platform/bitmapfile/colortable.h"
 
 struct PixelRows;
 
 // `depth` is a source's bit count: the file is written at WrittenDepth of
 // it (depth 0, the bitmap's own format, at 32 bits). `rgb565` keeps six
 // bits of green at 16 bits. True when the file was written.
-// The hourglass shows meanwhile; WriteBitmapFile is the same without it,
-// for callers off the window's thread.
 bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
                      const ColorTable* table, bool rgb565 = false);
-bool SaveBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                    const ColorTable* table, bool rgb565 = false);

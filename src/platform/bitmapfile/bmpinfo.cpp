@@ -1,13 +1,10 @@
 #include "bmpinfo.h"
 
-#include <cstring>
-
 #include "platform/bitmap.h"
-#include "platform/bmpformat.h"
+#include "platform/bitmapfile/bmpformat.h"
+#include "platform/bitmapfile/colorset.h"
 
 namespace {
-
-constexpr std::uint32_t kNoColor = 0xFFFFFFFF;  // above every 24-bit colour
 
 // A first pass without an early exit lets the compiler use vector
 // compares; most values looked up are not there at all.
@@ -30,29 +27,6 @@ int TableEntries(BitmapInfoBlock& info, const ColorTable& table, int limit) {
   }
   return count;
 }
-
-// Open addressing over twice the largest entry count, so a probe always
-// ends at the colour or at a free slot.
-class ColorSet {
- public:
-  ColorSet() { std::memset(keys_, 0xFF, sizeof keys_); }
-  // True when the colour was not in the set before.
-  bool Insert(std::uint32_t color) {
-    for (std::uint32_t slot = (color * 0x9E3779B1u) >> (32 - kBits);;
-         slot = (slot + 1) & (kSlots - 1)) {
-      if (keys_[slot] == color) return false;
-      if (keys_[slot] == kNoColor) {
-        keys_[slot] = color;
-        return true;
-      }
-    }
-  }
-
- private:
-  static constexpr int kBits = 9;
-  static constexpr std::uint32_t kSlots = 1u << kBits;
-  std::uint32_t keys_[kSlots];
-};
 
 int PictureColors(BitmapInfoBlock& info, const PixelRows& bitmap, int limit) {
   ColorSet seen;
@@ -135,13 +109,5 @@ void StoreBitmapInfo(const BitmapInfoBlock& info, int count, std::uint8_t* out) 
 }
 
 const std::uint32_t* FindDWord(const std::uint32_t* array, std::uint32_t value, std::size_t count) {
-  return FindFirst(array, value, count);
-}
-
-const std::uint16_t* FindWord(const std::uint16_t* array, std::uint16_t value, std::size_t count) {
-  return FindFirst(array, value, count);
-}
-
-const std::uint8_t* FindByte(const std::uint8_t* array, std::uint8_t value, std::size_t count) {
   return FindFirst(array, value, count);
 }
