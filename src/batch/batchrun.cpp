@@ -116,21 +116,41 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
   ReturnThreadCredit();
 }
 
-// The first worker to read through plug-ins takes the control they were
-// listed with, its helper started already; the others read through the
-// same plug-ins, each in a helper of its own started at its first call.
+// Each worker takes the reader made for it, the first the one the
+// plug-ins were listed with, its helper started already.
 std::shared_ptr<moxSuperImage> BatchRun::MakeReader() {
   if (!pluginsInWorkers_) return std::make_shared<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
+  std::shared_ptr<moxSuperImage> image;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!listTaken_) {
-      listTaken_ = true;
-      return pluginList_;
-    }
+    image = readers_.at(readersTaken_++);
   }
-  auto image = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV, pluginList_.get());
-  UseOutsideReaders(*image);
+  if (image != pluginList_) ChooseReaders(*image);
   return image;
+}
+
+// The first plug-in call starts the helper of every worker a file may
+// still come to, each from a thread of its own: a process's start-up
+// (long under Wine) is then waited out once, not once a worker. A run
+// that needs no plug-in starts none of them.
+void BatchRun::StartHelpers() {
+#ifdef _WIN32
+  std::call_once(helpersStarted_, [this] {
+    std::size_t count;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      count = std::min(readers_.size(), readersTaken_ + (entries_.size() - next_));
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      SpiHostProcess& host = readers_[k]->Susie()->Host();
+      try {
+        starters_.emplace_back([&host] { host.StartEarly(); });
+      } catch (const std::system_error&) {
+        break;  // those not started early start at their first call
+      }
+    }
+  });
+#endif
 }
 
 void BatchRun::Work() {
@@ -211,9 +231,15 @@ void BatchRun::Outside(moxSuperImage& image) {
   account = TMemoryAccount();
 }
 
-// The plug-ins and GV as the settings say. A stop ends a plug-in's call at
-// once; a plug-in helper's whole memory stays within the budget.
+// The plug-ins and GV as the settings say.
 void BatchRun::UseOutsideReaders(moxSuperImage& image) const {
+  ControlHelper(image);
+  ChooseReaders(image);
+}
+
+// A stop ends a plug-in's call at once; a plug-in helper's whole memory
+// stays within the budget.
+void BatchRun::ControlHelper(moxSuperImage& image) const {
   image.WaitCursor = false;
 #ifdef _WIN32
   if (moxSusie* susie = image.Susie()) {
@@ -221,6 +247,9 @@ void BatchRun::UseOutsideReaders(moxSuperImage& image) const {
     susie->Host().SetMemoryBudget(settings_.MemoryLimit);
   }
 #endif
+}
+
+void BatchRun::ChooseReaders(moxSuperImage& image) const {
   image.SetSusieEnable(settings_.Plugins);
   if (settings_.Plugins && !settings_.PluginFolder.empty())
     image.SetPluginFolder(settings_.PluginFolder);
@@ -255,6 +284,15 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   if (pluginsInWorkers_) {
     pluginList_ = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV);
     UseOutsideReaders(*pluginList_);
+    readers_.push_back(pluginList_);
+    while (readers_.size() < std::max(settings_.Jobs, 1u)) {
+      readers_.push_back(
+          std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV, pluginList_.get()));
+      ControlHelper(*readers_.back());
+    }
+#ifdef _WIN32
+    for (const auto& reader : readers_) reader->Susie()->Host().Calling = [this] { StartHelpers(); };
+#endif
   }
 
   std::vector<std::thread> workers;
@@ -290,5 +328,6 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, {never[k]});
   changed_.notify_all();
   for (std::thread& t : workers) t.join();
+  for (std::thread& t : starters_) t.join();
   if (outside.joinable()) outside.join();
 }

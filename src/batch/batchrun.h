@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batchsettings.h"
@@ -75,6 +76,9 @@ class BatchRun {
   void Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result);
   bool Ended() const;  // with mutex_ held: no file is still to come
   void UseOutsideReaders(moxSuperImage& image) const;
+  void ControlHelper(moxSuperImage& image) const;
+  void ChooseReaders(moxSuperImage& image) const;
+  void StartHelpers();
 
   const BatchSettings settings_;
   const std::atomic<bool>& stop_;
@@ -95,5 +99,10 @@ class BatchRun {
   std::deque<std::size_t> handedOn_;
   bool pluginsInWorkers_ = false;  // each worker reads through plug-ins of its own
   std::shared_ptr<moxSuperImage> pluginList_;  // the plug-ins as found, and the first worker's
-  bool listTaken_ = false;
+  // One a worker, the first the list's, each given out at its worker's
+  // first file; their helpers start together at the first plug-in call.
+  std::vector<std::shared_ptr<moxSuperImage>> readers_;
+  std::size_t readersTaken_ = 0;
+  std::once_flag helpersStarted_;
+  std::vector<std::thread> starters_;
 };

@@ -1,10 +1,11 @@
 // kivotra-spihost: the process the program's Susie plug-ins run in. It
 // loads them and makes every call to them, so that whatever a plug-in does
 // (fault, smash its heap, hang, end the process) costs the program only
-// the file it was reading. The program starts it, hands it four handles on
-// its command line (the shared block, the request and reply events, the
-// program's own process) and ends it when it no longer answers.
-//   kivotra-spihost BLOCK REQUEST REPLY PARENT
+// the file it was reading. The program starts it with its process id and
+// three of its handles on the command line (the shared block, the request
+// and reply events), which the helper duplicates out of it, and ends it
+// when it no longer answers.
+//   kivotra-spihost PROGRAM-ID BLOCK REQUEST REPLY
 #include <windows.h>
 
 #include <algorithm>
@@ -209,11 +210,13 @@ int WINAPI Progress(int, int, std::int32_t) {
 }
 
 // The block pictures are handed over in, kept for the next picture while
-// it is large enough and not much larger.
+// it is large enough and not much larger. Each new block has a new serial,
+// so the program knows when its view of the last one still serves.
 struct PictureBlock {
   ScopedHandle Mapping;
   ScopedView View;
   std::size_t Size = 0;
+  std::uint32_t Serial = 0;
 
   bool Reserve(std::size_t bytes) {
     if (View && bytes <= Size && bytes >= Size / 4) return true;
@@ -230,6 +233,7 @@ struct PictureBlock {
       return false;
     }
     Size = std::size_t(size);
+    ++Serial;
     return true;
   }
 };
@@ -272,6 +276,7 @@ void Picture(spihost::Reader& in, spihost::Writer& out) {
   out.Number(spihost::kPictureHandedOver).Number(std::uint32_t(result));
   out.Number(std::uint32_t(headerBytes)).Number(std::uint32_t(pixelBytes));
   out.Number(std::uint32_t(reinterpret_cast<std::uintptr_t>(gPicture.Mapping.get())));
+  out.Number(gPicture.Serial).Number(std::uint32_t(gPicture.Size));
 }
 
 void Serve(spihost::Block& block) {
@@ -293,6 +298,14 @@ HANDLE HandleArgument(const char* text) {
   return reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoul(text, nullptr, 10)));
 }
 
+// One of the program's handles, as ours.
+HANDLE FromProgram(HANDLE program, const char* text) {
+  HANDLE local = nullptr;
+  DuplicateHandle(program, HandleArgument(text), GetCurrentProcess(), &local, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  return local;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -302,10 +315,15 @@ int main(int argc, char** argv) {
   std::signal(SIGABRT, Aborted);
   _set_error_mode(_OUT_TO_STDERR);
   if (argc != 5) return 2;
-  const ScopedHandle mapping(HandleArgument(argv[1]));
-  const ScopedHandle request(HandleArgument(argv[2]));
-  const ScopedHandle reply(HandleArgument(argv[3]));
-  const ScopedHandle parent(HandleArgument(argv[4]));
+  const DWORD program = DWORD(std::strtoul(argv[1], nullptr, 10));
+  ScopedHandle taking(OpenProcess(PROCESS_DUP_HANDLE, FALSE, program));
+  const ScopedHandle parent(OpenProcess(SYNCHRONIZE, FALSE, program));
+  if (!taking || !parent) return 2;
+  const ScopedHandle mapping(FromProgram(taking.get(), argv[2]));
+  const ScopedHandle request(FromProgram(taking.get(), argv[3]));
+  const ScopedHandle reply(FromProgram(taking.get(), argv[4]));
+  // No plug-in gets a way into the program's handles.
+  taking.reset();
   const ScopedView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, spihost::kBlockSize));
   if (!view) return 2;
   gBlock = static_cast<spihost::Block*>(view.get());

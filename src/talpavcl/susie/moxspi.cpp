@@ -148,8 +148,10 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table) {
     Failed(SpiHostProcess::End::OverMemory);
   if (state != spihost::kPictureHandedOver) return false;
   const std::size_t headerBytes = answer.Number(), pixelBytes = answer.Number();
-  const std::uint32_t mapping = answer.Number();
-  if (!answer.Complete()) return false;
+  const std::uint32_t mapping = answer.Number(), serial = answer.Number();
+  const std::size_t blockBytes = answer.Number();
+  if (!answer.Complete() || headerBytes > blockBytes || pixelBytes > blockBytes - headerBytes)
+    return false;
   // Held while it is read into the bitmap: counted before it is mapped.
   TMemoryAccount* account = ChargeThreadMemory(headerBytes + pixelBytes);
   struct Refund {
@@ -157,9 +159,12 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table) {
     std::uint64_t bytes;
     ~Refund() { RefundMemory(account, bytes); }
   } refund{account, headerBytes + pixelBytes};
-  const ScopedView view = FHost.MapPicture(mapping, headerBytes + pixelBytes);
-  if (!view) return false;
-  const auto* data = static_cast<const std::uint8_t*>(view.get());
+  const std::uint8_t* data = FHost.MapPicture(mapping, serial, blockBytes);
+  struct Release {
+    SpiHostProcess& host;
+    ~Release() { host.ReleasePicture(); }
+  } release{FHost};
+  if (!data) return false;
   return DeliverBitmap(bitmap, data, headerBytes, data + headerBytes, pixelBytes, table);
 }
 

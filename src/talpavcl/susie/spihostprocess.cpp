@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "platform/filename.h"
@@ -16,18 +15,9 @@ constexpr char kHelperName[] = "kivotra-spihost.exe";
 constexpr DWORD kPoll = 50;          // ms between looks at Stop, the time-out and memory
 constexpr DWORD kStopGrace = 500;    // ms a stopped plug-in may take to return by itself
 constexpr std::uint64_t kOwnMemory = std::uint64_t(64) << 20;  // the helper's code, the libraries
-
-// Handles are inheritable only while one helper is being started, so no
-// other helper of ours gets them.
-std::mutex gStarting;
-
-HANDLE Inheritable(HANDLE h) {
-  if (h) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  return h;
-}
-void NotInheritable(HANDLE h) {
-  if (h) SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
-}
+// A picture view kept between files holds our address space, one per
+// worker: only views up to this size are kept.
+constexpr std::size_t kKeptPictureView = std::size_t(32) << 20;
 
 std::string HelperPath() {
   const std::string self = ModuleFileName();
@@ -58,26 +48,20 @@ bool SpiHostProcess::Start() {
   block_ = static_cast<spihost::Block*>(view_.get());
   LimitJob();
 
-  std::lock_guard<std::mutex> lock(gStarting);
-  HANDLE parent = nullptr;
-  DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &parent,
-                  SYNCHRONIZE, TRUE, 0);
-  const ScopedHandle ownParent(parent);
-  const HANDLE shared[] = {Inheritable(mapping_.get()), Inheritable(requestEvent_.get()),
-                           Inheritable(replyEvent_.get()), parent};
-  std::wstring command = L"\"" + Utf8ToWide(HelperPath()) + L"\"";
-  for (HANDLE h : shared)
+  // The helper takes its handles out of this process itself: none is
+  // inheritable, so helpers start side by side and none gets another's.
+  std::wstring command = L"\"" + Utf8ToWide(HelperPath()) + L"\" " +
+                         std::to_wstring(GetCurrentProcessId());
+  for (HANDLE h : {mapping_.get(), requestEvent_.get(), replyEvent_.get()})
     command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(h));
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   // No standard handles: what a plug-in prints goes nowhere.
   startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION info = {};
-  const BOOL started =
-      parent && CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
-                               CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                               &info);
-  for (HANDLE h : shared) NotInheritable(h);
+  const BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
+                                      CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
+                                      &startup, &info);
   if (!started) return false;
   process_.reset(info.hProcess);
   const ScopedHandle thread(info.hThread);
@@ -102,18 +86,35 @@ void SpiHostProcess::LimitJob() {
 }
 
 void SpiHostProcess::SetMemoryBudget(std::uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(starting_);
   memoryBudget_ = bytes;
   memoryLimit_ = bytes ? bytes + kOwnMemory : 0;
   LimitJob();
 }
 
+bool SpiHostProcess::Running() {
+  std::lock_guard<std::mutex> lock(starting_);
+  if (process_) return true;
+  if (Start()) return true;
+  Clear();
+  return false;
+}
+
+void SpiHostProcess::StartEarly() { Running(); }
+
 void SpiHostProcess::Finish() {
+  std::lock_guard<std::mutex> lock(starting_);
+  Clear();
+}
+
+void SpiHostProcess::Clear() {
   if (process_) {
     TerminateProcess(process_.get(), 1);
     WaitForSingleObject(process_.get(), 1000);
   }
   process_.reset();
   job_.reset();
+  picture_.reset();
   block_ = nullptr;
   view_.reset();
   mapping_.reset();
@@ -143,10 +144,8 @@ bool SpiHostProcess::ReachedMemoryLimit() {
 
 SpiHostProcess::End SpiHostProcess::Call() {
   if (busy_) return End::Busy;
-  if (!process_ && !Start()) {
-    Finish();
-    return End::CannotStart;
-  }
+  if (Calling) Calling();
+  if (!Running()) return End::CannotStart;
   busy_ = true;
   struct Idle {
     bool& busy;
@@ -192,12 +191,23 @@ SpiHostProcess::End SpiHostProcess::Call() {
   }
 }
 
-ScopedView SpiHostProcess::MapPicture(std::uint32_t mappingInHelper, std::size_t bytes) {
+const std::uint8_t* SpiHostProcess::MapPicture(std::uint32_t mappingInHelper,
+                                               std::uint32_t serial, std::size_t bytes) {
+  if (picture_ && serial == pictureSerial_ && bytes == pictureBytes_)
+    return static_cast<const std::uint8_t*>(picture_.get());
+  picture_.reset();
   HANDLE local = nullptr;
-  if (!process_ ||
+  if (!process_ || !bytes ||
       !DuplicateHandle(process_.get(), reinterpret_cast<HANDLE>(std::uintptr_t(mappingInHelper)),
                        GetCurrentProcess(), &local, FILE_MAP_READ, FALSE, 0))
-    return ScopedView();
+    return nullptr;
   const ScopedHandle mapping(local);
-  return ScopedView(MapViewOfFile(local, FILE_MAP_READ, 0, 0, bytes ? bytes : 1));
+  picture_.reset(MapViewOfFile(local, FILE_MAP_READ, 0, 0, bytes));
+  pictureSerial_ = serial;
+  pictureBytes_ = bytes;
+  return static_cast<const std::uint8_t*>(picture_.get());
+}
+
+void SpiHostProcess::ReleasePicture() {
+  if (pictureBytes_ > kKeptPictureView) picture_.reset();
 }

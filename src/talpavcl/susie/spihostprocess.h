@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/win32/scoped.h"
 #include "spihostprotocol.h"
@@ -28,14 +29,25 @@ class SpiHostProcess {
     Busy,         // a call is under way already (a load begun while one waits)
   };
 
+  // Starts the helper now when none runs, from any thread: helpers started
+  // side by side wait out the system's start of a process together. The
+  // owner's next call finds it running.
+  void StartEarly();
+
   // The request to send; what it holds is lost by the next call.
   spihost::Writer Request(spihost::Op op);
   // Sends the request and waits for its answer, which Answer() then reads.
   End Call();
   spihost::Reader Answer() const { return spihost::Reader(*block_); }
 
-  // The picture the last answer handed over, mapped for reading.
-  ScopedView MapPicture(std::uint32_t mappingInHelper, std::size_t bytes);
+  // The helper's picture block the last answer handed over, mapped for
+  // reading (null when it cannot be). The view is kept while the helper
+  // keeps that block (the same serial), so the next picture costs no new
+  // view and no fresh pages; ReleasePicture after each picture drops a
+  // large one.
+  const std::uint8_t* MapPicture(std::uint32_t mappingInHelper, std::uint32_t serial,
+                                 std::size_t bytes);
+  void ReleasePicture();
 
   // Whether the helper reached its memory limit since it started: a plug-in
   // that failed then failed for want of memory. Memory() then tells how
@@ -50,6 +62,8 @@ class SpiHostProcess {
   std::function<bool()> Stop;
   // Called as often while waiting: the window processes its messages.
   std::function<void()> Waiting;
+  // Called before each call is sent.
+  std::function<void()> Calling;
   // How long a plug-in may go without returning or reporting progress.
   unsigned AnswerTimeout = 30000;  // ms
   // Bounds the helper's whole memory, the running one's too, to a memory
@@ -59,18 +73,24 @@ class SpiHostProcess {
   std::uint64_t MemoryBudget() const { return memoryBudget_; }
 
  private:
+  bool Running();  // started if need be
   bool Start();
   void Finish();
+  void Clear();  // Finish with starting_ held
   std::uint64_t HelperMemory() const;
   void LimitJob();
 
   std::uint64_t memoryBudget_ = 0;
   std::uint64_t memoryLimit_ = 0;
 
+  std::mutex starting_;  // a start or an end against StartEarly
   std::unique_ptr<spihost::Block> request_;
   ScopedHandle mapping_, requestEvent_, replyEvent_, job_, process_;
   ScopedView view_;
   spihost::Block* block_ = nullptr;
+  ScopedView picture_;
+  std::uint32_t pictureSerial_ = 0;
+  std::size_t pictureBytes_ = 0;
   std::uint32_t code_ = 0;
   std::uint64_t memory_ = 0;
   bool busy_ = false;

@@ -19,7 +19,8 @@ enum class Op : std::uint32_t {
   Load = 1,  // path -> LoadState, version answer, filter
   Info,      // path, index, size -> answer, text
   Offer,     // path, file -> OfferState, supported, info result, record, text state, text
-  Picture,   // path, file, preview -> PictureState, result, header bytes, pixel bytes, mapping
+  Picture,   // path, file, preview -> PictureState, result, header bytes, pixel bytes,
+             //   mapping, its serial, its size
 };
 
 enum LoadState : std::int32_t { kNotLoaded = 0, kNoInfoEntry = 1, kLoaded = 2 };
