@@ -206,7 +206,7 @@ TEST_F(BatchOutside, NamesOfAnyLettersWorkInEveryPlace) {
 TEST_F(BatchOutside, ANameBeyondMaxPathIsReadThroughThePluginAsWell) {
   std::string deep = Home("deep");
   std::vector<std::string> made = {deep};
-  while (deep.size() < 420) {
+  while (deep.size() < 430) {  // whatever the length of the build folder
     deep += "\\" + std::string(50, 'd');
     made.push_back(deep);
   }
