@@ -10,6 +10,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/filename.h"
 #include "platform/memorybudget.h"
 #include "talpavcl/susie/moxsusie.h"
 #include "talpavcl/susie/spifilter.h"
@@ -33,19 +34,21 @@ class SusieTest : public ::testing::Test {
     // Wine hands out process ids again: a folder left by an earlier run
     // must not lend this one its plug-ins.
     RemoveAll(root_);
-    CreateDirectoryA(root_.c_str(), nullptr);
+    CreateDirectoryW(WideFileName(root_).c_str(), nullptr);
     folder_ = Folder("a");
   }
   void TearDown() override { RemoveAll(root_); }
 
   std::string Folder(const std::string& name) {
     const std::string path = root_ + "\\" + name;
-    CreateDirectoryA(path.c_str(), nullptr);
+    CreateDirectoryW(WideFileName(path).c_str(), nullptr);
     return path;
   }
   static void Plugin(const std::string& folder, const std::string& name,
                      const char* build = KIVOTRA_TEST_PLUGIN) {
-    ASSERT_TRUE(CopyFileA(build, (folder + "\\" + name).c_str(), FALSE)) << name;
+    ASSERT_TRUE(
+        CopyFileW(WideFileName(build).c_str(), WideFileName(folder + "\\" + name).c_str(), FALSE))
+        << name;
   }
   static std::string File(const std::string& folder, const std::string& name,
                           const std::string& bytes) {
@@ -64,11 +67,11 @@ class SusieTest : public ::testing::Test {
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
           RemoveAll(path);
         else
-          DeleteFileA(path.c_str());
+          DeleteFileW(WideFileName(path).c_str());
       } while (FindNextFileA(h, &data));
       FindClose(h);
     }
-    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryW(WideFileName(folder).c_str());
   }
 
   static std::vector<std::string> ListedNames(const moxSusie& susie) {
@@ -289,7 +292,8 @@ TEST_F(SusieDecodeTest, AFileThatCannotBeOpenedIsAnOpenError) {
   moxSusie susie;
   susie.SetPluginFolder(folder_);
   const std::string pgm = folder_ + "\\a.pgm";
-  HANDLE locked = CreateFileA(pgm.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE locked =
+      CreateFileW(WideFileName(pgm).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(locked, INVALID_HANDLE_VALUE);
   TBitmap bitmap;
   EXPECT_THROW(susie.LoadPicture(pgm, bitmap), EFOpenError);
@@ -389,8 +393,7 @@ TEST_F(SusieDecodeTest, AFaultingPluginCostsOnlyTheFileItFaultedOn) {
       {"ifloop.spi", "plug-in ifloop.spi did not answer"},
       {"ifexitprocess.spi", "plug-in ifexitprocess.spi failed: ended the process (exit code 7)"},
       {"ifstackoverflow.spi", "plug-in ifstackoverflow.spi failed: stack overflow"},
-      {"ifthrow.spi",
-       "plug-in ifthrow.spi failed: aborted (an uncaught C++ exception or abort)"},
+      {"ifthrow.spi", "plug-in ifthrow.spi failed: aborted (an uncaught C++ exception or abort)"},
       {"ifillegal.spi", "plug-in ifillegal.spi failed: illegal instruction"},
       {"ifdivzero.spi", "plug-in ifdivzero.spi failed: division by zero"},
   };

@@ -48,10 +48,10 @@ class BatchOutside : public testing::Test {
   }
   void SetUp() override {
     CloseStandIns();
-    DeleteFileA(Home("received.txt").c_str());
-    CreateDirectoryA(Home("out").c_str(), nullptr);
+    DeleteFileW(WideFileName(Home("received.txt")).c_str());
+    CreateDirectoryW(WideFileName(Home("out")).c_str(), nullptr);
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"})
-      DeleteFileA(Out(name).c_str());
+      DeleteFileW(WideFileName(Out(name)).c_str());
     const std::string fixtures = FullPath(KIVOTRA_FIXTURE_DIR) + "\\batch\\";
     files = {Write("a.ppm", kPpm), Copy(fixtures + "bits8.bmp", "b.bmp"),
              Copy(fixtures + "anim.gif", "c.gif"), Write("d.ppm", kPpm),
@@ -91,7 +91,7 @@ class BatchOutside : public testing::Test {
   }
   static std::string TakeReceived() {
     const std::string text = ReadText(Home("received.txt"));
-    DeleteFileA(Home("received.txt").c_str());
+    DeleteFileW(WideFileName(Home("received.txt")).c_str());
     return text;
   }
 
@@ -140,7 +140,7 @@ TEST_F(BatchOutside, EachReaderCanBeTurnedOff) {
 TEST_F(BatchOutside, AGVThatDoesNotAnswerIsAskedOnceAndEnded) {
   Write("behaviour.txt", "no-service");
   const BatchResult run = Batch({"--no-plugins", "--gv", gv_});
-  DeleteFileA(Home("behaviour.txt").c_str());
+  DeleteFileW(WideFileName(Home("behaviour.txt")).c_str());
   EXPECT_EQ(run.exit, 1) << run.err;
   const std::string reason = "\tcannot be read: GV does not answer (not asked again in this run)";
   EXPECT_EQ(run.lines, (std::vector<std::string>{"NG\t" + files[0] + reason, "OK\t" + files[1],
@@ -241,14 +241,14 @@ TEST_F(BatchOutside, APluginThatFaultsCostsOnlyItsFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.plugin);
     const std::string folder = Home(c.plugin + std::string(".d"));
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA(FullPath(KIVOTRA_TEST_PLUGIN).c_str(), (folder + "\\" + c.plugin).c_str(),
-                          FALSE));
+    CreateDirectoryW(WideFileName(folder).c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(WideFileName(FullPath(KIVOTRA_TEST_PLUGIN)).c_str(),
+                          WideFileName(folder + "\\" + c.plugin).c_str(), FALSE));
     const BatchResult run = Batch({"--plugins", folder, "--no-gv"});
     EXPECT_EQ(run.exit, 1) << run.err;
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"OK\t" + files[0],
-                                                   "NG\t" + files[1] + "\t" + c.reason,
-                                                   "OK\t" + files[2], "OK\t" + files[3]}));
+    EXPECT_EQ(run.lines,
+              (std::vector<std::string>{"OK\t" + files[0], "NG\t" + files[1] + "\t" + c.reason,
+                                        "OK\t" + files[2], "OK\t" + files[3]}));
     EXPECT_EQ(BitCountOf(Out("d.bmp")), 24);
     EXPECT_EQ(run.err, "");
   }
@@ -260,19 +260,21 @@ TEST_F(BatchOutside, APluginsPictureOverTheBudgetSaysSo) {
   for (const char* plugin : {"ifhuge.spi", "ifhog.spi"}) {
     SCOPED_TRACE(plugin);
     const std::string folder = Home(plugin + std::string(".d"));
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(
-        CopyFileA(FullPath(KIVOTRA_TEST_PLUGIN).c_str(), (folder + "\\" + plugin).c_str(), FALSE));
+    CreateDirectoryW(WideFileName(folder).c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(WideFileName(FullPath(KIVOTRA_TEST_PLUGIN)).c_str(),
+                          WideFileName(folder + "\\" + plugin).c_str(), FALSE));
     const BatchResult run = Batch({"--plugins", folder, "--no-gv", "-m", "64M"});
     EXPECT_EQ(run.exit, 1) << run.err;
     ASSERT_EQ(run.lines.size(), 3u);
     // The huge one is refused from what it tells of itself, before it decodes.
-    EXPECT_EQ(run.lines[0], std::string(plugin) == "ifhuge.spi" ? "NG\t" + files[0] +
-                                "\tneeds more memory than the memory budget (1528 MiB of 64 MiB)"
-                                                                 : "OK\t" + files[0]);
-    EXPECT_EQ(run.lines[1].rfind("NG\t" + files[1] + "\tneeds more memory than the memory budget (",
-                                 0),
-              0u)
+    EXPECT_EQ(
+        run.lines[0],
+        std::string(plugin) == "ifhuge.spi"
+            ? "NG\t" + files[0] + "\tneeds more memory than the memory budget (1528 MiB of 64 MiB)"
+            : "OK\t" + files[0]);
+    EXPECT_EQ(
+        run.lines[1].rfind("NG\t" + files[1] + "\tneeds more memory than the memory budget (", 0),
+        0u)
         << run.lines[1];
     EXPECT_NE(run.lines[1].find(" of 64 MiB)"), std::string::npos) << run.lines[1];
     EXPECT_EQ(run.lines[2], "OK\t" + files[2]);

@@ -45,7 +45,7 @@ class Scratch {
     static int serial = 0;
     root_ = std::string(base) + "kivotra-run-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(++serial);
-    CreateDirectoryA(root_.c_str(), nullptr);
+    CreateDirectoryW(WideFileName(root_).c_str(), nullptr);
   }
   ~Scratch() { Remove(root_); }
   std::string Path(const std::string& name) const { return root_ + "\\" + name; }
@@ -61,17 +61,17 @@ class Scratch {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
           Remove(folder + "\\" + name);
         else
-          DeleteFileA((folder + "\\" + name).c_str());
+          DeleteFileW(WideFileName(folder + "\\" + name).c_str());
       } while (FindNextFileA(search, &found));
       FindClose(search);
     }
-    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryW(WideFileName(folder).c_str());
   }
   std::string root_;
 };
 
 bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(WideFileName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -234,7 +234,7 @@ TEST_F(Run, EveryFileIsCutAtItsDepthAndItsRowSaysHowItWent) {
   WriteBitmap(p1, 16, 8, 1, {0x000000, 0xFFFFFF}, Checker);
   std::ofstream(scratch.Path("junk.bmp")) << "no picture";
   const std::string out = scratch.Path("out");
-  CreateDirectoryA(out.c_str(), nullptr);
+  CreateDirectoryW(WideFileName(out).c_str(), nullptr);
   form->AddFiles({p24, scratch.Path("junk.bmp"), p8, scratch.Path("missing.bmp"), p1});
   SetRect(10, 5, 29, 24);  // 20 by 20
   SetFolder(out);
@@ -300,8 +300,8 @@ TEST_F(Run, EveryFileIsCutAtItsDepthAndItsRowSaysHowItWent) {
 }
 
 TEST_F(Run, OutputsGoBesideTheSourceOrIntoTheFolderUnderTheSourcesName) {
-  CreateDirectoryA(scratch.Path("src").c_str(), nullptr);
-  CreateDirectoryA(scratch.Path("out").c_str(), nullptr);
+  CreateDirectoryW(WideFileName(scratch.Path("src")).c_str(), nullptr);
+  CreateDirectoryW(WideFileName(scratch.Path("out")).c_str(), nullptr);
   struct Case {
     const char* source;  // in src
     std::string folder;
@@ -568,7 +568,7 @@ TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
     if (!c.emptyList) form->AddFiles({source});
     SetRect(10, 0, c.right, 3);
     SetFolder(c.folder);
-    RemoveDirectoryA(missing.c_str());
+    RemoveDirectoryW(WideFileName(missing).c_str());
     std::vector<DialogAnswerer::Action> actions;
     for (int id : c.answers) actions.push_back(DialogAnswerer::Press(id));
     DialogAnswerer answers(actions);
@@ -595,12 +595,12 @@ TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
   const std::string a = scratch.Path("a.dib"), b = scratch.Path("b.dib"), c = scratch.Path("c.dib");
   const std::string out = scratch.Path("out");
   for (const std::string& name : {a, b, c}) WriteBitmap(name, 4, 4, 24, {}, Gradient);
-  CreateDirectoryA(out.c_str(), nullptr);
-  CreateDirectoryA((out + "\\a.bmp").c_str(), nullptr);  // takes the output's name
+  CreateDirectoryW(WideFileName(out).c_str(), nullptr);
+  CreateDirectoryW(WideFileName(out + "\\a.bmp").c_str(), nullptr);  // takes the output's name
   WriteBitmap(out + "\\b.bmp", 2, 2, 24, {}, Gradient);
   // Held open without sharing: it cannot be replaced.
-  HANDLE held =
-      CreateFileA((out + "\\b.bmp").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE held = CreateFileW(WideFileName(out + "\\b.bmp").c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   form->AddFiles({a, b, c});
   SetRect(0, 0, 3, 3);
@@ -622,7 +622,7 @@ TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteFileA((out + "\\c.bmp").c_str());
+    DeleteFileW(WideFileName(out + "\\c.bmp").c_str());
     DialogAnswerer answers({c.answer});
     ClickRun();
     ASSERT_EQ(answers.Boxes().size(), 1u);
@@ -681,7 +681,7 @@ TEST_F(RunOfFive, CancelOrEscapeStopsTheRunBeforeTheNextWrite) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const char* name : {"1.bmp", "2.bmp", "3.bmp", "4.bmp", "5.bmp"})
-      DeleteFileA(scratch.Path(name).c_str());
+      DeleteFileW(WideFileName(scratch.Path(name)).c_str());
     SetResults("old");
     auto stop = [&] {
       if (c.escape)
@@ -819,12 +819,13 @@ class RunThroughPlugin : public Run {
                     scratch.Path("e.dib")});
     SetRect(0, 0, 1, 1);
     SetFolder(scratch.Path("out"));
-    CreateDirectoryA(scratch.Path("out").c_str(), nullptr);
+    CreateDirectoryW(WideFileName(scratch.Path("out")).c_str(), nullptr);
   }
   void UsePlugin(const std::string& name) {
     const std::string folder = scratch.Path(name + ".d");
-    CreateDirectoryA(folder.c_str(), nullptr);
-    ASSERT_TRUE(CopyFileA(KIVOTRA_TEST_PLUGIN, (folder + "\\" + name).c_str(), FALSE));
+    CreateDirectoryW(WideFileName(folder).c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(WideFileName(KIVOTRA_TEST_PLUGIN).c_str(),
+                          WideFileName(folder + "\\" + name).c_str(), FALSE));
     form->Image->SetPluginFolder(folder);
   }
 };
@@ -849,7 +850,7 @@ TEST_F(RunThroughPlugin, AFaultCostsOnlyItsRowAndTheRowSaysWhy) {
     EXPECT_EQ(Results(), (Names{"OK", "NG", "OK", "OK"}));
     EXPECT_EQ(form->RowReason(1), "プラグイン " + plugin + reason);
     EXPECT_TRUE(Exists(scratch.Path("out\\d.bmp")));
-    DeleteFileA(scratch.Path("out\\d.bmp").c_str());
+    DeleteFileW(WideFileName(scratch.Path("out\\d.bmp")).c_str());
   }
   EXPECT_TRUE(IsWindow(form->Handle()));
   EXPECT_EQ(list->Count(), 4);
@@ -911,7 +912,7 @@ class LongRun : public Run {
     WriteBitmap(first, 1000, 800, 24, {}, Gradient);
     for (int i = 0; i < kFiles; ++i) {
       const std::string name = scratch.Path((i < 10 ? "00" : "0") + std::to_string(i) + ".dib");
-      if (i) CopyFileA(first.c_str(), name.c_str(), FALSE);
+      if (i) CopyFileW(WideFileName(first).c_str(), WideFileName(name).c_str(), FALSE);
       names.push_back(name);
     }
     form->AddFiles(names);

@@ -59,9 +59,9 @@ class GVTest : public testing::Test {
 
   void SetUp() override {
     CloseStandIns();
-    DeleteFileA(File("behaviour.txt").c_str());
-    DeleteFileA(File("received.txt").c_str());
-    DeleteFileA(File("command-line.txt").c_str());
+    DeleteFileW(WideFileName(File("behaviour.txt")).c_str());
+    DeleteFileW(WideFileName(File("received.txt")).c_str());
+    DeleteFileW(WideFileName(File("command-line.txt")).c_str());
     Register(program_);
   }
 
@@ -118,7 +118,7 @@ TEST_F(GVTest, LoadsPicturesWithTheirDepthAndColours) {
       }
     }
     EXPECT_EQ(Received(), "FileOpen(" + Fixture(name) + ")\nExitGV()\n");
-    DeleteFileA(File("received.txt").c_str());
+    DeleteFileW(WideFileName(File("received.txt")).c_str());
   }
   // Started each time from a folder with a blank in its path.
   EXPECT_EQ(ReadText(File("command-line.txt")), "\"" + program_ + "\" /DDE ");
@@ -404,7 +404,7 @@ TEST_F(GVTest, AGVThatDoesNotAnswerIsEndedAndNotAskedAgain) {
     EXPECT_LT(GetTickCount() - start, 100u);
     EXPECT_FALSE(StandInRunning());
 
-    DeleteFileA(File("behaviour.txt").c_str());
+    DeleteFileW(WideFileName(File("behaviour.txt")).c_str());
     gv.SetGVPath(gv.GVPath());
     EXPECT_FALSE(gv.Unanswering());
     EXPECT_TRUE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));

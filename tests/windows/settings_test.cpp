@@ -19,7 +19,7 @@ using Settings = MainWindowFixture;
 TEST_F(Settings, HelpWithoutItsPageSaysWhereItLooked) {
   // The tests have no help file, no WinHelp file and no page beside them.
   const std::string page = HelpPageFor(ModuleFileName());
-  ASSERT_EQ(GetFileAttributesA(page.c_str()), INVALID_FILE_ATTRIBUTES) << page;
+  ASSERT_EQ(GetFileAttributesW(WideFileName(page).c_str()), INVALID_FILE_ATTRIBUTES) << page;
   DialogAnswerer answers;
   form->ButtonHelp->Click();
   ASSERT_EQ(answers.Boxes().size(), 1u);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gv_standin.h"
+#include "platform/filename.h"
 #include "platform/streams.h"
 
 namespace {
@@ -37,8 +38,8 @@ class Sources : public testing::Test {
   }
   void SetUp() override {
     CloseStandIns();
-    DeleteFileA(Home("received.txt").c_str());
-    DeleteFileA(Home("command-line.txt").c_str());
+    DeleteFileW(WideFileName(Home("received.txt")).c_str());
+    DeleteFileW(WideFileName(Home("command-line.txt")).c_str());
     image.Gif().UseDelay = false;
     image.SetGVEnable(true);
     image.SetSusieEnable(true);
@@ -57,7 +58,7 @@ class Sources : public testing::Test {
   // What GV was asked to open since the last call.
   static std::string TakeReceived() {
     const std::string text = ReadText(Home("received.txt"));
-    DeleteFileA(Home("received.txt").c_str());
+    DeleteFileW(WideFileName(Home("received.txt")).c_str());
     return text;
   }
 
@@ -123,7 +124,7 @@ TEST_F(Sources, ALoadTellsWhenGVDidNotAnswer) {
   EXPECT_FALSE(image.LoadFile(ppm));
   EXPECT_TRUE(image.LastLoadUnanswered());
   EXPECT_NE(ReadText(Home("command-line.txt")), "");
-  DeleteFileA(Home("command-line.txt").c_str());
+  DeleteFileW(WideFileName(Home("command-line.txt")).c_str());
   EXPECT_TRUE(image.LoadFile(Fixture("bits4.bmp")));
   EXPECT_FALSE(image.LastLoadUnanswered());
   EXPECT_FALSE(image.LoadFile(broken));
@@ -136,7 +137,7 @@ TEST_F(Sources, ALoadTellsWhenGVDidNotAnswer) {
   image.SetGVEnable(true);
   EXPECT_FALSE(image.LoadFile(ppm));
   EXPECT_NE(ReadText(Home("command-line.txt")), "") << "asked again";
-  DeleteFileA(Home("behaviour.txt").c_str());
+  DeleteFileW(WideFileName(Home("behaviour.txt")).c_str());
 }
 
 TEST_F(Sources, TheSwitchesKeepTheirValueWhileTheSourcesDecide) {

@@ -2,6 +2,7 @@
 // of every depth made by ImageMagick, whose own reading is the reference.
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/colortable.h"
+#include "platform/filename.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -87,6 +88,7 @@ struct Plugin {
     EXPECT_EQ(std::strlen(buffer.data()), std::size_t(n));
     return buffer.data();
   }
+  // Opened by the ANSI name the plug-in is handed, as a host does.
   bool Supports(const std::string& path) {
     ScopedFile file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 0, nullptr));
@@ -519,7 +521,7 @@ Rgb Crop(const Rgb& picture, const moxRect& r) {
 TEST_F(SpiTest, CutOutsKeepTheSourcesDepthColoursAndPixels) {
   moxSuperImage image(nullptr);
   const std::string folder = Fixture("cut");
-  CreateDirectoryA(folder.c_str(), nullptr);
+  CreateDirectoryW(WideFileName(folder).c_str(), nullptr);
   const moxRect rect(3, 2, 23, 12);
   const struct {
     const char* file;

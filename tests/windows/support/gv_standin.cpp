@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-std::string FullPath(const std::string& path) {
-  char full[MAX_PATH];
-  GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  return full;
-}
+#include "platform/filename.h"
+
+std::string FullPath(const std::string& path) { return FullFileName(path); }
 
 void CloseStandIns() {
   while (HWND window = FindWindowA("KivotraGVStandIn", nullptr)) {
@@ -27,13 +25,14 @@ StandInHome MakeStandInHome(const std::string& folder, const std::string& standI
                             const std::string& plugin) {
   StandInHome home;
   home.home = FullPath(folder);
-  CreateDirectoryA(home.home.c_str(), nullptr);
+  CreateDirectoryW(WideFileName(home.home).c_str(), nullptr);
   home.gv = home.home + "\\gv.exe";
-  CopyFileA(FullPath(standIn).c_str(), home.gv.c_str(), FALSE);
+  CopyFileW(WideFileName(FullPath(standIn)).c_str(), WideFileName(home.gv).c_str(), FALSE);
   if (!plugin.empty()) {
     home.plugins = home.home + "\\plugins";
-    CreateDirectoryA(home.plugins.c_str(), nullptr);
-    CopyFileA(FullPath(plugin).c_str(), (home.plugins + "\\netpbm.spi").c_str(), FALSE);
+    CreateDirectoryW(WideFileName(home.plugins).c_str(), nullptr);
+    CopyFileW(WideFileName(FullPath(plugin)).c_str(),
+              WideFileName(home.plugins + "\\netpbm.spi").c_str(), FALSE);
   }
   return home;
 }
