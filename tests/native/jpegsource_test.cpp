@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "magick_readback.h"
+#include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
 #include "talpavcl/imageview/clipreason.h"
@@ -51,24 +52,6 @@ Bytes WithOrientation(const Bytes& jpeg, int orientation) {
   out.insert(out.end(), app1.begin(), app1.end());
   out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
   return out;
-}
-
-// Largest difference of a channel between the loaded part and ImageMagick's
-// whole picture at the same place; -1 when the sizes do not fit.
-int LargestDifference(const moxImage& image, const MagickPicture& whole, const TRect& part) {
-  const TBitmap& bitmap = const_cast<moxImage&>(image).Picture();
-  if (image.PictureLeft() != part.Left || image.PictureTop() != part.Top ||
-      bitmap.Width() != part.Right - part.Left || bitmap.Height() != part.Bottom - part.Top)
-    return -1;
-  int largest = 0;
-  for (int y = part.Top; y < part.Bottom; ++y)
-    for (int x = part.Left; x < part.Right; ++x) {
-      const std::uint32_t a = bitmap.ScanLine(y - part.Top)[x - part.Left];
-      const std::uint32_t b = whole.Pixels[std::size_t(y) * std::size_t(whole.Width) + x];
-      for (int shift = 0; shift < 24; shift += 8)
-        largest = std::max(largest, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
-    }
-  return largest;
 }
 
 class JpegSource : public testing::Test {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "magick_readback.h"
+#include "partdifference.h"
 #include "platform/bitmap.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
@@ -16,25 +17,6 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// Largest difference of a channel between the loaded part and ImageMagick's
-// whole picture at the same place; -1 when the sizes do not fit.
-int LargestDifference(moxImage& image, const MagickPicture& whole, const TRect& part) {
-  const TBitmap& bitmap = image.Picture();
-  if (image.PictureLeft() != part.Left || image.PictureTop() != part.Top ||
-      bitmap.Width() != part.Right - part.Left || bitmap.Height() != part.Bottom - part.Top)
-    return -1;
-  int largest = 0;
-  for (int y = part.Top; y < part.Bottom; ++y)
-    for (int x = part.Left; x < part.Right; ++x) {
-      const std::uint32_t a = bitmap.ScanLine(y - part.Top)[x - part.Left];
-      const std::uint32_t b =
-          whole.Pixels[std::size_t(y) * std::size_t(whole.Width) + std::size_t(x)];
-      for (int shift = 0; shift < 24; shift += 8)
-        largest = std::max(largest, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
-    }
-  return largest;
-}
 
 class TiffSource : public testing::Test {
  protected:

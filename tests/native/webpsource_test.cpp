@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "magick_readback.h"
+#include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
 #include "talpavcl/imageview/clipstep.h"
@@ -18,24 +19,13 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-// Largest difference of a channel between the loaded part and ImageMagick's
-// whole picture at the same place; -1 when the sizes do not fit.
-int LargestDifference(moxImage& image, const MagickPicture& whole, const TRect& part) {
+// As LargestDifference, and 256 when any alpha reached the bitmap.
+int DifferenceWithoutAlpha(moxImage& image, const MagickPicture& whole, const TRect& part) {
   const TBitmap& bitmap = image.Picture();
-  if (image.PictureLeft() != part.Left || image.PictureTop() != part.Top ||
-      bitmap.Width() != part.Right - part.Left || bitmap.Height() != part.Bottom - part.Top)
-    return -1;
-  int largest = 0;
-  for (int y = part.Top; y < part.Bottom; ++y)
-    for (int x = part.Left; x < part.Right; ++x) {
-      const std::uint32_t a = bitmap.ScanLine(y - part.Top)[x - part.Left];
-      const std::uint32_t b =
-          whole.Pixels[std::size_t(y) * std::size_t(whole.Width) + std::size_t(x)];
-      if (a >> 24) return 256;  // the alpha must not reach the bitmap
-      for (int shift = 0; shift < 24; shift += 8)
-        largest = std::max(largest, std::abs(int(a >> shift & 255) - int(b >> shift & 255)));
-    }
-  return largest;
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x)
+      if (bitmap.ScanLine(y)[x] >> 24) return 256;
+  return LargestDifference(image, whole, part);
 }
 
 class WebpSource : public testing::Test {
@@ -72,13 +62,13 @@ TEST_F(WebpSource, NeededPartMatchesImageMagick) {
     moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
     ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
     EXPECT_EQ(image.BitCount, c.bitCount);
-    EXPECT_EQ(LargestDifference(image, whole, TRect(0, 0, whole.Width, whole.Height)), 0);
+    EXPECT_EQ(DifferenceWithoutAlpha(image, whole, TRect(0, 0, whole.Width, whole.Height)), 0);
     for (const TRect& part : parts) {
       image.NeededPart = part;
       ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
       const TRect inside(part.Left, part.Top, std::min(part.Right, whole.Width),
                          std::min(part.Bottom, whole.Height));
-      EXPECT_EQ(LargestDifference(image, whole, inside), 0) << part.Left << "," << part.Top;
+      EXPECT_EQ(DifferenceWithoutAlpha(image, whole, inside), 0) << part.Left << "," << part.Top;
     }
   }
 }
