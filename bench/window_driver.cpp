@@ -63,22 +63,22 @@ BOOL CALLBACK FindControls(HWND child, LPARAM data) {
 // Texts the window holds, read through memory placed in its process.
 class Remote {
  public:
-  explicit Remote(HANDLE process) : process_(process) {
-    block_ = VirtualAllocEx(process_, nullptr, kSize, MEM_COMMIT, PAGE_READWRITE);
+  explicit Remote(HANDLE process) : FProcess(process) {
+    FBlock = VirtualAllocEx(FProcess, nullptr, kSize, MEM_COMMIT, PAGE_READWRITE);
   }
-  ~Remote() { VirtualFreeEx(process_, block_, 0, MEM_RELEASE); }
+  ~Remote() { VirtualFreeEx(FProcess, FBlock, 0, MEM_RELEASE); }
 
   std::wstring RowText(HWND list, int row, int column) {
     LVITEMW item{};
     item.iSubItem = column;
     item.cchTextMax = kTextChars;
-    item.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(block_) + sizeof item);
-    WriteProcessMemory(process_, block_, &item, sizeof item, nullptr);
+    item.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(FBlock) + sizeof item);
+    WriteProcessMemory(FProcess, FBlock, &item, sizeof item, nullptr);
     DWORD_PTR n = 0;
-    if (!SendMessageTimeoutW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(block_), SMTO_NORMAL, 5000,
+    if (!SendMessageTimeoutW(list, LVM_GETITEMTEXTW, WPARAM(row), LPARAM(FBlock), SMTO_NORMAL, 5000,
                              &n))
       return L"?";
-    return Read(static_cast<char*>(block_) + sizeof item, std::size_t(n));
+    return Read(static_cast<char*>(FBlock) + sizeof item, std::size_t(n));
   }
 
  private:
@@ -88,12 +88,12 @@ class Remote {
   std::wstring Read(const void* at, std::size_t chars) {
     std::wstring text(chars < std::size_t(kTextChars) ? chars : std::size_t(kTextChars), L'\0');
     if (!text.empty())
-      ReadProcessMemory(process_, at, &text[0], text.size() * sizeof(wchar_t), nullptr);
+      ReadProcessMemory(FProcess, at, &text[0], text.size() * sizeof(wchar_t), nullptr);
     return text;
   }
 
-  HANDLE process_;
-  void* block_;
+  HANDLE FProcess;
+  void* FBlock;
 };
 
 void PutOnClipboard(HWND owner, const std::wstring& text) {

@@ -11,13 +11,13 @@ namespace {
 // Many rows change at once without the list being drawn after each.
 class Updating {
  public:
-  explicit Updating(TListView& list) : list_(list) { list_.BeginUpdate(); }
-  ~Updating() { list_.EndUpdate(); }
+  explicit Updating(TListView& list) : FList(list) { FList.BeginUpdate(); }
+  ~Updating() { FList.EndUpdate(); }
   Updating(const Updating&) = delete;
   Updating& operator=(const Updating&) = delete;
 
  private:
-  TListView& list_;
+  TListView& FList;
 };
 
 }  // namespace

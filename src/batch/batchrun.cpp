@@ -25,79 +25,79 @@ constexpr std::chrono::milliseconds kStopPoll{50};
 }  // namespace
 
 BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
-    : settings_(settings), stop_(stop), budget_(settings.MemoryLimit) {}
+    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {}
 
 void BatchRun::Add(const std::string& name) {
-  const std::string path = run_.Resolve(name);
+  const std::string path = FRun.Resolve(name);
   const std::string keys[] = {CanonicalName(path),
-                              CanonicalName(ClipOutputName(path, run_.Resolve(settings_.Folder)))};
+                              CanonicalName(ClipOutputName(path, FRun.Resolve(FSettings.Folder)))};
   // No cut-out may replace a file of the run known by the time it is written.
-  run_.Add(name);
+  FRun.Add(name);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_ || stop_) return;
-    const std::size_t index = entries_.size();
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FClosed || FStop) return;
+    const std::size_t index = FEntries.size();
     std::size_t after = SIZE_MAX;
     for (const std::string& key : keys) {
-      const auto found = lastWithKey_.find(key);
-      if (found != lastWithKey_.end() && (after == SIZE_MAX || found->second > after))
+      const auto found = FLastWithKey.find(key);
+      if (found != FLastWithKey.end() && (after == SIZE_MAX || found->second > after))
         after = found->second;
     }
-    for (const std::string& key : keys) lastWithKey_[key] = index;
-    entries_.push_back({{name}, after});
+    for (const std::string& key : keys) FLastWithKey[key] = index;
+    FEntries.push_back({{name}, after});
   }
 
-  changed_.notify_all();
+  FChanged.notify_all();
 }
 
 void BatchRun::AddTooLong(const std::string& start) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_ || stop_) return;
-    entries_.push_back({{start + "...", {ClipOutcome::NameTooLong}}, SIZE_MAX});
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FClosed || FStop) return;
+    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}}, SIZE_MAX});
   }
-  changed_.notify_all();
+  FChanged.notify_all();
 }
 
 void BatchRun::Expect(const std::vector<std::string>& names) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  expected_ = names;
+  std::lock_guard<std::mutex> lock(FMutex);
+  FExpected = names;
 }
 
 void BatchRun::AddExpected() {
   std::vector<std::string> names;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    names.swap(expected_);
+    std::lock_guard<std::mutex> lock(FMutex);
+    names.swap(FExpected);
   }
   for (const std::string& name : names) Add(name);
 }
 
 void BatchRun::Close() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
+    std::lock_guard<std::mutex> lock(FMutex);
+    FClosed = true;
   }
-  changed_.notify_all();
+  FChanged.notify_all();
 }
 
-bool BatchRun::Ended() const { return next_ == entries_.size() && (closed_ || stop_); }
+bool BatchRun::Ended() const { return FNext == FEntries.size() && (FClosed || FStop); }
 
 std::size_t BatchRun::Take(std::unique_lock<std::mutex>& lock) {
-  if (!outside_) {
-    while (next_ == entries_.size() && !Ended()) changed_.wait_for(lock, kStopPoll);
-    return Ended() ? SIZE_MAX : next_++;
+  if (!FOutside) {
+    while (FNext == FEntries.size() && !Ended()) FChanged.wait_for(lock, kStopPoll);
+    return Ended() ? SIZE_MAX : FNext++;
   }
-  while (handedOn_.empty() && !outsideEnded_) changed_.wait_for(lock, kStopPoll);
-  if (handedOn_.empty()) return SIZE_MAX;
-  const std::size_t i = handedOn_.front();
-  handedOn_.pop_front();
+  while (FHandedOn.empty() && !FOutsideEnded) FChanged.wait_for(lock, kStopPoll);
+  if (FHandedOn.empty()) return SIZE_MAX;
+  const std::size_t i = FHandedOn.front();
+  FHandedOn.pop_front();
   return i;
 }
 
 void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock) {
-  while (entry.After != SIZE_MAX && !entries_[entry.After].Done && !stop_)
-    changed_.wait_for(lock, kStopPoll);
+  while (entry.After != SIZE_MAX && !FEntries[entry.After].Done && !FStop)
+    FChanged.wait_for(lock, kStopPoll);
 }
 
 void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result) {
@@ -105,11 +105,11 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
   TMemoryAccount& account = ThreadMemoryAccount();
   // The cut-out is reserved with the picture, in one wait.
   account.Prepay = std::uint64_t(std::max<std::int64_t>(
-                       0, std::int64_t(settings_.Rect.Right) - settings_.Rect.Left)) *
+                       0, std::int64_t(FSettings.Rect.Right) - FSettings.Rect.Left)) *
                    std::uint64_t(std::max<std::int64_t>(
-                       0, std::int64_t(settings_.Rect.Bottom) - settings_.Rect.Top)) *
+                       0, std::int64_t(FSettings.Rect.Bottom) - FSettings.Rect.Top)) *
                    4;
-  result.Clip = run_.ClipFile(image, result.Name, settings_.Rect, settings_.Folder, hooks);
+  result.Clip = FRun.ClipFile(image, result.Name, FSettings.Rect, FSettings.Folder, hooks);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   image.Picture().SetSize(0, 0);
@@ -119,13 +119,13 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
 // Each worker takes the reader made for it, the first the one the
 // plug-ins were listed with, its helper started already.
 std::shared_ptr<moxSuperImage> BatchRun::MakeReader() {
-  if (!pluginsInWorkers_) return std::make_shared<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
+  if (!FPluginsInWorkers) return std::make_shared<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
   std::shared_ptr<moxSuperImage> image;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    image = readers_.at(readersTaken_++);
+    std::lock_guard<std::mutex> lock(FMutex);
+    image = FReaders.at(FReadersTaken++);
   }
-  if (image != pluginList_) ChooseReaders(*image);
+  if (image != FPluginList) ChooseReaders(*image);
   return image;
 }
 
@@ -135,16 +135,16 @@ std::shared_ptr<moxSuperImage> BatchRun::MakeReader() {
 // that needs no plug-in starts none of them.
 void BatchRun::StartHelpers() {
 #ifdef _WIN32
-  std::call_once(helpersStarted_, [this] {
+  std::call_once(FHelpersStarted, [this] {
     std::size_t count;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
-      count = std::min(readers_.size(), readersTaken_ + (entries_.size() - next_));
+      std::lock_guard<std::mutex> lock(FMutex);
+      count = std::min(FReaders.size(), FReadersTaken + (FEntries.size() - FNext));
     }
     for (std::size_t k = 0; k < count; ++k) {
-      SpiHostProcess& host = readers_[k]->Susie()->Host();
+      SpiHostProcess& host = FReaders[k]->Susie()->Host();
       try {
-        starters_.emplace_back([&host] { host.StartEarly(); });
+        FStarters.emplace_back([&host] { host.StartEarly(); });
       } catch (const std::system_error&) {
         break;  // those not started early start at their first call
       }
@@ -156,23 +156,23 @@ void BatchRun::StartHelpers() {
 void BatchRun::Work() {
   std::shared_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
   ClipHooks hooks;
-  hooks.Cancelled = [this] { return stop_.load(); };
+  hooks.Cancelled = [this] { return FStop.load(); };
   TMemoryAccount& account = ThreadMemoryAccount();
-  account.Budget = &budget_;
-  account.Stop = &stop_;
-  std::unique_lock<std::mutex> lock(mutex_);
+  account.Budget = &FBudget;
+  account.Stop = &FStop;
+  std::unique_lock<std::mutex> lock(FMutex);
   for (std::size_t i; (i = Take(lock)) != SIZE_MAX;) {
-    Entry& entry = entries_[i];
+    Entry& entry = FEntries[i];
     WaitForEarlier(entry, lock);
     lock.unlock();
 
     BatchFileResult result = entry.Result;
-    if (!stop_) {
+    if (!FStop) {
       if (!image) {
         image = MakeReader();
         image->WaitCursor = false;      // the cursor is the window's; workers leave it alone
         image->Gif().UseDelay = false;  // a batch has no one to show the frames to
-        image->Gif().Stop = &stop_;
+        image->Gif().Stop = &FStop;
       }
       Clip(*image, hooks, result);
       if (result.Clip == ClipOutcome::LoadFailed && entry.GVUnanswered)
@@ -182,8 +182,8 @@ void BatchRun::Work() {
     lock.lock();
     entry.Result = result;
     entry.Done = true;
-    ++finished_;
-    changed_.notify_all();
+    ++FFinished;
+    FChanged.notify_all();
   }
   lock.unlock();
   account = TMemoryAccount();
@@ -192,41 +192,41 @@ void BatchRun::Work() {
 void BatchRun::Outside(moxSuperImage& image) {
   bool passed = false;
   ClipHooks hooks;
-  hooks.Cancelled = [this] { return stop_.load(); };
+  hooks.Cancelled = [this] { return FStop.load(); };
   hooks.Load = [&](const std::string& name) {
     const moxLoadEnd end = image.LoadThroughOutside(name);
     passed = end == moxLoadEnd::NotTaken;
     return end == moxLoadEnd::Loaded;
   };
   TMemoryAccount& account = ThreadMemoryAccount();
-  account.Budget = &budget_;
-  account.Stop = &stop_;
-  std::unique_lock<std::mutex> lock(mutex_);
+  account.Budget = &FBudget;
+  account.Stop = &FStop;
+  std::unique_lock<std::mutex> lock(FMutex);
   for (;;) {
-    while (next_ == entries_.size() && !Ended()) changed_.wait_for(lock, kStopPoll);
+    while (FNext == FEntries.size() && !Ended()) FChanged.wait_for(lock, kStopPoll);
     if (Ended()) break;
-    const std::size_t i = next_++;
-    Entry& entry = entries_[i];
+    const std::size_t i = FNext++;
+    Entry& entry = FEntries[i];
     WaitForEarlier(entry, lock);
     lock.unlock();
     // Whatever the outside readers do not take (GIF files among them) is
     // handed on; so is a file the step refuses before loading it.
     BatchFileResult result = entry.Result;
     passed = true;
-    if (!stop_) Clip(image, hooks, result);
+    if (!FStop) Clip(image, hooks, result);
     lock.lock();
     if (passed) {
       entry.GVUnanswered = image.LastLoadUnanswered();
-      handedOn_.push_back(i);
+      FHandedOn.push_back(i);
     } else {
       entry.Result = result;
       entry.Done = true;
-      ++finished_;
+      ++FFinished;
     }
-    changed_.notify_all();
+    FChanged.notify_all();
   }
-  outsideEnded_ = true;
-  changed_.notify_all();
+  FOutsideEnded = true;
+  FChanged.notify_all();
   lock.unlock();
   account = TMemoryAccount();
 }
@@ -243,18 +243,18 @@ void BatchRun::ControlHelper(moxSuperImage& image) const {
   image.WaitCursor = false;
 #ifdef _WIN32
   if (moxSusie* susie = image.Susie()) {
-    susie->Host().Stop = [this] { return stop_.load(); };
-    susie->Host().SetMemoryBudget(settings_.MemoryLimit);
+    susie->Host().Stop = [this] { return FStop.load(); };
+    susie->Host().SetMemoryBudget(FSettings.MemoryLimit);
   }
 #endif
 }
 
 void BatchRun::ChooseReaders(moxSuperImage& image) const {
-  image.SetSusieEnable(settings_.Plugins);
-  if (settings_.Plugins && !settings_.PluginFolder.empty())
-    image.SetPluginFolder(settings_.PluginFolder);
-  image.SetGVEnable(settings_.GV);
-  if (settings_.GV && !settings_.GVProgram.empty()) image.SetGVPath(settings_.GVProgram);
+  image.SetSusieEnable(FSettings.Plugins);
+  if (FSettings.Plugins && !FSettings.PluginFolder.empty())
+    image.SetPluginFolder(FSettings.PluginFolder);
+  image.SetGVEnable(FSettings.GV);
+  if (FSettings.GV && !FSettings.GVProgram.empty()) image.SetGVPath(FSettings.GVProgram);
 }
 
 void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)>& report,
@@ -264,70 +264,70 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   // thread offers every file to the plug-ins and then to GV. Without GV
   // each worker reads through plug-ins of its own, in a helper of its own.
   std::thread outside;
-  if (settings_.GV) {
+  if (FSettings.GV) {
     std::promise<bool> used;
     std::future<bool> isUsed = used.get_future();
     outside = std::thread([this, &used] {
       auto image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::NoPlugins);
       UseOutsideReaders(*image);
       const bool on = image->OutsideSourceOn();
-      if (on && settings_.Plugins) {
+      if (on && FSettings.Plugins) {
         image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::AllSources);
         UseOutsideReaders(*image);
       }
       used.set_value(on);
       if (on) Outside(*image);
     });
-    outside_ = isUsed.get();
+    FOutside = isUsed.get();
   }
-  pluginsInWorkers_ = settings_.Plugins && !outside_;
-  if (pluginsInWorkers_) {
-    pluginList_ = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV);
-    UseOutsideReaders(*pluginList_);
-    readers_.push_back(pluginList_);
-    while (readers_.size() < std::max(settings_.Jobs, 1u)) {
-      readers_.push_back(
-          std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV, pluginList_.get()));
-      ControlHelper(*readers_.back());
+  FPluginsInWorkers = FSettings.Plugins && !FOutside;
+  if (FPluginsInWorkers) {
+    FPluginList = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV);
+    UseOutsideReaders(*FPluginList);
+    FReaders.push_back(FPluginList);
+    while (FReaders.size() < std::max(FSettings.Jobs, 1u)) {
+      FReaders.push_back(
+          std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV, FPluginList.get()));
+      ControlHelper(*FReaders.back());
     }
 #ifdef _WIN32
-    for (const auto& reader : readers_) reader->Susie()->Host().Calling = [this] { StartHelpers(); };
+    for (const auto& reader : FReaders) reader->Susie()->Host().Calling = [this] { StartHelpers(); };
 #endif
   }
 
   std::vector<std::thread> workers;
   try {
-    while (workers.size() < std::max(settings_.Jobs, 1u)) workers.emplace_back([this] { Work(); });
+    while (workers.size() < std::max(FSettings.Jobs, 1u)) workers.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
     // Fewer threads than asked for: the ones there are share the files.
   }
   if (workers.empty()) Work();
 
   std::size_t reported = 0, shown = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(FMutex);
   for (;;) {
-    const bool ready = reported < entries_.size() && entries_[reported].Done;
-    if (!ready && finished_ == shown) {
-      if (reported == entries_.size() && Ended()) break;
-      changed_.wait_for(lock, kStopPoll);
+    const bool ready = reported < FEntries.size() && FEntries[reported].Done;
+    if (!ready && FFinished == shown) {
+      if (reported == FEntries.size() && Ended()) break;
+      FChanged.wait_for(lock, kStopPoll);
       continue;
     }
     std::vector<BatchFileResult> batch;
     const std::size_t first = reported;
-    for (; reported < entries_.size() && entries_[reported].Done; ++reported)
-      batch.push_back(entries_[reported].Result);
-    const std::size_t nowFinished = finished_, known = entries_.size();
+    for (; reported < FEntries.size() && FEntries[reported].Done; ++reported)
+      batch.push_back(FEntries[reported].Result);
+    const std::size_t nowFinished = FFinished, known = FEntries.size();
     lock.unlock();
     for (std::size_t k = 0; k < batch.size(); ++k) report(first + k, batch[k]);
     if (nowFinished != shown) progress(shown = nowFinished, known);
     lock.lock();
   }
   // Stopped while names were still to come.
-  const std::vector<std::string> never = expected_;
+  const std::vector<std::string> never = FExpected;
   lock.unlock();
   for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, {never[k]});
-  changed_.notify_all();
+  FChanged.notify_all();
   for (std::thread& t : workers) t.join();
-  for (std::thread& t : starters_) t.join();
+  for (std::thread& t : FStarters) t.join();
   if (outside.joinable()) outside.join();
 }

@@ -74,35 +74,35 @@ class BatchRun {
   std::size_t Take(std::unique_lock<std::mutex>& lock);
   void WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock);
   void Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result);
-  bool Ended() const;  // with mutex_ held: no file is still to come
+  bool Ended() const;  // with FMutex held: no file is still to come
   void UseOutsideReaders(moxSuperImage& image) const;
   void ControlHelper(moxSuperImage& image) const;
   void ChooseReaders(moxSuperImage& image) const;
   void StartHelpers();
 
-  const BatchSettings settings_;
-  const std::atomic<bool>& stop_;
-  TMemoryBudget budget_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Entry> entries_;  // a deque: entries stay where they are as it grows
-  std::vector<std::string> expected_;
-  std::map<std::string, std::size_t> lastWithKey_;
-  ClipRun run_;
-  bool closed_ = false;
-  std::size_t next_ = 0;  // the first file no worker has taken
-  std::size_t finished_ = 0;
-  // With the outside readers on, next_ is theirs, and the workers take what
+  const BatchSettings FSettings;
+  const std::atomic<bool>& FStop;
+  TMemoryBudget FBudget;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::deque<Entry> FEntries;  // a deque: entries stay where they are as it grows
+  std::vector<std::string> FExpected;
+  std::map<std::string, std::size_t> FLastWithKey;
+  ClipRun FRun;
+  bool FClosed = false;
+  std::size_t FNext = 0;  // the first file no worker has taken
+  std::size_t FFinished = 0;
+  // With the outside readers on, FNext is theirs, and the workers take what
   // they hand on.
-  bool outside_ = false;
-  bool outsideEnded_ = false;
-  std::deque<std::size_t> handedOn_;
-  bool pluginsInWorkers_ = false;  // each worker reads through plug-ins of its own
-  std::shared_ptr<moxSuperImage> pluginList_;  // the plug-ins as found, and the first worker's
+  bool FOutside = false;
+  bool FOutsideEnded = false;
+  std::deque<std::size_t> FHandedOn;
+  bool FPluginsInWorkers = false;  // each worker reads through plug-ins of its own
+  std::shared_ptr<moxSuperImage> FPluginList;  // the plug-ins as found, and the first worker's
   // One a worker, the first the list's, each given out at its worker's
   // first file; their helpers start together at the first plug-in call.
-  std::vector<std::shared_ptr<moxSuperImage>> readers_;
-  std::size_t readersTaken_ = 0;
-  std::once_flag helpersStarted_;
-  std::vector<std::thread> starters_;
+  std::vector<std::shared_ptr<moxSuperImage>> FReaders;
+  std::size_t FReadersTaken = 0;
+  std::once_flag FHelpersStarted;
+  std::vector<std::thread> FStarters;
 };

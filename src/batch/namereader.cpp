@@ -16,23 +16,23 @@ void CutAt(std::string& text, std::size_t size) {
 }  // namespace
 
 NameReader::NameReader(std::FILE* input, char separator, std::size_t longest)
-    : input_(input), separator_(separator), longest_(longest) {}
+    : FInput(input), FSeparator(separator), FLongest(longest) {}
 
 bool NameReader::Next(std::string& name, bool& tooLong) {
   for (;;) {
     name.clear();
     tooLong = false;
     int c;
-    while ((c = std::getc(input_)) != EOF && c != static_cast<unsigned char>(separator_)) {
+    while ((c = std::getc(FInput)) != EOF && c != static_cast<unsigned char>(FSeparator)) {
       if (tooLong) continue;
-      if (name.size() == longest_) {
+      if (name.size() == FLongest) {
         tooLong = true;
         CutAt(name, kShownBytes);
         continue;
       }
       name += char(c);
     }
-    if (!tooLong && separator_ == '\n' && !name.empty() && name.back() == '\r') name.pop_back();
+    if (!tooLong && FSeparator == '\n' && !name.empty() && name.back() == '\r') name.pop_back();
     if (!name.empty() || tooLong) return true;
     if (c == EOF) return false;
   }

@@ -20,9 +20,9 @@ class NameReader {
   bool Next(std::string& name, bool& tooLong);
 
  private:
-  std::FILE* input_;
-  char separator_;
-  std::size_t longest_;
+  std::FILE* FInput;
+  char FSeparator;
+  std::size_t FLongest;
 };
 
 // The longest name the system opens, in bytes.

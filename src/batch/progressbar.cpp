@@ -14,24 +14,24 @@ namespace {
 constexpr std::size_t kBarWidth = 40;
 }
 
-ProgressBar::ProgressBar() : enabled_(isatty(fileno(stderr)) != 0) {}
+ProgressBar::ProgressBar() : FEnabled(isatty(fileno(stderr)) != 0) {}
 
 ProgressBar::~ProgressBar() { Clear(); }
 
 void ProgressBar::Show(std::size_t finished, std::size_t total) {
-  if (!enabled_ || total == 0) return;
+  if (!FEnabled || total == 0) return;
   const std::size_t filled = finished * kBarWidth / total;
   std::string line = "\r[" + std::string(filled, '#') + std::string(kBarWidth - filled, '.') +
                      "] " + std::to_string(finished) + "/" + std::to_string(total);
-  if (line == shown_) return;
+  if (line == FShown) return;
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
-  shown_ = line;
+  FShown = line;
 }
 
 void ProgressBar::Clear() {
-  if (shown_.empty()) return;
-  std::fputs(("\r" + std::string(shown_.size() - 1, ' ') + "\r").c_str(), stderr);
+  if (FShown.empty()) return;
+  std::fputs(("\r" + std::string(FShown.size() - 1, ' ') + "\r").c_str(), stderr);
   std::fflush(stderr);
-  shown_.clear();
+  FShown.clear();
 }

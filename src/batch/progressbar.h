@@ -14,6 +14,6 @@ class ProgressBar {
   void Clear();
 
  private:
-  bool enabled_;
-  std::string shown_;
+  bool FEnabled;
+  std::string FShown;
 };

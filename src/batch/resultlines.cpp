@@ -61,10 +61,10 @@ bool WriteText(std::FILE* stream, const std::string& text) {
 }
 
 bool ResultLines::Print(const std::string& line) {
-  if (error_) return false;
+  if (FError) return false;
   errno = 0;
   if (!WriteText(stdout, line)) {
-    error_ = errno ? errno : EIO;
+    FError = errno ? errno : EIO;
     std::clearerr(stdout);
     return false;
   }

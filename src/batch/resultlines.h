@@ -18,8 +18,8 @@ bool WriteText(std::FILE* stream, const std::string& text);
 class ResultLines {
  public:
   bool Print(const std::string& line);
-  int Error() const { return error_; }
+  int Error() const { return FError; }
 
  private:
-  int error_ = 0;
+  int FError = 0;
 };

@@ -83,37 +83,37 @@ void NarrowGrey16(const std::uint8_t* from, std::uint32_t width, std::uint8_t* t
 }  // namespace
 
 DecodeResult WicPicture::OpenStream(const PictureInput& input, IStream** stream) {
-  HRESULT hr = factory_->CreateStream(wicStream_.put());
+  HRESULT hr = FFactory->CreateStream(FWicStream.put());
   if (FAILED(hr)) return FromHResult(hr);
   if (input.memory) {
-    hr = wicStream_->InitializeFromMemory(const_cast<BYTE*>(input.memory), input.size);
+    hr = FWicStream->InitializeFromMemory(const_cast<BYTE*>(input.memory), input.size);
     if (FAILED(hr)) return FromHResult(hr);
-    *stream = wicStream_.get();
+    *stream = FWicStream.get();
     return DecodeResult::Ok;
   }
   const std::wstring name = Utf8ToWide(FileNameFromAnsi(input.fileName));
   if (name.empty()) return DecodeResult::ReadError;
   // The user may write, rename or delete the file while a picture stays open.
   hr = SHCreateStreamOnFileEx(name.c_str(), STGM_READ | STGM_SHARE_DENY_NONE, FILE_ATTRIBUTE_NORMAL,
-                              FALSE, nullptr, file_.put());
+                              FALSE, nullptr, FFile.put());
   if (FAILED(hr)) return DecodeResult::ReadError;
-  *stream = file_.get();
+  *stream = FFile.get();
   if (input.offset == 0) return DecodeResult::Ok;
   // A picture inside a larger file, such as an archive, starts at the offset.
   STATSTG stat = {};
-  if (FAILED(file_->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart <= input.offset)
+  if (FAILED(FFile->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart <= input.offset)
     return DecodeResult::ReadError;
   ULARGE_INTEGER start, length;
   start.QuadPart = input.offset;
   length.QuadPart = stat.cbSize.QuadPart - input.offset;
-  hr = wicStream_->InitializeFromIStreamRegion(file_.get(), start, length);
+  hr = FWicStream->InitializeFromIStreamRegion(FFile.get(), start, length);
   if (FAILED(hr)) return FromHResult(hr);
-  *stream = wicStream_.get();
+  *stream = FWicStream.get();
   return DecodeResult::Ok;
 }
 
 DecodeResult WicPicture::Open(const PictureInput& input) {
-  HRESULT hr = CreateFactory(factory_.put());
+  HRESULT hr = CreateFactory(FFactory.put());
   if (FAILED(hr)) return DecodeResult::Internal;
   IStream* stream = nullptr;
   if (const DecodeResult r = OpenStream(input, &stream); r != DecodeResult::Ok) return r;
@@ -121,46 +121,46 @@ DecodeResult WicPicture::Open(const PictureInput& input) {
   const LARGE_INTEGER start = {};
   hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
   if (SUCCEEDED(hr))
-    hr = factory_->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand,
-                                           decoder_.put());
+    hr = FFactory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand,
+                                           FDecoder.put());
   if (FAILED(hr)) return FromHResult(hr);
   GUID container;
-  hr = decoder_->GetContainerFormat(&container);
+  hr = FDecoder->GetContainerFormat(&container);
   if (FAILED(hr) || !IsOurContainer(container)) return DecodeResult::UnknownFormat;
   // An icon holds one picture in several sizes: the largest shows it best.
   // Of other files the first picture is the one shown.
   const UINT frame = IsEqualGUID(container, GUID_ContainerFormatIco) ? LargestFrame() : 0;
-  hr = decoder_->GetFrame(frame, frame_.put());
-  if (SUCCEEDED(hr)) hr = frame_->GetSize(&storedWidth_, &storedHeight_);
+  hr = FDecoder->GetFrame(frame, FFrame.put());
+  if (SUCCEEDED(hr)) hr = FFrame->GetSize(&FStoredWidth, &FStoredHeight);
   if (FAILED(hr)) return FromHResult(hr);
-  if (storedWidth_ == 0 || storedHeight_ == 0 || storedWidth_ > 0x7FFFFFFF ||
-      storedHeight_ > 0x7FFFFFFF)
+  if (FStoredWidth == 0 || FStoredHeight == 0 || FStoredWidth > 0x7FFFFFFF ||
+      FStoredHeight > 0x7FFFFFFF)
     return DecodeResult::Corrupt;
   if (const DecodeResult r = ChooseLayout(); r != DecodeResult::Ok) return r;
   // Only whole-byte pixels are turned; a JPEG's are always.
-  if (IsEqualGUID(container, GUID_ContainerFormatJpeg) && layout_.bitCount % 8 == 0) {
-    orientation_ = ReadOrientation(frame_.get());
-    if (orientation_ == 0) orientation_ = exifOrientation ? exifOrientation : 1;
+  if (IsEqualGUID(container, GUID_ContainerFormatJpeg) && FLayout.bitCount % 8 == 0) {
+    FOrientation = ReadOrientation(FFrame.get());
+    if (FOrientation == 0) FOrientation = exifOrientation ? exifOrientation : 1;
   }
-  layout_.width = SwapsSides(orientation_) ? storedHeight_ : storedWidth_;
-  layout_.height = SwapsSides(orientation_) ? storedWidth_ : storedHeight_;
-  if (FAILED(frame_->GetResolution(&layout_.dpiX, &layout_.dpiY))) layout_.dpiX = layout_.dpiY = 0;
-  layout_.dpiX = Plausible(layout_.dpiX);
-  layout_.dpiY = Plausible(layout_.dpiY);
-  if (SwapsSides(orientation_)) std::swap(layout_.dpiX, layout_.dpiY);
+  FLayout.width = SwapsSides(FOrientation) ? FStoredHeight : FStoredWidth;
+  FLayout.height = SwapsSides(FOrientation) ? FStoredWidth : FStoredHeight;
+  if (FAILED(FFrame->GetResolution(&FLayout.dpiX, &FLayout.dpiY))) FLayout.dpiX = FLayout.dpiY = 0;
+  FLayout.dpiX = Plausible(FLayout.dpiX);
+  FLayout.dpiY = Plausible(FLayout.dpiY);
+  if (SwapsSides(FOrientation)) std::swap(FLayout.dpiX, FLayout.dpiY);
   return DecodeResult::Ok;
 }
 
 UINT WicPicture::LargestFrame() {
   UINT count = 0, largest = 0;
   std::uint64_t largestArea = 0;
-  if (FAILED(decoder_->GetFrameCount(&count))) return 0;
+  if (FAILED(FDecoder->GetFrameCount(&count))) return 0;
   // Some codecs decode a frame to tell its size; a real icon has a dozen or so.
   count = std::min(count, kMostIconSizes);
   for (UINT i = 0; i < count; ++i) {
     ComPtr<IWICBitmapFrameDecode> frame;
     UINT width = 0, height = 0;
-    if (FAILED(decoder_->GetFrame(i, frame.put())) || FAILED(frame->GetSize(&width, &height)))
+    if (FAILED(FDecoder->GetFrame(i, frame.put())) || FAILED(frame->GetSize(&width, &height)))
       continue;
     if (std::uint64_t(width) * height > largestArea) {
       largestArea = std::uint64_t(width) * height;
@@ -172,22 +172,22 @@ UINT WicPicture::LargestFrame() {
 
 DecodeResult WicPicture::ChooseLayout() {
   WICPixelFormatGUID format;
-  HRESULT hr = frame_->GetPixelFormat(&format);
+  HRESULT hr = FFrame->GetPixelFormat(&format);
   if (FAILED(hr)) return FromHResult(hr);
   for (const DirectFormat& direct : kDirect) {
     if (!IsEqualGUID(format, *direct.format)) continue;
-    source_ = frame_.get();
-    sourceBits_ = direct.bits;
-    layout_.bitCount = direct.bits == 2 ? 4 : direct.bits == 16 ? 8 : direct.bits;
+    FSource = FFrame.get();
+    FSourceBits = direct.bits;
+    FLayout.bitCount = direct.bits == 2 ? 4 : direct.bits == 16 ? 8 : direct.bits;
     if (direct.grey) {
-      layout_.palette = GreyRamp(layout_.bitCount == 4 ? direct.bits : layout_.bitCount);
+      FLayout.palette = GreyRamp(FLayout.bitCount == 4 ? direct.bits : FLayout.bitCount);
       return DecodeResult::Ok;
     }
     ComPtr<IWICPalette> palette;
-    hr = factory_->CreatePalette(palette.put());
+    hr = FFactory->CreatePalette(palette.put());
     if (FAILED(hr)) return FromHResult(hr);
-    if (FAILED(frame_->CopyPalette(palette.get()))) {
-      hr = decoder_->CopyPalette(palette.get());
+    if (FAILED(FFrame->CopyPalette(palette.get()))) {
+      hr = FDecoder->CopyPalette(palette.get());
       if (FAILED(hr)) return FromHResult(hr);
     }
     UINT count = 0;
@@ -197,7 +197,7 @@ DecodeResult WicPicture::ChooseLayout() {
     if (FAILED(palette->GetColors(count, colors.data(), &count))) return DecodeResult::Corrupt;
     for (UINT i = 0; i < count; ++i) {
       const WICColor c = colors[i];
-      layout_.palette.push_back({BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0});
+      FLayout.palette.push_back({BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0});
     }
     return DecodeResult::Ok;
   }
@@ -206,7 +206,7 @@ DecodeResult WicPicture::ChooseLayout() {
   UINT channels = 3;
   BOOL transparent = FALSE;
   ComPtr<IWICComponentInfo> info;
-  if (SUCCEEDED(factory_->CreateComponentInfo(format, info.put()))) {
+  if (SUCCEEDED(FFactory->CreateComponentInfo(format, info.put()))) {
     ComPtr<IWICPixelFormatInfo> pixelInfo;
     if (SUCCEEDED(info->QueryInterface(IID_IWICPixelFormatInfo,
                                        reinterpret_cast<void**>(pixelInfo.put()))))
@@ -217,18 +217,18 @@ DecodeResult WicPicture::ChooseLayout() {
       pixelInfo2->SupportsTransparency(&transparent);
   }
   GUID target = GUID_WICPixelFormat24bppBGR;
-  layout_.bitCount = 24;
+  FLayout.bitCount = 24;
   if (channels == 1) {
     target = GUID_WICPixelFormat8bppGray;
-    layout_.bitCount = 8;
-    layout_.palette = GreyRamp(8);
+    FLayout.bitCount = 8;
+    FLayout.palette = GreyRamp(8);
   } else if (transparent) {
     target = GUID_WICPixelFormat32bppBGRA;
-    layout_.bitCount = 32;
+    FLayout.bitCount = 32;
   }
-  sourceBits_ = layout_.bitCount;
+  FSourceBits = FLayout.bitCount;
   if (IsEqualGUID(format, target)) {
-    source_ = frame_.get();
+    FSource = FFrame.get();
     return DecodeResult::Ok;
   }
   return Convert(target);
@@ -236,7 +236,7 @@ DecodeResult WicPicture::ChooseLayout() {
 
 bool WicPicture::Converts(IWICBitmapSource* from, const GUID& to,
                           ComPtr<IWICFormatConverter>& into) {
-  if (FAILED(factory_->CreateFormatConverter(into.put())) ||
+  if (FAILED(FFactory->CreateFormatConverter(into.put())) ||
       FAILED(into->Initialize(from, to, WICBitmapDitherTypeNone, nullptr, 0.0,
                               WICBitmapPaletteTypeCustom)))
     return false;
@@ -247,15 +247,15 @@ bool WicPicture::Converts(IWICBitmapSource* from, const GUID& to,
 }
 
 DecodeResult WicPicture::Convert(const GUID& target) {
-  if (Converts(frame_.get(), target, converter_)) {
-    source_ = converter_.get();
+  if (Converts(FFrame.get(), target, FConverter)) {
+    FSource = FConverter.get();
     return DecodeResult::Ok;
   }
   // What a converter cannot take at once it may take by way of 32-bit BGRA.
   if (!IsEqualGUID(target, GUID_WICPixelFormat32bppBGRA) &&
-      Converts(frame_.get(), GUID_WICPixelFormat32bppBGRA, viaBgra_) &&
-      Converts(viaBgra_.get(), target, converter_)) {
-    source_ = converter_.get();
+      Converts(FFrame.get(), GUID_WICPixelFormat32bppBGRA, FViaBgra) &&
+      Converts(FViaBgra.get(), target, FConverter)) {
+    FSource = FConverter.get();
     return DecodeResult::Ok;
   }
   return DecodeResult::UnknownFormat;
@@ -263,40 +263,40 @@ DecodeResult WicPicture::Convert(const GUID& target) {
 
 DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* dib,
                                   std::size_t dibStride) {
-  const std::size_t readBytes = (std::size_t(storedWidth_) * sourceBits_ + 7) / 8;
-  const std::size_t storedBytes = (std::size_t(storedWidth_) * layout_.bitCount + 7) / 8;
-  const std::size_t usedBytes = (std::size_t(layout_.width) * layout_.bitCount + 7) / 8;
+  const std::size_t readBytes = (std::size_t(FStoredWidth) * FSourceBits + 7) / 8;
+  const std::size_t storedBytes = (std::size_t(FStoredWidth) * FLayout.bitCount + 7) / 8;
+  const std::size_t usedBytes = (std::size_t(FLayout.width) * FLayout.bitCount + 7) / 8;
   // A turned photo is read whole first; otherwise each row goes straight to its place.
   std::unique_ptr<std::uint8_t[]> stored, narrow;
-  if (orientation_ != 1) {
-    stored.reset(new (std::nothrow) std::uint8_t[storedBytes * storedHeight_]);
+  if (FOrientation != 1) {
+    stored.reset(new (std::nothrow) std::uint8_t[storedBytes * FStoredHeight]);
     if (!stored) return DecodeResult::NoMemory;
   }
-  if (sourceBits_ != layout_.bitCount) {
+  if (FSourceBits != FLayout.bitCount) {
     narrow.reset(new (std::nothrow) std::uint8_t[readBytes]);
     if (!narrow) return DecodeResult::NoMemory;
   }
-  const int total = int(storedHeight_);
-  for (std::uint32_t y = 0; y < storedHeight_; ++y) {
+  const int total = int(FStoredHeight);
+  for (std::uint32_t y = 0; y < FStoredHeight; ++y) {
     if (y % kRowsPerProgress == 0 && progress && !progress(int(y), total))
       return DecodeResult::Cancelled;
     std::uint8_t* row =
-        stored ? stored.get() + storedBytes * y : dib + dibStride * (storedHeight_ - 1 - y);
-    const WICRect rect = {0, INT(y), INT(storedWidth_), 1};
+        stored ? stored.get() + storedBytes * y : dib + dibStride * (FStoredHeight - 1 - y);
+    const WICRect rect = {0, INT(y), INT(FStoredWidth), 1};
     const HRESULT hr =
-        source_->CopyPixels(&rect, UINT(readBytes), UINT(readBytes), narrow ? narrow.get() : row);
+        FSource->CopyPixels(&rect, UINT(readBytes), UINT(readBytes), narrow ? narrow.get() : row);
     if (FAILED(hr)) return FromHResult(hr);
-    if (sourceBits_ == 2) WidenTwoBits(narrow.get(), storedWidth_, row);
-    if (sourceBits_ == 16) NarrowGrey16(narrow.get(), storedWidth_, row);
+    if (FSourceBits == 2) WidenTwoBits(narrow.get(), FStoredWidth, row);
+    if (FSourceBits == 16) NarrowGrey16(narrow.get(), FStoredWidth, row);
     if (!stored) std::memset(row + usedBytes, 0, dibStride - usedBytes);
   }
   if (stored) {
     // Written top-down from the last DIB row with a negative stride: the DIB is bottom-up.
-    std::uint8_t* lastRow = dib + dibStride * (layout_.height - 1);
-    for (std::uint32_t y = 0; y < layout_.height; ++y)
+    std::uint8_t* lastRow = dib + dibStride * (FLayout.height - 1);
+    for (std::uint32_t y = 0; y < FLayout.height; ++y)
       std::memset(lastRow - dibStride * y + usedBytes, 0, dibStride - usedBytes);
-    Reorient(orientation_, stored.get(), storedWidth_, storedHeight_, storedBytes,
-             layout_.bitCount / 8, lastRow, -std::ptrdiff_t(dibStride));
+    Reorient(FOrientation, stored.get(), FStoredWidth, FStoredHeight, storedBytes,
+             FLayout.bitCount / 8, lastRow, -std::ptrdiff_t(dibStride));
   }
   if (progress && !progress(total, total)) return DecodeResult::Cancelled;
   return DecodeResult::Ok;
@@ -304,11 +304,11 @@ DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* 
 
 DecodeResult WicPicture::Decode(const DecodeProgress& progress, ScopedLocal& header,
                                 ScopedLocal& pixels) {
-  const std::uint64_t dibStride = (std::uint64_t(layout_.width) * layout_.bitCount + 31) / 32 * 4;
-  const std::uint64_t imageBytes = dibStride * layout_.height;
+  const std::uint64_t dibStride = (std::uint64_t(FLayout.width) * FLayout.bitCount + 31) / 32 * 4;
+  const std::uint64_t imageBytes = dibStride * FLayout.height;
   if (imageBytes > kMaxImageBytes) return DecodeResult::NoMemory;
   const std::size_t headerBytes =
-      sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * layout_.palette.size();
+      sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * FLayout.palette.size();
   ScopedLocal headerBlock(LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, headerBytes));
   ScopedLocal pixelBlock(LocalAlloc(LMEM_MOVEABLE, std::size_t(imageBytes)));
   if (!headerBlock || !pixelBlock) return DecodeResult::NoMemory;
@@ -317,17 +317,17 @@ DecodeResult WicPicture::Decode(const DecodeProgress& progress, ScopedLocal& hea
     if (!lockedHeader.get() || !lockedPixels.get()) return DecodeResult::NoMemory;
     auto* info = static_cast<BITMAPINFOHEADER*>(lockedHeader.get());
     info->biSize = sizeof(BITMAPINFOHEADER);
-    info->biWidth = LONG(layout_.width);
-    info->biHeight = LONG(layout_.height);
+    info->biWidth = LONG(FLayout.width);
+    info->biHeight = LONG(FLayout.height);
     info->biPlanes = 1;
-    info->biBitCount = WORD(layout_.bitCount);
+    info->biBitCount = WORD(FLayout.bitCount);
     info->biCompression = BI_RGB;
     info->biSizeImage = DWORD(imageBytes);
-    info->biXPelsPerMeter = LONG(layout_.dpiX / 0.0254 + 0.5);
-    info->biYPelsPerMeter = LONG(layout_.dpiY / 0.0254 + 0.5);
-    info->biClrUsed = DWORD(layout_.palette.size());
-    if (!layout_.palette.empty())
-      std::memcpy(info + 1, layout_.palette.data(), sizeof(RGBQUAD) * layout_.palette.size());
+    info->biXPelsPerMeter = LONG(FLayout.dpiX / 0.0254 + 0.5);
+    info->biYPelsPerMeter = LONG(FLayout.dpiY / 0.0254 + 0.5);
+    info->biClrUsed = DWORD(FLayout.palette.size());
+    if (!FLayout.palette.empty())
+      std::memcpy(info + 1, FLayout.palette.data(), sizeof(RGBQUAD) * FLayout.palette.size());
     const DecodeResult r =
         ReadRows(progress, static_cast<std::uint8_t*>(lockedPixels.get()), std::size_t(dibStride));
     if (r != DecodeResult::Ok) return r;

@@ -34,7 +34,7 @@ using DecodeProgress = std::function<bool(int done, int total)>;
 class WicPicture {
  public:
   DecodeResult Open(const PictureInput& input);
-  const PictureLayout& Layout() const { return layout_; }
+  const PictureLayout& Layout() const { return FLayout; }
 
   // A bottom-up DIB: header and colour table in one local memory block,
   // the pixels in another.
@@ -48,15 +48,15 @@ class WicPicture {
   bool Converts(IWICBitmapSource* from, const GUID& to, ComPtr<IWICFormatConverter>& into);
   DecodeResult ReadRows(const DecodeProgress& progress, std::uint8_t* dib, std::size_t dibStride);
 
-  ComPtr<IWICImagingFactory> factory_;
-  ComPtr<IStream> file_;
-  ComPtr<IWICStream> wicStream_;  // over memory, or over a region of the file
-  ComPtr<IWICBitmapDecoder> decoder_;
-  ComPtr<IWICBitmapFrameDecode> frame_;
-  ComPtr<IWICFormatConverter> viaBgra_, converter_;
-  IWICBitmapSource* source_ = nullptr;  // the frame or its converter
-  int sourceBits_ = 0;                  // per pixel as read; 2 is widened to 4
-  int orientation_ = 1;
-  std::uint32_t storedWidth_ = 0, storedHeight_ = 0;
-  PictureLayout layout_;
+  ComPtr<IWICImagingFactory> FFactory;
+  ComPtr<IStream> FFile;
+  ComPtr<IWICStream> FWicStream;  // over memory, or over a region of the file
+  ComPtr<IWICBitmapDecoder> FDecoder;
+  ComPtr<IWICBitmapFrameDecode> FFrame;
+  ComPtr<IWICFormatConverter> FViaBgra, FConverter;
+  IWICBitmapSource* FSource = nullptr;  // the frame or its converter
+  int FSourceBits = 0;                  // per pixel as read; 2 is widened to 4
+  int FOrientation = 1;
+  std::uint32_t FStoredWidth = 0, FStoredHeight = 0;
+  PictureLayout FLayout;
 };

@@ -27,6 +27,6 @@ void TApplication::ShowException(const std::exception& e) {
   std::fprintf(stderr, "%s: %s\n", Title.c_str(), e.what());
 }
 
-void TScreen::SetCursor(int cursor) { cursor_.store(cursor); }
+void TScreen::SetCursor(int cursor) { FCursor.store(cursor); }
 
 #endif

@@ -52,7 +52,7 @@ class TApplication {
 
  private:
   void AdoptForm(TForm* form);
-  std::vector<TForm*> forms_;
+  std::vector<TForm*> FForms;
 #endif
 };
 
@@ -64,11 +64,11 @@ constexpr int crHourGlass = -11;
 // The application-wide cursor.
 class TScreen {
  public:
-  int Cursor() const { return cursor_.load(); }
+  int Cursor() const { return FCursor.load(); }
   void SetCursor(int cursor);
 
  private:
-  std::atomic<int> cursor_{crDefault};
+  std::atomic<int> FCursor{crDefault};
 };
 
 extern TScreen* Screen;

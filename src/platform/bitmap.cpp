@@ -11,7 +11,7 @@
 #include <sys/mman.h>
 #endif
 
-TBitmap::TBitmap() : canvas_(*this) {}
+TBitmap::TBitmap() : FCanvas(*this) {}
 
 #ifndef _WIN32
 void TBitmap::FreeBlock::operator()(std::uint32_t* p) const {
@@ -55,24 +55,24 @@ TBitmap::~TBitmap() { Release(); }
 
 void TBitmap::Release() {
 #ifdef _WIN32
-  if (dc_) {
-    SelectObject(dc_, oldObject_);
-    DeleteDC(dc_);
-    dc_ = nullptr;
+  if (FDc) {
+    SelectObject(FDc, FOldObject);
+    DeleteDC(FDc);
+    FDc = nullptr;
   }
-  if (dib_) {
-    DeleteObject(dib_);
-    dib_ = nullptr;
+  if (FDib) {
+    DeleteObject(FDib);
+    FDib = nullptr;
   }
 #else
-  storage_.reset();
-  capacity_ = 0;
+  FStorage.reset();
+  FCapacity = 0;
 #endif
-  bits_ = nullptr;
-  width_ = height_ = 0;
-  RefundMemory(account_, charged_);
-  account_ = nullptr;
-  charged_ = 0;
+  FBits = nullptr;
+  FWidth = FHeight = 0;
+  RefundMemory(FAccount, FCharged);
+  FAccount = nullptr;
+  FCharged = 0;
 }
 
 void TBitmap::SetSize(int width, int height) { Allocate(width, height, true); }
@@ -83,19 +83,19 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
 #ifdef _WIN32
-  if (!clear && dib_ && width == width_ && height == height_) return;
+  if (!clear && FDib && width == FWidth && height == FHeight) return;
 #else
   const std::uint64_t wanted = std::uint64_t(width) * std::uint64_t(height);
-  if (!clear && storage_ && wanted > 0 && wanted <= capacity_) {
-    width_ = width;
-    height_ = height;
+  if (!clear && FStorage && wanted > 0 && wanted <= FCapacity) {
+    FWidth = width;
+    FHeight = height;
     return;
   }
 #endif
   if (width == 0 || height == 0) {
     Release();
-    width_ = width;
-    height_ = height;
+    FWidth = width;
+    FHeight = height;
     return;
   }
   const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
@@ -123,10 +123,10 @@ void TBitmap::Allocate(int width, int height, bool clear) {
     throw EOutOfResources(NoMemoryFailure(width, height));
   }
   Release();
-  dib_ = dib;
-  dc_ = dc;
-  oldObject_ = SelectObject(dc_, dib_);
-  bits_ = static_cast<std::uint32_t*>(bits);  // the system hands it out zeroed
+  FDib = dib;
+  FDc = dc;
+  FOldObject = SelectObject(FDc, FDib);
+  FBits = static_cast<std::uint32_t*>(bits);  // the system hands it out zeroed
 #else
   const std::size_t bytes = std::size_t(pixels) * 4;
   std::unique_ptr<std::uint32_t, FreeBlock> block;
@@ -143,19 +143,19 @@ void TBitmap::Allocate(int width, int height, bool clear) {
     throw EOutOfResources(NoMemoryFailure(width, height));
   }
   Release();
-  storage_ = std::move(block);
-  bits_ = storage_.get();
-  capacity_ = std::size_t(pixels);
+  FStorage = std::move(block);
+  FBits = FStorage.get();
+  FCapacity = std::size_t(pixels);
 #endif
-  account_ = account;
-  charged_ = charged;
-  width_ = width;
-  height_ = height;
+  FAccount = account;
+  FCharged = charged;
+  FWidth = width;
+  FHeight = height;
 }
 
 void TBitmap::GetRow24(int rowFromBottom, std::uint8_t* out) const {
-  const std::uint32_t* row = ScanLine(height_ - 1 - rowFromBottom);
-  for (int x = 0; x < width_; ++x) {
+  const std::uint32_t* row = ScanLine(FHeight - 1 - rowFromBottom);
+  for (int x = 0; x < FWidth; ++x) {
     const std::uint32_t p = row[x];
     out[0] = std::uint8_t(p);
     out[1] = std::uint8_t(p >> 8);

@@ -28,9 +28,9 @@ class TBitmap {
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  bool Empty() const { return width_ == 0 || height_ == 0; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  bool Empty() const { return FWidth == 0 || FHeight == 0; }
 
   // New size, every pixel black. Throws EOutOfResources when the block
   // cannot be had (size overflow, allocation failure, memory budget); the
@@ -40,17 +40,17 @@ class TBitmap {
   // undefined, and a block large enough is kept rather than made anew.
   void SetSizeForOverwrite(int width, int height);
 
-  std::uint32_t* ScanLine(int y) { return bits_ + std::size_t(y) * std::size_t(width_); }
+  std::uint32_t* ScanLine(int y) { return FBits + std::size_t(y) * std::size_t(FWidth); }
   const std::uint32_t* ScanLine(int y) const {
-    return bits_ + std::size_t(y) * std::size_t(width_);
+    return FBits + std::size_t(y) * std::size_t(FWidth);
   }
-  std::uint32_t* Bits() { return bits_; }
-  const std::uint32_t* Bits() const { return bits_; }
+  std::uint32_t* Bits() { return FBits; }
+  const std::uint32_t* Bits() const { return FBits; }
 
   // Row `rowFromBottom` as 24-bit blue, green, red triples (GetDIBits order).
   void GetRow24(int rowFromBottom, std::uint8_t* out) const;
 
-  TCanvas& Canvas() { return canvas_; }
+  TCanvas& Canvas() { return FCanvas; }
 
   // Called by drawers that want a holder of the bitmap to hear of a change.
   std::function<void()> OnChange;
@@ -59,24 +59,24 @@ class TBitmap {
   }
 
 #ifdef _WIN32
-  HDC DC() const { return dc_; }
-  HBITMAP Handle() const { return dib_; }
+  HDC DC() const { return FDc; }
+  HBITMAP Handle() const { return FDib; }
 #endif
 
  private:
   void Release();
   void Allocate(int width, int height, bool clear);
 
-  int width_ = 0;
-  int height_ = 0;
-  std::uint32_t* bits_ = nullptr;
-  TMemoryAccount* account_ = nullptr;  // what the block is charged to, if anything
-  std::uint64_t charged_ = 0;
-  TCanvas canvas_;
+  int FWidth = 0;
+  int FHeight = 0;
+  std::uint32_t* FBits = nullptr;
+  TMemoryAccount* FAccount = nullptr;  // what the block is charged to, if anything
+  std::uint64_t FCharged = 0;
+  TCanvas FCanvas;
 #ifdef _WIN32
-  HDC dc_ = nullptr;
-  HBITMAP dib_ = nullptr;
-  void* oldObject_ = nullptr;  // HGDIOBJ
+  HDC FDc = nullptr;
+  HBITMAP FDib = nullptr;
+  void* FOldObject = nullptr;  // HGDIOBJ
 #else
   struct FreeBlock {
     FreeBlock() : Mapped(0) {}
@@ -84,8 +84,8 @@ class TBitmap {
     void operator()(std::uint32_t* p) const;
     std::size_t Mapped;  // bytes of a block mapped on its own; 0 for malloc's
   };
-  std::unique_ptr<std::uint32_t, FreeBlock> storage_;
-  std::size_t capacity_ = 0;  // pixels the block holds
+  std::unique_ptr<std::uint32_t, FreeBlock> FStorage;
+  std::size_t FCapacity = 0;  // pixels the block holds
 #endif
 };
 

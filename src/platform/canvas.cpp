@@ -34,7 +34,7 @@ void TCanvas::CopySameSize(const TRect& r, const TBitmap& src, long long dx, lon
   const long long inLeft = std::clamp<long long>(-dx, r.Left, r.Right);
   const long long inRight = std::clamp<long long>(src.Width() - dx, inLeft, r.Right);
   for (int y = r.Top; y < r.Bottom; ++y) {
-    std::uint32_t* d = bitmap_.ScanLine(y);
+    std::uint32_t* d = FBitmap.ScanLine(y);
     const long long sy = y + dy;
     if (sy < 0 || sy >= src.Height() || inLeft == inRight) {
       std::fill(d + r.Left, d + r.Right, 0u);
@@ -51,10 +51,10 @@ void TCanvas::CopySameSize(const TRect& r, const TBitmap& src, long long dx, lon
 
 void TCanvas::FillRect(const TRect& rect) {
   TRect r = rect;
-  if (!ClipToBitmap(bitmap_, r)) return;
+  if (!ClipToBitmap(FBitmap, r)) return;
   const std::uint32_t p = ColorToPixel(Brush.Color);
   for (int y = r.Top; y < r.Bottom; ++y)
-    std::fill(bitmap_.ScanLine(y) + r.Left, bitmap_.ScanLine(y) + r.Right, p);
+    std::fill(FBitmap.ScanLine(y) + r.Left, FBitmap.ScanLine(y) + r.Right, p);
 }
 
 void TCanvas::Rectangle(const TRect& r) {
@@ -64,7 +64,7 @@ void TCanvas::Rectangle(const TRect& r) {
   const std::uint32_t pen = ColorToPixel(Pen.Color);
   const bool dotted = Pen.Style == TPenStyle::psDot;
   const bool xorMode = Pen.Mode == TPenMode::pmXor;
-  const long long width = bitmap_.Width(), height = bitmap_.Height();
+  const long long width = FBitmap.Width(), height = FBitmap.Height();
   // The outline is walked once, clockwise from the top-left corner, so a
   // dotted pen keeps its rhythm around the corners and no pixel is hit twice
   // (which would undo an XOR). Only the part of each side that lies on the
@@ -86,7 +86,7 @@ void TCanvas::Rectangle(const TRect& r) {
     keepInside(y, dy, height);
     for (long long i = lo; i < hi; ++i) {
       if (dotted && (firstStep + i) % 2 != 0) continue;
-      std::uint32_t& d = bitmap_.ScanLine(int(y + i * dy))[x + i * dx];
+      std::uint32_t& d = FBitmap.ScanLine(int(y + i * dy))[x + i * dx];
       d = xorMode ? ((d ^ pen) & 0xFFFFFF) : pen;
     }
   };
@@ -104,7 +104,7 @@ void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
   const long dw = long(dest.Right) - dest.Left, dh = long(dest.Bottom) - dest.Top;
   if (dw <= 0 || dh <= 0 || src.Empty()) return;
   TRect r = dest;
-  if (!ClipToBitmap(bitmap_, r)) return;
+  if (!ClipToBitmap(FBitmap, r)) return;
   // Every row takes the same columns: each is worked out once.
   std::vector<int> columns(std::size_t(r.Right - r.Left));
   for (int x = r.Left; x < r.Right; ++x)
@@ -112,7 +112,7 @@ void TCanvas::StretchDraw(const TRect& dest, const TBitmap& src) {
   for (int y = r.Top; y < r.Bottom; ++y) {
     const long sy = (long long)(y - dest.Top) * src.Height() / dh;
     const std::uint32_t* s = src.ScanLine(int(sy));
-    std::uint32_t* d = bitmap_.ScanLine(y) + r.Left;
+    std::uint32_t* d = FBitmap.ScanLine(y) + r.Left;
     for (std::size_t i = 0; i < columns.size(); ++i) d[i] = s[columns[i]];
   }
 }
@@ -130,16 +130,16 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& srcCanvas, const TRect& srcRe
                   sh = (long long)srcRect.Bottom - srcRect.Top;
   if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
   TRect r = dest;
-  if (!ClipToBitmap(bitmap_, r)) return;
+  if (!ClipToBitmap(FBitmap, r)) return;
   const bool same = dw == sw && dh == sh;
-  if (same && CopyMode == TCopyMode::cmSrcCopy && &src != &bitmap_) {
+  if (same && CopyMode == TCopyMode::cmSrcCopy && &src != &FBitmap) {
     CopySameSize(r, src, (long long)srcRect.Left - dest.Left, (long long)srcRect.Top - dest.Top);
     return;
   }
   for (int y = r.Top; y < r.Bottom; ++y) {
     const long long sy = srcRect.Top + (same ? y - dest.Top : (y - dest.Top) * sh / dh);
     const bool rowInside = sy >= 0 && sy < src.Height();
-    std::uint32_t* d = bitmap_.ScanLine(y);
+    std::uint32_t* d = FBitmap.ScanLine(y);
     for (int x = r.Left; x < r.Right; ++x) {
       const long long sx = srcRect.Left + (same ? x - dest.Left : (x - dest.Left) * sw / dw);
       const std::uint32_t s =
@@ -155,7 +155,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& srcCanvas, const TRect& srcRe
 #include "filename.h"
 
 void TCanvas::TextAt(int x, int y, const std::string& text) {
-  HDC dc = bitmap_.DC();
+  HDC dc = FBitmap.DC();
   if (!dc || text.empty()) return;
   // A face name has at most 31 characters.
   const std::wstring face = Utf8ToWide(Font.Name).substr(0, LF_FACESIZE - 1);

@@ -31,14 +31,14 @@ struct TFont {
 
 class TCanvas {
  public:
-  explicit TCanvas(TBitmap& owner) : bitmap_(owner) {}
+  explicit TCanvas(TBitmap& owner) : FBitmap(owner) {}
 
   TPen Pen;
   TBrush Brush;
   TFont Font;
   TCopyMode CopyMode = TCopyMode::cmSrcCopy;
 
-  TBitmap& Bitmap() { return bitmap_; }
+  TBitmap& Bitmap() { return FBitmap; }
 
   // Fills with Brush.Color (solid), clipped to the bitmap.
   void FillRect(const TRect& r);
@@ -58,5 +58,5 @@ class TCanvas {
  private:
   void CopySameSize(const TRect& clippedDest, const TBitmap& src, long long dx, long long dy);
 
-  TBitmap& bitmap_;
+  TBitmap& FBitmap;
 };

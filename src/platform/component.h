@@ -8,9 +8,9 @@ class TComponent {
   virtual ~TComponent();
   TComponent(const TComponent&) = delete;
   TComponent& operator=(const TComponent&) = delete;
-  TComponent* Owner() const { return owner_; }
+  TComponent* Owner() const { return FOwner; }
 
  private:
-  TComponent* owner_;
-  std::vector<TComponent*> owned_;
+  TComponent* FOwner;
+  std::vector<TComponent*> FOwned;
 };

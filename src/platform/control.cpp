@@ -1,21 +1,21 @@
 #include "control.h"
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-  left_ = left;
-  top_ = top;
-  width_ = width;
-  height_ = height;
+  FLeft = left;
+  FTop = top;
+  FWidth = width;
+  FHeight = height;
   Invalidate();
 }
 
 void TControl::PaintTo(TBitmap& target) {
-  TCanvas* saved = canvas_;
-  canvas_ = &target.Canvas();
+  TCanvas* saved = FCanvas;
+  FCanvas = &target.Canvas();
   try {
     Paint();
   } catch (...) {
-    canvas_ = saved;
+    FCanvas = saved;
     throw;
   }
-  canvas_ = saved;
+  FCanvas = saved;
 }

@@ -20,33 +20,33 @@ class TControl : public TComponent {
  public:
   explicit TControl(TComponent* owner) : TComponent(owner) {}
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
   void SetBounds(int left, int top, int width, int height);
-  int Left() const { return left_; }
-  int Top() const { return top_; }
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
 
   void Invalidate() {
-    if (host_) host_->Invalidate();
+    if (FHost) FHost->Invalidate();
   }
   void Update() {
-    if (host_) host_->Update();
+    if (FHost) FHost->Update();
   }
-  void SetHost(TControlHost* host) { host_ = host; }
+  void SetHost(TControlHost* host) { FHost = host; }
 
   // Paints the control into target (its size or larger) at (0, 0).
   void PaintTo(TBitmap& target);
 
   // The canvas of the paint in progress.
-  TCanvas& Canvas() { return *canvas_; }
+  TCanvas& Canvas() { return *FCanvas; }
 
  protected:
   virtual void Paint() = 0;
 
  private:
-  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
-  TControlHost* host_ = nullptr;
-  TCanvas* canvas_ = nullptr;
+  int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+  TControlHost* FHost = nullptr;
+  TCanvas* FCanvas = nullptr;
 };
 
 // The form library's image control, holding its picture as a bitmap.
@@ -54,27 +54,27 @@ class TImage : public TControl {
  public:
   explicit TImage(TComponent* owner) : TControl(owner) {}
 
-  TBitmap& Picture() { return picture_; }  // the picture, taken as a bitmap
-  const TBitmap& Picture() const { return picture_; }
-  bool Stretch() const { return stretch_; }
+  TBitmap& Picture() { return FPicture; }  // the picture, taken as a bitmap
+  const TBitmap& Picture() const { return FPicture; }
+  bool Stretch() const { return FStretch; }
   void SetStretch(bool v) {
-    if (v != stretch_) {
-      stretch_ = v;
+    if (v != FStretch) {
+      FStretch = v;
       Invalidate();
     }
   }
-  bool Center() const { return center_; }
+  bool Center() const { return FCenter; }
   void SetCenter(bool v) {
-    if (v != center_) {
-      center_ = v;
+    if (v != FCenter) {
+      FCenter = v;
       Invalidate();
     }
   }
 
  private:
-  TBitmap picture_;
-  bool stretch_ = false;
-  bool center_ = false;
+  TBitmap FPicture;
+  bool FStretch = false;
+  bool FCenter = false;
 };
 
 // A control made for a window, at its bounds:

@@ -11,23 +11,23 @@
 #endif
 
 bool TMemoryBudget::Reserve(std::uint64_t bytes, bool wait, const std::atomic<bool>* stop) {
-  if (bytes > limit_) return false;
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (used_ + bytes > limit_) {
+  if (bytes > FLimit) return false;
+  std::unique_lock<std::mutex> lock(FMutex);
+  while (FUsed + bytes > FLimit) {
     if (!wait || (stop && *stop)) return false;
     // Stop requests come without a notification: looked at now and then.
-    released_.wait_for(lock, std::chrono::milliseconds(50));
+    FReleased.wait_for(lock, std::chrono::milliseconds(50));
   }
-  used_ += bytes;
+  FUsed += bytes;
   return true;
 }
 
 void TMemoryBudget::Release(std::uint64_t bytes) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    used_ -= bytes < used_ ? bytes : used_;
+    std::lock_guard<std::mutex> lock(FMutex);
+    FUsed -= bytes < FUsed ? bytes : FUsed;
   }
-  released_.notify_all();
+  FReleased.notify_all();
 }
 
 std::uint64_t TMemoryBudget::DefaultLimit() {

@@ -11,8 +11,8 @@
 
 class TMemoryBudget {
  public:
-  explicit TMemoryBudget(std::uint64_t bytes) : limit_(bytes) {}
-  std::uint64_t Limit() const { return limit_; }
+  explicit TMemoryBudget(std::uint64_t bytes) : FLimit(bytes) {}
+  std::uint64_t Limit() const { return FLimit; }
 
   // False when `bytes` is more than the whole budget, or when `wait` is
   // false and the budget is taken, or when `stop` was set while waiting.
@@ -24,10 +24,10 @@ class TMemoryBudget {
   static std::uint64_t DefaultLimit();
 
  private:
-  const std::uint64_t limit_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  std::uint64_t used_ = 0;
+  const std::uint64_t FLimit;
+  std::mutex FMutex;
+  std::condition_variable FReleased;
+  std::uint64_t FUsed = 0;
 };
 
 // What the calling thread's bitmaps draw on. Bitmaps made while none is set
@@ -54,12 +54,12 @@ void ReturnThreadCredit();
 class TMemoryCharge {
  public:
   explicit TMemoryCharge(std::uint64_t bytes)
-      : account_(bytes ? ChargeThreadMemory(bytes) : nullptr), bytes_(bytes) {}
-  ~TMemoryCharge() { RefundMemory(account_, bytes_); }
+      : FAccount(bytes ? ChargeThreadMemory(bytes) : nullptr), FBytes(bytes) {}
+  ~TMemoryCharge() { RefundMemory(FAccount, FBytes); }
   TMemoryCharge(const TMemoryCharge&) = delete;
   TMemoryCharge& operator=(const TMemoryCharge&) = delete;
 
  private:
-  TMemoryAccount* account_;
-  std::uint64_t bytes_;
+  TMemoryAccount* FAccount;
+  std::uint64_t FBytes;
 };

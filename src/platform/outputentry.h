@@ -22,15 +22,15 @@ enum class OutputCheck {
 class ScopedFolder {
  public:
   ScopedFolder() = default;
-  explicit ScopedFolder(int fd) : fd_(fd) {}
-  ScopedFolder(ScopedFolder&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  explicit ScopedFolder(int fd) : FFd(fd) {}
+  ScopedFolder(ScopedFolder&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
   ScopedFolder& operator=(ScopedFolder&& other) noexcept;
   ~ScopedFolder();
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return FFd; }
+  explicit operator bool() const { return FFd >= 0; }
 
  private:
-  int fd_ = -1;
+  int FFd = -1;
 };
 
 struct OutputEntry {

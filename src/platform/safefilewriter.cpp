@@ -162,9 +162,9 @@ void RemoveTemporaryFiles() {
 TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
   lastError = 0;
 #ifdef _WIN32
-  target_ = fileName;
-  if (CheckOutput(target_) != OutputCheck::Writable) return;
-  replacing_ = GetFileAttributesW(WideFileName(target_).c_str()) != INVALID_FILE_ATTRIBUTES;
+  FTarget = fileName;
+  if (CheckOutput(FTarget) != OutputCheck::Writable) return;
+  FReplacing = GetFileAttributesW(WideFileName(FTarget).c_str()) != INVALID_FILE_ATTRIBUTES;
   if (!OpenNamed()) {
     NoteFailure();
     return;
@@ -172,44 +172,44 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
 #else
   OutputEntry entry;
   if (FindOutputEntry(fileName, entry) != OutputCheck::Writable || !entry.Folder) return;
-  folder_ = std::move(entry.Folder);
-  target_ = entry.Name;
-  replacing_ = entry.Exists;
-  mode_ = entry.Mode;
-  owner_ = entry.Owner;
-  group_ = entry.Group;
+  FFolder = std::move(entry.Folder);
+  FTarget = entry.Name;
+  FReplacing = entry.Exists;
+  FMode = entry.Mode;
+  FOwner = entry.Owner;
+  FGroup = entry.Group;
 #ifdef O_TMPFILE
   // No name until it is whole: even kill -9 leaves nothing behind. It gets
   // its name through /proc, without which it could never have one.
   const int fd = access("/proc/self/fd", X_OK) == 0
-                     ? openat(folder_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
+                     ? openat(FFolder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
                      : -1;
   if (fd >= 0) {
-    file_ = StreamOf(fd);
-    if (!file_) CloseDescriptor(fd);
+    FFile = StreamOf(fd);
+    if (!FFile) CloseDescriptor(fd);
   }
 #endif
-  if (!file_ && !OpenNamed()) {
+  if (!FFile && !OpenNamed()) {
     NoteFailure();
     return;
   }
 #endif
   // A buffer of our own: given none, the C library keeps its small default.
-  buffer_.reset(new char[kBufferSize]);
-  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
+  FBuffer.reset(new char[kBufferSize]);
+  std::setvbuf(FFile, FBuffer.get(), _IOFBF, kBufferSize);
 }
 
 Temporary TSafeFileWriter::Entry(const std::string& name) const {
 #ifdef _WIN32
   return {-1, name};
 #else
-  return {folder_.get(), name};
+  return {FFolder.get(), name};
 #endif
 }
 
 bool TSafeFileWriter::OpenNamed() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate = TemporaryName(target_);
+    const std::string candidate = TemporaryName(FTarget);
     const int fd = CreateExclusive(Entry(candidate));
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -220,14 +220,14 @@ bool TSafeFileWriter::OpenNamed() {
       RemoveFile(Entry(candidate));
       return false;
     }
-    file_ = StreamOf(fd);
-    if (!file_) {
+    FFile = StreamOf(fd);
+    if (!FFile) {
       CloseDescriptor(fd);
       RemoveFile(Entry(candidate));
       Unregister(Entry(candidate));
       return false;
     }
-    temporary_ = candidate;
+    FTemporary = candidate;
     return true;
   }
   return false;
@@ -236,97 +236,97 @@ bool TSafeFileWriter::OpenNamed() {
 TSafeFileWriter::~TSafeFileWriter() { Discard(); }
 
 void TSafeFileWriter::Discard() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (FFile) {
+    std::fclose(FFile);
+    FFile = nullptr;
   }
-  if (!temporary_.empty()) {
-    RemoveFile(Entry(temporary_));
-    Unregister(Entry(temporary_));
-    temporary_.clear();
+  if (!FTemporary.empty()) {
+    RemoveFile(Entry(FTemporary));
+    Unregister(Entry(FTemporary));
+    FTemporary.clear();
   }
 }
 
 bool TSafeFileWriter::Write(const void* data, std::size_t size) {
-  if (!file_ || failed_) return false;
-  if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
-  return !failed_;
+  if (!FFile || FFailed) return false;
+  if (std::fwrite(data, 1, size, FFile) != size) FFailed = true;
+  return !FFailed;
 }
 
 #ifdef _WIN32
 bool TSafeFileWriter::MoveIntoPlace() {
   // The replacing file takes the replaced one's attributes; a new one is plain.
   DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-  if (replacing_) {
-    const DWORD old = GetFileAttributesW(WideFileName(target_).c_str());
+  if (FReplacing) {
+    const DWORD old = GetFileAttributesW(WideFileName(FTarget).c_str());
     if (old != INVALID_FILE_ATTRIBUTES)
       attributes = old & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
     if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
   }
-  SetFileAttributesW(WideFileName(temporary_).c_str(), attributes);
-  return MoveFileExW(WideFileName(temporary_).c_str(), WideFileName(target_).c_str(),
+  SetFileAttributesW(WideFileName(FTemporary).c_str(), attributes);
+  return MoveFileExW(WideFileName(FTemporary).c_str(), WideFileName(FTarget).c_str(),
                      MOVEFILE_REPLACE_EXISTING) != 0;
 }
 #else
 // The replacing file keeps the replaced one's permissions.
 bool TSafeFileWriter::KeepPermissions() {
-  if (!replacing_) return true;
-  const int fd = fileno(file_);
-  if (fchmod(fd, mode_) != 0) return false;
+  if (!FReplacing) return true;
+  const int fd = fileno(FFile);
+  if (fchmod(fd, FMode) != 0) return false;
   // Only an administrator may hand a file to another owner; anyone else
   // keeps it as their own, as a plain write by them would leave it.
-  const bool handedOver = fchown(fd, owner_, group_) == 0;
+  const bool handedOver = fchown(fd, FOwner, FGroup) == 0;
   (void)handedOver;
   return true;
 }
 
 bool TSafeFileWriter::MoveIntoPlace() {
-  const int folder = folder_.get();
-  if (temporary_.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fileno(file_));
-    if (!replacing_ &&
-        linkat(AT_FDCWD, self.c_str(), folder, target_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+  const int folder = FFolder.get();
+  if (FTemporary.empty()) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fileno(FFile));
+    if (!FReplacing &&
+        linkat(AT_FDCWD, self.c_str(), folder, FTarget.c_str(), AT_SYMLINK_FOLLOW) == 0)
       return true;
     // A file to replace: rename is what does that in one step, and it needs a name.
-    for (int attempt = 0; attempt < kNameAttempts && temporary_.empty(); ++attempt) {
-      const std::string candidate = TemporaryName(target_);
+    for (int attempt = 0; attempt < kNameAttempts && FTemporary.empty(); ++attempt) {
+      const std::string candidate = TemporaryName(FTarget);
       if (!Register(Entry(candidate))) return false;
       if (linkat(AT_FDCWD, self.c_str(), folder, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        temporary_ = candidate;
+        FTemporary = candidate;
       } else {
         Unregister(Entry(candidate));
         if (errno != EEXIST) return false;
       }
     }
-    if (temporary_.empty()) return false;
+    if (FTemporary.empty()) return false;
   }
   // Whatever took the name meanwhile is replaced itself, a link included:
   // nothing is written through it.
-  return renameat(folder, temporary_.c_str(), folder, target_.c_str()) == 0;
+  return renameat(folder, FTemporary.c_str(), folder, FTarget.c_str()) == 0;
 }
 #endif
 
 bool TSafeFileWriter::Commit() {
-  if (!file_) return false;
-  bool written = !failed_ && std::fflush(file_) == 0 && !std::ferror(file_);
+  if (!FFile) return false;
+  bool written = !FFailed && std::fflush(FFile) == 0 && !std::ferror(FFile);
 #ifndef _WIN32
   written = written && KeepPermissions();
 #endif
   bool placed;
-  if (!temporary_.empty() || !written) {
-    const bool closed = std::fclose(file_) == 0;
+  if (!FTemporary.empty() || !written) {
+    const bool closed = std::fclose(FFile) == 0;
     placed = written && closed && MoveIntoPlace();
-    file_ = nullptr;
+    FFile = nullptr;
   } else {
     // A file without a name is given one while it is still open.
     placed = MoveIntoPlace();
-    std::fclose(file_);
-    file_ = nullptr;
+    std::fclose(FFile);
+    FFile = nullptr;
   }
   if (placed) {
-    Unregister(Entry(temporary_));
-    temporary_.clear();
+    Unregister(Entry(FTemporary));
+    FTemporary.clear();
     return true;
   }
   NoteFailure();

@@ -32,7 +32,7 @@ class TSafeFileWriter {
   TSafeFileWriter(const TSafeFileWriter&) = delete;
   TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
 
-  bool IsOpen() const { return file_ != nullptr; }
+  bool IsOpen() const { return FFile != nullptr; }
   bool Write(const void* data, std::size_t size);
   // Closes the file and replaces the target with it, keeping the replaced
   // file's permissions. False when any write, the close or the replacement
@@ -50,17 +50,17 @@ class TSafeFileWriter {
   void Discard();
 
 #ifdef _WIN32
-  std::string target_;  // the file finally written
+  std::string FTarget;  // the file finally written
 #else
-  ScopedFolder folder_;  // where the file and its temporary are, links followed
-  std::string target_;   // its name there
+  ScopedFolder FFolder;  // where the file and its temporary are, links followed
+  std::string FTarget;   // its name there
 #endif
-  std::string temporary_;  // empty while the file has no name (Linux O_TMPFILE)
-  bool replacing_ = false;
-  unsigned mode_ = 0;  // the replaced file's permissions
-  unsigned owner_ = 0, group_ = 0;
+  std::string FTemporary;  // empty while the file has no name (Linux O_TMPFILE)
+  bool FReplacing = false;
+  unsigned FMode = 0;  // the replaced file's permissions
+  unsigned FOwner = 0, FGroup = 0;
   static constexpr std::size_t kBufferSize = 1 << 18;
-  std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
+  std::unique_ptr<char[]> FBuffer;  // outlives FFile: declared first, destroyed last
+  std::FILE* FFile = nullptr;
+  bool FFailed = false;
 };

@@ -31,15 +31,15 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) {
     OpenForReading(fileName, (mode & fmShareDenyWrite) != 0);
   } else {
 #ifdef _WIN32
-    file_ = _wfsopen(WideFileName(fileName).c_str(), L"wb", _SH_DENYNO);
+    FFile = _wfsopen(WideFileName(fileName).c_str(), L"wb", _SH_DENYNO);
 #else
-    file_ = std::fopen(fileName.c_str(), "wb");
+    FFile = std::fopen(fileName.c_str(), "wb");
 #endif
-    if (!file_) throw EFOpenError("cannot open file " + fileName);
+    if (!FFile) throw EFOpenError("cannot open file " + fileName);
   }
   // A buffer of our own: given none, the C library keeps its small default.
-  buffer_.reset(new char[kBufferSize]);
-  std::setvbuf(file_, buffer_.get(), _IOFBF, kBufferSize);
+  FBuffer.reset(new char[kBufferSize]);
+  std::setvbuf(FFile, FBuffer.get(), _IOFBF, kBufferSize);
 }
 
 // The checks ask the handle they read from: nothing can be swapped in
@@ -64,15 +64,15 @@ void TFileStream::OpenForReading(const std::string& fileName, bool denyWrite) {
     CloseHandle(handle);
     throw EFOpenError(failed, EFOpenError::NotRegular);
   }
-  key_.Device = info.dwVolumeSerialNumber;
-  key_.Index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  FKey.Device = info.dwVolumeSerialNumber;
+  FKey.Index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
     throw EFOpenError(failed);
   }
-  file_ = _fdopen(fd, "rb");
-  if (!file_) {
+  FFile = _fdopen(fd, "rb");
+  if (!FFile) {
     _close(fd);
     throw EFOpenError(failed);
   }
@@ -87,10 +87,10 @@ void TFileStream::OpenForReading(const std::string& fileName, bool denyWrite) {
     close(fd);
     throw EFOpenError(failed, EFOpenError::NotRegular);
   }
-  key_.Device = std::uint64_t(st.st_dev);
-  key_.Index = std::uint64_t(st.st_ino);
-  file_ = fdopen(fd, "rb");
-  if (!file_) {
+  FKey.Device = std::uint64_t(st.st_dev);
+  FKey.Index = std::uint64_t(st.st_ino);
+  FFile = fdopen(fd, "rb");
+  if (!FFile) {
     close(fd);
     throw EFOpenError(failed);
   }
@@ -98,36 +98,36 @@ void TFileStream::OpenForReading(const std::string& fileName, bool denyWrite) {
 }
 
 TFileStream::~TFileStream() {
-  if (file_) std::fclose(file_);
+  if (FFile) std::fclose(FFile);
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  return std::fread(buffer, 1, count, file_);
+  return std::fread(buffer, 1, count, FFile);
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
-  return std::fwrite(buffer, 1, count, file_);
+  return std::fwrite(buffer, 1, count, FFile);
 }
 
 std::int64_t TFileStream::Position() const {
 #ifdef _WIN32
-  return _ftelli64(file_);
+  return _ftelli64(FFile);
 #else
-  return ftello(file_);
+  return ftello(FFile);
 #endif
 }
 
 void TFileStream::Seek(std::int64_t position) {
 #ifdef _WIN32
-  _fseeki64(file_, position, SEEK_SET);
+  _fseeki64(FFile, position, SEEK_SET);
 #else
-  fseeko(file_, position, SEEK_SET);
+  fseeko(FFile, position, SEEK_SET);
 #endif
 }
 
 std::int64_t TFileStream::Size() const {
   const std::int64_t here = Position();
-  std::FILE* f = file_;
+  std::FILE* f = FFile;
 #ifdef _WIN32
   _fseeki64(f, 0, SEEK_END);
   const std::int64_t size = _ftelli64(f);
@@ -141,43 +141,43 @@ std::int64_t TFileStream::Size() const {
 }
 
 TMemoryStream::TMemoryStream(const void* data, std::size_t size)
-    : data_(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size) {
+    : FData(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + size) {
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-  const std::size_t left = position_ < data_.size() ? data_.size() - position_ : 0;
+  const std::size_t left = FPosition < FData.size() ? FData.size() - FPosition : 0;
   if (count > left) count = left;
-  if (count) std::memcpy(buffer, data_.data() + position_, count);
-  position_ += count;
+  if (count) std::memcpy(buffer, FData.data() + FPosition, count);
+  FPosition += count;
   return count;
 }
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
-  if (position_ + count > data_.size()) data_.resize(position_ + count);
-  if (count) std::memcpy(data_.data() + position_, buffer, count);
-  position_ += count;
+  if (FPosition + count > FData.size()) FData.resize(FPosition + count);
+  if (count) std::memcpy(FData.data() + FPosition, buffer, count);
+  FPosition += count;
   return count;
 }
 
 void TMemoryStream::Seek(std::int64_t position) {
-  position_ = position < 0 ? 0 : std::size_t(position);
+  FPosition = position < 0 ? 0 : std::size_t(position);
 }
 
 std::size_t TCustomMemoryStream::Read(void* buffer, std::size_t count) {
-  const std::size_t left = position_ < size_ ? size_ - position_ : 0;
+  const std::size_t left = FPosition < FSize ? FSize - FPosition : 0;
   if (count > left) count = left;
-  if (count) std::memcpy(buffer, memory_ + position_, count);
-  position_ += count;
+  if (count) std::memcpy(buffer, FMemory + FPosition, count);
+  FPosition += count;
   return count;
 }
 
 void TCustomMemoryStream::Seek(std::int64_t position) {
-  position_ = position < 0 ? 0 : std::size_t(std::min<std::int64_t>(position, Size()));
+  FPosition = position < 0 ? 0 : std::size_t(std::min<std::int64_t>(position, Size()));
 }
 
 void TCustomMemoryStream::SetPointer(const void* memory, std::size_t size) {
-  memory_ = static_cast<const std::uint8_t*>(memory);
-  size_ = size;
+  FMemory = static_cast<const std::uint8_t*>(memory);
+  FSize = size;
 }
 
 bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {

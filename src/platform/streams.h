@@ -52,14 +52,14 @@ class TFileStream : public TStream {
   void Seek(std::int64_t position) override;
   std::int64_t Size() const override;
   // Opened for reading: which file it is, asked of the open file.
-  const FileKey& Key() const { return key_; }
+  const FileKey& Key() const { return FKey; }
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
   void OpenForReading(const std::string& fileName, bool denyWrite);
-  FileKey key_;
-  std::unique_ptr<char[]> buffer_;  // outlives file_: declared first, destroyed last
-  std::FILE* file_ = nullptr;
+  FileKey FKey;
+  std::unique_ptr<char[]> FBuffer;  // outlives FFile: declared first, destroyed last
+  std::FILE* FFile = nullptr;
 };
 
 class TMemoryStream : public TStream {
@@ -68,14 +68,14 @@ class TMemoryStream : public TStream {
   TMemoryStream(const void* data, std::size_t size);
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
-  std::int64_t Position() const override { return std::int64_t(position_); }
+  std::int64_t Position() const override { return std::int64_t(FPosition); }
   void Seek(std::int64_t position) override;
-  std::int64_t Size() const override { return std::int64_t(data_.size()); }
-  const std::vector<std::uint8_t>& Data() const { return data_; }
+  std::int64_t Size() const override { return std::int64_t(FData.size()); }
+  const std::vector<std::uint8_t>& Data() const { return FData; }
 
  private:
-  std::vector<std::uint8_t> data_;
-  std::size_t position_ = 0;
+  std::vector<std::uint8_t> FData;
+  std::size_t FPosition = 0;
 };
 
 // A read-only stream over memory it does not own. Derived classes point it
@@ -84,20 +84,20 @@ class TCustomMemoryStream : public TStream {
  public:
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void*, std::size_t) override { return 0; }
-  std::int64_t Position() const override { return std::int64_t(position_); }
+  std::int64_t Position() const override { return std::int64_t(FPosition); }
   // Kept within 0 and the size.
   void Seek(std::int64_t position) override;
-  std::int64_t Size() const override { return std::int64_t(size_); }
-  const std::uint8_t* Memory() const { return memory_; }
+  std::int64_t Size() const override { return std::int64_t(FSize); }
+  const std::uint8_t* Memory() const { return FMemory; }
 
  protected:
   void SetPointer(const void* memory, std::size_t size);
-  void SetPosition(std::size_t position) { position_ = position; }
+  void SetPosition(std::size_t position) { FPosition = position; }
 
  private:
-  const std::uint8_t* memory_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t position_ = 0;
+  const std::uint8_t* FMemory = nullptr;
+  std::size_t FSize = 0;
+  std::size_t FPosition = 0;
 };
 
 // Whole file into memory; false when it cannot be read.

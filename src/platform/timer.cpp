@@ -27,16 +27,16 @@ void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
 
 void TTimer::Restart() {
   Stop();
-  if (!enabled_ || interval_ == 0) return;
-  id_ = SetTimer(nullptr, 0, interval_, TimerProc);
-  if (id_) Timers()[id_] = this;
+  if (!FEnabled || FInterval == 0) return;
+  FId = SetTimer(nullptr, 0, FInterval, TimerProc);
+  if (FId) Timers()[FId] = this;
 }
 
 void TTimer::Stop() {
-  if (!id_) return;
-  KillTimer(nullptr, id_);
-  Timers().erase(id_);
-  id_ = 0;
+  if (!FId) return;
+  KillTimer(nullptr, FId);
+  Timers().erase(FId);
+  FId = 0;
 }
 
 #else
@@ -54,24 +54,24 @@ double Now() {
 
 void TTimer::Restart() {
   Stop();
-  if (!enabled_ || interval_ == 0) return;
-  due_ = Now() + interval_ / 1000.0;
-  id_ = 1;
+  if (!FEnabled || FInterval == 0) return;
+  FDue = Now() + FInterval / 1000.0;
+  FId = 1;
   timers.push_back(this);
 }
 
 void TTimer::Stop() {
-  if (!id_) return;
+  if (!FId) return;
   timers.erase(std::remove(timers.begin(), timers.end(), this), timers.end());
-  id_ = 0;
+  FId = 0;
 }
 
 void FireDueTimers() {
   const double now = Now();
   const std::vector<TTimer*> due = timers;  // handlers may stop or free timers
   for (TTimer* t : due) {
-    if (std::find(timers.begin(), timers.end(), t) == timers.end() || t->due_ > now) continue;
-    t->due_ = now + t->Interval() / 1000.0;
+    if (std::find(timers.begin(), timers.end(), t) == timers.end() || t->FDue > now) continue;
+    t->FDue = now + t->Interval() / 1000.0;
     t->Fire();
   }
 }
@@ -82,13 +82,13 @@ TTimer::TTimer(TComponent* owner) : TComponent(owner) { Restart(); }
 TTimer::~TTimer() { Stop(); }
 
 void TTimer::SetInterval(unsigned milliseconds) {
-  if (interval_ == milliseconds) return;
-  interval_ = milliseconds;
+  if (FInterval == milliseconds) return;
+  FInterval = milliseconds;
   Restart();
 }
 
 void TTimer::SetEnabled(bool enabled) {
-  if (enabled_ == enabled) return;
-  enabled_ = enabled;
+  if (FEnabled == enabled) return;
+  FEnabled = enabled;
   Restart();
 }

@@ -11,9 +11,9 @@ class TTimer : public TComponent {
   explicit TTimer(TComponent* owner);
   ~TTimer() override;
 
-  unsigned Interval() const { return interval_; }
+  unsigned Interval() const { return FInterval; }
   void SetInterval(unsigned milliseconds);
-  bool Enabled() const { return enabled_; }
+  bool Enabled() const { return FEnabled; }
   void SetEnabled(bool enabled);
 
   std::function<void()> OnTimer;
@@ -26,10 +26,10 @@ class TTimer : public TComponent {
   void Restart();
   void Stop();
 
-  unsigned interval_ = 1000;
-  bool enabled_ = true;
-  std::uintptr_t id_ = 0;
-  double due_ = 0;  // native dispatch: steady-clock seconds of the next firing
+  unsigned FInterval = 1000;
+  bool FEnabled = true;
+  std::uintptr_t FId = 0;
+  double FDue = 0;  // native dispatch: steady-clock seconds of the next firing
 #ifndef _WIN32
   friend void FireDueTimers();
 #endif

@@ -74,24 +74,24 @@ class BatchCli : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
+    FDir = fs::temp_directory_path() /
            (std::string("kivotra-cli-") + info->name() + "-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    fs::remove_all(FDir);
+    fs::create_directories(FDir);
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override { fs::remove_all(FDir); }
 
-  std::string In(const std::string& name) const { return (dir_ / name).string(); }
+  std::string In(const std::string& name) const { return (FDir / name).string(); }
 
   // A copy of a fixture under a new name in the test folder.
   std::string Copy(const std::string& fixture, const std::string& name) const {
-    fs::create_directories((dir_ / name).parent_path());
-    fs::copy_file(kFixtures + fixture, dir_ / name, fs::copy_options::overwrite_existing);
+    fs::create_directories((FDir / name).parent_path());
+    fs::copy_file(kFixtures + fixture, FDir / name, fs::copy_options::overwrite_existing);
     return In(name);
   }
 
   BatchResult Batch(const std::vector<std::string>& args, const std::string& input = "") const {
-    const fs::path in = dir_ / ".stdin", out = dir_ / ".stdout", err = dir_ / ".stderr";
+    const fs::path in = FDir / ".stdin", out = FDir / ".stdout", err = FDir / ".stderr";
     std::ofstream(in, std::ios::binary) << input;
     std::string command = Quote(BatchExe());
     for (const std::string& a : args) command += " " + Quote(a);
@@ -128,12 +128,12 @@ class BatchCli : public ::testing::Test {
   // Everything under the test folder.
   std::vector<std::string> Entries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(dir_)) names.push_back(e.path().string());
+    for (const auto& e : fs::recursive_directory_iterator(FDir)) names.push_back(e.path().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
-  fs::path dir_;
+  fs::path FDir;
 };
 
 #ifndef _WIN32

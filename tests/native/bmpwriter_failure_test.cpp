@@ -88,20 +88,20 @@ TEST(WriteBitmapFileReplaces, AnEarlierLongerFileWhole) {
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved_;
+    getrlimit(RLIMIT_FSIZE, &FSaved);
+    FPreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = FSaved;
     limited.rlim_cur = bytes;
     setrlimit(RLIMIT_FSIZE, &limited);
   }
   ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
+    setrlimit(RLIMIT_FSIZE, &FSaved);
+    std::signal(SIGXFSZ, FPreviousHandler);
   }
 
  private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
+  rlimit FSaved{};
+  void (*FPreviousHandler)(int) = nullptr;
 };
 
 TEST(WriteBitmapFileFails, PartWayAndKeepsTheEarlierFile) {

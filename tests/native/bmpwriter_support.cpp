@@ -10,19 +10,19 @@ namespace fs = std::filesystem;
 
 ScratchFolder::ScratchFolder() {
   std::random_device random;
-  path_ = fs::temp_directory_path() /
+  FPath = fs::temp_directory_path() /
           ("kivotra-test-" + std::to_string(random()) + std::to_string(random()));
-  fs::create_directories(path_);
+  fs::create_directories(FPath);
 }
 
 ScratchFolder::~ScratchFolder() {
   std::error_code ignored;
-  fs::remove_all(path_, ignored);
+  fs::remove_all(FPath, ignored);
 }
 
 std::vector<std::string> ScratchFolder::Names() const {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(path_))
+  for (const auto& entry : fs::directory_iterator(FPath))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;

@@ -15,11 +15,11 @@ class ScratchFolder {
  public:
   ScratchFolder();
   ~ScratchFolder();
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
+  std::string File(const std::string& name) const { return (FPath / name).string(); }
   std::vector<std::string> Names() const;  // sorted
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path FPath;
 };
 
 // Colours are 0x00RRGGBB, as in bitmap memory; `pixels` runs top-down.

@@ -49,17 +49,17 @@ class TempDir {
  public:
   TempDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = fs::temp_directory_path() / (std::string("kivotra-clip-") + info->name() + "-" +
+    FPath = fs::temp_directory_path() / (std::string("kivotra-clip-") + info->name() + "-" +
                                          std::to_string(std::random_device{}()));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
+    fs::remove_all(FPath);
+    fs::create_directories(FPath);
   }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+  ~TempDir() { fs::remove_all(FPath); }
+  const fs::path& path() const { return FPath; }
+  std::string operator/(const std::string& name) const { return (FPath / name).string(); }
 
  private:
-  fs::path path_;
+  fs::path FPath;
 };
 
 // A picture with a different colour in every pixel, top byte left set, as a

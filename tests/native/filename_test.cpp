@@ -68,26 +68,26 @@ class UnicodeFolder : public testing::Test {
   void SetUp() override {
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
-    folder_ = std::wstring(base) + L"kivotra-Ünï-" + std::to_wstring(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryW(folder_.c_str(), nullptr));
+    FFolder = std::wstring(base) + L"kivotra-Ünï-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(FFolder.c_str(), nullptr));
   }
   void TearDown() override {
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder_ + L"\\*").c_str(), &found);
+    HANDLE search = FindFirstFileW((FFolder + L"\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
-      do DeleteFileW((folder_ + L"\\" + found.cFileName).c_str());
+      do DeleteFileW((FFolder + L"\\" + found.cFileName).c_str());
       while (FindNextFileW(search, &found));
       FindClose(search);
     }
-    RemoveDirectoryW(folder_.c_str());
+    RemoveDirectoryW(FFolder.c_str());
   }
   std::string Path(const std::wstring& name) const {
-    return FileNameFromWide(folder_ + L"\\" + name);
+    return FileNameFromWide(FFolder + L"\\" + name);
   }
   bool Exists(const std::wstring& name) const {
-    return GetFileAttributesW((folder_ + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW((FFolder + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
-  std::wstring folder_;
+  std::wstring FFolder;
 };
 
 }  // namespace
@@ -133,7 +133,7 @@ TEST_F(UnicodeFolder, AnAnsiNameIsTheLongOneWhereItFitsElseTheShortOne) {
 
 TEST_F(UnicodeFolder, AnAnsiNameTooLongForTheAnsiCallsIsTheShortOne) {
   // Folders of 50 letters, deeper than MAX_PATH.
-  std::wstring deep = folder_;
+  std::wstring deep = FFolder;
   std::vector<std::wstring> made;
   while (deep.size() < 400) {
     deep += L"\\" + std::wstring(50, L'd');

@@ -107,20 +107,20 @@ Bytes InterlaceOrder(const Bytes& pixels, int width, int height) {
 
 GifBuilder::GifBuilder(int width, int height, const std::vector<Rgb>& globalTable,
                        int backgroundIndex, const char* signature) {
-  data_.assign(signature, signature + 6);
+  FData.assign(signature, signature + 6);
   Word(width);
   Word(height);
   int size = 0;
   while ((2 << size) < int(globalTable.size())) ++size;
-  data_.push_back(std::uint8_t(globalTable.empty() ? 0 : 0x80 | size));
-  data_.push_back(std::uint8_t(backgroundIndex));
-  data_.push_back(0);
+  FData.push_back(std::uint8_t(globalTable.empty() ? 0 : 0x80 | size));
+  FData.push_back(std::uint8_t(backgroundIndex));
+  FData.push_back(0);
   Table(globalTable);
 }
 
 void GifBuilder::Word(int v) {
-  data_.push_back(std::uint8_t(v));
-  data_.push_back(std::uint8_t(v >> 8));
+  FData.push_back(std::uint8_t(v));
+  FData.push_back(std::uint8_t(v >> 8));
 }
 
 void GifBuilder::Table(const std::vector<Rgb>& table) {
@@ -129,16 +129,16 @@ void GifBuilder::Table(const std::vector<Rgb>& table) {
   while (n < table.size()) n *= 2;
   for (std::size_t i = 0; i < n; ++i) {
     const Rgb c = i < table.size() ? table[i] : Rgb{0, 0, 0};
-    data_.insert(data_.end(), {c.r, c.g, c.b});
+    FData.insert(FData.end(), {c.r, c.g, c.b});
   }
 }
 
 GifBuilder& GifBuilder::GraphicControl(int disposal, int delay, int transparentIndex,
                                        bool userInput) {
   const int packed = (disposal << 2) | (userInput ? 2 : 0) | (transparentIndex >= 0 ? 1 : 0);
-  data_.insert(data_.end(), {0x21, 0xF9, 4, std::uint8_t(packed)});
+  FData.insert(FData.end(), {0x21, 0xF9, 4, std::uint8_t(packed)});
   Word(delay);
-  data_.insert(data_.end(), {std::uint8_t(transparentIndex >= 0 ? transparentIndex : 0), 0});
+  FData.insert(FData.end(), {std::uint8_t(transparentIndex >= 0 ? transparentIndex : 0), 0});
   return *this;
 }
 
@@ -152,67 +152,67 @@ GifBuilder& GifBuilder::Image(int left, int top, int width, int height, const By
 
 GifBuilder& GifBuilder::ImageData(int left, int top, int width, int height, int minCodeSize,
                                   const Bytes& subBlocks, const ImageOptions& options) {
-  data_.push_back(0x2C);
+  FData.push_back(0x2C);
   Word(left);
   Word(top);
   Word(width);
   Word(height);
   int size = 0;
   while ((2 << size) < int(options.localTable.size())) ++size;
-  data_.push_back(std::uint8_t((options.localTable.empty() ? 0 : 0x80 | size) |
+  FData.push_back(std::uint8_t((options.localTable.empty() ? 0 : 0x80 | size) |
                                (options.interlaced ? 0x40 : 0)));
   Table(options.localTable);
-  data_.push_back(std::uint8_t(minCodeSize));
-  data_.insert(data_.end(), subBlocks.begin(), subBlocks.end());
+  FData.push_back(std::uint8_t(minCodeSize));
+  FData.insert(FData.end(), subBlocks.begin(), subBlocks.end());
   return *this;
 }
 
 GifBuilder& GifBuilder::Comment(const std::vector<std::string>& parts) {
-  data_.insert(data_.end(), {0x21, 0xFE});
+  FData.insert(FData.end(), {0x21, 0xFE});
   for (const std::string& p : parts) {
-    data_.push_back(std::uint8_t(p.size()));
-    data_.insert(data_.end(), p.begin(), p.end());
+    FData.push_back(std::uint8_t(p.size()));
+    FData.insert(FData.end(), p.begin(), p.end());
   }
-  data_.push_back(0);
+  FData.push_back(0);
   return *this;
 }
 
 GifBuilder& GifBuilder::Application(const std::string& identifier, const std::vector<Bytes>& data) {
-  data_.insert(data_.end(), {0x21, 0xFF, std::uint8_t(identifier.size())});
-  data_.insert(data_.end(), identifier.begin(), identifier.end());
+  FData.insert(FData.end(), {0x21, 0xFF, std::uint8_t(identifier.size())});
+  FData.insert(FData.end(), identifier.begin(), identifier.end());
   for (const Bytes& d : data) {
-    data_.push_back(std::uint8_t(d.size()));
-    data_.insert(data_.end(), d.begin(), d.end());
+    FData.push_back(std::uint8_t(d.size()));
+    FData.insert(FData.end(), d.begin(), d.end());
   }
-  data_.push_back(0);
+  FData.push_back(0);
   return *this;
 }
 
 GifBuilder& GifBuilder::PlainText(int left, int top, int gridWidth, int gridHeight, int cellWidth,
                                   int cellHeight, int foreground, int background,
                                   const std::vector<std::string>& text) {
-  data_.insert(data_.end(), {0x21, 0x01, 12});
+  FData.insert(FData.end(), {0x21, 0x01, 12});
   Word(left);
   Word(top);
   Word(gridWidth);
   Word(gridHeight);
-  data_.insert(data_.end(), {std::uint8_t(cellWidth), std::uint8_t(cellHeight),
+  FData.insert(FData.end(), {std::uint8_t(cellWidth), std::uint8_t(cellHeight),
                              std::uint8_t(foreground), std::uint8_t(background)});
   for (const std::string& t : text) {
-    data_.push_back(std::uint8_t(t.size()));
-    data_.insert(data_.end(), t.begin(), t.end());
+    FData.push_back(std::uint8_t(t.size()));
+    FData.insert(FData.end(), t.begin(), t.end());
   }
-  data_.push_back(0);
+  FData.push_back(0);
   return *this;
 }
 
 GifBuilder& GifBuilder::Raw(const Bytes& bytes) {
-  data_.insert(data_.end(), bytes.begin(), bytes.end());
+  FData.insert(FData.end(), bytes.begin(), bytes.end());
   return *this;
 }
 
 GifBuilder& GifBuilder::Trailer() {
-  data_.push_back(0x3B);
+  FData.push_back(0x3B);
   return *this;
 }
 

@@ -62,12 +62,12 @@ class GifBuilder {
   GifBuilder& Raw(const Bytes& bytes);
   GifBuilder& Trailer();
 
-  const Bytes& Data() const { return data_; }
+  const Bytes& Data() const { return FData; }
 
  private:
   void Word(int v);
   void Table(const std::vector<Rgb>& table);
-  Bytes data_;
+  Bytes FData;
 };
 
 // A picture as 0x00RRGGBB pixels, top-down.

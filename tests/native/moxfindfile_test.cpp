@@ -18,16 +18,16 @@ constexpr char kUnfit[] = "プラグイン-ü-한.SPI";
 class FindFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("findfile-" + std::to_string(GetCurrentProcessId()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "SUB.SPI");
-    for (const char* name : {"A.SPI", "b.spi", "c.txt"}) std::ofstream(folder_ / name) << "x";
-    std::ofstream(folder_ / fs::u8path(kUnfit)) << "x";
+    FFolder = fs::temp_directory_path() / ("findfile-" + std::to_string(GetCurrentProcessId()));
+    fs::remove_all(FFolder);
+    fs::create_directories(FFolder / "SUB.SPI");
+    for (const char* name : {"A.SPI", "b.spi", "c.txt"}) std::ofstream(FFolder / name) << "x";
+    std::ofstream(FFolder / fs::u8path(kUnfit)) << "x";
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override { fs::remove_all(FFolder); }
 
   // UTF-8, as every name in the program is.
-  std::string Pattern(const char* mask) const { return (folder_ / fs::u8path(mask)).u8string(); }
+  std::string Pattern(const char* mask) const { return (FFolder / fs::u8path(mask)).u8string(); }
 
   static std::vector<std::string> All(moxFindFile& finder) {
     std::vector<std::string> names;
@@ -36,7 +36,7 @@ class FindFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path folder_;
+  fs::path FFolder;
 };
 
 using Names = std::vector<std::string>;

@@ -32,22 +32,22 @@ class SafeFileWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The process id too: other builds on this machine run the same tests.
-    dir_ = fs::temp_directory_path() /
+    FDir = fs::temp_directory_path() /
            (std::string("kivotra-writer-") +
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
             std::to_string(ProcessId()));
     Clean();
-    fs::create_directories(dir_);
+    fs::create_directories(FDir);
   }
   void TearDown() override { Clean(); }
   // Windows removes no read-only file.
   void Clean() const {
     std::error_code ignored;
-    for (const auto& e : fs::recursive_directory_iterator(dir_, ignored))
+    for (const auto& e : fs::recursive_directory_iterator(FDir, ignored))
       fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
-    fs::remove_all(dir_, ignored);
+    fs::remove_all(FDir, ignored);
   }
-  std::string In(const std::string& name) const { return (dir_ / name).string(); }
+  std::string In(const std::string& name) const { return (FDir / name).string(); }
   static bool WriteFile(const std::string& name, const std::string& text) {
     TSafeFileWriter file(name);
     return file.Write(text.data(), text.size()) && file.Commit();
@@ -58,10 +58,10 @@ class SafeFileWriterTest : public ::testing::Test {
   }
   std::size_t EntryCount() const {
     std::size_t n = 0;
-    for (auto it = fs::directory_iterator(dir_); it != fs::directory_iterator(); ++it) ++n;
+    for (auto it = fs::directory_iterator(FDir); it != fs::directory_iterator(); ++it) ++n;
     return n;
   }
-  fs::path dir_;
+  fs::path FDir;
 };
 
 }  // namespace
@@ -91,12 +91,12 @@ TEST_F(SafeFileWriterTest, TheReplacingFileKeepsTheMode) {
 
 // The user's own link stays a link; what it points at is replaced.
 TEST_F(SafeFileWriterTest, AnOwnLinkIsWrittenThrough) {
-  fs::create_directories(dir_ / "real");
+  fs::create_directories(FDir / "real");
   std::ofstream(In("real/target.bmp")) << "old";
-  fs::create_symlink("real/target.bmp", dir_ / "link.bmp");
-  fs::create_symlink("link.bmp", dir_ / "chain.bmp");
+  fs::create_symlink("real/target.bmp", FDir / "link.bmp");
+  fs::create_symlink("link.bmp", FDir / "chain.bmp");
   ASSERT_TRUE(WriteFile(In("link.bmp"), "new"));
-  EXPECT_TRUE(fs::is_symlink(dir_ / "link.bmp"));
+  EXPECT_TRUE(fs::is_symlink(FDir / "link.bmp"));
   EXPECT_EQ(Read(In("real/target.bmp")), "new");
   ASSERT_TRUE(WriteFile(In("chain.bmp"), "again"));
   EXPECT_EQ(Read(In("real/target.bmp")), "again");
@@ -106,14 +106,14 @@ TEST_F(SafeFileWriterTest, AnOwnLinkIsWrittenThrough) {
 // What is no regular file is left as it is, also at the end of a link;
 // a dangling link makes nothing, nor does one that loops.
 TEST_F(SafeFileWriterTest, WhatIsNoRegularFileOrDanglesIsRefusedUntouched) {
-  fs::create_directories(dir_ / "folder.bmp");
+  fs::create_directories(FDir / "folder.bmp");
   ASSERT_EQ(mkfifo(In("pipe.bmp").c_str(), 0600), 0);
-  fs::create_symlink("/dev/null", dir_ / "null.bmp");
-  fs::create_symlink("folder.bmp", dir_ / "tofolder.bmp");
-  fs::create_symlink("folder.bmp/", dir_ / "slash.bmp");
-  fs::create_symlink("nowhere/new.bmp", dir_ / "dangling.bmp");
-  fs::create_symlink("new.bmp", dir_ / "dangling2.bmp");
-  fs::create_symlink("loop.bmp", dir_ / "loop.bmp");
+  fs::create_symlink("/dev/null", FDir / "null.bmp");
+  fs::create_symlink("folder.bmp", FDir / "tofolder.bmp");
+  fs::create_symlink("folder.bmp/", FDir / "slash.bmp");
+  fs::create_symlink("nowhere/new.bmp", FDir / "dangling.bmp");
+  fs::create_symlink("new.bmp", FDir / "dangling2.bmp");
+  fs::create_symlink("loop.bmp", FDir / "loop.bmp");
   const struct {
     const char* name;
     OutputCheck check;
@@ -136,8 +136,8 @@ TEST_F(SafeFileWriterTest, WhatIsNoRegularFileOrDanglesIsRefusedUntouched) {
     EXPECT_FALSE(file.Write("x", 1) && file.Commit());
   }
   EXPECT_EQ(EntryCount(), entries);
-  EXPECT_FALSE(fs::exists(dir_ / "new.bmp"));
-  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe.bmp"));
+  EXPECT_FALSE(fs::exists(FDir / "new.bmp"));
+  EXPECT_TRUE(fs::is_fifo(FDir / "pipe.bmp"));
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
@@ -147,10 +147,10 @@ TEST_F(SafeFileWriterTest, ALinkSwappedInMeanwhileIsNotWrittenThrough) {
   std::ofstream(In("a.bmp")) << "old";
   TSafeFileWriter file(In("a.bmp"));
   ASSERT_TRUE(file.Write("new", 3));
-  fs::remove(dir_ / "a.bmp");
-  fs::create_symlink("victim.txt", dir_ / "a.bmp");
+  fs::remove(FDir / "a.bmp");
+  fs::create_symlink("victim.txt", FDir / "a.bmp");
   ASSERT_TRUE(file.Commit());
-  EXPECT_FALSE(fs::is_symlink(dir_ / "a.bmp"));
+  EXPECT_FALSE(fs::is_symlink(FDir / "a.bmp"));
   EXPECT_EQ(Read(In("a.bmp")), "new");
   EXPECT_EQ(Read(In("victim.txt")), "victim");
 }
@@ -160,7 +160,7 @@ TEST_F(SafeFileWriterTest, ALinkSwappedInMeanwhileIsNotWrittenThrough) {
 TEST_F(SafeFileWriterTest, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed) {
   const passwd* nobody = getpwnam("nobody");
   if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
-  fs::create_directories(dir_ / "shared");
+  fs::create_directories(FDir / "shared");
   ASSERT_EQ(chmod(In("shared").c_str(), 01777), 0);
   std::ofstream(In("victim.txt")) << "victim";
   const std::string planted = In("shared/planted.bmp"), own = In("shared/own.bmp");

@@ -29,18 +29,18 @@ class SusieTest : public ::testing::Test {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     static int counter = 0;
-    root_ = std::string(temp) + "susie-" + std::to_string(GetCurrentProcessId()) + "-" +
+    FRoot = std::string(temp) + "susie-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(++counter);
     // Wine hands out process ids again: a folder left by an earlier run
     // must not lend this one its plug-ins.
-    RemoveAll(root_);
-    CreateDirectoryW(WideFileName(root_).c_str(), nullptr);
-    folder_ = Folder("a");
+    RemoveAll(FRoot);
+    CreateDirectoryW(WideFileName(FRoot).c_str(), nullptr);
+    FFolder = Folder("a");
   }
-  void TearDown() override { RemoveAll(root_); }
+  void TearDown() override { RemoveAll(FRoot); }
 
   std::string Folder(const std::string& name) {
-    const std::string path = root_ + "\\" + name;
+    const std::string path = FRoot + "\\" + name;
     CreateDirectoryW(WideFileName(path).c_str(), nullptr);
     return path;
   }
@@ -80,22 +80,22 @@ class SusieTest : public ::testing::Test {
     return names;
   }
 
-  std::string root_, folder_;
+  std::string FRoot, FFolder;
 };
 
 using Names = std::vector<std::string>;
 
 TEST_F(SusieTest, KeepsTheUsablePluginsSortedByUnsignedBytes) {
   for (const char* name : {"ifnetpbm.spi", "ifbmp.spi", "IFJPEG.SPI", "noversion.spi"})
-    Plugin(folder_, name);
-  Plugin(folder_, "noinfo.spi", KIVOTRA_TEST_NOINFO_PLUGIN);
-  File(folder_, "BROKEN.SPI", "not a library");
-  File(folder_, "other.dll", "");
-  Plugin(folder_, "notaplugin.dll");  // only *.SPI files are plug-ins
+    Plugin(FFolder, name);
+  Plugin(FFolder, "noinfo.spi", KIVOTRA_TEST_NOINFO_PLUGIN);
+  File(FFolder, "BROKEN.SPI", "not a library");
+  File(FFolder, "other.dll", "");
+  Plugin(FFolder, "notaplugin.dll");  // only *.SPI files are plug-ins
 
   moxSusie susie;
-  susie.SetPluginFolder(folder_);
-  EXPECT_EQ(susie.PluginFolder(), folder_);
+  susie.SetPluginFolder(FFolder);
+  EXPECT_EQ(susie.PluginFolder(), FFolder);
   EXPECT_EQ(ListedNames(susie), (Names{"IFJPEG.SPI", "ifbmp.spi", "ifnetpbm.spi"}));
   EXPECT_EQ(susie.PluginCount(), 3);
   EXPECT_TRUE(susie.Enable());
@@ -109,9 +109,9 @@ TEST_F(SusieTest, KeepsTheUsablePluginsSortedByUnsignedBytes) {
 }
 
 TEST_F(SusieTest, APluginFindsItsOwnDllsBesideItAndFailsQuietlyWithout) {
-  Plugin(folder_, "needsdep.spi", KIVOTRA_TEST_NEEDSDEP_PLUGIN);
+  Plugin(FFolder, "needsdep.spi", KIVOTRA_TEST_NEEDSDEP_PLUGIN);
   moxSusie without;
-  without.SetPluginFolder(folder_);
+  without.SetPluginFolder(FFolder);
   EXPECT_EQ(without.PluginCount(), 0);
   EXPECT_FALSE(without.Enable());
 
@@ -124,13 +124,13 @@ TEST_F(SusieTest, APluginFindsItsOwnDllsBesideItAndFailsQuietlyWithout) {
 }
 
 TEST_F(SusieTest, AnotherFolderOnlyAddsNamesNotYetLoaded) {
-  Plugin(folder_, "ifbmp.spi");
+  Plugin(FFolder, "ifbmp.spi");
   const std::string second = Folder("b") + "\\";  // a final backslash gets no second one
   Plugin(second, "ifbmp.spi");
   Plugin(second, "nopattern.spi");
 
   moxSusie susie;
-  susie.SetPluginFolder(folder_);
+  susie.SetPluginFolder(FFolder);
   moxSPI* first = susie.FindPlugin("ifbmp.spi");
   ASSERT_NE(first, nullptr);
   susie.SetPluginFolder(second);
@@ -150,25 +150,25 @@ TEST_F(SusieTest, EnablingNeedsAPlugin) {
   susie.SetEnable(true);
   EXPECT_FALSE(susie.Enable());
 
-  Plugin(folder_, "ifnetpbm.spi");
-  const std::string pgm = File(folder_, "a.pgm", kPgm);
-  susie.SetPluginFolder(folder_);
+  Plugin(FFolder, "ifnetpbm.spi");
+  const std::string pgm = File(FFolder, "a.pgm", kPgm);
+  susie.SetPluginFolder(FFolder);
   EXPECT_TRUE(susie.Enable());
   susie.SetEnable(false);
   TBitmap bitmap;
   EXPECT_FALSE(susie.LoadPicture(pgm, bitmap));
   EXPECT_TRUE(susie.FileName().empty());  // no plug-in was asked
-  susie.SetPluginFolder(folder_);         // choosing a folder switches decoding on again
+  susie.SetPluginFolder(FFolder);         // choosing a folder switches decoding on again
   EXPECT_TRUE(susie.Enable());
-  EXPECT_FALSE(susie.LoadPicture(folder_ + "\\missing.pgm", bitmap));
+  EXPECT_FALSE(susie.LoadPicture(FFolder + "\\missing.pgm", bitmap));
   EXPECT_TRUE(susie.LoadPicture(pgm, bitmap));
 }
 
 TEST_F(SusieTest, AnEmptyFolderMeansTheCurrentOne) {
-  Plugin(folder_, "ifnetpbm.spi");
+  Plugin(FFolder, "ifnetpbm.spi");
   char previous[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, previous);
-  ASSERT_TRUE(SetCurrentDirectoryA(folder_.c_str()));
+  ASSERT_TRUE(SetCurrentDirectoryA(FFolder.c_str()));
   moxSusie susie;
   susie.SetPluginFolder("");
   SetCurrentDirectoryA(previous);
@@ -176,7 +176,7 @@ TEST_F(SusieTest, AnEmptyFolderMeansTheCurrentOne) {
 }
 
 TEST_F(SusieTest, TheDefaultFolderIsTheRegistrysSystemFolder) {
-  Plugin(folder_, "ifnetpbm.spi");
+  Plugin(FFolder, "ifnetpbm.spi");
   HKEY key;
   ASSERT_EQ(
       RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup", 0,
@@ -186,11 +186,11 @@ TEST_F(SusieTest, TheDefaultFolderIsTheRegistrysSystemFolder) {
   DWORD oldSize = sizeof old;
   const bool hadOld = RegQueryValueExA(key, "SysDir", nullptr, nullptr,
                                        reinterpret_cast<BYTE*>(old), &oldSize) == ERROR_SUCCESS;
-  RegSetValueExA(key, "SysDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder_.c_str()),
-                 DWORD(folder_.size() + 1));
+  RegSetValueExA(key, "SysDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(FFolder.c_str()),
+                 DWORD(FFolder.size() + 1));
   {
     moxSusie susie;
-    EXPECT_EQ(susie.PluginFolder(), folder_);
+    EXPECT_EQ(susie.PluginFolder(), FFolder);
     EXPECT_EQ(ListedNames(susie), (Names{"ifnetpbm.spi"}));
     EXPECT_TRUE(susie.Enable());
   }
@@ -235,20 +235,20 @@ class SusieDecodeTest : public SusieTest {
  protected:
   void SetUp() override {
     SusieTest::SetUp();
-    File(folder_, "a.pbm", kPbm);
-    File(folder_, "a.pgm", kPgm);
-    File(folder_, "a.ppm", kPpm);
+    File(FFolder, "a.pbm", kPbm);
+    File(FFolder, "a.pgm", kPgm);
+    File(FFolder, "a.ppm", kPpm);
   }
 };
 
 TEST_F(SusieDecodeTest, DecodesWithTheDepthAndColoursThePluginReports) {
-  Plugin(folder_, "ifnetpbm.spi");
+  Plugin(FFolder, "ifnetpbm.spi");
   moxSusie susie;
-  susie.SetPluginFolder(folder_);
+  susie.SetPluginFolder(FFolder);
   for (const Expected& e : kPictures) {
     SCOPED_TRACE(e.file);
     TBitmap bitmap;
-    ASSERT_TRUE(susie.LoadPicture(folder_ + "\\" + e.file, bitmap));
+    ASSERT_TRUE(susie.LoadPicture(FFolder + "\\" + e.file, bitmap));
     EXPECT_TRUE(susie.Found());
     EXPECT_EQ(susie.Current(), susie.GetPlugin(0));
     ExpectPicture(susie, bitmap, e);
@@ -260,25 +260,25 @@ TEST_F(SusieDecodeTest, DecodesWithTheDepthAndColoursThePluginReports) {
     EXPECT_EQ(susie.GetColorTable(), nullptr);
   }
   // The preview goes through GetPreview, which this plug-in does not offer.
-  susie.SetFileName(folder_ + "\\a.pgm");
+  susie.SetFileName(FFolder + "\\a.pgm");
   TBitmap preview;
   EXPECT_FALSE(susie.DecodePreview(preview));
   EXPECT_EQ(susie.Current()->LastError, -1);
   EXPECT_TRUE(preview.Empty());
 
   TBitmap bitmap;
-  EXPECT_FALSE(susie.LoadPicture(File(folder_, "a.txt", "hello"), bitmap));
+  EXPECT_FALSE(susie.LoadPicture(File(FFolder, "a.txt", "hello"), bitmap));
   EXPECT_FALSE(susie.Found());
   EXPECT_EQ(susie.Current(), nullptr);
 }
 
 TEST_F(SusieDecodeTest, TheFirstPluginThatAcceptsDecidesEvenWhenItFails) {
-  Plugin(folder_, "ifnetpbm.spi");
-  Plugin(folder_, "IFFAIL.SPI");
+  Plugin(FFolder, "ifnetpbm.spi");
+  Plugin(FFolder, "IFFAIL.SPI");
   moxSusie susie;
-  susie.SetPluginFolder(folder_);
+  susie.SetPluginFolder(FFolder);
   TBitmap bitmap;
-  EXPECT_FALSE(susie.LoadPicture(folder_ + "\\a.pgm", bitmap));
+  EXPECT_FALSE(susie.LoadPicture(FFolder + "\\a.pgm", bitmap));
   EXPECT_TRUE(susie.Found());
   ASSERT_NE(susie.Current(), nullptr);
   EXPECT_EQ(susie.Current()->FileName, "IFFAIL.SPI");
@@ -288,10 +288,10 @@ TEST_F(SusieDecodeTest, TheFirstPluginThatAcceptsDecidesEvenWhenItFails) {
 }
 
 TEST_F(SusieDecodeTest, AFileThatCannotBeOpenedIsAnOpenError) {
-  Plugin(folder_, "ifnetpbm.spi");
+  Plugin(FFolder, "ifnetpbm.spi");
   moxSusie susie;
-  susie.SetPluginFolder(folder_);
-  const std::string pgm = folder_ + "\\a.pgm";
+  susie.SetPluginFolder(FFolder);
+  const std::string pgm = FFolder + "\\a.pgm";
   HANDLE locked =
       CreateFileW(WideFileName(pgm).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(locked, INVALID_HANDLE_VALUE);
@@ -342,7 +342,7 @@ TEST_F(SusieDecodeTest, PluginsThatBendTheRulesReadCorrectlyOrAreRefused) {
     susie.SetPluginFolder(folder);
     ASSERT_EQ(susie.PluginCount(), 1);
     TBitmap bitmap;
-    ASSERT_EQ(susie.LoadPicture(folder_ + "\\" + c.file, bitmap), c.loads);
+    ASSERT_EQ(susie.LoadPicture(FFolder + "\\" + c.file, bitmap), c.loads);
     if (!c.loads) {
       EXPECT_EQ(susie.GetColorTable(), nullptr);
       continue;
@@ -355,10 +355,10 @@ TEST_F(SusieDecodeTest, PluginsThatBendTheRulesReadCorrectlyOrAreRefused) {
 }
 
 TEST_F(SusieDecodeTest, PictureTextIsCopiedAndItsHandleFreed) {
-  Plugin(folder_, "infotext.spi");
+  Plugin(FFolder, "infotext.spi");
   moxSusie susie;
-  susie.SetPluginFolder(folder_);
-  susie.SetFileName(folder_ + "\\a.pbm");
+  susie.SetPluginFolder(FFolder);
+  susie.SetFileName(FFolder + "\\a.pbm");
   ASSERT_TRUE(susie.Found());
   moxSPI* plugin = susie.Current();
   ASSERT_TRUE(plugin->InfoText.has_value());
@@ -374,7 +374,7 @@ TEST_F(SusieDecodeTest, PictureTextIsCopiedAndItsHandleFreed) {
   second.SetPluginFolder(other);
   ASSERT_EQ(second.PluginCount(), 1);
   second.GetPlugin(0)->InfoText = "from an earlier picture";
-  second.SetFileName(folder_ + "\\a.pbm");
+  second.SetFileName(FFolder + "\\a.pbm");
   ASSERT_TRUE(second.Found());
   EXPECT_FALSE(second.Current()->InfoText.has_value());
   EXPECT_EQ(second.Current()->Info.TextHandle, nullptr);
@@ -383,7 +383,7 @@ TEST_F(SusieDecodeTest, PictureTextIsCopiedAndItsHandleFreed) {
 // A plug-in that faults, hangs or ends its process on one picture costs
 // that picture alone: the next is read by the same plug-in in a fresh helper.
 TEST_F(SusieDecodeTest, AFaultingPluginCostsOnlyTheFileItFaultedOn) {
-  const std::string chosen = File(folder_, "chosen.pgm", kPgm);
+  const std::string chosen = File(FFolder, "chosen.pgm", kPgm);
   struct Case {
     const char* plugin;
     const char* reason;
@@ -406,7 +406,7 @@ TEST_F(SusieDecodeTest, AFaultingPluginCostsOnlyTheFileItFaultedOn) {
     ASSERT_EQ(susie.PluginCount(), 1);
     susie.Host().AnswerTimeout = 1500;
     TBitmap bitmap;
-    EXPECT_TRUE(susie.LoadPicture(folder_ + "\\a.ppm", bitmap));
+    EXPECT_TRUE(susie.LoadPicture(FFolder + "\\a.ppm", bitmap));
     try {
       susie.LoadPicture(chosen, bitmap);
       ADD_FAILURE() << "no failure";
@@ -417,37 +417,37 @@ TEST_F(SusieDecodeTest, AFaultingPluginCostsOnlyTheFileItFaultedOn) {
     EXPECT_EQ(susie.GetColorTable(), nullptr);
     for (const Expected& e : kPictures) {
       TBitmap next;
-      ASSERT_TRUE(susie.LoadPicture(folder_ + "\\" + e.file, next)) << e.file;
+      ASSERT_TRUE(susie.LoadPicture(FFolder + "\\" + e.file, next)) << e.file;
       ExpectPicture(susie, next, e);
     }
   }
 }
 
 TEST_F(SusieDecodeTest, AStopRequestEndsAPluginThatNeverReturnsWithinASecond) {
-  Plugin(folder_, "ifloop.spi");
-  const std::string chosen = File(folder_, "chosen.pgm", kPgm);
+  Plugin(FFolder, "ifloop.spi");
+  const std::string chosen = File(FFolder, "chosen.pgm", kPgm);
   moxSusie susie;
-  susie.SetPluginFolder(folder_);
+  susie.SetPluginFolder(FFolder);
   const DWORD start = GetTickCount();
   susie.Host().Stop = [&] { return GetTickCount() - start > 300; };
   TBitmap bitmap;
   EXPECT_THROW(susie.LoadPicture(chosen, bitmap), Exception);
   EXPECT_LT(GetTickCount() - start, 1300u);
   susie.Host().Stop = nullptr;
-  EXPECT_TRUE(susie.LoadPicture(folder_ + "\\a.pgm", bitmap));
+  EXPECT_TRUE(susie.LoadPicture(FFolder + "\\a.pgm", bitmap));
 }
 
 TEST_F(SusieDecodeTest, APluginThatFaultsAtStartIsLeftOutAndOverrunsCostNothing) {
-  Plugin(folder_, "ifinfofault.spi");
-  Plugin(folder_, "ifoverrun.spi");
+  Plugin(FFolder, "ifinfofault.spi");
+  Plugin(FFolder, "ifoverrun.spi");
   moxSusie susie;
-  susie.SetPluginFolder(folder_);
+  susie.SetPluginFolder(FFolder);
   EXPECT_EQ(ListedNames(susie), (Names{"ifoverrun.spi"}));
   EXPECT_EQ(susie.GetFilter(), kFilter);  // only the 80 bytes asked for are read
   for (const Expected& e : kPictures) {
     SCOPED_TRACE(e.file);
     TBitmap bitmap;
-    ASSERT_TRUE(susie.LoadPicture(folder_ + "\\" + e.file, bitmap));
+    ASSERT_TRUE(susie.LoadPicture(FFolder + "\\" + e.file, bitmap));
     ExpectPicture(susie, bitmap, e);
     EXPECT_EQ(susie.Current()->Info.Width, e.width);
   }
@@ -457,7 +457,7 @@ TEST_F(SusieDecodeTest, APluginThatFaultsAtStartIsLeftOutAndOverrunsCostNothing)
 // one told to be larger than the budget is never asked for, and a helper
 // that takes more than it may is ended.
 TEST_F(SusieDecodeTest, APluginsPictureStaysWithinTheMemoryBudget) {
-  const std::string chosen = File(folder_, "chosen.pgm", kPgm);
+  const std::string chosen = File(FFolder, "chosen.pgm", kPgm);
   struct Case {
     const char* plugin;
     std::uint64_t atLeast;  // what the file is told to need
@@ -487,16 +487,16 @@ TEST_F(SusieDecodeTest, APluginsPictureStaysWithinTheMemoryBudget) {
       EXPECT_NE(e.Reason().English.find("of 64 MiB)"), std::string::npos) << e.Reason().English;
     }
     if (std::string(c.plugin) == "ifhog.spi") {
-      EXPECT_TRUE(susie.LoadPicture(folder_ + "\\a.pgm", bitmap));  // a fresh helper
+      EXPECT_TRUE(susie.LoadPicture(FFolder + "\\a.pgm", bitmap));  // a fresh helper
     }
     account = TMemoryAccount();
   }
 }
 
 TEST_F(SusieTest, APluginAnsweringEveryIndexIsAskedForABoundedFilter) {
-  Plugin(folder_, "allindexes.spi");
+  Plugin(FFolder, "allindexes.spi");
   moxSusie susie;
-  susie.SetPluginFolder(folder_);
+  susie.SetPluginFolder(FFolder);
   ASSERT_EQ(susie.PluginCount(), 1);
   const std::string filter = susie.GetFilter();
   EXPECT_EQ(std::count(filter.begin(), filter.end(), '|'), 2 * kMaxPluginFormats - 1);

@@ -42,9 +42,9 @@ class BatchOutside : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     const StandInHome made = MakeStandInHome(KIVOTRA_HOME, KIVOTRA_GV_STANDIN, KIVOTRA_TEST_PLUGIN);
-    home_ = made.home;
-    gv_ = made.gv;
-    plugins_ = made.plugins;
+    FHome = made.home;
+    FGv = made.gv;
+    FPlugins = made.plugins;
   }
   void SetUp() override {
     CloseStandIns();
@@ -59,7 +59,7 @@ class BatchOutside : public testing::Test {
   }
   void TearDown() override { CloseStandIns(); }
 
-  static std::string Home(const std::string& name) { return home_ + "\\" + name; }
+  static std::string Home(const std::string& name) { return FHome + "\\" + name; }
   static std::string Write(const std::string& name, const std::string& bytes) {
     std::FILE* file = _wfopen(Utf8ToWide(Home(name)).c_str(), L"wb");
     std::fwrite(bytes.data(), 1, bytes.size(), file);
@@ -96,14 +96,14 @@ class BatchOutside : public testing::Test {
   }
 
   std::vector<std::string> files;
-  static std::string home_, gv_, plugins_;
+  static std::string FHome, FGv, FPlugins;
 };
-std::string BatchOutside::home_, BatchOutside::gv_, BatchOutside::plugins_;
+std::string BatchOutside::FHome, BatchOutside::FGv, BatchOutside::FPlugins;
 
 }  // namespace
 
 TEST_F(BatchOutside, EachFileGoesToTheReaderTheOrderGivesAndGVSeesThemInListOrder) {
-  const BatchResult run = Batch({"--plugins", plugins_, "--gv", gv_});
+  const BatchResult run = Batch({"--plugins", FPlugins, "--gv", FGv});
   EXPECT_EQ(run.exit, 0) << run.err;
   std::vector<std::string> expected;
   for (const std::string& f : files) expected.push_back("OK\t" + f);
@@ -119,13 +119,13 @@ TEST_F(BatchOutside, EachFileGoesToTheReaderTheOrderGivesAndGVSeesThemInListOrde
 }
 
 TEST_F(BatchOutside, EachReaderCanBeTurnedOff) {
-  BatchResult run = Batch({"--plugins", plugins_, "--gv", gv_, "--no-gv"});
+  BatchResult run = Batch({"--plugins", FPlugins, "--gv", FGv, "--no-gv"});
   EXPECT_EQ(run.exit, 0) << run.err;
   EXPECT_EQ(TakeReceived(), "");
   EXPECT_EQ(BitCountOf(Out("a.bmp")), 24);
   EXPECT_EQ(BitCountOf(Out("e.bmp")), 4);
 
-  run = Batch({"--plugins", plugins_, "--no-plugins", "--no-gv"});
+  run = Batch({"--plugins", FPlugins, "--no-plugins", "--no-gv"});
   EXPECT_EQ(run.exit, 1);
   ASSERT_EQ(run.lines.size(), files.size());
   EXPECT_EQ(run.lines[0].rfind("NG\t" + files[0] + "\t", 0), 0u) << run.lines[0];
@@ -139,7 +139,7 @@ TEST_F(BatchOutside, EachReaderCanBeTurnedOff) {
 // have read say why, and the bitmap files are read all the same.
 TEST_F(BatchOutside, AGVThatDoesNotAnswerIsAskedOnceAndEnded) {
   Write("behaviour.txt", "no-service");
-  const BatchResult run = Batch({"--no-plugins", "--gv", gv_});
+  const BatchResult run = Batch({"--no-plugins", "--gv", FGv});
   DeleteFileW(WideFileName(Home("behaviour.txt")).c_str());
   EXPECT_EQ(run.exit, 1) << run.err;
   const std::string reason = "\tcannot be read: GV does not answer (not asked again in this run)";
@@ -155,7 +155,7 @@ TEST_F(BatchOutside, AMissingFolderOrProgramIsACommandLineError) {
        {std::vector<std::string>{"--plugins", Home("missing")},
         {"--plugins=" + files[0]},
         {"--gv", Home("missing.exe")},
-        {"--gv=" + plugins_}}) {
+        {"--gv=" + FPlugins}}) {
     const BatchResult run = Batch(options);
     EXPECT_EQ(run.exit, 2) << options[0];
     EXPECT_TRUE(run.lines.empty()) << options[0];
@@ -174,8 +174,8 @@ TEST_F(BatchOutside, NamesOfAnyLettersWorkInEveryPlace) {
   const std::string programFolder = Home("exe-ü-한");
   for (const std::string& folder : {pluginFolder, viewerFolder, programFolder})
     CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
-  Copy(plugins_ + "\\netpbm.spi", "プラグイン フォルダ-ü\\netpbm.spi");
-  const std::string viewer = Copy(gv_, "ビューア-ü-한\\gv.exe");
+  Copy(FPlugins + "\\netpbm.spi", "プラグイン フォルダ-ü\\netpbm.spi");
+  const std::string viewer = Copy(FGv, "ビューア-ü-한\\gv.exe");
   files = {Write("café-ü-한国.ppm", kPpm), Copy(files[1], "写真-ü.bmp")};
 
   BatchResult run = Batch({"--plugins", pluginFolder, "--gv", viewer});
@@ -186,7 +186,7 @@ TEST_F(BatchOutside, NamesOfAnyLettersWorkInEveryPlace) {
 
   // The plug-ins beside the program are found wherever it is.
   const std::string program = Copy(FullPath(KIVOTRA_BATCH_EXE), "exe-ü-한\\kivotra-batch.exe");
-  Copy(plugins_ + "\\netpbm.spi", "exe-ü-한\\netpbm.spi");
+  Copy(FPlugins + "\\netpbm.spi", "exe-ü-한\\netpbm.spi");
   const std::string batchFolder = FullPath(KIVOTRA_BATCH_EXE);
   Copy(batchFolder.substr(0, batchFolder.find_last_of('\\') + 1) + "kivotra-spihost.exe",
        "exe-ü-한\\kivotra-spihost.exe");
@@ -211,9 +211,9 @@ TEST_F(BatchOutside, ANameBeyondMaxPathIsReadThroughThePluginAsWell) {
     made.push_back(deep);
   }
   for (const std::string& folder : made) CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
-  files = {Write(deep.substr(home_.size() + 1) + "\\写真-ü.ppm", kPpm)};
+  files = {Write(deep.substr(FHome.size() + 1) + "\\写真-ü.ppm", kPpm)};
   ASSERT_GT(files[0].size(), 441u);
-  const BatchResult run = Batch({"--plugins", plugins_, "--no-gv"});
+  const BatchResult run = Batch({"--plugins", FPlugins, "--no-gv"});
   EXPECT_EQ(run.exit, 0) << run.err;
   EXPECT_EQ(run.lines, (std::vector<std::string>{"OK\t" + files[0]}));
   EXPECT_EQ(BitCountOf(Out("写真-ü.bmp")), 24);

@@ -43,12 +43,12 @@ class Scratch {
     char base[MAX_PATH];
     GetTempPathA(MAX_PATH, base);
     static int serial = 0;
-    root_ = std::string(base) + "kivotra-run-" + std::to_string(GetCurrentProcessId()) + "-" +
+    FRoot = std::string(base) + "kivotra-run-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(++serial);
-    CreateDirectoryW(WideFileName(root_).c_str(), nullptr);
+    CreateDirectoryW(WideFileName(FRoot).c_str(), nullptr);
   }
-  ~Scratch() { Remove(root_); }
-  std::string Path(const std::string& name) const { return root_ + "\\" + name; }
+  ~Scratch() { Remove(FRoot); }
+  std::string Path(const std::string& name) const { return FRoot + "\\" + name; }
 
  private:
   static void Remove(const std::string& folder) {
@@ -67,7 +67,7 @@ class Scratch {
     }
     RemoveDirectoryW(WideFileName(folder).c_str());
   }
-  std::string root_;
+  std::string FRoot;
 };
 
 bool Exists(const std::string& path) {
@@ -168,14 +168,14 @@ std::vector<std::uint32_t> GreyPalette() {
 class MessageSpy {
  public:
   using Watch = std::function<void(UINT message, WPARAM, LPARAM)>;
-  MessageSpy(HWND window, Watch watch) : window_(window), watch_(std::move(watch)) {
-    SetPropW(window_, L"Kivotra.Spy", this);
-    previous_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+  MessageSpy(HWND window, Watch watch) : FWindow(window), FWatch(std::move(watch)) {
+    SetPropW(FWindow, L"Kivotra.Spy", this);
+    FPrevious = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
   }
   ~MessageSpy() {
-    SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
-    RemovePropW(window_, L"Kivotra.Spy");
+    SetWindowLongPtrW(FWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FPrevious));
+    RemovePropW(FWindow, L"Kivotra.Spy");
   }
   MessageSpy(const MessageSpy&) = delete;
   MessageSpy& operator=(const MessageSpy&) = delete;
@@ -183,12 +183,12 @@ class MessageSpy {
  private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = static_cast<MessageSpy*>(GetPropW(window, L"Kivotra.Spy"));
-    self->watch_(message, wParam, lParam);
-    return CallWindowProcW(self->previous_, window, message, wParam, lParam);
+    self->FWatch(message, wParam, lParam);
+    return CallWindowProcW(self->FPrevious, window, message, wParam, lParam);
   }
-  HWND window_;
-  Watch watch_;
-  WNDPROC previous_ = nullptr;
+  HWND FWindow;
+  Watch FWatch;
+  WNDPROC FPrevious = nullptr;
 };
 
 class Run : public MainWindowFixture {

@@ -19,52 +19,52 @@ namespace {
 // dialog the step left open is closed after a while, failing the test.
 class WhileShown {
  public:
-  explicit WhileShown(std::function<void()> step) : step_(std::move(step)) {
-    active_ = this;
-    timer_ = SetTimer(nullptr, 0, 10, Tick);
+  explicit WhileShown(std::function<void()> step) : FStep(std::move(step)) {
+    FActive = this;
+    FTimer = SetTimer(nullptr, 0, 10, Tick);
   }
   ~WhileShown() {
-    KillTimer(nullptr, timer_);
-    active_ = nullptr;
+    KillTimer(nullptr, FTimer);
+    FActive = nullptr;
   }
-  bool Ran() const { return ran_; }
+  bool Ran() const { return FRan; }
 
  private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    WhileShown* self = active_;
+    WhileShown* self = FActive;
     if (!self || !IsWindowVisible(BrowseDirDialog->Handle())) return;
-    if (self->ran_) {
+    if (self->FRan) {
       if (++self->ticksAfter < 300) return;
       ADD_FAILURE() << "the dialog was left open";
       BrowseDirDialog->ModalResult = mrNo;  // neither OK nor Cancel
       return;
     }
-    self->ran_ = true;
-    self->step_();
+    self->FRan = true;
+    self->FStep();
   }
-  static WhileShown* active_;
-  std::function<void()> step_;
-  UINT_PTR timer_;
-  bool ran_ = false;
+  static WhileShown* FActive;
+  std::function<void()> FStep;
+  UINT_PTR FTimer;
+  bool FRan = false;
   int ticksAfter = 0;
 };
-WhileShown* WhileShown::active_ = nullptr;
+WhileShown* WhileShown::FActive = nullptr;
 
 // Folders made for a test, removed deepest first.
 class Folders {
  public:
   std::string Make(const std::string& path) {
     CreateDirectoryW(Utf8ToWide(path).c_str(), nullptr);
-    made_.push_back(path);
+    FMade.push_back(path);
     return path;
   }
   ~Folders() {
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+    for (auto it = FMade.rbegin(); it != FMade.rend(); ++it)
       RemoveDirectoryW(Utf8ToWide(*it).c_str());
   }
 
  private:
-  std::vector<std::string> made_;
+  std::vector<std::string> FMade;
 };
 
 void DoubleClickItem(TDirectoryListBox& list, int index) {

@@ -53,8 +53,8 @@ class GVTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     const StandInHome made = MakeStandInHome(KIVOTRA_GV_HOME, KIVOTRA_GV_STANDIN);
-    home_ = made.home;
-    program_ = made.gv;
+    FHome = made.home;
+    FProgram = made.gv;
   }
 
   void SetUp() override {
@@ -62,7 +62,7 @@ class GVTest : public testing::Test {
     DeleteFileW(WideFileName(File("behaviour.txt")).c_str());
     DeleteFileW(WideFileName(File("received.txt")).c_str());
     DeleteFileW(WideFileName(File("command-line.txt")).c_str());
-    Register(program_);
+    Register(FProgram);
   }
 
   void TearDown() override {
@@ -81,14 +81,14 @@ class GVTest : public testing::Test {
     RegCloseKey(key);
   }
 
-  static std::string File(const char* name) { return home_ + "\\" + name; }
+  static std::string File(const char* name) { return FHome + "\\" + name; }
   static void Behave(const std::string& text) { WriteText(File("behaviour.txt"), text); }
   static std::string Received() { return ReadText(File("received.txt")); }
 
-  static std::string home_, program_;
+  static std::string FHome, FProgram;
 };
 
-std::string GVTest::home_, GVTest::program_;
+std::string GVTest::FHome, GVTest::FProgram;
 
 TEST_F(GVTest, LoadsPicturesWithTheirDepthAndColours) {
   moxGV gv(nullptr);
@@ -121,25 +121,25 @@ TEST_F(GVTest, LoadsPicturesWithTheirDepthAndColours) {
     DeleteFileW(WideFileName(File("received.txt")).c_str());
   }
   // Started each time from a folder with a blank in its path.
-  EXPECT_EQ(ReadText(File("command-line.txt")), "\"" + program_ + "\" /DDE ");
+  EXPECT_EQ(ReadText(File("command-line.txt")), "\"" + FProgram + "\" /DDE ");
 }
 
 TEST_F(GVTest, FindsGVThroughTheRegistryAndOnlyUsesAProgramThatExists) {
   {
     moxGV gv(nullptr);
-    EXPECT_EQ(gv.GVPath(), program_);
+    EXPECT_EQ(gv.GVPath(), FProgram);
     EXPECT_TRUE(gv.Enable());
     EXPECT_FALSE(gv.GetFilter().empty());
     gv.SetEnable(false);
     EXPECT_FALSE(gv.Enable());
     EXPECT_EQ(gv.GetFilter(), "");  // even though the path is known
-    gv.SetGVPath(program_);
+    gv.SetGVPath(FProgram);
     EXPECT_TRUE(gv.Enable());
     gv.SetGVPath(File("missing.exe"));
     EXPECT_FALSE(gv.Enable());
     gv.SetEnable(true);
     EXPECT_FALSE(gv.Enable());
-    gv.SetGVPath(home_);  // a folder is no program
+    gv.SetGVPath(FHome);  // a folder is no program
     EXPECT_FALSE(gv.Enable());
   }
   RegDeleteKeyA(HKEY_CURRENT_USER, kRegistryKey);
@@ -157,10 +157,10 @@ TEST_F(GVTest, FindsGVThroughTheRegistryAndOnlyUsesAProgramThatExists) {
 // the pictures, the short one where the long one does not fit.
 TEST_F(GVTest, APathOfAnyLettersFindsAndStartsGV) {
   ASSERT_EQ(GetACP(), 932u) << "run the tests through tools/wine-env.sh";
-  const std::string folder = home_ + "\\ビューア-ü-한";
+  const std::string folder = FHome + "\\ビューア-ü-한";
   const std::string program = folder + "\\gv.exe";
   CreateDirectoryW(Utf8ToWide(folder).c_str(), nullptr);
-  ASSERT_TRUE(CopyFileW(Utf8ToWide(program_).c_str(), Utf8ToWide(program).c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW(Utf8ToWide(FProgram).c_str(), Utf8ToWide(program).c_str(), FALSE));
   const std::string picture = folder + "\\画像-ü.bmp";
   ASSERT_TRUE(
       CopyFileW(Utf8ToWide(Fixture("bits8.bmp")).c_str(), Utf8ToWide(picture).c_str(), FALSE));

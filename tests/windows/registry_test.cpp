@@ -20,21 +20,21 @@ struct Value {
 class RegistryTest : public testing::TestWithParam<HKEY> {
  protected:
   void SetUp() override {
-    if (RegCreateKeyExA(GetParam(), kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+    if (RegCreateKeyExA(GetParam(), kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &FKey,
                         nullptr) != ERROR_SUCCESS)
       GTEST_SKIP() << "cannot write test key " << kTestKey << " under this root";
   }
   void TearDown() override {
-    if (!key_) return;
-    RegCloseKey(key_);
+    if (!FKey) return;
+    RegCloseKey(FKey);
     RegDeleteKeyA(GetParam(), kTestKey);
   }
   void Store(const Value& v) {
-    ASSERT_EQ(RegSetValueExA(key_, v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.bytes.data()),
+    ASSERT_EQ(RegSetValueExA(FKey, v.name, 0, v.type, reinterpret_cast<const BYTE*>(v.bytes.data()),
                              DWORD(v.bytes.size())),
               ERROR_SUCCESS);
   }
-  HKEY key_ = nullptr;
+  HKEY FKey = nullptr;
 };
 
 TEST_P(RegistryTest, ReadsStringValuesAndRefusesOthers) {
@@ -57,7 +57,7 @@ TEST_P(RegistryTest, ReadsStringValuesAndRefusesOthers) {
   // Letters of no ANSI code page come through whole, as UTF-8.
   const wchar_t unfit[] = L"C:\\ツール-ü-한\\gv.exe";
   ASSERT_EQ(
-      RegSetValueExW(key_, L"unfit", 0, REG_SZ, reinterpret_cast<const BYTE*>(unfit), sizeof unfit),
+      RegSetValueExW(FKey, L"unfit", 0, REG_SZ, reinterpret_cast<const BYTE*>(unfit), sizeof unfit),
       ERROR_SUCCESS);
 
   TRegistry registry(GetParam());

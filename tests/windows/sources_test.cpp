@@ -32,9 +32,9 @@ class Sources : public testing::Test {
   static void SetUpTestSuite() {
     const StandInHome made =
         MakeStandInHome(KIVOTRA_GV_HOME, KIVOTRA_GV_STANDIN, KIVOTRA_TEST_PLUGIN);
-    home_ = made.home;
-    gv_ = made.gv;
-    plugins_ = made.plugins;
+    FHome = made.home;
+    FGv = made.gv;
+    FPlugins = made.plugins;
   }
   void SetUp() override {
     CloseStandIns();
@@ -46,7 +46,7 @@ class Sources : public testing::Test {
   }
   void TearDown() override { CloseStandIns(); }
 
-  static std::string Home(const std::string& name) { return home_ + "\\" + name; }
+  static std::string Home(const std::string& name) { return FHome + "\\" + name; }
   static std::string Write(const std::string& name, const std::string& bytes) {
     const std::string path = Home(name);
     std::ofstream(path, std::ios::binary) << bytes;
@@ -63,15 +63,15 @@ class Sources : public testing::Test {
   }
 
   moxSuperImage image{nullptr};
-  static std::string home_, gv_, plugins_;
+  static std::string FHome, FGv, FPlugins;
 };
-std::string Sources::home_, Sources::gv_, Sources::plugins_;
+std::string Sources::FHome, Sources::FGv, Sources::FPlugins;
 
 }  // namespace
 
 TEST_F(Sources, EachFileGoesToTheSourceTheOrderGives) {
-  image.SetGVPath(gv_);
-  image.SetPluginFolder(plugins_);
+  image.SetGVPath(FGv);
+  image.SetPluginFolder(FPlugins);
   ASSERT_TRUE(image.GVEnable());
   ASSERT_TRUE(image.SusieEnable());
   const std::string ppm = Write("picture.ppm", kPpm);
@@ -115,7 +115,7 @@ TEST_F(Sources, EachFileGoesToTheSourceTheOrderGives) {
 // never had a part in does not. Ticked again, GV is asked again.
 TEST_F(Sources, ALoadTellsWhenGVDidNotAnswer) {
   Write("behaviour.txt", "no-service");
-  image.SetGVPath(gv_);
+  image.SetGVPath(FGv);
   image.SetSusieEnable(false);
   const std::string ppm = Write("picture.ppm", kPpm);
   // A whole screen descriptor, then an image cut short: the GIF decoder's.
@@ -149,18 +149,18 @@ TEST_F(Sources, TheSwitchesKeepTheirValueWhileTheSourcesDecide) {
   EXPECT_EQ(ReadText(Home("command-line.txt")), "") << "GV was never started";
 
   image.SetGVEnable(false);
-  image.SetGVPath(gv_);
+  image.SetGVPath(FGv);
   EXPECT_TRUE(image.GVEnable()) << "an existing program makes GV usable again";
-  EXPECT_EQ(image.GetGVPath(), gv_);
+  EXPECT_EQ(image.GetGVPath(), FGv);
 
-  image.SetPluginFolder(plugins_);
-  EXPECT_EQ(image.GetPluginFolder(), plugins_);
+  image.SetPluginFolder(FPlugins);
+  EXPECT_EQ(image.GetPluginFolder(), FPlugins);
   EXPECT_TRUE(image.SusieEnable());
 }
 
 TEST_F(Sources, TheFilterOffersOneOfGVsListThePluginsListAndGif) {
-  image.SetGVPath(gv_);
-  image.SetPluginFolder(plugins_);
+  image.SetGVPath(FGv);
+  image.SetPluginFolder(FPlugins);
   const std::string plugins = "PBM|*.pbm|PGM and PPM|*.pgm;*.ppm";
   const std::string gvList = image.GetFilter().substr(std::string(kAll).size() + 1);
   EXPECT_EQ(gvList.rfind(kBitmap, 0), 0u) << "GV's list starts with its own bitmap entry";

@@ -6,22 +6,22 @@
 #include "colorset.h"
 
 ColorLookup::ColorLookup(const std::uint32_t* entries, int count)
-    : entries_(entries),
-      count_(count),
-      keys_(std::size_t(1) << kCacheBits, kNoColor),
-      values_(std::size_t(1) << kCacheBits, 0) {
-  byGreen_.reserve(std::size_t(count));
+    : FEntries(entries),
+      FCount(count),
+      FKeys(std::size_t(1) << kCacheBits, kNoColor),
+      FValues(std::size_t(1) << kCacheBits, 0) {
+  FByGreen.reserve(std::size_t(count));
   for (int i = 0; i < count; ++i) {
     const std::uint32_t e = entries[i];
-    byGreen_.push_back({int(e >> 8 & 0xFF), int(e >> 16 & 0xFF), int(e & 0xFF), i});
+    FByGreen.push_back({int(e >> 8 & 0xFF), int(e >> 16 & 0xFF), int(e & 0xFF), i});
   }
-  std::sort(byGreen_.begin(), byGreen_.end(),
+  std::sort(FByGreen.begin(), FByGreen.end(),
             [](const Sorted& a, const Sorted& b) { return a.Green < b.Green; });
 }
 
 std::uint8_t ColorLookup::Search(std::uint32_t color) const {
-  if (const std::uint32_t* hit = FindDWord(entries_, color, std::size_t(count_))) {
-    return std::uint8_t(hit - entries_);
+  if (const std::uint32_t* hit = FindDWord(FEntries, color, std::size_t(FCount))) {
+    return std::uint8_t(hit - FEntries);
   }
   return Nearest(color);
 }
@@ -40,21 +40,21 @@ std::uint8_t ColorLookup::Nearest(std::uint32_t color) const {
       best = e.Index;
     }
   };
-  const auto start = std::lower_bound(byGreen_.begin(), byGreen_.end(), green,
+  const auto start = std::lower_bound(FByGreen.begin(), FByGreen.end(), green,
                                       [](const Sorted& e, int g) { return e.Green < g; });
   auto up = start;
   auto down = start;
   bool upOpen = true, downOpen = true;
   while (upOpen || downOpen) {
     if (upOpen) {
-      if (up == byGreen_.end() || (up->Green - green) * (up->Green - green) > bestDistance) {
+      if (up == FByGreen.end() || (up->Green - green) * (up->Green - green) > bestDistance) {
         upOpen = false;
       } else {
         consider(*up++);
       }
     }
     if (downOpen) {
-      if (down == byGreen_.begin() ||
+      if (down == FByGreen.begin() ||
           (green - (down - 1)->Green) * (green - (down - 1)->Green) > bestDistance) {
         downOpen = false;
       } else {

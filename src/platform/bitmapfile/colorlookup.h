@@ -14,10 +14,10 @@ class ColorLookup {
 
   std::uint8_t Index(std::uint32_t color) {
     const std::uint32_t slot = (color * 0x9E3779B1u) >> (32 - kCacheBits);
-    if (keys_[slot] == color) return values_[slot];
+    if (FKeys[slot] == color) return FValues[slot];
     const std::uint8_t index = Search(color);
-    keys_[slot] = color;
-    values_[slot] = index;
+    FKeys[slot] = color;
+    FValues[slot] = index;
     return index;
   }
 
@@ -32,9 +32,9 @@ class ColorLookup {
   std::uint8_t Search(std::uint32_t color) const;
   std::uint8_t Nearest(std::uint32_t color) const;
 
-  const std::uint32_t* entries_;
-  int count_;
-  std::vector<Sorted> byGreen_;
-  std::vector<std::uint32_t> keys_;
-  std::vector<std::uint8_t> values_;
+  const std::uint32_t* FEntries;
+  int FCount;
+  std::vector<Sorted> FByGreen;
+  std::vector<std::uint32_t> FKeys;
+  std::vector<std::uint8_t> FValues;
 };

@@ -11,7 +11,7 @@ constexpr std::uint32_t kNoColor = 0xFFFFFFFF;
 
 class ColorSet {
  public:
-  ColorSet() { std::fill(slots_, slots_ + kSlots, kNoColor); }
+  ColorSet() { std::fill(FSlots, FSlots + kSlots, kNoColor); }
   // True when the colour was not in the set before.
   bool Insert(std::uint32_t color) {
     std::uint32_t& slot = Find(color);
@@ -26,8 +26,8 @@ class ColorSet {
   static constexpr std::uint32_t kSlots = 1u << kBits;
   std::uint32_t& Find(std::uint32_t color) {
     std::uint32_t at = (color * 0x9E3779B1u) >> (32 - kBits);
-    while (slots_[at] != kNoColor && slots_[at] != color) at = (at + 1) & (kSlots - 1);
-    return slots_[at];
+    while (FSlots[at] != kNoColor && FSlots[at] != color) at = (at + 1) & (kSlots - 1);
+    return FSlots[at];
   }
-  std::uint32_t slots_[kSlots];
+  std::uint32_t FSlots[kSlots];
 };

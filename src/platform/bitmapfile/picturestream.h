@@ -18,5 +18,5 @@ class TPictureStream : public TCustomMemoryStream {
   std::size_t Read(void* buffer, std::size_t count) override;
 
  private:
-  std::vector<std::uint8_t> head_;
+  std::vector<std::uint8_t> FHead;
 };

@@ -34,7 +34,7 @@ void TApplication::ShowException(const std::exception& e) {
 }
 
 void TScreen::SetCursor(int cursor) {
-  if (cursor_.exchange(cursor) == cursor) return;
+  if (FCursor.exchange(cursor) == cursor) return;
   if (cursor == crDefault) {
     ::SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     // Let the window under the mouse choose its own cursor again: asked

@@ -13,7 +13,7 @@ void TApplication::Initialize() {
 }
 
 void TApplication::AdoptForm(TForm* form) {
-  forms_.push_back(form);
+  FForms.push_back(form);
   if (!MainForm) MainForm = form;
 }
 
@@ -40,9 +40,9 @@ void TApplication::Run() {
 void TApplication::Terminate() { PostQuitMessage(0); }
 
 void TApplication::DestroyForms() {
-  while (!forms_.empty()) {
-    TForm* form = forms_.back();
-    forms_.pop_back();
+  while (!FForms.empty()) {
+    TForm* form = FForms.back();
+    FForms.pop_back();
     if (MainForm == form) MainForm = nullptr;
     delete form;
   }

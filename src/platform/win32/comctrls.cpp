@@ -32,7 +32,7 @@ void TListView::ChangeScale(int to, int from) {
   const int columns = Header_GetItemCount(ListView_GetHeader(Handle()));
   for (int i = 0; i < columns; ++i)
     ListView_SetColumnWidth(Handle(), i, MulDiv(ListView_GetColumnWidth(Handle(), i), to, from));
-  fillSlack_ = MulDiv(fillSlack_, to, from);
+  FFillSlack = MulDiv(FFillSlack, to, from);
   TWinControl::ChangeScale(to, from);
 }
 
@@ -47,13 +47,13 @@ int ColumnsWidth(HWND list, int except) {
 }  // namespace
 
 void TListView::SetFillColumn(int column) {
-  fillColumn_ = column;
-  fillSlack_ = Width() - ColumnsWidth(Handle(), -1);
+  FFillColumn = column;
+  FFillSlack = Width() - ColumnsWidth(Handle(), -1);
 }
 
 void TListView::Fill() {
-  const int width = Width() - fillSlack_ - ColumnsWidth(Handle(), fillColumn_);
-  ListView_SetColumnWidth(Handle(), fillColumn_, std::max(0, width));
+  const int width = Width() - FFillSlack - ColumnsWidth(Handle(), FFillColumn);
+  ListView_SetColumnWidth(Handle(), FFillColumn, std::max(0, width));
 }
 
 int TListView::Count() const { return int(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)); }
@@ -191,25 +191,25 @@ void TListView::TrackHint(WPARAM keys, LPARAM mousePosition) {
   LVHITTESTINFO hit{};
   hit.pt = {GET_X_LPARAM(mousePosition), GET_Y_LPARAM(mousePosition)};
   const int row = int(SendMessageW(Handle(), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-  if (row == hintRow_) return;
-  hintRow_ = row;
-  if (!rowHint_) {
+  if (row == FHintRow) return;
+  FHintRow = row;
+  if (!FRowHint) {
     RECT client;
     GetClientRect(Handle(), &client);
-    rowHint_ =
+    FRowHint =
         std::make_unique<THint>(Handle(), client, HFONT(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
   }
   // The tip of the row left goes; the new row's comes after the usual pause.
-  rowHint_->Hide();
-  rowHint_->SetText(row >= 0 ? OnInfoTip(row) : "");
-  rowHint_->Relay(WM_MOUSEMOVE, keys, mousePosition);
+  FRowHint->Hide();
+  FRowHint->SetText(row >= 0 ? OnInfoTip(row) : "");
+  FRowHint->Relay(WM_MOUSEMOVE, keys, mousePosition);
 }
 
 HACCEL TListView::ShortCuts() const { return PopupMenu ? PopupMenu->ShortCuts() : nullptr; }
 
 LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_MOUSEMOVE && OnInfoTip) TrackHint(wParam, lParam);
-  if (message == WM_SIZE && fillColumn_ >= 0) Fill();
+  if (message == WM_SIZE && FFillColumn >= 0) Fill();
   if (PopupMenu) {
     // HIWORD 1: from the accelerator table.
     if (message == WM_COMMAND && HIWORD(wParam) == 1 && lParam == 0) {
@@ -250,7 +250,7 @@ TStatusBar::TStatusBar(TWinControl* parent) : TWinControl(parent) {
 }
 
 void TStatusBar::SetSimpleText(const std::string& text) {
-  simpleText_ = text;
+  FSimpleText = text;
   SendMessageW(Handle(), SB_SETTEXTW, SB_SIMPLEID,
                reinterpret_cast<LPARAM>(Utf8ToWide(text).c_str()));
 }

@@ -85,20 +85,20 @@ class TListView : public TWinControl {
   void SetState(int index, UINT mask, bool on);
   void TrackHint(WPARAM keys, LPARAM mousePosition);
 
-  std::unique_ptr<THint> rowHint_;
-  int hintRow_ = -1;
+  std::unique_ptr<THint> FRowHint;
+  int FHintRow = -1;
   void Fill();
-  int fillColumn_ = -1;
-  int fillSlack_ = 0;  // of the width, beside the columns
+  int FFillColumn = -1;
+  int FFillSlack = 0;  // of the width, beside the columns
 };
 
 // A status bar showing one text over its whole width, without size grip.
 class TStatusBar : public TWinControl {
  public:
   explicit TStatusBar(TWinControl* parent);
-  const std::string& SimpleText() const { return simpleText_; }
+  const std::string& SimpleText() const { return FSimpleText; }
   void SetSimpleText(const std::string& text);
 
  private:
-  std::string simpleText_;
+  std::string FSimpleText;
 };

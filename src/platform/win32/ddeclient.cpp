@@ -47,9 +47,9 @@ TDdeClientConv::TDdeClientConv(TComponent* owner) : TComponent(owner) {}
 
 TDdeClientConv::~TDdeClientConv() {
   CloseLink();
-  if (window_) DestroyWindow(window_);
+  if (FWindow) DestroyWindow(FWindow);
   // Commands whose acknowledgement never came are ours to free.
-  for (HGLOBAL command : commands_) GlobalFree(command);
+  for (HGLOBAL command : FCommands) GlobalFree(command);
 }
 
 LRESULT CALLBACK TDdeClientConv::WindowProc(HWND window, UINT message, WPARAM wParam,
@@ -70,11 +70,11 @@ void TDdeClientConv::Receive(UINT message, HWND from, LPARAM lParam) {
         // to delete. One that answers late, or a second one, is let go.
         GlobalDeleteAtom(LOWORD(lParam));
         GlobalDeleteAtom(HIWORD(lParam));
-        if (initiating_ && !server_) {
-          server_ = from;
-          ended_ = false;
-        } else if (from != server_) {
-          PostMessageA(from, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(window_), 0);
+        if (FInitiating && !FServer) {
+          FServer = from;
+          FEnded = false;
+        } else if (from != FServer) {
+          PostMessageA(from, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(FWindow), 0);
         }
       } else {
         Acknowledged(from, lParam);
@@ -82,9 +82,9 @@ void TDdeClientConv::Receive(UINT message, HWND from, LPARAM lParam) {
       break;
     case WM_DDE_DATA: DataCame(from, lParam); break;
     case WM_DDE_TERMINATE:
-      if (from == server_ && !ended_) {
-        ended_ = true;
-        if (!closing_) PostMessageA(from, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(window_), 0);
+      if (from == FServer && !FEnded) {
+        FEnded = true;
+        if (!FClosing) PostMessageA(from, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(FWindow), 0);
       }
       break;
     default: break;
@@ -96,14 +96,14 @@ void TDdeClientConv::Acknowledged(HWND from, LPARAM lParam) {
   UnpackDDElParam(WM_DDE_ACK, lParam, &status, &value);
   FreeDDElParam(WM_DDE_ACK, lParam);
   const auto command =
-      std::find(commands_.begin(), commands_.end(), reinterpret_cast<HGLOBAL>(value));
-  if (command != commands_.end()) {
+      std::find(FCommands.begin(), FCommands.end(), reinterpret_cast<HGLOBAL>(value));
+  if (command != FCommands.end()) {
     GlobalFree(*command);
-    if (busy_ && *command == busyCommand_) busy_ = false;
-    commands_.erase(command);
-  } else if (from == server_ && requestItem_ && ATOM(value) == requestItem_) {
-    GlobalDeleteAtom(requestItem_);  // the server refused the item
-    requestItem_ = 0;
+    if (FBusy && *command == FBusyCommand) FBusy = false;
+    FCommands.erase(command);
+  } else if (from == FServer && FRequestItem && ATOM(value) == FRequestItem) {
+    GlobalDeleteAtom(FRequestItem);  // the server refused the item
+    FRequestItem = 0;
   }
 }
 
@@ -112,7 +112,7 @@ void TDdeClientConv::DataCame(HWND from, LPARAM lParam) {
   UnpackDDElParam(WM_DDE_DATA, lParam, &memory, &item);
   FreeDDElParam(WM_DDE_DATA, lParam);
   const HGLOBAL data = reinterpret_cast<HGLOBAL>(memory);
-  const bool asked = from == server_ && requestItem_ && ATOM(item) == requestItem_;
+  const bool asked = from == FServer && FRequestItem && ATOM(item) == FRequestItem;
   bool release = true, acknowledge = false;
   if (const auto* block = static_cast<const DDEDATA*>(data ? GlobalLock(data) : nullptr)) {
     release = block->fRelease;
@@ -121,14 +121,14 @@ void TDdeClientConv::DataCame(HWND from, LPARAM lParam) {
     const std::size_t header = offsetof(DDEDATA, Value);
     if (asked) {
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(block->Value);
-      reply_.emplace(bytes, bytes + (size > header ? size - header : 0));
+      FReply.emplace(bytes, bytes + (size > header ? size - header : 0));
     }
     GlobalUnlock(data);
   }
-  if (asked) requestItem_ = 0;
+  if (asked) FRequestItem = 0;
   if (data && release) GlobalFree(data);
   // The item's name goes back with the acknowledgement, or is deleted here.
-  if (acknowledge && PostMessageA(from, WM_DDE_ACK, reinterpret_cast<WPARAM>(window_),
+  if (acknowledge && PostMessageA(from, WM_DDE_ACK, reinterpret_cast<WPARAM>(FWindow),
                                   PackDDElParam(WM_DDE_ACK, asked ? 0x8000 : 0, item)))
     return;
   GlobalDeleteAtom(ATOM(item));
@@ -139,7 +139,7 @@ void TDdeClientConv::WaitFor(Done done, unsigned milliseconds) {
   const DWORD start = GetTickCount();
   while (!done() && GetTickCount() - start < milliseconds) {
     MSG msg;
-    if (PeekMessageA(&msg, window_, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE))
+    if (PeekMessageA(&msg, FWindow, WM_DDE_FIRST, WM_DDE_LAST, PM_REMOVE))
       DispatchMessageA(&msg);
     else
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_POSTMESSAGE | QS_SENDMESSAGE);
@@ -152,38 +152,38 @@ bool TDdeClientConv::Initiate(DWORD firstProcess) {
   WindowList windows{firstProcess, {}, {}};
   EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
   windows.first.insert(windows.first.end(), windows.others.begin(), windows.others.end());
-  initiating_ = true;
+  FInitiating = true;
   for (HWND window : windows.first) {
-    if (server_) break;
-    if (unanswering_.count(window)) continue;
-    const ATOM service = GlobalAddAtomA(service_.c_str()), topic = GlobalAddAtomA(topic_.c_str());
+    if (FServer) break;
+    if (FUnanswering.count(window)) continue;
+    const ATOM service = GlobalAddAtomA(FService.c_str()), topic = GlobalAddAtomA(FTopic.c_str());
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(window, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(window_),
+    if (!SendMessageTimeoutA(window, WM_DDE_INITIATE, reinterpret_cast<WPARAM>(FWindow),
                              MAKELPARAM(service, topic), SMTO_ABORTIFHUNG, InitiateTimeout,
                              &result) &&
         IsWindow(window))
-      unanswering_.insert(window);
+      FUnanswering.insert(window);
     GlobalDeleteAtom(service);
     GlobalDeleteAtom(topic);
   }
-  initiating_ = false;
-  return server_ != nullptr;
+  FInitiating = false;
+  return FServer != nullptr;
 }
 
 bool TDdeClientConv::SetLink(const std::string& service, const std::string& topic) {
   CloseLink();
   RegisterWindowClass();
-  if (!window_) {
-    window_ = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+  if (!FWindow) {
+    FWindow = CreateWindowExA(0, kWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
-    if (!window_) return false;
-    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    if (!FWindow) return false;
+    SetWindowLongPtrA(FWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
-  service_ = service;
-  topic_ = topic;
+  FService = service;
+  FTopic = topic;
   if (Initiate(0)) return true;
   if (ServiceApplication.empty() || !StartServer()) return false;
-  return Initiate(serverProcessId_);
+  return Initiate(FServerProcessId);
 }
 
 bool TDdeClientConv::StartServer() {
@@ -197,87 +197,87 @@ bool TDdeClientConv::StartServer() {
                       &startup, &process))
     return false;
   CloseHandle(process.hThread);
-  serverProcess_.reset(process.hProcess);
-  serverProcessId_ = process.dwProcessId;
+  FServerProcess.reset(process.hProcess);
+  FServerProcessId = process.dwProcessId;
   WaitForInputIdle(process.hProcess, StartTimeout);
   return true;
 }
 
 void TDdeClientConv::CloseLink() {
-  if (server_) {
+  if (FServer) {
     // The server's own end answers ours once it has dealt with all that
     // came before, so the next link does not find it on its way out.
     // Acknowledgements still on their way are taken whenever they come.
     if (Connected() &&
-        PostMessageA(server_, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(window_), 0)) {
-      closing_ = true;
+        PostMessageA(FServer, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(FWindow), 0)) {
+      FClosing = true;
       WaitFor([this] { return !Connected(); }, kTerminateWait);
-      closing_ = false;
+      FClosing = false;
     }
-    server_ = nullptr;
+    FServer = nullptr;
   }
-  ended_ = false;
-  busy_ = false;
-  busyCommand_ = nullptr;
-  if (requestItem_) GlobalDeleteAtom(requestItem_);
-  requestItem_ = 0;
-  serverProcess_.reset();
-  serverProcessId_ = 0;
+  FEnded = false;
+  FBusy = false;
+  FBusyCommand = nullptr;
+  if (FRequestItem) GlobalDeleteAtom(FRequestItem);
+  FRequestItem = 0;
+  FServerProcess.reset();
+  FServerProcessId = 0;
 }
 
-bool TDdeClientConv::Connected() const { return server_ && !ended_ && IsWindow(server_); }
+bool TDdeClientConv::Connected() const { return FServer && !FEnded && IsWindow(FServer); }
 
 bool TDdeClientConv::ServerExited() const {
-  return serverProcess_ && WaitForSingleObject(serverProcess_.get(), 0) == WAIT_OBJECT_0;
+  return FServerProcess && WaitForSingleObject(FServerProcess.get(), 0) == WAIT_OBJECT_0;
 }
 
 void TDdeClientConv::EndServer() {
-  if (!serverProcess_ || ServerExited()) return;
-  TerminateProcess(serverProcess_.get(), 1);
-  WaitForSingleObject(serverProcess_.get(), 5000);
+  if (!FServerProcess || ServerExited()) return;
+  TerminateProcess(FServerProcess.get(), 1);
+  WaitForSingleObject(FServerProcess.get(), 5000);
 }
 
 bool TDdeClientConv::ExecuteMacro(const std::string& command, bool wait) {
-  if (!Connected() || busy_) return false;
+  if (!Connected() || FBusy) return false;
   const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, command.size() + 1);
   if (!memory) return false;
   if (void* text = GlobalLock(memory)) {
     std::memcpy(text, command.c_str(), command.size() + 1);
     GlobalUnlock(memory);
   }
-  if (!PostMessageA(server_, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(window_),
+  if (!PostMessageA(FServer, WM_DDE_EXECUTE, reinterpret_cast<WPARAM>(FWindow),
                     PackDDElParam(WM_DDE_EXECUTE, 0, reinterpret_cast<UINT_PTR>(memory)))) {
     GlobalFree(memory);
     return false;
   }
-  commands_.push_back(memory);
-  busy_ = wait;
-  if (wait) busyCommand_ = memory;
+  FCommands.push_back(memory);
+  FBusy = wait;
+  if (wait) FBusyCommand = memory;
   return true;
 }
 
 std::optional<std::vector<std::uint8_t>> TDdeClientConv::RequestData(const std::string& item,
                                                                      UINT format) {
-  timedOut_ = false;
-  if (!Connected() || busy_) return std::nullopt;
+  FTimedOut = false;
+  if (!Connected() || FBusy) return std::nullopt;
   const ATOM name = GlobalAddAtomA(item.c_str());
   if (!name) return std::nullopt;
-  reply_.reset();
-  requestItem_ = name;
-  if (!PostMessageA(server_, WM_DDE_REQUEST, reinterpret_cast<WPARAM>(window_),
+  FReply.reset();
+  FRequestItem = name;
+  if (!PostMessageA(FServer, WM_DDE_REQUEST, reinterpret_cast<WPARAM>(FWindow),
                     PackDDElParam(WM_DDE_REQUEST, format, name))) {
     GlobalDeleteAtom(name);
-    requestItem_ = 0;
+    FRequestItem = 0;
     return std::nullopt;
   }
   const DWORD start = GetTickCount();
-  WaitFor([this] { return !requestItem_ || !Connected(); }, RequestTimeout);
-  if (requestItem_) {
+  WaitFor([this] { return !FRequestItem || !Connected(); }, RequestTimeout);
+  if (FRequestItem) {
     // Unanswered: a late answer is let go when it comes.
-    timedOut_ = GetTickCount() - start >= RequestTimeout;
-    requestItem_ = 0;
+    FTimedOut = GetTickCount() - start >= RequestTimeout;
+    FRequestItem = 0;
   }
-  std::optional<std::vector<std::uint8_t>> reply = std::move(reply_);
-  reply_.reset();
+  std::optional<std::vector<std::uint8_t>> reply = std::move(FReply);
+  FReply.reset();
   return reply;
 }

@@ -42,7 +42,7 @@ class TDdeClientConv : public TComponent {
   void CloseLink();
 
   // A link was made and has not been closed.
-  bool IsOpen() const { return server_ != nullptr; }
+  bool IsOpen() const { return FServer != nullptr; }
   // Open and the server is still on the other end.
   bool Connected() const;
   // The server this conversation started has ended since.
@@ -50,7 +50,7 @@ class TDdeClientConv : public TComponent {
   // Ends the server this conversation started, when it still runs.
   void EndServer();
   // A command sent with `wait` has not yet been reported finished.
-  bool Busy() const { return busy_; }
+  bool Busy() const { return FBusy; }
 
   // Hands `command` (its NUL included) to the server without waiting for
   // it to be carried out. True when it went.
@@ -59,7 +59,7 @@ class TDdeClientConv : public TComponent {
   // many bytes as came; none when the request failed or timed out.
   std::optional<std::vector<std::uint8_t>> RequestData(const std::string& item, UINT format);
   // The last request failed by waiting out RequestTimeout.
-  bool LastRequestTimedOut() const { return timedOut_; }
+  bool LastRequestTimedOut() const { return FTimedOut; }
 
   // The conversation window's procedure.
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -74,19 +74,19 @@ class TDdeClientConv : public TComponent {
   template <class Done>
   void WaitFor(Done done, unsigned milliseconds);
 
-  HWND window_ = nullptr;
-  HWND server_ = nullptr;
-  bool ended_ = false;    // the server has ended the conversation
-  bool closing_ = false;  // we have, and wait for its answer
-  std::string service_, topic_;
-  bool initiating_ = false;
-  std::set<HWND> unanswering_;  // windows that let an initiate time out
-  bool busy_ = false;
-  HGLOBAL busyCommand_ = nullptr;
-  std::vector<HGLOBAL> commands_;  // sent, their acknowledgement not yet in
-  ATOM requestItem_ = 0;           // the item a request waits for, 0 when none
-  std::optional<std::vector<std::uint8_t>> reply_;
-  bool timedOut_ = false;
-  ScopedFile serverProcess_;
-  DWORD serverProcessId_ = 0;
+  HWND FWindow = nullptr;
+  HWND FServer = nullptr;
+  bool FEnded = false;    // the server has ended the conversation
+  bool FClosing = false;  // we have, and wait for its answer
+  std::string FService, FTopic;
+  bool FInitiating = false;
+  std::set<HWND> FUnanswering;  // windows that let an initiate time out
+  bool FBusy = false;
+  HGLOBAL FBusyCommand = nullptr;
+  std::vector<HGLOBAL> FCommands;  // sent, their acknowledgement not yet in
+  ATOM FRequestItem = 0;           // the item a request waits for, 0 when none
+  std::optional<std::vector<std::uint8_t>> FReply;
+  bool FTimedOut = false;
+  ScopedFile FServerProcess;
+  DWORD FServerProcessId = 0;
 };

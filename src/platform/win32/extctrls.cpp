@@ -3,18 +3,18 @@
 #include "scoped.h"
 
 TPanel::TPanel(TWinControl* parent)
-    : TWinControl(parent), color_(TColor(GetSysColor(COLOR_BTNFACE))) {
+    : TWinControl(parent), FColor(TColor(GetSysColor(COLOR_BTNFACE))) {
   CreateHandle(RegisterControlClass(L"KivotraPanel"), WS_VISIBLE | WS_CLIPCHILDREN,
                WS_EX_CONTROLPARENT);
 }
 
 void TPanel::SetBevelOuter(TBevelCut bevel) {
-  bevelOuter_ = bevel;
+  FBevelOuter = bevel;
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 void TPanel::SetColor(TColor color) {
-  color_ = color;
+  FColor = color;
   InvalidateRect(Handle(), nullptr, TRUE);
 }
 
@@ -25,11 +25,11 @@ LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       ScopedPaint paint(Handle());
       RECT r;
       GetClientRect(Handle(), &r);
-      ScopedGdiObject brush(CreateSolidBrush(color_));  // TColor and COLORREF agree: red low
+      ScopedGdiObject brush(CreateSolidBrush(FColor));  // TColor and COLORREF agree: red low
       FillRect(paint.get(), &r, static_cast<HBRUSH>(brush.get()));
-      if (bevelOuter_ != TBevelCut::bvNone)
+      if (FBevelOuter != TBevelCut::bvNone)
         DrawEdge(paint.get(), &r,
-                 bevelOuter_ == TBevelCut::bvRaised ? BDR_RAISEDOUTER : BDR_SUNKENOUTER, BF_RECT);
+                 FBevelOuter == TBevelCut::bvRaised ? BDR_RAISEDOUTER : BDR_SUNKENOUTER, BF_RECT);
       return 0;
     }
   }
@@ -37,17 +37,17 @@ LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 TControlWindow::TControlWindow(TWinControl* parent, TControl& control)
-    : TWinControl(parent), control_(control) {
+    : TWinControl(parent), FControl(control) {
   CreateHandle(RegisterControlClass(L"KivotraControlWindow"), WS_VISIBLE);
   TWinControl::SetBounds(control.Left(), control.Top(), control.Width(), control.Height());
-  control_.SetHost(this);
+  FControl.SetHost(this);
 }
 
-TControlWindow::~TControlWindow() { control_.SetHost(nullptr); }
+TControlWindow::~TControlWindow() { FControl.SetHost(nullptr); }
 
 void TControlWindow::SetBounds(int left, int top, int width, int height) {
   TWinControl::SetBounds(left, top, width, height);
-  control_.SetBounds(left, top, width, height);
+  FControl.SetBounds(left, top, width, height);
 }
 
 void TControlWindow::Invalidate() {
@@ -59,10 +59,10 @@ void TControlWindow::Update() {
 }
 
 void TControlWindow::PaintOn(HDC dc) {
-  if (buffer_.Width() != control_.Width() || buffer_.Height() != control_.Height())
-    buffer_.SetSize(control_.Width(), control_.Height());
-  control_.PaintTo(buffer_);
-  BitBlt(dc, 0, 0, buffer_.Width(), buffer_.Height(), buffer_.DC(), 0, 0, SRCCOPY);
+  if (FBuffer.Width() != FControl.Width() || FBuffer.Height() != FControl.Height())
+    FBuffer.SetSize(FControl.Width(), FControl.Height());
+  FControl.PaintTo(FBuffer);
+  BitBlt(dc, 0, 0, FBuffer.Width(), FBuffer.Height(), FBuffer.DC(), 0, 0, SRCCOPY);
 }
 
 LRESULT TControlWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -18,8 +18,8 @@ class TPanel : public TWinControl {
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  TBevelCut bevelOuter_ = TBevelCut::bvRaised;
-  TColor color_;
+  TBevelCut FBevelOuter = TBevelCut::bvRaised;
+  TColor FColor;
 };
 
 // A shape that only keeps its place, pen and brush; it is never shown.
@@ -50,6 +50,6 @@ class TControlWindow : public TWinControl, public TControlHost {
  private:
   void PaintOn(HDC dc);
 
-  TControl& control_;
-  TBitmap buffer_;
+  TControl& FControl;
+  TBitmap FBuffer;
 };

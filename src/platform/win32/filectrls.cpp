@@ -60,15 +60,15 @@ TDirectoryListBox::TDirectoryListBox(TWinControl* parent) : TWinControl(parent) 
 }
 
 void TDirectoryListBox::SetItemHeight(int height) {
-  itemHeight_ = height;
+  FItemHeight = height;
   SendMessageW(Handle(), LB_SETITEMHEIGHT, 0, height);
 }
 
 void TDirectoryListBox::ChangeScale(int to, int from) {
   // The height set, not the list's: a new font has changed that.
-  if (itemHeight_ > 0) SetItemHeight(MulDiv(itemHeight_, to, from));
+  if (FItemHeight > 0) SetItemHeight(MulDiv(FItemHeight, to, from));
   TWinControl::ChangeScale(to, from);
-  if (label_) label_->SetPathCaption(directory_);  // shortened for its new width
+  if (FLabel) FLabel->SetPathCaption(FDirectory);  // shortened for its new width
 }
 
 void TDirectoryListBox::SetDirectory(const std::string& path) {
@@ -78,37 +78,37 @@ void TDirectoryListBox::SetDirectory(const std::string& path) {
   if (full.size() > RootLength(full, separators) && !separators.empty() &&
       separators.back() == full.size() - 1)
     full.pop_back();
-  const bool changed = full != directory_;
-  directory_ = full;
+  const bool changed = full != FDirectory;
+  FDirectory = full;
   Fill();
-  if (label_) label_->SetPathCaption(directory_);
+  if (FLabel) FLabel->SetPathCaption(FDirectory);
   if (changed && OnChange) OnChange();
 }
 
 void TDirectoryListBox::Fill() {
-  const std::vector<std::size_t> separators = Separators(directory_);
-  const std::size_t root = RootLength(directory_, separators);
-  paths_.clear();
+  const std::vector<std::size_t> separators = Separators(FDirectory);
+  const std::size_t root = RootLength(FDirectory, separators);
+  FPaths.clear();
   std::vector<std::wstring> texts;
-  paths_.push_back(directory_.substr(0, root));
-  texts.push_back(Utf8ToWide(paths_.back()));
+  FPaths.push_back(FDirectory.substr(0, root));
+  texts.push_back(Utf8ToWide(FPaths.back()));
   std::size_t start = root;
   int depth = 1;
   for (std::size_t at : separators) {
     if (at < root) continue;
-    paths_.push_back(directory_.substr(0, at));
+    FPaths.push_back(FDirectory.substr(0, at));
     texts.push_back(std::wstring(std::size_t(depth++) * 3, L' ') +
-                    Utf8ToWide(directory_.substr(start, at - start)));
+                    Utf8ToWide(FDirectory.substr(start, at - start)));
     start = at + 1;
   }
-  if (start < directory_.size()) {
-    paths_.push_back(directory_);
+  if (start < FDirectory.size()) {
+    FPaths.push_back(FDirectory);
     texts.push_back(std::wstring(std::size_t(depth++) * 3, L' ') +
-                    Utf8ToWide(directory_.substr(start)));
+                    Utf8ToWide(FDirectory.substr(start)));
   }
-  const int current = int(paths_.size()) - 1;
-  for (const std::wstring& name : Subfolders(directory_)) {
-    paths_.push_back(JoinPath(directory_, WideToUtf8(name)));
+  const int current = int(FPaths.size()) - 1;
+  for (const std::wstring& name : Subfolders(FDirectory)) {
+    FPaths.push_back(JoinPath(FDirectory, WideToUtf8(name)));
     texts.push_back(std::wstring(std::size_t(depth) * 3, L' ') + name);
   }
 
@@ -133,8 +133,8 @@ void TDirectoryListBox::OpenCurrent() {
 }
 
 void TDirectoryListBox::SetDirLabel(TLabel* label) {
-  label_ = label;
-  if (label_) label_->SetPathCaption(directory_);
+  FLabel = label;
+  if (FLabel) FLabel->SetPathCaption(FDirectory);
 }
 
 void TDirectoryListBox::Command(WORD notifyCode) {
@@ -146,43 +146,43 @@ TDriveComboBox::TDriveComboBox(TWinControl* parent) : TWinControl(parent) {
   const DWORD mask = GetLogicalDrives();
   for (int i = 0; i < 26; ++i) {
     if (!(mask & (1u << i))) continue;
-    drives_.push_back(char('A' + i));
+    FDrives.push_back(char('A' + i));
     const wchar_t text[] = {wchar_t(L'A' + i), L':', 0};
     SendMessageW(Handle(), CB_ADDSTRING, 0, LPARAM(text));
   }
 }
 
 void TDriveComboBox::SetDirList(TDirectoryListBox* list) {
-  list_ = list;
-  if (!list_) return;
-  list_->OnChange = [this] { SetDrive(list_->Directory()[0]); };
-  SetDrive(list_->Directory()[0]);
+  FList = list;
+  if (!FList) return;
+  FList->OnChange = [this] { SetDrive(FList->Directory()[0]); };
+  SetDrive(FList->Directory()[0]);
 }
 
 void TDriveComboBox::SetDrive(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
-  if (letter == drive_) return;
-  drive_ = letter;
+  if (letter == FDrive) return;
+  FDrive = letter;
   ShowDrive();
   // Each drive has a current folder of its own, as "X:" names it.
-  if (list_ && list_->Directory()[0] != letter) list_->SetDirectory(std::string(1, letter) + ":");
+  if (FList && FList->Directory()[0] != letter) FList->SetDirectory(std::string(1, letter) + ":");
 }
 
 void TDriveComboBox::ShowDrive() {
-  const auto found = std::find(drives_.begin(), drives_.end(), drive_);
+  const auto found = std::find(FDrives.begin(), FDrives.end(), FDrive);
   SendMessageW(Handle(), CB_SETCURSEL,
-               found == drives_.end() ? WPARAM(-1) : WPARAM(found - drives_.begin()), 0);
+               found == FDrives.end() ? WPARAM(-1) : WPARAM(found - FDrives.begin()), 0);
 }
 
 void TDriveComboBox::Command(WORD notifyCode) {
   if (notifyCode != CBN_SELCHANGE) return;
   const int index = int(SendMessageW(Handle(), CB_GETCURSEL, 0, 0));
-  if (index < 0 || index >= int(drives_.size())) return;
-  const char chosen = drives_[std::size_t(index)];
+  if (index < 0 || index >= int(FDrives.size())) return;
+  const char chosen = FDrives[std::size_t(index)];
   SetDrive(chosen);
   // A drive that cannot be read (no disc) keeps the list where it was.
-  if (list_ && list_->Directory()[0] != chosen) {
-    drive_ = list_->Directory()[0];
+  if (FList && FList->Directory()[0] != chosen) {
+    FDrive = FList->Directory()[0];
     ShowDrive();
   }
 }

@@ -17,15 +17,15 @@ class TDirectoryListBox : public TWinControl {
   explicit TDirectoryListBox(TWinControl* parent);
 
   // Full path; ends with a backslash only for a drive root.
-  const std::string& Directory() const { return directory_; }
+  const std::string& Directory() const { return FDirectory; }
   // A path that is not an existing folder leaves the list where it is.
   void SetDirectory(const std::string& path);
   void SetItemHeight(int height);
   void ChangeScale(int to, int from) override;
 
-  int Count() const { return int(paths_.size()); }
+  int Count() const { return int(FPaths.size()); }
   // The folder of item index, as SetDirectory takes it.
-  const std::string& ItemPath(int index) const { return paths_[std::size_t(index)]; }
+  const std::string& ItemPath(int index) const { return FPaths[std::size_t(index)]; }
   int ItemIndex() const;
   void SetItemIndex(int index);
   // Moves to the folder of the selected item.
@@ -42,10 +42,10 @@ class TDirectoryListBox : public TWinControl {
  private:
   void Fill();
 
-  std::string directory_;
-  std::vector<std::string> paths_;  // one per item
-  TLabel* label_ = nullptr;
-  int itemHeight_ = 0;  // as set; 0: the font's
+  std::string FDirectory;
+  std::vector<std::string> FPaths;  // one per item
+  TLabel* FLabel = nullptr;
+  int FItemHeight = 0;  // as set; 0: the font's
 };
 
 // The drives of the system, their letters in upper case. Choosing one
@@ -55,11 +55,11 @@ class TDriveComboBox : public TWinControl {
  public:
   explicit TDriveComboBox(TWinControl* parent);
 
-  char Drive() const { return drive_; }
+  char Drive() const { return FDrive; }
   void SetDrive(char letter);
   void SetDirList(TDirectoryListBox* list);
   // The letters offered, in the control's order.
-  const std::vector<char>& Drives() const { return drives_; }
+  const std::vector<char>& Drives() const { return FDrives; }
   // The height is the selection field's; the dropped list goes below it.
   void SetBounds(int left, int top, int width, int height) override;
 
@@ -69,7 +69,7 @@ class TDriveComboBox : public TWinControl {
  private:
   void ShowDrive();
 
-  std::vector<char> drives_;
-  char drive_ = 0;
-  TDirectoryListBox* list_ = nullptr;
+  std::vector<char> FDrives;
+  char FDrive = 0;
+  TDirectoryListBox* FList = nullptr;
 };

@@ -25,7 +25,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner) {
   if (small) SendMessageW(Handle(), WM_SETICON, ICON_SMALL, LPARAM(small));
 }
 
-TForm::~TForm() { activeControl_ = nullptr; }
+TForm::~TForm() { FActiveControl = nullptr; }
 
 namespace {
 
@@ -56,9 +56,9 @@ int ScreenDpiOf(HWND window) {
 }  // namespace
 
 SIZE TForm::OuterSize() const {
-  const RECT frame = Frame(Handle(), dpi_);
-  return {MulDiv(designClient_.cx, dpi_, 96) + frame.right - frame.left,
-          MulDiv(designClient_.cy, dpi_, 96) + frame.bottom - frame.top};
+  const RECT frame = Frame(Handle(), FDpi);
+  return {MulDiv(FDesignClient.cx, FDpi, 96) + frame.right - frame.left,
+          MulDiv(FDesignClient.cy, FDpi, 96) + frame.bottom - frame.top};
 }
 
 void TForm::SetCenteredSize(int width, int height) {
@@ -67,7 +67,7 @@ void TForm::SetCenteredSize(int width, int height) {
 }
 
 void TForm::SetCenteredClientSize(int width, int height) {
-  designClient_ = {width, height};
+  FDesignClient = {width, height};
   const SIZE outer = OuterSize();
   SetBounds((GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2,
             (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2, outer.cx, outer.cy);
@@ -75,13 +75,13 @@ void TForm::SetCenteredClientSize(int width, int height) {
 
 void TForm::ScaleToScreen() {
   ScaleTo(ScreenDpiOf(Handle()));
-  SetCenteredClientSize(designClient_.cx, designClient_.cy);
+  SetCenteredClientSize(FDesignClient.cx, FDesignClient.cy);
 }
 
 void TForm::ScaleTo(int dpi) {
-  if (dpi <= 0 || dpi == dpi_) return;
-  const int from = dpi_;
-  dpi_ = dpi;
+  if (dpi <= 0 || dpi == FDpi) return;
+  const int from = FDpi;
+  FDpi = dpi;
   MakeFont();
   for (TWinControl* child : Controls()) child->ChangeScale(dpi, from);
   if (OnAfterDpiChanged) OnAfterDpiChanged();
@@ -102,20 +102,20 @@ BOOL CALLBACK SetChildFont(HWND child, LPARAM font) {
 }  // namespace
 
 void TForm::SetFont(const std::string& face, int height, BYTE charSet) {
-  fontFace_ = InstalledFace(Utf8ToWide(face), charSet);
-  fontHeight_ = height;
-  fontCharSet_ = charSet;
+  FFontFace = InstalledFace(Utf8ToWide(face), charSet);
+  FFontHeight = height;
+  FFontCharSet = charSet;
   MakeFont();
 }
 
 void TForm::MakeFont() {
-  if (fontFace_.empty()) return;
-  HFONT font = CreateFontW(MulDiv(fontHeight_, dpi_, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                           fontCharSet_, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                           DEFAULT_PITCH | FF_DONTCARE, fontFace_.c_str());
+  if (FFontFace.empty()) return;
+  HFONT font = CreateFontW(MulDiv(FFontHeight, FDpi, 96), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                           FFontCharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, FFontFace.c_str());
   if (!font) return;
-  ScopedGdiObject old(font_.release());  // freed once no control uses it
-  font_.reset(font);
+  ScopedGdiObject old(FFont.release());  // freed once no control uses it
+  FFont.reset(font);
   EnumChildWindows(Handle(), SetChildFont, LPARAM(FontHandle()));
 }
 
@@ -142,7 +142,7 @@ TModalResult TForm::ShowModal() {
   HWND previous = GetActiveWindow();
   EnumThreadWindows(GetCurrentThreadId(), DisableOther, LPARAM(&disabled));
   ModalResult = mrNone;
-  modal_ = true;
+  FModal = true;
   Show();
   MSG msg;
   while (ModalResult == mrNone) {
@@ -153,7 +153,7 @@ TModalResult TForm::ShowModal() {
     }
     PumpMessage(msg);
   }
-  modal_ = false;
+  FModal = false;
   for (std::size_t i = 1; i < disabled.size(); ++i) EnableWindow(disabled[i], TRUE);
   // Activate the owner before hiding, so that the focus does not wander
   // to another program.
@@ -163,7 +163,7 @@ TModalResult TForm::ShowModal() {
 }
 
 void TForm::Close() {
-  if (modal_)
+  if (FModal)
     ModalResult = mrCancel;
   else if (Application->MainForm == this)
     Application->Terminate();
@@ -172,12 +172,12 @@ void TForm::Close() {
 }
 
 void TForm::SetActiveControl(TWinControl* control) {
-  activeControl_ = control;
+  FActiveControl = control;
   if (control && GetActiveWindow() == Handle() && control->CanFocus()) control->SetFocus();
 }
 
 void TForm::ControlFocused(TWinControl* control) {
-  if (control != this) activeControl_ = control;
+  if (control != this) FActiveControl = control;
 }
 
 void TForm::SelectNext(TWinControl* current, bool forward) {
@@ -213,7 +213,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam != SIZE_MINIMIZED) Realign();
       break;
     case WM_GETMINMAXINFO:
-      if (designClient_.cx > 0) {
+      if (FDesignClient.cx > 0) {
         const SIZE outer = OuterSize();
         reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = {outer.cx, outer.cy};
         return 0;
@@ -222,7 +222,7 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGING: {
       // Whoever sizes the form, it keeps every control whole.
       auto& pos = *reinterpret_cast<WINDOWPOS*>(lParam);
-      if (designClient_.cx > 0 && !(pos.flags & SWP_NOSIZE) && !IsIconic(Handle())) {
+      if (FDesignClient.cx > 0 && !(pos.flags & SWP_NOSIZE) && !IsIconic(Handle())) {
         const SIZE outer = OuterSize();
         pos.cx = std::max(pos.cx, int(outer.cx));
         pos.cy = std::max(pos.cy, int(outer.cy));
@@ -255,16 +255,16 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
       // Give the focus back to the control that had it, as a dialog does.
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
-        if (activeControl_ && activeControl_->CanFocus())
-          activeControl_->SetFocus();
+        if (FActiveControl && FActiveControl->CanFocus())
+          FActiveControl->SetFocus();
         else
           SelectNext(nullptr);
         return 0;
       }
       break;
     case WM_SETFOCUS:
-      if (activeControl_ && activeControl_->CanFocus()) {
-        activeControl_->SetFocus();
+      if (FActiveControl && FActiveControl->CanFocus()) {
+        FActiveControl->SetFocus();
         return 0;
       }
       break;

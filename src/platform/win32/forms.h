@@ -27,7 +27,7 @@ class TForm : public TWinControl {
   // the font and the form for the screen's DPI (the form's monitor's), and
   // again whenever the form moves onto a monitor of another DPI.
   void ScaleToScreen();
-  int PixelsPerInch() const { return dpi_; }
+  int PixelsPerInch() const { return FDpi; }
   // Scaled to another DPI (after the controls, before the form is placed).
   std::function<void()> OnAfterDpiChanged;
   // A fixed dialog frame with a caption but no title-bar buttons.
@@ -38,7 +38,7 @@ class TForm : public TWinControl {
   // character set.
   void SetFont(const std::string& face, int height, BYTE charSet);
   HFONT FontHandle() const {
-    return font_ ? static_cast<HFONT>(font_.get())
+    return FFont ? static_cast<HFONT>(FFont.get())
                  : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   }
 
@@ -49,7 +49,7 @@ class TForm : public TWinControl {
 
   // The control that has, or had last, the focus on this form; it gets
   // the focus back whenever the form becomes active.
-  TWinControl* ActiveControl() const { return activeControl_; }
+  TWinControl* ActiveControl() const { return FActiveControl; }
   void SetActiveControl(TWinControl* control);
 
   // The button that Escape clicks.
@@ -78,12 +78,12 @@ class TForm : public TWinControl {
   // The outer size around the client size designed, at the form's DPI.
   SIZE OuterSize() const;
 
-  ScopedGdiObject font_;  // none: the system's dialog font
-  std::wstring fontFace_;
-  int fontHeight_ = 0;  // at 96 DPI
-  BYTE fontCharSet_ = DEFAULT_CHARSET;
-  int dpi_ = 96;
-  SIZE designClient_{0, 0};  // at 96 DPI
-  TWinControl* activeControl_ = nullptr;
-  bool modal_ = false;
+  ScopedGdiObject FFont;  // none: the system's dialog font
+  std::wstring FFontFace;
+  int FFontHeight = 0;  // at 96 DPI
+  BYTE FFontCharSet = DEFAULT_CHARSET;
+  int FDpi = 96;
+  SIZE FDesignClient{0, 0};  // at 96 DPI
+  TWinControl* FActiveControl = nullptr;
+  bool FModal = false;
 };

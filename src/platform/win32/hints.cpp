@@ -25,19 +25,19 @@ TOOLINFOW Tool(HWND window) {
 }  // namespace
 
 THint::THint(HWND window, const RECT& area, HFONT font)
-    : tip_(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+    : FTip(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                            WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
                            CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr, GetModuleHandleW(nullptr),
                            nullptr)),
-      window_(window) {
-  TOOLINFOW tool = Tool(window_);
+      FWindow(window) {
+  TOOLINFOW tool = Tool(FWindow);
   tool.rect = area;
   wchar_t none[] = L"";
   tool.lpszText = none;
-  SendMessageW(tip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(FTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   // A width makes the tip break its lines; long names stay on one.
-  SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 2000);
-  if (font) SendMessageW(tip_, WM_SETFONT, WPARAM(font), FALSE);
+  SendMessageW(FTip, TTM_SETMAXTIPWIDTH, 0, 2000);
+  if (font) SendMessageW(FTip, WM_SETFONT, WPARAM(font), FALSE);
   std::lock_guard<std::mutex> lock(gHintsMutex);
   gHints.push_back(this);
 }
@@ -47,7 +47,7 @@ THint::~THint() {
     std::lock_guard<std::mutex> lock(gHintsMutex);
     gHints.erase(std::remove(gHints.begin(), gHints.end(), this), gHints.end());
   }
-  DestroyWindow(tip_);
+  DestroyWindow(FTip);
 }
 
 void THint::RelayMouse(MSG msg) {
@@ -56,29 +56,29 @@ void THint::RelayMouse(MSG msg) {
   {
     std::lock_guard<std::mutex> lock(gHintsMutex);
     for (const THint* hint : gHints)
-      if (hint->window_ == msg.hwnd) tips.push_back(hint->tip_);
+      if (hint->FWindow == msg.hwnd) tips.push_back(hint->FTip);
   }
   for (HWND tip : tips) SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
 }
 
 void THint::SetArea(const RECT& area) {
-  TOOLINFOW tool = Tool(window_);
+  TOOLINFOW tool = Tool(FWindow);
   tool.rect = area;
-  SendMessageW(tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(FTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void THint::SetText(const std::string& text) {
   std::wstring wide = Utf8ToWide(text);
-  TOOLINFOW tool = Tool(window_);
+  TOOLINFOW tool = Tool(FWindow);
   tool.lpszText = &wide[0];
   if (wide.empty()) tool.lpszText = const_cast<wchar_t*>(L"");
-  SendMessageW(tip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  SendMessageW(FTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void THint::Hide() { SendMessageW(tip_, TTM_POP, 0, 0); }
+void THint::Hide() { SendMessageW(FTip, TTM_POP, 0, 0); }
 
 void THint::Relay(UINT message, WPARAM wParam, LPARAM lParam) {
-  MSG msg{window_, message, wParam, lParam, DWORD(GetMessageTime()), {}};
+  MSG msg{FWindow, message, wParam, lParam, DWORD(GetMessageTime()), {}};
   msg.pt = {LONG(GetMessagePos() & 0xFFFF), LONG(GetMessagePos() >> 16)};
-  SendMessageW(tip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
+  SendMessageW(FTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&msg));
 }

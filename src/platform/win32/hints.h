@@ -28,6 +28,6 @@ class THint {
   static void RelayMouse(MSG msg);
 
  private:
-  HWND tip_;
-  HWND window_;
+  HWND FTip;
+  HWND FWindow;
 };

@@ -21,21 +21,21 @@ std::string ShortCutToText(TShortCut shortCut) {
 }
 
 TMenuItem::TMenuItem(TPopupMenu* menu, UINT id, const std::string& caption, TShortCut shortCut)
-    : TComponent(menu), menu_(*menu), id_(id), caption_(caption), shortCut_(shortCut) {}
+    : TComponent(menu), FMenu(*menu), FId(id), FCaption(caption), FShortCut(shortCut) {}
 
 void TMenuItem::SetEnabled(bool enabled) {
-  enabled_ = enabled;
-  EnableMenuItem(menu_.Handle(), id_, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+  FEnabled = enabled;
+  EnableMenuItem(FMenu.Handle(), FId, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
-TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), handle_(CreatePopupMenu()) {}
+TPopupMenu::TPopupMenu(TComponent* owner) : TComponent(owner), FHandle(CreatePopupMenu()) {}
 
 TPopupMenu::~TPopupMenu() = default;
 
 TMenuItem* TPopupMenu::Add(const std::string& caption, TShortCut shortCut) {
-  const UINT id = UINT(items_.size()) + 1;  // 0 is "nothing chosen"
+  const UINT id = UINT(FItems.size()) + 1;  // 0 is "nothing chosen"
   auto* item = new TMenuItem(this, id, caption, shortCut);
-  items_.push_back(item);
+  FItems.push_back(item);
   if (caption == "-") {
     AppendMenuW(Handle(), MF_SEPARATOR, 0, nullptr);
   } else {
@@ -45,16 +45,16 @@ TMenuItem* TPopupMenu::Add(const std::string& caption, TShortCut shortCut) {
   }
   if (shortCut) {
     std::vector<ACCEL> keys;
-    for (const TMenuItem* each : items_) {
+    for (const TMenuItem* each : FItems) {
       const TShortCut s = each->ShortCut();
       if (!s) continue;
       BYTE flags = FVIRTKEY;
       if (s & scShift) flags |= FSHIFT;
       if (s & scCtrl) flags |= FCONTROL;
       if (s & scAlt) flags |= FALT;
-      keys.push_back(ACCEL{flags, WORD(s & 0xFF), WORD(each->id_)});
+      keys.push_back(ACCEL{flags, WORD(s & 0xFF), WORD(each->FId)});
     }
-    shortCuts_.reset(CreateAcceleratorTableW(keys.data(), int(keys.size())));
+    FShortCuts.reset(CreateAcceleratorTableW(keys.data(), int(keys.size())));
   }
   return item;
 }
@@ -63,11 +63,11 @@ void TPopupMenu::Popup(HWND owner, int x, int y) {
   if (OnPopup) OnPopup();
   const UINT id = UINT(TrackPopupMenu(Handle(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, x,
                                       y, 0, owner, nullptr));
-  if (id >= 1 && id <= items_.size()) items_[id - 1]->Click();
+  if (id >= 1 && id <= FItems.size()) FItems[id - 1]->Click();
 }
 
 void TPopupMenu::ShortCutPressed(UINT id) {
-  if (id < 1 || id > items_.size()) return;
+  if (id < 1 || id > FItems.size()) return;
   if (OnPopup) OnPopup();
-  if (TMenuItem* item = items_[id - 1]; item->Enabled()) item->Click();
+  if (TMenuItem* item = FItems[id - 1]; item->Enabled()) item->Click();
 }

@@ -22,9 +22,9 @@ class TPopupMenu;
 
 class TMenuItem : public TComponent {
  public:
-  const std::string& Caption() const { return caption_; }
-  TShortCut ShortCut() const { return shortCut_; }
-  bool Enabled() const { return enabled_; }
+  const std::string& Caption() const { return FCaption; }
+  TShortCut ShortCut() const { return FShortCut; }
+  bool Enabled() const { return FEnabled; }
   void SetEnabled(bool enabled);
 
   std::function<void()> OnClick;
@@ -36,11 +36,11 @@ class TMenuItem : public TComponent {
   friend class TPopupMenu;
   TMenuItem(TPopupMenu* menu, UINT id, const std::string& caption, TShortCut shortCut);
 
-  TPopupMenu& menu_;
-  UINT id_;
-  std::string caption_;  // UTF-8
-  TShortCut shortCut_;
-  bool enabled_ = true;
+  TPopupMenu& FMenu;
+  UINT FId;
+  std::string FCaption;  // UTF-8
+  TShortCut FShortCut;
+  bool FEnabled = true;
 };
 
 class TPopupMenu : public TComponent {
@@ -50,8 +50,8 @@ class TPopupMenu : public TComponent {
 
   // An item at the end, enabled; the caption "-" makes a separator.
   TMenuItem* Add(const std::string& caption, TShortCut shortCut = 0);
-  const std::vector<TMenuItem*>& Items() const { return items_; }
-  HMENU Handle() const { return handle_.get(); }
+  const std::vector<TMenuItem*>& Items() const { return FItems; }
+  HMENU Handle() const { return FHandle.get(); }
 
   // Runs when the menu is about to open, and before a shortcut acts, so
   // the items' enabled states are current either way.
@@ -61,13 +61,13 @@ class TPopupMenu : public TComponent {
 
   // The items' shortcuts as an accelerator table; each gives WM_COMMAND
   // with the item's id.
-  HACCEL ShortCuts() const { return shortCuts_.get(); }
+  HACCEL ShortCuts() const { return FShortCuts.get(); }
   // A shortcut of the table pressed: clicks its item when enabled. The
   // key is taken either way.
   void ShortCutPressed(UINT id);
 
  private:
-  ScopedMenu handle_;
-  ScopedAccelerators shortCuts_;
-  std::vector<TMenuItem*> items_;
+  ScopedMenu FHandle;
+  ScopedAccelerators FShortCuts;
+  std::vector<TMenuItem*> FItems;
 };

@@ -57,11 +57,11 @@ bool TOpenDialog::Execute(HWND owner) {
   if (Options & ofPathMustExist) ofn.Flags |= OFN_PATHMUSTEXIST;
   if (Options & ofFileMustExist) ofn.Flags |= OFN_FILEMUSTEXIST;
 
-  files_.clear();
+  FFiles.clear();
   if (!GetOpenFileNameW(&ofn)) return false;
   for (const std::wstring& path : ChosenPaths(names, ofn.nFileOffset))
-    files_.push_back(WideToUtf8(path));
+    FFiles.push_back(WideToUtf8(path));
   FilterIndex = int(ofn.nFilterIndex);
-  if (!files_.empty()) FileName = files_.front();
-  return !files_.empty();
+  if (!FFiles.empty()) FileName = FFiles.front();
+  return !FFiles.empty();
 }

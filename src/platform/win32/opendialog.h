@@ -33,8 +33,8 @@ class TOpenDialog : public TComponent {
   // Shows the dialog, modal to owner. True when the user chose; then Files
   // holds the full path of every file chosen, in the dialog's order.
   bool Execute(HWND owner);
-  const std::vector<std::string>& Files() const { return files_; }
+  const std::vector<std::string>& Files() const { return FFiles; }
 
  private:
-  std::vector<std::string> files_;
+  std::vector<std::string> FFiles;
 };

@@ -11,16 +11,16 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key) {
   const std::wstring path =
       Utf8ToWide(key.substr(std::min(key.find_first_not_of('\\'), key.size())));
   HKEY opened = nullptr;
-  if (RegOpenKeyExW(root_, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
-  key_.reset(opened);
+  if (RegOpenKeyExW(FRoot, path.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return false;
+  FKey.reset(opened);
   return true;
 }
 
 bool TRegistry::ReadString(const std::string& name, std::string& value) const {
-  if (!key_) return false;
+  if (!FKey) return false;
   const std::wstring wideName = Utf8ToWide(name);
   DWORD type = 0, size = 0;
-  LONG status = RegQueryValueExW(key_.get(), wideName.c_str(), nullptr, &type, nullptr, &size);
+  LONG status = RegQueryValueExW(FKey.get(), wideName.c_str(), nullptr, &type, nullptr, &size);
   std::vector<wchar_t> data;
   // The value may grow between the two calls.
   while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
@@ -28,7 +28,7 @@ bool TRegistry::ReadString(const std::string& name, std::string& value) const {
     if (status == ERROR_SUCCESS && data.size() * sizeof(wchar_t) > size) break;
     data.resize(size / sizeof(wchar_t) + 2);
     size = DWORD(data.size() * sizeof(wchar_t));
-    status = RegQueryValueExW(key_.get(), wideName.c_str(), nullptr, &type,
+    status = RegQueryValueExW(FKey.get(), wideName.c_str(), nullptr, &type,
                               reinterpret_cast<BYTE*>(data.data()), &size);
   }
   if (status != ERROR_SUCCESS) return false;

@@ -10,12 +10,12 @@
 class TRegistry {
  public:
   // HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE, or any other open key.
-  explicit TRegistry(HKEY rootKey) : root_(rootKey) {}
+  explicit TRegistry(HKEY rootKey) : FRoot(rootKey) {}
 
   // Opens `key` below the root for reading; a leading backslash is allowed.
   // A key that does not exist stays missing: false.
   bool OpenKeyReadOnly(const std::string& key);
-  void CloseKey() { key_.reset(); }
+  void CloseKey() { FKey.reset(); }
 
   // The string value `name` of the open key ("" for its default value),
   // in UTF-8, environment references expanded when the
@@ -24,6 +24,6 @@ class TRegistry {
   bool ReadString(const std::string& name, std::string& value) const;
 
  private:
-  HKEY root_;
-  ScopedRegKey key_;
+  HKEY FRoot;
+  ScopedRegKey FKey;
 };

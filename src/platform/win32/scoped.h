@@ -13,8 +13,8 @@ class Scoped {
  public:
   using Handle = typename Traits::Handle;
   Scoped() = default;
-  explicit Scoped(Handle h) : h_(h) {}
-  Scoped(Scoped&& other) noexcept : h_(other.release()) {}
+  explicit Scoped(Handle h) : FH(h) {}
+  Scoped(Scoped&& other) noexcept : FH(other.release()) {}
   Scoped& operator=(Scoped&& other) noexcept {
     reset(other.release());
     return *this;
@@ -23,16 +23,16 @@ class Scoped {
   Scoped& operator=(const Scoped&) = delete;
   ~Scoped() { reset(); }
 
-  Handle get() const { return h_; }
-  explicit operator bool() const { return h_ != Traits::None(); }
-  Handle release() { return std::exchange(h_, Traits::None()); }
+  Handle get() const { return FH; }
+  explicit operator bool() const { return FH != Traits::None(); }
+  Handle release() { return std::exchange(FH, Traits::None()); }
   void reset(Handle h = Traits::None()) {
-    if (h_ != Traits::None()) Traits::Free(h_);
-    h_ = h;
+    if (FH != Traits::None()) Traits::Free(FH);
+    FH = h;
   }
 
  private:
-  Handle h_ = Traits::None();
+  Handle FH = Traits::None();
 };
 
 struct KernelHandleTraits {  // files, processes, events
@@ -113,45 +113,45 @@ using ScopedAccelerators = Scoped<AcceleratorTraits>;
 // A window's DC from GetDC, given back to that window.
 class ScopedWindowDC {
  public:
-  explicit ScopedWindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
+  explicit ScopedWindowDC(HWND window) : FWindow(window), FDc(GetDC(window)) {}
   ScopedWindowDC(const ScopedWindowDC&) = delete;
   ScopedWindowDC& operator=(const ScopedWindowDC&) = delete;
   ~ScopedWindowDC() {
-    if (dc_) ReleaseDC(window_, dc_);
+    if (FDc) ReleaseDC(FWindow, FDc);
   }
-  HDC get() const { return dc_; }
+  HDC get() const { return FDc; }
 
  private:
-  HWND window_;
-  HDC dc_;
+  HWND FWindow;
+  HDC FDc;
 };
 
 // A window's paint, begun and ended.
 class ScopedPaint {
  public:
-  explicit ScopedPaint(HWND window) : window_(window), dc_(BeginPaint(window, &ps_)) {}
+  explicit ScopedPaint(HWND window) : FWindow(window), FDc(BeginPaint(window, &FPs)) {}
   ScopedPaint(const ScopedPaint&) = delete;
   ScopedPaint& operator=(const ScopedPaint&) = delete;
-  ~ScopedPaint() { EndPaint(window_, &ps_); }
-  HDC get() const { return dc_; }
+  ~ScopedPaint() { EndPaint(FWindow, &FPs); }
+  HDC get() const { return FDc; }
 
  private:
-  HWND window_;
-  PAINTSTRUCT ps_;
-  HDC dc_;
+  HWND FWindow;
+  PAINTSTRUCT FPs;
+  HDC FDc;
 };
 
 // An object selected into a DC for this scope; the previous one comes back.
 class ScopedSelect {
  public:
-  ScopedSelect(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
+  ScopedSelect(HDC dc, HGDIOBJ object) : FDc(dc), FOld(SelectObject(dc, object)) {}
   ScopedSelect(const ScopedSelect&) = delete;
   ScopedSelect& operator=(const ScopedSelect&) = delete;
-  ~ScopedSelect() { SelectObject(dc_, old_); }
+  ~ScopedSelect() { SelectObject(FDc, FOld); }
 
  private:
-  HDC dc_;
-  HGDIOBJ old_;
+  HDC FDc;
+  HGDIOBJ FOld;
 };
 
 // A locked memory block (local or global handle), unlocked at scope end.
@@ -159,17 +159,17 @@ class ScopedSelect {
 template <typename H, LPVOID(WINAPI* Lock)(H), BOOL(WINAPI* Unlock)(H)>
 class ScopedLock {
  public:
-  explicit ScopedLock(H handle) : handle_(handle), data_(handle ? Lock(handle) : nullptr) {}
+  explicit ScopedLock(H handle) : FHandle(handle), FData(handle ? Lock(handle) : nullptr) {}
   ScopedLock(const ScopedLock&) = delete;
   ScopedLock& operator=(const ScopedLock&) = delete;
   ~ScopedLock() {
-    if (data_) Unlock(handle_);
+    if (FData) Unlock(FHandle);
   }
-  void* get() const { return data_; }
+  void* get() const { return FData; }
 
  private:
-  H handle_;
-  void* data_;
+  H FHandle;
+  void* FData;
 };
 
 using ScopedLocalLock = ScopedLock<HLOCAL, LocalLock, LocalUnlock>;
@@ -184,19 +184,19 @@ class ComPtr {
   ComPtr& operator=(const ComPtr&) = delete;
   ~ComPtr() { reset(); }
 
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
+  T* get() const { return FP; }
+  T* operator->() const { return FP; }
+  explicit operator bool() const { return FP != nullptr; }
   // Where a call that hands out a reference stores it; the one held goes first.
   T** put() {
     reset();
-    return &p_;
+    return &FP;
   }
   void reset() {
-    if (p_) p_->Release();
-    p_ = nullptr;
+    if (FP) FP->Release();
+    FP = nullptr;
   }
 
  private:
-  T* p_ = nullptr;
+  T* FP = nullptr;
 };

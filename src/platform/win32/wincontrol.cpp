@@ -40,48 +40,48 @@ const wchar_t* RegisterControlClass(const wchar_t* name, UINT style) {
   return name;
 }
 
-TWinControl::TWinControl(TComponent* owner) : TComponent(owner), parent_(nullptr) {}
+TWinControl::TWinControl(TComponent* owner) : TComponent(owner), FParent(nullptr) {}
 
-TWinControl::TWinControl(TWinControl* parent) : TComponent(parent->Form()), parent_(parent) {
-  parent_->children_.push_back(this);
+TWinControl::TWinControl(TWinControl* parent) : TComponent(parent->Form()), FParent(parent) {
+  FParent->FChildren.push_back(this);
 }
 
 TWinControl::~TWinControl() {
-  for (TWinControl* child : children_) child->parent_ = nullptr;
-  if (parent_) {
+  for (TWinControl* child : FChildren) child->FParent = nullptr;
+  if (FParent) {
     if (TForm* form = Form(); form && form->ActiveControl() == this)
       form->SetActiveControl(nullptr);
-    auto& siblings = parent_->children_;
+    auto& siblings = FParent->FChildren;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
-  if (handle_) {
+  if (FHandle) {
     // No more callbacks into an object that is going away.
-    HWND handle = handle_;
+    HWND handle = FHandle;
     Detach();
     DestroyWindow(handle);
   }
 }
 
 void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exStyle) {
-  HWND parentHandle = parent_ ? parent_->Handle() : nullptr;
+  HWND parentHandle = FParent ? FParent->Handle() : nullptr;
   // Each control a group of its own: arrow keys stay the control's.
-  if (parent_) style |= WS_CHILD | WS_GROUP;
-  handle_ = CreateWindowExW(exStyle, className, L"", style, 0, 0, 0, 0, parentHandle, nullptr,
+  if (FParent) style |= WS_CHILD | WS_GROUP;
+  FHandle = CreateWindowExW(exStyle, className, L"", style, 0, 0, 0, 0, parentHandle, nullptr,
                             GetModuleHandleW(nullptr), nullptr);
-  if (!handle_) throw EOutOfResources("cannot create a window");
+  if (!FHandle) throw EOutOfResources("cannot create a window");
   {
     std::lock_guard<std::mutex> lock(gControlsMutex);
-    gControls[handle_] = this;
+    gControls[FHandle] = this;
   }
-  defaultProc_ = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc)));
-  if (parent_) SendMessageW(handle_, WM_SETFONT, WPARAM(Form()->FontHandle()), FALSE);
+  FDefaultProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WindowProc)));
+  if (FParent) SendMessageW(FHandle, WM_SETFONT, WPARAM(Form()->FontHandle()), FALSE);
 }
 
 void TWinControl::Detach() {
-  SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc_));
-  Forget(handle_, this);
-  handle_ = nullptr;
+  SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FDefaultProc));
+  Forget(FHandle, this);
+  FHandle = nullptr;
 }
 
 TWinControl* TWinControl::FromHandle(HWND handle) {
@@ -92,7 +92,7 @@ TWinControl* TWinControl::FromHandle(HWND handle) {
 
 TForm* TWinControl::Form() {
   TWinControl* top = this;
-  while (top->parent_) top = top->parent_;
+  while (top->FParent) top = top->FParent;
   return dynamic_cast<TForm*>(top);
 }
 
@@ -112,7 +112,7 @@ LRESULT CALLBACK TWinControl::WindowProc(HWND handle, UINT message, WPARAM wPara
 }
 
 LRESULT TWinControl::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
-  return CallWindowProcW(defaultProc_, handle_, message, wParam, lParam);
+  return CallWindowProcW(FDefaultProc, FHandle, message, wParam, lParam);
 }
 
 LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -141,7 +141,7 @@ LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (OnKeyPress) {
         wchar_t key = wchar_t(wParam);
         OnKeyPress(key);
-        if (key == 0 || !handle_) return 0;
+        if (key == 0 || !FHandle) return 0;
         wParam = key;
       }
       break;
@@ -153,7 +153,7 @@ LRESULT TWinControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       // Focus going to another window (a dialog, another program) is not
       // an exit: the control gets it back when the form is active again.
       HWND next = reinterpret_cast<HWND>(wParam);
-      if (OnExit && next && handle_ && GetAncestor(next, GA_ROOT) == GetAncestor(handle_, GA_ROOT))
+      if (OnExit && next && FHandle && GetAncestor(next, GA_ROOT) == GetAncestor(FHandle, GA_ROOT))
         OnExit();
       return result;
     }
@@ -183,31 +183,31 @@ SIZE ClientSize(HWND handle) {
 }  // namespace
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
-  SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-  if (hint_) hint_->SetArea(BoundsInParent(handle_));
+  SetWindowPos(FHandle, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (FHint) FHint->SetArea(BoundsInParent(FHandle));
 }
 
 void TWinControl::SetAnchors(unsigned anchors) {
-  anchors_ = anchors;
-  if (!parent_) return;
-  const SIZE parent = ClientSize(parent_->Handle());
-  const RECT r = BoundsInParent(handle_);
-  rightMargin_ = parent.cx - r.right;
-  bottomMargin_ = parent.cy - r.bottom;
+  FAnchors = anchors;
+  if (!FParent) return;
+  const SIZE parent = ClientSize(FParent->Handle());
+  const RECT r = BoundsInParent(FHandle);
+  FRightMargin = parent.cx - r.right;
+  FBottomMargin = parent.cy - r.bottom;
 }
 
 void TWinControl::FollowAnchors(int parentWidth, int parentHeight) {
-  if (!(anchors_ & (akRight | akBottom))) return;
-  RECT r = BoundsInParent(handle_);
+  if (!(FAnchors & (akRight | akBottom))) return;
+  RECT r = BoundsInParent(FHandle);
   // One edge kept: the control moves; both: it stretches.
-  if (anchors_ & akRight) {
-    const int right = parentWidth - rightMargin_;
-    r.left = anchors_ & akLeft ? r.left : right - (r.right - r.left);
+  if (FAnchors & akRight) {
+    const int right = parentWidth - FRightMargin;
+    r.left = FAnchors & akLeft ? r.left : right - (r.right - r.left);
     r.right = right;
   }
-  if (anchors_ & akBottom) {
-    const int bottom = parentHeight - bottomMargin_;
-    r.top = anchors_ & akTop ? r.top : bottom - (r.bottom - r.top);
+  if (FAnchors & akBottom) {
+    const int bottom = parentHeight - FBottomMargin;
+    r.top = FAnchors & akTop ? r.top : bottom - (r.bottom - r.top);
     r.bottom = bottom;
   }
   SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -215,43 +215,43 @@ void TWinControl::FollowAnchors(int parentWidth, int parentHeight) {
 
 void TWinControl::ChangeScale(int to, int from) {
   // Edges scaled, not sizes, so neighbours stay as close as they were.
-  const RECT r = BoundsInParent(handle_);
+  const RECT r = BoundsInParent(FHandle);
   const int left = MulDiv(r.left, to, from), top = MulDiv(r.top, to, from);
   SetBounds(left, top, MulDiv(r.right, to, from) - left, MulDiv(r.bottom, to, from) - top);
-  rightMargin_ = MulDiv(rightMargin_, to, from);
-  bottomMargin_ = MulDiv(bottomMargin_, to, from);
+  FRightMargin = MulDiv(FRightMargin, to, from);
+  FBottomMargin = MulDiv(FBottomMargin, to, from);
   for (TWinControl* child : Controls()) child->ChangeScale(to, from);
 }
 
 void TWinControl::SetAlign(TAlign align) {
-  align_ = align;
+  FAlign = align;
   if (TForm* form = Form()) form->Realign();
 }
 
-int TWinControl::Left() const { return BoundsInParent(handle_).left; }
-int TWinControl::Top() const { return BoundsInParent(handle_).top; }
+int TWinControl::Left() const { return BoundsInParent(FHandle).left; }
+int TWinControl::Top() const { return BoundsInParent(FHandle).top; }
 int TWinControl::Width() const {
-  const RECT r = BoundsInParent(handle_);
+  const RECT r = BoundsInParent(FHandle);
   return r.right - r.left;
 }
 int TWinControl::Height() const {
-  const RECT r = BoundsInParent(handle_);
+  const RECT r = BoundsInParent(FHandle);
   return r.bottom - r.top;
 }
 
 std::string TWinControl::Caption() const {
-  std::wstring text(std::size_t(GetWindowTextLengthW(handle_)) + 1, L'\0');
-  text.resize(std::size_t(GetWindowTextW(handle_, &text[0], int(text.size()))));
+  std::wstring text(std::size_t(GetWindowTextLengthW(FHandle)) + 1, L'\0');
+  text.resize(std::size_t(GetWindowTextW(FHandle, &text[0], int(text.size()))));
   return WideToUtf8(text);
 }
 
 void TWinControl::SetCaption(const std::string& text) {
-  SetWindowTextW(handle_, Utf8ToWide(text).c_str());
+  SetWindowTextW(FHandle, Utf8ToWide(text).c_str());
 }
 
 bool TWinControl::CanFocus() const {
-  for (const TWinControl* c = this; c; c = c->parent_)
-    if (!c->handle_ || !c->Visible() || !c->Enabled()) return false;
+  for (const TWinControl* c = this; c; c = c->FParent)
+    if (!c->FHandle || !c->Visible() || !c->Enabled()) return false;
   return true;
 }
 
@@ -265,33 +265,33 @@ std::vector<HWND> ChildWindows(HWND parent) {
 }  // namespace
 
 void TWinControl::SetHint(const std::string& text) {
-  if (!parent_) return;
-  if (!hint_) {
-    RECT area = BoundsInParent(handle_);
-    hint_ = std::make_unique<THint>(parent_->Handle(), area,
-                                    HFONT(SendMessageW(handle_, WM_GETFONT, 0, 0)));
+  if (!FParent) return;
+  if (!FHint) {
+    RECT area = BoundsInParent(FHandle);
+    FHint = std::make_unique<THint>(FParent->Handle(), area,
+                                    HFONT(SendMessageW(FHandle, WM_GETFONT, 0, 0)));
   }
-  hint_->SetText(text);
+  FHint->SetText(text);
 }
 
 std::vector<TWinControl*> TWinControl::Controls() const {
   std::vector<TWinControl*> controls;
-  for (HWND child : ChildWindows(handle_))
+  for (HWND child : ChildWindows(FHandle))
     if (TWinControl* control = FromHandle(child)) controls.push_back(control);
   return controls;
 }
 
 int TWinControl::TabOrder() const {
-  if (!parent_) return 0;
-  const std::vector<HWND> siblings = ChildWindows(parent_->Handle());
-  return int(std::find(siblings.begin(), siblings.end(), handle_) - siblings.begin());
+  if (!FParent) return 0;
+  const std::vector<HWND> siblings = ChildWindows(FParent->Handle());
+  return int(std::find(siblings.begin(), siblings.end(), FHandle) - siblings.begin());
 }
 
 void TWinControl::SetTabOrder(int order) {
-  if (!parent_) return;
-  std::vector<HWND> siblings = ChildWindows(parent_->Handle());
-  siblings.erase(std::find(siblings.begin(), siblings.end(), handle_));
+  if (!FParent) return;
+  std::vector<HWND> siblings = ChildWindows(FParent->Handle());
+  siblings.erase(std::find(siblings.begin(), siblings.end(), FHandle));
   order = std::clamp(order, 0, int(siblings.size()));
-  SetWindowPos(handle_, order == 0 ? HWND_TOP : siblings[std::size_t(order) - 1], 0, 0, 0, 0,
+  SetWindowPos(FHandle, order == 0 ? HWND_TOP : siblings[std::size_t(order) - 1], 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

@@ -24,8 +24,8 @@ class TWinControl : public TComponent {
  public:
   ~TWinControl() override;
 
-  HWND Handle() const { return handle_; }
-  TWinControl* Parent() const { return parent_; }
+  HWND Handle() const { return FHandle; }
+  TWinControl* Parent() const { return FParent; }
   // The form the control is on; a form is its own.
   TForm* Form();
 
@@ -37,7 +37,7 @@ class TWinControl : public TComponent {
   int Width() const;
   int Height() const;
 
-  TAlign Align() const { return align_; }
+  TAlign Align() const { return FAlign; }
   void SetAlign(TAlign align);
   // TAnchor flags; the distances are those the control has now.
   void SetAnchors(unsigned anchors);
@@ -52,13 +52,13 @@ class TWinControl : public TComponent {
   std::string Caption() const;
   void SetCaption(const std::string& text);
 
-  bool Visible() const { return IsWindowVisible(handle_) != FALSE; }
-  bool Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
-  void SetEnabled(bool enabled) { EnableWindow(handle_, enabled); }
+  bool Visible() const { return IsWindowVisible(FHandle) != FALSE; }
+  bool Enabled() const { return IsWindowEnabled(FHandle) != FALSE; }
+  void SetEnabled(bool enabled) { EnableWindow(FHandle, enabled); }
   // Shown and enabled, and so are all its parents.
   bool CanFocus() const;
-  void SetFocus() { ::SetFocus(handle_); }
-  bool Focused() const { return GetFocus() == handle_; }
+  void SetFocus() { ::SetFocus(FHandle); }
+  bool Focused() const { return GetFocus() == FHandle; }
 
   // A tooltip over the control, UTF-8; empty shows none. It is kept by
   // the parent, so it works over controls that leave the mouse to their
@@ -105,14 +105,14 @@ class TWinControl : public TComponent {
   static LRESULT CALLBACK WindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
   void Detach();
 
-  HWND handle_ = nullptr;
-  WNDPROC defaultProc_ = nullptr;
-  TWinControl* parent_;
-  TAlign align_ = TAlign::alNone;
-  unsigned anchors_ = akLeft | akTop;
-  int rightMargin_ = 0, bottomMargin_ = 0;  // to the parent's edges, for akRight and akBottom
-  std::unique_ptr<THint> hint_;
-  std::vector<TWinControl*> children_;  // in the order of creation
+  HWND FHandle = nullptr;
+  WNDPROC FDefaultProc = nullptr;
+  TWinControl* FParent;
+  TAlign FAlign = TAlign::alNone;
+  unsigned FAnchors = akLeft | akTop;
+  int FRightMargin = 0, FBottomMargin = 0;  // to the parent's edges, for akRight and akBottom
+  std::unique_ptr<THint> FHint;
+  std::vector<TWinControl*> FChildren;  // in the order of creation
 };
 
 // Registers a plain window class of ours once; returns its name.

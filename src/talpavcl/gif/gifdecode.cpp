@@ -69,53 +69,53 @@ constexpr int kPassRows[5] = {1, 8, 4, 2, 1};
 // behind the block terminator.
 class moxGIF::DataBytes {
  public:
-  DataBytes(TStream& stream, std::uint8_t* buffer) : stream_(stream), buffer_(buffer), end_(buffer) {
+  DataBytes(TStream& stream, std::uint8_t* buffer) : FStream(stream), FBuffer(buffer), FEnd(buffer) {
     std::uint8_t size = 0;
-    truncated_ = stream_.Read(&size, 1) != 1;
-    next_ = size;
+    FTruncated = FStream.Read(&size, 1) != 1;
+    FNext = size;
   }
 
-  const std::uint8_t* End() const { return end_; }
+  const std::uint8_t* End() const { return FEnd; }
   // The file ended before the block terminator: running out of bytes is an error.
-  bool Truncated() const { return truncated_; }
+  bool Truncated() const { return FTruncated; }
 
   // Keeps the bytes from `from` on, moved to the front, and appends
   // sub-blocks while they fit; returns the new place of `from`.
   const std::uint8_t* Refill(const std::uint8_t* from) {
-    const std::size_t kept = std::size_t(end_ - from);
-    std::memmove(buffer_, from, kept);
-    end_ = buffer_ + kept;
-    while (next_ != 0 && !truncated_ && end_ + 256 <= buffer_ + kGIFDataBufferSize) ReadNext();
-    return buffer_;
+    const std::size_t kept = std::size_t(FEnd - from);
+    std::memmove(FBuffer, from, kept);
+    FEnd = FBuffer + kept;
+    while (FNext != 0 && !FTruncated && FEnd + 256 <= FBuffer + kGIFDataBufferSize) ReadNext();
+    return FBuffer;
   }
 
   // Reads and drops the sub-blocks up to the terminator.
   void SkipRest() {
-    while (next_ != 0 && !truncated_) {
-      end_ = buffer_;
+    while (FNext != 0 && !FTruncated) {
+      FEnd = FBuffer;
       ReadNext();
     }
-    if (truncated_) ThrowInvalidGIF(GIFFault::EndsInImageData);
+    if (FTruncated) ThrowInvalidGIF(GIFFault::EndsInImageData);
   }
 
  private:
   void ReadNext() {
-    const std::size_t size = std::size_t(next_);
-    const std::size_t got = stream_.Read(end_, size + 1);
+    const std::size_t size = std::size_t(FNext);
+    const std::size_t got = FStream.Read(FEnd, size + 1);
     if (got <= size) {
-      end_ += got;
-      truncated_ = true;
+      FEnd += got;
+      FTruncated = true;
       return;
     }
-    end_ += size;
-    next_ = *end_;
+    FEnd += size;
+    FNext = *FEnd;
   }
 
-  TStream& stream_;
-  std::uint8_t* const buffer_;
-  std::uint8_t* end_;
-  int next_ = 0;  // size of the sub-block not yet read; 0 once the terminator is
-  bool truncated_ = false;
+  TStream& FStream;
+  std::uint8_t* const FBuffer;
+  std::uint8_t* FEnd;
+  int FNext = 0;  // size of the sub-block not yet read; 0 once the terminator is
+  bool FTruncated = false;
 };
 
 void moxGIF::SetRowColors(const ColorTable* table) {

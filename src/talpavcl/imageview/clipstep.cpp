@@ -71,7 +71,7 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
 
-ClipRun::ClipRun(const std::vector<std::string>& files) : base_(CurrentFolder()) {
+ClipRun::ClipRun(const std::vector<std::string>& files) : FBase(CurrentFolder()) {
   for (const std::string& name : files) Add(name);
 }
 
@@ -79,17 +79,17 @@ void ClipRun::Add(const std::string& given) {
   const std::string name = Resolve(given);
   FileKey key;
   const bool exists = FileKeyOf(name, key);
-  std::lock_guard<std::mutex> lock(mutex_);
-  names_.insert(NameKey(name));
-  if (exists) files_.insert(key);
+  std::lock_guard<std::mutex> lock(FMutex);
+  FNames.insert(NameKey(name));
+  if (exists) FFiles.insert(key);
 }
 
 // By name, or as the same existing file.
 bool ClipRun::Listed(const std::string& name) const {
   FileKey key;
   const bool exists = FileKeyOf(name, key);
-  std::lock_guard<std::mutex> lock(mutex_);
-  return names_.count(NameKey(name)) || (exists && files_.count(key) != 0);
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FNames.count(NameKey(name)) || (exists && FFiles.count(key) != 0);
 }
 
 ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
@@ -102,8 +102,8 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<File
   // first's cut-out.
   const std::string key = CanonicalName(output);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!outputs_.insert(key).second) return ClipOutcome::SameOutput;
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (!FOutputs.insert(key).second) return ClipOutcome::SameOutput;
   }
   switch (CheckOutput(output)) {
     case OutputCheck::Writable: return ClipOutcome::OK;

@@ -103,7 +103,7 @@ class ClipRun {
   // A file that joins the run while it goes, from any thread.
   void Add(const std::string& name);
   // The name against the run's start folder.
-  std::string Resolve(const std::string& name) const { return AbsoluteName(name, base_); }
+  std::string Resolve(const std::string& name) const { return AbsoluteName(name, FBase); }
 
   // Nothing is written unless the result is OK or WriteFailed. The first
   // file to reach its write step with an output name keeps it: later ones
@@ -120,11 +120,11 @@ class ClipRun {
                       const std::string& output) const;
   bool Listed(const std::string& name) const;
 
-  const std::string base_;
-  mutable std::mutex mutex_;
-  std::set<std::string> names_;  // NameKey of each listed name
-  std::set<FileKey> files_;
-  mutable std::set<std::string> outputs_;  // CanonicalName of each output taken
+  const std::string FBase;
+  mutable std::mutex FMutex;
+  std::set<std::string> FNames;  // NameKey of each listed name
+  std::set<FileKey> FFiles;
+  mutable std::set<std::string> FOutputs;  // CanonicalName of each output taken
 };
 
 // One file on its own, as a run of one.

@@ -107,21 +107,21 @@ int Orientation(const jpeg_decompress_struct& c) {
 class JpegDecoder {
  public:
   explicit JpegDecoder(TStream& stream) {
-    c_.err = jpeg_std_error(&error_.pub);
-    error_.pub.error_exit = ErrorExit;
-    error_.pub.emit_message = EmitMessage;
-    jpeg_create_decompress(&c_);
-    source_.stream = &stream;
-    source_.pub.init_source = InitSource;
-    source_.pub.fill_input_buffer = FillInputBuffer;
-    source_.pub.skip_input_data = SkipInputData;
-    source_.pub.resync_to_restart = jpeg_resync_to_restart;
-    source_.pub.term_source = TermSource;
-    source_.pub.bytes_in_buffer = 0;
-    source_.pub.next_input_byte = nullptr;
-    c_.src = &source_.pub;
+    FC.err = jpeg_std_error(&FError.pub);
+    FError.pub.error_exit = ErrorExit;
+    FError.pub.emit_message = EmitMessage;
+    jpeg_create_decompress(&FC);
+    FSource.stream = &stream;
+    FSource.pub.init_source = InitSource;
+    FSource.pub.fill_input_buffer = FillInputBuffer;
+    FSource.pub.skip_input_data = SkipInputData;
+    FSource.pub.resync_to_restart = jpeg_resync_to_restart;
+    FSource.pub.term_source = TermSource;
+    FSource.pub.bytes_in_buffer = 0;
+    FSource.pub.next_input_byte = nullptr;
+    FC.src = &FSource.pub;
   }
-  ~JpegDecoder() { jpeg_destroy_decompress(&c_); }
+  ~JpegDecoder() { jpeg_destroy_decompress(&FC); }
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 
@@ -131,58 +131,58 @@ class JpegDecoder {
   [[noreturn]] void Fault() const;
   void DecodeRows(const TRect& stored, TBitmap& into);
 
-  jpeg_decompress_struct c_{};
-  ErrorManager error_;
-  StreamSource source_;
-  bool grey_ = false, cmyk_ = false;
+  jpeg_decompress_struct FC{};
+  ErrorManager FError;
+  StreamSource FSource;
+  bool FGrey = false, FCmyk = false;
   // Everything made after the jump point lives here, so that a jump back
   // to it leaves nothing unreleased.
-  std::optional<TMemoryCharge> charge_;
-  TBitmap turned_;
-  std::vector<JSAMPLE> row_;
+  std::optional<TMemoryCharge> FCharge;
+  TBitmap FTurned;
+  std::vector<JSAMPLE> FRow;
 };
 
 void JpegDecoder::Fault() const {
-  if (source_.readFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
-  throw EInvalidGraphic(Unreadable(std::string("broken JPEG data: ") + error_.message,
-                                   std::string("JPEG のデータが壊れています: ") + error_.message));
+  if (FSource.readFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
+  throw EInvalidGraphic(Unreadable(std::string("broken JPEG data: ") + FError.message,
+                                   std::string("JPEG のデータが壊れています: ") + FError.message));
 }
 
 void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
-  if (setjmp(error_.jump)) Fault();
-  jpeg_save_markers(&c_, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_read_header(&c_, TRUE);
-  const int orientation = Orientation(c_);
-  const auto storedWidth = std::int32_t(c_.image_width);
-  const auto storedHeight = std::int32_t(c_.image_height);
+  if (setjmp(FError.jump)) Fault();
+  jpeg_save_markers(&FC, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&FC, TRUE);
+  const int orientation = Orientation(FC);
+  const auto storedWidth = std::int32_t(FC.image_width);
+  const auto storedHeight = std::int32_t(FC.image_height);
   const bool swaps = SwapsSides(orientation);
   const TRect shown =
       NeededArea(file, swaps ? storedHeight : storedWidth, swaps ? storedWidth : storedHeight);
   const TRect stored = StoredArea(orientation, shown, storedWidth, storedHeight);
 
-  grey_ = c_.jpeg_color_space == JCS_GRAYSCALE;
-  cmyk_ = c_.jpeg_color_space == JCS_CMYK || c_.jpeg_color_space == JCS_YCCK;
-  c_.out_color_space = grey_ ? JCS_GRAYSCALE : cmyk_ ? JCS_CMYK : JCS_EXT_BGRX;
-  const std::uint64_t coefficients = CoefficientBytes(c_);
-  charge_.emplace(coefficients);
+  FGrey = FC.jpeg_color_space == JCS_GRAYSCALE;
+  FCmyk = FC.jpeg_color_space == JCS_CMYK || FC.jpeg_color_space == JCS_YCCK;
+  FC.out_color_space = FGrey ? JCS_GRAYSCALE : FCmyk ? JCS_CMYK : JCS_EXT_BGRX;
+  const std::uint64_t coefficients = CoefficientBytes(FC);
+  FCharge.emplace(coefficients);
   // Whatever libjpeg would take beyond that is refused, not allocated.
-  c_.mem->max_memory_to_use = long(coefficients + (std::uint64_t(64) << 20));
+  FC.mem->max_memory_to_use = long(coefficients + (std::uint64_t(64) << 20));
 
   if (orientation == 1) {
     bitmap.SetSizeForOverwrite(shown.Right - shown.Left, shown.Bottom - shown.Top);
     DecodeRows(stored, bitmap);
   } else {
-    turned_.SetSizeForOverwrite(stored.Right - stored.Left, stored.Bottom - stored.Top);
-    DecodeRows(stored, turned_);
+    FTurned.SetSizeForOverwrite(stored.Right - stored.Left, stored.Bottom - stored.Top);
+    DecodeRows(stored, FTurned);
     bitmap.SetSizeForOverwrite(shown.Right - shown.Left, shown.Bottom - shown.Top);
-    Reorient(orientation, reinterpret_cast<const std::uint8_t*>(turned_.Bits()),
-             std::uint32_t(turned_.Width()), std::uint32_t(turned_.Height()),
-             std::size_t(turned_.Width()) * 4, 4, reinterpret_cast<std::uint8_t*>(bitmap.Bits()),
+    Reorient(orientation, reinterpret_cast<const std::uint8_t*>(FTurned.Bits()),
+             std::uint32_t(FTurned.Width()), std::uint32_t(FTurned.Height()),
+             std::size_t(FTurned.Width()) * 4, 4, reinterpret_cast<std::uint8_t*>(bitmap.Bits()),
              std::ptrdiff_t(bitmap.Width()) * 4);
   }
   bitmap.Changed();
-  picture.BitCount = grey_ ? 8 : 24;
-  if (grey_) picture.ColorTable = GreyColorTable(8);
+  picture.BitCount = FGrey ? 8 : 24;
+  if (FGrey) picture.ColorTable = GreyColorTable(8);
   picture.Left = shown.Left;
   picture.Top = shown.Top;
 }
@@ -191,39 +191,39 @@ void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture
 // below it are never read, and only the iMCU columns it meets are decoded.
 // Called under Decode's jump point: it holds nothing of its own.
 void JpegDecoder::DecodeRows(const TRect& stored, TBitmap& into) {
-  jpeg_start_decompress(&c_);
+  jpeg_start_decompress(&FC);
   const auto margin = [](std::int32_t from, std::int32_t to) {
     return from - std::max(from - kMargin, to);
   };
   const std::int32_t left = stored.Left - margin(stored.Left, 0);
-  const std::int32_t right = stored.Right + margin(std::int32_t(c_.output_width) - stored.Right, 0);
+  const std::int32_t right = stored.Right + margin(std::int32_t(FC.output_width) - stored.Right, 0);
   const std::int32_t top = stored.Top - margin(stored.Top, 0);
   JDIMENSION first = JDIMENSION(left), width = JDIMENSION(right - left);
-  if (width < c_.output_width) jpeg_crop_scanline(&c_, &first, &width);
+  if (width < FC.output_width) jpeg_crop_scanline(&FC, &first, &width);
   const std::size_t skip = std::size_t(stored.Left) - first;
-  if (top > 0) jpeg_skip_scanlines(&c_, JDIMENSION(top));
-  row_.resize(std::size_t(width) * std::size_t(c_.output_components));
-  JSAMPROW rows[1] = {row_.data()};
+  if (top > 0) jpeg_skip_scanlines(&FC, JDIMENSION(top));
+  FRow.resize(std::size_t(width) * std::size_t(FC.output_components));
+  JSAMPROW rows[1] = {FRow.data()};
   for (std::int32_t y = top; y < stored.Top; ++y)
-    if (jpeg_read_scanlines(&c_, rows, 1) != 1) ERREXIT(&c_, JERR_INPUT_EMPTY);
+    if (jpeg_read_scanlines(&FC, rows, 1) != 1) ERREXIT(&FC, JERR_INPUT_EMPTY);
   const int count = into.Width();
   for (int y = 0; y < into.Height(); ++y) {
-    if (jpeg_read_scanlines(&c_, rows, 1) != 1) ERREXIT(&c_, JERR_INPUT_EMPTY);
+    if (jpeg_read_scanlines(&FC, rows, 1) != 1) ERREXIT(&FC, JERR_INPUT_EMPTY);
     std::uint32_t* out = into.ScanLine(y);
-    if (grey_) {
-      const JSAMPLE* g = row_.data() + skip;
+    if (FGrey) {
+      const JSAMPLE* g = FRow.data() + skip;
       for (int x = 0; x < count; ++x) out[x] = std::uint32_t(g[x]) * 0x010101u;
-    } else if (cmyk_) {
+    } else if (FCmyk) {
       // Adobe writes CMYK inverted: each sample is already "ink absent".
-      const bool inverted = c_.saw_Adobe_marker;
-      const JSAMPLE* p = row_.data() + skip * 4;
+      const bool inverted = FC.saw_Adobe_marker;
+      const JSAMPLE* p = FRow.data() + skip * 4;
       for (int x = 0; x < count; ++x, p += 4) {
         const unsigned k = inverted ? p[3] : 255u - p[3];
         auto ink = [&](JSAMPLE v) { return ((inverted ? v : 255u - v) * k + 127) / 255; };
         out[x] = ink(p[0]) << 16 | ink(p[1]) << 8 | ink(p[2]);
       }
     } else {
-      const JSAMPLE* p = row_.data() + skip * 4;
+      const JSAMPLE* p = FRow.data() + skip * 4;
       std::memcpy(out, p, std::size_t(count) * 4);
       for (int x = 0; x < count; ++x) out[x] &= 0xFFFFFFu;
     }

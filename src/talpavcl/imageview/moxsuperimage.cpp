@@ -20,12 +20,12 @@ namespace {
 // file whose first bytes are a GIF header, whatever the file is called.
 class GifSource : public moxPictureSource {
  public:
-  explicit GifSource(moxGIF& gif) : gif_(gif) {}
+  explicit GifSource(moxGIF& gif) : FGif(gif) {}
 
   bool Accepts(const PictureFile& file) override {
     try {
       TMemoryStream head(file.Head, file.HeadSize);
-      return gif_.Enabled && gif_.ReadHeader(head);
+      return FGif.Enabled && FGif.ReadHeader(head);
     } catch (const std::exception&) {
       return false;
     }
@@ -33,24 +33,24 @@ class GifSource : public moxPictureSource {
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
     file.Stream.Seek(0);
-    gif_.LoadFromStream(file.Stream, bitmap);
+    FGif.LoadFromStream(file.Stream, bitmap);
     // A cut-out keeps the Global Color Table when it shows only its colours;
     // frames may have brought colours of their own tables. Without one (the
     // display's palette would give wrong colours) the writer takes the
     // picture's own colours.
-    if (gif_.HasGlobalColorTable() && gif_.Palette()) {
-      picture.ColorTable = std::make_unique<ColorTable>(*gif_.Palette());
+    if (FGif.HasGlobalColorTable() && FGif.Palette()) {
+      picture.ColorTable = std::make_unique<ColorTable>(*FGif.Palette());
       picture.TableMayLackColors = true;
     }
-    gif_.SetPalette(nullptr);
+    FGif.SetPalette(nullptr);
     picture.BitCount = 8;
     // Counting the colours of a large picture costs as much as decoding it.
-    picture.MayExceed256Colors = !gif_.DrewOnlyGlobalColors();
+    picture.MayExceed256Colors = !FGif.DrewOnlyGlobalColors();
     return true;
   }
 
  private:
-  moxGIF& gif_;
+  moxGIF& FGif;
 };
 
 #ifdef _WIN32
@@ -62,34 +62,34 @@ class GifSource : public moxPictureSource {
 template <class Outside>
 class OutsideSource : public moxPictureSource {
  public:
-  OutsideSource(Outside& outside, moxPictureSource& gif) : outside_(outside), gif_(gif) {}
+  OutsideSource(Outside& outside, moxPictureSource& gif) : FOutside(outside), FGif(gif) {}
 
   bool Accepts(const PictureFile& file) override {
-    return outside_.Enable() && !gif_.Accepts(file);
+    return FOutside.Enable() && !FGif.Accepts(file);
   }
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
-    unanswered_ = false;
-    if (!outside_.LoadPicture(file.Name, bitmap)) {
-      unanswered_ = NotAnswering(outside_);
+    FUnanswered = false;
+    if (!FOutside.LoadPicture(file.Name, bitmap)) {
+      FUnanswered = NotAnswering(FOutside);
       return false;
     }
-    picture.BitCount = outside_.BitCount();
-    if (const ColorTable* table = outside_.GetColorTable())
+    picture.BitCount = FOutside.BitCount();
+    if (const ColorTable* table = FOutside.GetColorTable())
       picture.ColorTable = std::make_unique<ColorTable>(*table);
-    outside_.SetColorTable(nullptr);
+    FOutside.SetColorTable(nullptr);
     return true;
   }
 
-  bool Unanswered() const override { return unanswered_; }
+  bool Unanswered() const override { return FUnanswered; }
 
  private:
   static bool NotAnswering(const moxGV& gv) { return gv.Unanswering(); }
   static bool NotAnswering(const moxSusie&) { return false; }
 
-  Outside& outside_;
-  moxPictureSource& gif_;
-  bool unanswered_ = false;
+  Outside& FOutside;
+  moxPictureSource& FGif;
+  bool FUnanswered = false;
 };
 #endif
 

@@ -22,16 +22,16 @@ const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}
 // member, so that a jump back leaves nothing unreleased.
 class PngDecoder {
  public:
-  explicit PngDecoder(TStream& stream) : stream_(stream) {
-    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, ErrorExit, Warning);
-    if (png_) info_ = png_create_info_struct(png_);
-    if (!info_) {
-      png_destroy_read_struct(&png_, nullptr, nullptr);
+  explicit PngDecoder(TStream& stream) : FStream(stream) {
+    FPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, ErrorExit, Warning);
+    if (FPng) FInfo = png_create_info_struct(FPng);
+    if (!FInfo) {
+      png_destroy_read_struct(&FPng, nullptr, nullptr);
       throw EOutOfResources(NoMemoryFailure());
     }
-    png_set_read_fn(png_, this, Read);
+    png_set_read_fn(FPng, this, Read);
   }
-  ~PngDecoder() { png_destroy_read_struct(&png_, &info_, nullptr); }
+  ~PngDecoder() { png_destroy_read_struct(&FPng, &FInfo, nullptr); }
   PngDecoder(const PngDecoder&) = delete;
   PngDecoder& operator=(const PngDecoder&) = delete;
 
@@ -40,7 +40,7 @@ class PngDecoder {
  private:
   static void ErrorExit(png_structp png, png_const_charp message) {
     auto* self = static_cast<PngDecoder*>(png_get_error_ptr(png));
-    if (self->message_.empty()) self->message_ = message;
+    if (self->FMessage.empty()) self->FMessage = message;
     png_longjmp(png, 1);
   }
   static void Warning(png_structp, png_const_charp) {}
@@ -48,54 +48,54 @@ class PngDecoder {
     auto* self = static_cast<PngDecoder*>(png_get_io_ptr(png));
     std::size_t got = 0;
     try {
-      got = self->stream_.Read(into, count);
+      got = self->FStream.Read(into, count);
     } catch (...) {
-      self->readFailed_ = true;
+      self->FReadFailed = true;
     }
-    if (self->readFailed_) png_error(png, "cannot be read");
+    if (self->FReadFailed) png_error(png, "cannot be read");
     if (got != count) png_error(png, "the file ends early");
   }
   [[noreturn]] void Fault() const;
   void Convert(const png_byte* row, std::uint32_t* out, int first, int count) const;
 
-  TStream& stream_;
-  png_structp png_ = nullptr;
-  png_infop info_ = nullptr;
-  std::string message_;
-  bool readFailed_ = false;
-  int colorType_ = 0, depth_ = 0;
-  std::uint32_t palette_[256] = {};
-  std::optional<TMemoryCharge> charge_;
-  std::vector<png_byte> rows_;
-  std::vector<png_bytep> rowStarts_;
+  TStream& FStream;
+  png_structp FPng = nullptr;
+  png_infop FInfo = nullptr;
+  std::string FMessage;
+  bool FReadFailed = false;
+  int FColorType = 0, FDepth = 0;
+  std::uint32_t FPalette[256] = {};
+  std::optional<TMemoryCharge> FCharge;
+  std::vector<png_byte> FRows;
+  std::vector<png_bytep> FRowStarts;
 };
 
 void PngDecoder::Fault() const {
-  if (readFailed_) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
+  if (FReadFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
   throw EInvalidGraphic(
-      Unreadable("broken PNG data: " + message_, "PNG のデータが壊れています: " + message_));
+      Unreadable("broken PNG data: " + FMessage, "PNG のデータが壊れています: " + FMessage));
 }
 
 // One row of samples (packed pixels one to a byte) into 0x00RRGGBB; 16-bit
 // samples rounded to the nearest 8-bit level, alpha dropped.
 void PngDecoder::Convert(const png_byte* row, std::uint32_t* out, int first, int count) const {
-  const int channels = colorType_ == PNG_COLOR_TYPE_PALETTE || colorType_ == PNG_COLOR_TYPE_GRAY ? 1
-                       : colorType_ == PNG_COLOR_TYPE_GRAY_ALPHA                                 ? 2
-                       : colorType_ == PNG_COLOR_TYPE_RGB                                        ? 3
+  const int channels = FColorType == PNG_COLOR_TYPE_PALETTE || FColorType == PNG_COLOR_TYPE_GRAY ? 1
+                       : FColorType == PNG_COLOR_TYPE_GRAY_ALPHA                                 ? 2
+                       : FColorType == PNG_COLOR_TYPE_RGB                                        ? 3
                                                           : 4;
-  const int sampleBytes = depth_ == 16 ? 2 : 1;
+  const int sampleBytes = FDepth == 16 ? 2 : 1;
   const png_byte* p = row + std::size_t(first) * std::size_t(channels * sampleBytes);
   auto sample = [&](int i) -> unsigned {
     if (sampleBytes == 1) return p[i];
     return ((unsigned(p[2 * i]) << 8 | p[2 * i + 1]) + 128u) / 257u;
   };
-  const unsigned levels = depth_ < 8 ? (1u << depth_) - 1 : 255u;
+  const unsigned levels = FDepth < 8 ? (1u << FDepth) - 1 : 255u;
   for (int x = 0; x < count; ++x, p += channels * sampleBytes) {
-    switch (colorType_) {
-      case PNG_COLOR_TYPE_PALETTE: out[x] = palette_[p[0]]; break;
+    switch (FColorType) {
+      case PNG_COLOR_TYPE_PALETTE: out[x] = FPalette[p[0]]; break;
       case PNG_COLOR_TYPE_GRAY:
       case PNG_COLOR_TYPE_GRAY_ALPHA: {
-        const unsigned g = depth_ < 8 ? p[0] * 255u / levels : sample(0);
+        const unsigned g = FDepth < 8 ? p[0] * 255u / levels : sample(0);
         out[x] = g * 0x010101u;
         break;
       }
@@ -105,55 +105,55 @@ void PngDecoder::Convert(const png_byte* row, std::uint32_t* out, int first, int
 }
 
 void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
-  if (setjmp(png_jmpbuf(png_))) Fault();
+  if (setjmp(png_jmpbuf(FPng))) Fault();
   // Sizes the format allows but no picture of ours needs are refused before
   // any row buffer is made for them.
-  png_set_user_limits(png_, 1u << 20, 1u << 20);
-  png_read_info(png_, info_);
-  const auto width = std::int32_t(png_get_image_width(png_, info_));
-  const auto height = std::int32_t(png_get_image_height(png_, info_));
-  colorType_ = png_get_color_type(png_, info_);
-  depth_ = png_get_bit_depth(png_, info_);
-  if (colorType_ == PNG_COLOR_TYPE_PALETTE) {
+  png_set_user_limits(FPng, 1u << 20, 1u << 20);
+  png_read_info(FPng, FInfo);
+  const auto width = std::int32_t(png_get_image_width(FPng, FInfo));
+  const auto height = std::int32_t(png_get_image_height(FPng, FInfo));
+  FColorType = png_get_color_type(FPng, FInfo);
+  FDepth = png_get_bit_depth(FPng, FInfo);
+  if (FColorType == PNG_COLOR_TYPE_PALETTE) {
     png_colorp colors = nullptr;
     int count = 0;
-    if (!png_get_PLTE(png_, info_, &colors, &count)) png_error(png_, "no palette");
+    if (!png_get_PLTE(FPng, FInfo, &colors, &count)) png_error(FPng, "no palette");
     auto table = std::make_unique<ColorTable>();
-    for (int i = 0; i < count && i < (1 << depth_); ++i) {
-      palette_[i] = std::uint32_t(colors[i].red) << 16 | colors[i].green << 8 | colors[i].blue;
+    for (int i = 0; i < count && i < (1 << FDepth); ++i) {
+      FPalette[i] = std::uint32_t(colors[i].red) << 16 | colors[i].green << 8 | colors[i].blue;
       table->Entries.push_back({colors[i].red, colors[i].green, colors[i].blue, 0});
     }
     picture.ColorTable = std::move(table);
-    picture.BitCount = depth_ == 2 ? 4 : depth_;
-  } else if (colorType_ == PNG_COLOR_TYPE_GRAY) {
-    picture.BitCount = depth_ == 2 ? 4 : depth_ == 16 ? 8 : depth_;
-    picture.ColorTable = GreyColorTable(depth_ == 16 ? 8 : depth_);
+    picture.BitCount = FDepth == 2 ? 4 : FDepth;
+  } else if (FColorType == PNG_COLOR_TYPE_GRAY) {
+    picture.BitCount = FDepth == 2 ? 4 : FDepth == 16 ? 8 : FDepth;
+    picture.ColorTable = GreyColorTable(FDepth == 16 ? 8 : FDepth);
   } else {
-    picture.BitCount = colorType_ & PNG_COLOR_MASK_ALPHA ? 32 : 24;
+    picture.BitCount = FColorType & PNG_COLOR_MASK_ALPHA ? 32 : 24;
   }
-  if (depth_ < 8) png_set_packing(png_);
-  const int passes = png_set_interlace_handling(png_);
-  png_read_update_info(png_, info_);
-  const std::size_t rowBytes = png_get_rowbytes(png_, info_);
+  if (FDepth < 8) png_set_packing(FPng);
+  const int passes = png_set_interlace_handling(FPng);
+  png_read_update_info(FPng, FInfo);
+  const std::size_t rowBytes = png_get_rowbytes(FPng, FInfo);
 
   const TRect part = NeededArea(file, width, height);
   bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
   if (passes > 1) {
     // Each pass fills every row: the whole picture is read first.
     const std::uint64_t bytes = std::uint64_t(rowBytes) * std::uint64_t(height);
-    charge_.emplace(bytes);
-    rows_.resize(std::size_t(bytes));
+    FCharge.emplace(bytes);
+    FRows.resize(std::size_t(bytes));
     for (std::int32_t y = 0; y < height; ++y)
-      rowStarts_.push_back(&rows_[std::size_t(y) * rowBytes]);
-    png_read_image(png_, rowStarts_.data());
+      FRowStarts.push_back(&FRows[std::size_t(y) * rowBytes]);
+    png_read_image(FPng, FRowStarts.data());
     for (std::int32_t y = part.Top; y < part.Bottom; ++y)
-      Convert(rowStarts_[std::size_t(y)], bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
+      Convert(FRowStarts[std::size_t(y)], bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
   } else {
-    rows_.resize(rowBytes);
+    FRows.resize(rowBytes);
     for (std::int32_t y = 0; y < part.Bottom; ++y) {
-      png_read_row(png_, rows_.data(), nullptr);
+      png_read_row(FPng, FRows.data(), nullptr);
       if (y >= part.Top)
-        Convert(rows_.data(), bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
+        Convert(FRows.data(), bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
     }
   }
   bitmap.Changed();

@@ -71,7 +71,7 @@ struct OptionsFree {
 class TiffDecoder {
  public:
   TiffDecoder(const PictureFile& file, TIFF* tiff, Handle& handle)
-      : file_(file), tiff_(tiff), handle_(handle) {}
+      : FFile(file), FTiff(tiff), FHandle(handle) {}
   void Decode(TBitmap& bitmap, LoadedPicture& picture);
 
  private:
@@ -81,61 +81,61 @@ class TiffDecoder {
   void DecodeWhole(const TRect& part, TBitmap& bitmap);
   void Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const;
 
-  const PictureFile& file_;
-  TIFF* tiff_;
-  Handle& handle_;
-  std::uint32_t width_ = 0, height_ = 0;
-  std::uint16_t bits_ = 1, samples_ = 1, photometric_ = 0, planar_ = 1, orientation_ = 1;
-  std::uint32_t palette_[256] = {};
+  const PictureFile& FFile;
+  TIFF* FTiff;
+  Handle& FHandle;
+  std::uint32_t FWidth = 0, FHeight = 0;
+  std::uint16_t FBits = 1, FSamples = 1, FPhotometric = 0, FPlanar = 1, FOrientation = 1;
+  std::uint32_t FPalette[256] = {};
 };
 
 void TiffDecoder::Fault() const {
-  const std::string why = handle_.message.empty() ? "unreadable data" : handle_.message;
+  const std::string why = FHandle.message.empty() ? "unreadable data" : FHandle.message;
   throw EInvalidGraphic(
       Unreadable("broken TIFF data: " + why, "TIFF のデータが壊れています: " + why));
 }
 
 // The layouts whose rows come one by one as the file stores them.
 bool TiffDecoder::ReadsByRows() const {
-  if (TIFFIsTiled(tiff_) || planar_ != PLANARCONFIG_CONTIG || orientation_ != ORIENTATION_TOPLEFT)
+  if (TIFFIsTiled(FTiff) || FPlanar != PLANARCONFIG_CONTIG || FOrientation != ORIENTATION_TOPLEFT)
     return false;
-  switch (photometric_) {
+  switch (FPhotometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
-      return (samples_ == 1 || samples_ == 2) && (bits_ <= 8 || bits_ == 16) &&
-             (samples_ == 1 || bits_ >= 8) && (bits_ & (bits_ - 1)) == 0;
+      return (FSamples == 1 || FSamples == 2) && (FBits <= 8 || FBits == 16) &&
+             (FSamples == 1 || FBits >= 8) && (FBits & (FBits - 1)) == 0;
     case PHOTOMETRIC_PALETTE:
-      return samples_ == 1 && (bits_ == 1 || bits_ == 2 || bits_ == 4 || bits_ == 8);
-    case PHOTOMETRIC_RGB: return (samples_ == 3 || samples_ == 4) && (bits_ == 8 || bits_ == 16);
+      return FSamples == 1 && (FBits == 1 || FBits == 2 || FBits == 4 || FBits == 8);
+    case PHOTOMETRIC_RGB: return (FSamples == 3 || FSamples == 4) && (FBits == 8 || FBits == 16);
     default: return false;
   }
 }
 
 void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
-  TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width_);
-  TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &height_);
-  TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits_);
-  TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples_);
-  TIFFGetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planar_);
-  TIFFGetFieldDefaulted(tiff_, TIFFTAG_ORIENTATION, &orientation_);
-  if (!TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric_))
-    photometric_ = PHOTOMETRIC_MINISWHITE;
-  if (width_ == 0 || height_ == 0 || width_ > 1u << 20 || height_ > 1u << 20) {
-    handle_.message = "the picture's size is out of range";
+  TIFFGetField(FTiff, TIFFTAG_IMAGEWIDTH, &FWidth);
+  TIFFGetField(FTiff, TIFFTAG_IMAGELENGTH, &FHeight);
+  TIFFGetFieldDefaulted(FTiff, TIFFTAG_BITSPERSAMPLE, &FBits);
+  TIFFGetFieldDefaulted(FTiff, TIFFTAG_SAMPLESPERPIXEL, &FSamples);
+  TIFFGetFieldDefaulted(FTiff, TIFFTAG_PLANARCONFIG, &FPlanar);
+  TIFFGetFieldDefaulted(FTiff, TIFFTAG_ORIENTATION, &FOrientation);
+  if (!TIFFGetField(FTiff, TIFFTAG_PHOTOMETRIC, &FPhotometric))
+    FPhotometric = PHOTOMETRIC_MINISWHITE;
+  if (FWidth == 0 || FHeight == 0 || FWidth > 1u << 20 || FHeight > 1u << 20) {
+    FHandle.message = "the picture's size is out of range";
     Fault();
   }
-  const TRect part = NeededArea(file_, std::int32_t(width_), std::int32_t(height_));
+  const TRect part = NeededArea(FFile, std::int32_t(FWidth), std::int32_t(FHeight));
   if (!ReadsByRows()) {
     DecodeWhole(part, bitmap);
     // CMYK has four samples and no alpha: only extra samples are alpha.
     std::uint16_t extra = 0, *extraKinds = nullptr;
-    TIFFGetFieldDefaulted(tiff_, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
+    TIFFGetFieldDefaulted(FTiff, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
     picture.BitCount = extra > 0 ? 32 : 24;
   } else {
-    if (photometric_ == PHOTOMETRIC_PALETTE) {
+    if (FPhotometric == PHOTOMETRIC_PALETTE) {
       std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-      if (!TIFFGetField(tiff_, TIFFTAG_COLORMAP, &red, &green, &blue)) Fault();
-      const int count = 1 << bits_;
+      if (!TIFFGetField(FTiff, TIFFTAG_COLORMAP, &red, &green, &blue)) Fault();
+      const int count = 1 << FBits;
       // Some writers put 8-bit levels in the 16-bit colour map.
       bool eightBit = true;
       for (int i = 0; i < count; ++i)
@@ -147,18 +147,18 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
       auto table = std::make_unique<ColorTable>();
       for (int i = 0; i < count; ++i) {
         const auto r = level(red[i]), g = level(green[i]), b = level(blue[i]);
-        palette_[i] = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+        FPalette[i] = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
         table->Entries.push_back({r, g, b, 0});
       }
       picture.ColorTable = std::move(table);
-      picture.BitCount = bits_ == 2 ? 4 : bits_;
-    } else if (photometric_ == PHOTOMETRIC_RGB) {
-      picture.BitCount = samples_ == 4 ? 32 : 24;
-    } else if (samples_ == 2) {
+      picture.BitCount = FBits == 2 ? 4 : FBits;
+    } else if (FPhotometric == PHOTOMETRIC_RGB) {
+      picture.BitCount = FSamples == 4 ? 32 : 24;
+    } else if (FSamples == 2) {
       picture.BitCount = 32;
     } else {
-      picture.BitCount = bits_ == 2 ? 4 : bits_ == 16 ? 8 : bits_;
-      picture.ColorTable = GreyColorTable(bits_ == 16 ? 8 : bits_);
+      picture.BitCount = FBits == 2 ? 4 : FBits == 16 ? 8 : FBits;
+      picture.ColorTable = GreyColorTable(FBits == 16 ? 8 : FBits);
     }
     DecodeRows(part, bitmap);
   }
@@ -172,30 +172,30 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
 void TiffDecoder::Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const {
   const auto* wide = reinterpret_cast<const std::uint16_t*>(row);
   auto sample = [&](std::size_t i) -> unsigned {
-    return bits_ == 16 ? (wide[i] + 128u) / 257u : row[i];
+    return FBits == 16 ? (wide[i] + 128u) / 257u : row[i];
   };
-  const unsigned levels = (1u << (bits_ < 8 ? bits_ : 8)) - 1;
+  const unsigned levels = (1u << (FBits < 8 ? FBits : 8)) - 1;
   for (int x = 0; x < count; ++x) {
     const std::size_t at = std::size_t(first + x);
-    if (bits_ < 8) {
-      const std::size_t bit = at * bits_;
-      const unsigned v = row[bit / 8] >> (8 - bits_ - bit % 8) & levels;
-      if (photometric_ == PHOTOMETRIC_PALETTE) {
-        out[x] = palette_[v];
+    if (FBits < 8) {
+      const std::size_t bit = at * FBits;
+      const unsigned v = row[bit / 8] >> (8 - FBits - bit % 8) & levels;
+      if (FPhotometric == PHOTOMETRIC_PALETTE) {
+        out[x] = FPalette[v];
       } else {
         const unsigned g =
-            (photometric_ == PHOTOMETRIC_MINISWHITE ? levels - v : v) * 255u / levels;
+            (FPhotometric == PHOTOMETRIC_MINISWHITE ? levels - v : v) * 255u / levels;
         out[x] = g * 0x010101u;
       }
       continue;
     }
-    const std::size_t s = at * samples_;
-    if (photometric_ == PHOTOMETRIC_PALETTE) {
-      out[x] = palette_[row[s]];
-    } else if (photometric_ == PHOTOMETRIC_RGB) {
+    const std::size_t s = at * FSamples;
+    if (FPhotometric == PHOTOMETRIC_PALETTE) {
+      out[x] = FPalette[row[s]];
+    } else if (FPhotometric == PHOTOMETRIC_RGB) {
       out[x] = sample(s) << 16 | sample(s + 1) << 8 | sample(s + 2);
     } else {
-      const unsigned g = photometric_ == PHOTOMETRIC_MINISWHITE ? 255u - sample(s) : sample(s);
+      const unsigned g = FPhotometric == PHOTOMETRIC_MINISWHITE ? 255u - sample(s) : sample(s);
       out[x] = g * 0x010101u;
     }
   }
@@ -203,12 +203,12 @@ void TiffDecoder::Convert(const std::uint8_t* row, std::uint32_t* out, int first
 
 // Strips are read in order: the rows below the part are never read.
 void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
-  const tmsize_t rowBytes = TIFFScanlineSize(tiff_);
+  const tmsize_t rowBytes = TIFFScanlineSize(FTiff);
   if (rowBytes <= 0) Fault();
   std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
   bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
   for (std::int32_t y = 0; y < part.Bottom; ++y) {
-    if (TIFFReadScanline(tiff_, row.data(), std::uint32_t(y), 0) < 0) Fault();
+    if (TIFFReadScanline(FTiff, row.data(), std::uint32_t(y), 0) < 0) Fault();
     if (y >= part.Top)
       Convert(row.data(), bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
   }
@@ -217,15 +217,15 @@ void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
 // Tiles, separate planes, colour models of their own: libtiff's own
 // conversion of the whole picture, turned upright as the file says.
 void TiffDecoder::DecodeWhole(const TRect& part, TBitmap& bitmap) {
-  const std::uint64_t bytes = std::uint64_t(width_) * height_ * 4;
+  const std::uint64_t bytes = std::uint64_t(FWidth) * FHeight * 4;
   const TMemoryCharge charge{bytes};
-  std::vector<std::uint32_t> raster(std::size_t(width_) * height_);
-  if (!TIFFReadRGBAImageOriented(tiff_, width_, height_, raster.data(), ORIENTATION_TOPLEFT, 0))
+  std::vector<std::uint32_t> raster(std::size_t(FWidth) * FHeight);
+  if (!TIFFReadRGBAImageOriented(FTiff, FWidth, FHeight, raster.data(), ORIENTATION_TOPLEFT, 0))
     Fault();
   bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
   for (int y = 0; y < bitmap.Height(); ++y) {
     const std::uint32_t* from =
-        &raster[std::size_t(part.Top + y) * width_ + std::size_t(part.Left)];
+        &raster[std::size_t(part.Top + y) * FWidth + std::size_t(part.Left)];
     std::uint32_t* to = bitmap.ScanLine(y);
     for (int x = 0; x < bitmap.Width(); ++x)
       to[x] = TIFFGetR(from[x]) << 16 | TIFFGetG(from[x]) << 8 | TIFFGetB(from[x]);

@@ -38,7 +38,7 @@ class SpiHostProcess {
   spihost::Writer Request(spihost::Op op);
   // Sends the request and waits for its answer, which Answer() then reads.
   End Call();
-  spihost::Reader Answer() const { return spihost::Reader(*block_); }
+  spihost::Reader Answer() const { return spihost::Reader(*FBlock); }
 
   // The helper's picture block the last answer handed over, mapped for
   // reading (null when it cannot be). The view is kept while the helper
@@ -54,8 +54,8 @@ class SpiHostProcess {
   // much it took.
   bool ReachedMemoryLimit();
 
-  std::uint32_t Code() const { return code_; }
-  std::uint64_t Memory() const { return memory_; }
+  std::uint32_t Code() const { return FCode; }
+  std::uint64_t Memory() const { return FMemory; }
 
   // Asked every 50 ms while a call is under way; true stops it within a
   // second.
@@ -70,28 +70,28 @@ class SpiHostProcess {
   // budget (0: only by the system) and what the helper needs beside it for
   // its own code and the plug-ins' libraries.
   void SetMemoryBudget(std::uint64_t bytes);
-  std::uint64_t MemoryBudget() const { return memoryBudget_; }
+  std::uint64_t MemoryBudget() const { return FMemoryBudget; }
 
  private:
   bool Running();  // started if need be
   bool Start();
   void Finish();
-  void Clear();  // Finish with starting_ held
+  void Clear();  // Finish with FStarting held
   std::uint64_t HelperMemory() const;
   void LimitJob();
 
-  std::uint64_t memoryBudget_ = 0;
-  std::uint64_t memoryLimit_ = 0;
+  std::uint64_t FMemoryBudget = 0;
+  std::uint64_t FMemoryLimit = 0;
 
-  std::mutex starting_;  // a start or an end against StartEarly
-  std::unique_ptr<spihost::Block> request_;
-  ScopedHandle mapping_, requestEvent_, replyEvent_, job_, process_;
-  ScopedView view_;
-  spihost::Block* block_ = nullptr;
-  ScopedView picture_;
-  std::uint32_t pictureSerial_ = 0;
-  std::size_t pictureBytes_ = 0;
-  std::uint32_t code_ = 0;
-  std::uint64_t memory_ = 0;
-  bool busy_ = false;
+  std::mutex FStarting;  // a start or an end against StartEarly
+  std::unique_ptr<spihost::Block> FRequest;
+  ScopedHandle FMapping, FRequestEvent, FReplyEvent, FJob, FProcess;
+  ScopedView FView;
+  spihost::Block* FBlock = nullptr;
+  ScopedView FPicture;
+  std::uint32_t FPictureSerial = 0;
+  std::size_t FPictureBytes = 0;
+  std::uint32_t FCode = 0;
+  std::uint64_t FMemory = 0;
+  bool FBusy = false;
 };

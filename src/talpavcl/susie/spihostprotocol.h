@@ -53,26 +53,26 @@ struct Block {
 // message marked broken.
 class Writer {
  public:
-  explicit Writer(Block& block) : block_(block) { block_.Size = 0; }
+  explicit Writer(Block& block) : FBlock(block) { FBlock.Size = 0; }
   Writer& Number(std::uint32_t value) { return Bytes(&value, 4); }
   Writer& Text(const std::string& text) {
     Number(std::uint32_t(text.size()));
     return Bytes(text.data(), text.size());
   }
   Writer& Bytes(const void* data, std::size_t size) {
-    if (size > sizeof block_.Data - block_.Size) {
-      broken_ = true;
+    if (size > sizeof FBlock.Data - FBlock.Size) {
+      FBroken = true;
       return *this;
     }
-    std::memcpy(block_.Data + block_.Size, data, size);
-    block_.Size += std::uint32_t(size);
+    std::memcpy(FBlock.Data + FBlock.Size, data, size);
+    FBlock.Size += std::uint32_t(size);
     return *this;
   }
-  bool Fits() const { return !broken_; }
+  bool Fits() const { return !FBroken; }
 
  private:
-  Block& block_;
-  bool broken_ = false;
+  Block& FBlock;
+  bool FBroken = false;
 };
 
 // Reads what a Writer wrote, never beyond the data: a short message reads
@@ -80,7 +80,7 @@ class Writer {
 class Reader {
  public:
   explicit Reader(const Block& block)
-      : data_(block.Data), size_(block.Size <= sizeof block.Data ? block.Size : 0) {}
+      : FData(block.Data), FSize(block.Size <= sizeof block.Data ? block.Size : 0) {}
   std::uint32_t Number() {
     std::uint32_t value = 0;
     Bytes(&value, 4);
@@ -88,31 +88,31 @@ class Reader {
   }
   std::string Text() {
     const std::uint32_t length = Number();
-    if (length > size_ - at_) {
-      complete_ = false;
+    if (length > FSize - FAt) {
+      FComplete = false;
       return {};
     }
-    std::string text(reinterpret_cast<const char*>(data_ + at_), length);
-    at_ += length;
+    std::string text(reinterpret_cast<const char*>(FData + FAt), length);
+    FAt += length;
     return text;
   }
   void Bytes(void* out, std::size_t size) {
-    if (size > size_ - at_) {
+    if (size > FSize - FAt) {
       std::memset(out, 0, size);
-      complete_ = false;
-      at_ = size_;
+      FComplete = false;
+      FAt = FSize;
       return;
     }
-    std::memcpy(out, data_ + at_, size);
-    at_ += size;
+    std::memcpy(out, FData + FAt, size);
+    FAt += size;
   }
-  bool Complete() const { return complete_; }
+  bool Complete() const { return FComplete; }
 
  private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-  bool complete_ = true;
+  const std::uint8_t* FData;
+  std::size_t FSize;
+  std::size_t FAt = 0;
+  bool FComplete = true;
 };
 
 }  // namespace spihost

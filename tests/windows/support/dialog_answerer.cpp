@@ -2,7 +2,7 @@
 
 #include "platform/filename.h"
 
-DialogAnswerer* DialogAnswerer::active_ = nullptr;
+DialogAnswerer* DialogAnswerer::FActive = nullptr;
 
 namespace {
 
@@ -51,18 +51,18 @@ BOOL CALLBACK FindEdit(HWND child, LPARAM found) {
 }  // namespace
 
 DialogAnswerer::DialogAnswerer(std::vector<Action> actions)
-    : actions_(std::move(actions)), timer_(SetTimer(nullptr, 0, 20, Tick)) {
-  active_ = this;
+    : FActions(std::move(actions)), FTimer(SetTimer(nullptr, 0, 20, Tick)) {
+  FActive = this;
 }
 
 DialogAnswerer::~DialogAnswerer() {
-  KillTimer(nullptr, timer_);
-  active_ = nullptr;
+  KillTimer(nullptr, FTimer);
+  FActive = nullptr;
 }
 
 std::vector<std::string> DialogAnswerer::Texts() const {
   std::vector<std::string> texts;
-  for (const Box& box : boxes_) texts.push_back(box.text);
+  for (const Box& box : FBoxes) texts.push_back(box.text);
   return texts;
 }
 
@@ -87,17 +87,17 @@ void CALLBACK DialogAnswerer::Tick(HWND, UINT, UINT_PTR, DWORD) {
 }
 
 BOOL CALLBACK DialogAnswerer::Inspect(HWND window, LPARAM) {
-  DialogAnswerer* self = active_;
+  DialogAnswerer* self = FActive;
   if (!self || ClassName(window) != L"#32770" || !IsWindowVisible(window) ||
       GetPropW(window, kSeen))
     return TRUE;
   SetPropW(window, kSeen, HANDLE(1));
   Box box{WideToUtf8(WindowText(window)), "", Icon::None, {}};
   EnumChildWindows(window, ReadChild, reinterpret_cast<LPARAM>(&box));
-  const std::size_t index = self->boxes_.size();
-  self->boxes_.push_back(box);
-  if (index < self->actions_.size())
-    self->actions_[index](window);
+  const std::size_t index = self->FBoxes.size();
+  self->FBoxes.push_back(box);
+  if (index < self->FActions.size())
+    self->FActions[index](window);
   else
     Press(GetDlgItem(window, IDOK) ? IDOK : IDCANCEL)(window);
   if (self->OnAnswered) self->OnAnswered();

@@ -26,7 +26,7 @@ class DialogAnswerer {
   DialogAnswerer(const DialogAnswerer&) = delete;
   DialogAnswerer& operator=(const DialogAnswerer&) = delete;
 
-  const std::vector<Box>& Boxes() const { return boxes_; }
+  const std::vector<Box>& Boxes() const { return FBoxes; }
   std::vector<std::string> Texts() const;
 
   // Clicks the button with this id.
@@ -41,8 +41,8 @@ class DialogAnswerer {
  private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
   static BOOL CALLBACK Inspect(HWND window, LPARAM);
-  static DialogAnswerer* active_;
-  std::vector<Action> actions_;
-  std::vector<Box> boxes_;
-  UINT_PTR timer_;
+  static DialogAnswerer* FActive;
+  std::vector<Action> FActions;
+  std::vector<Box> FBoxes;
+  UINT_PTR FTimer;
 };

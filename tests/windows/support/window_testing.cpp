@@ -136,8 +136,8 @@ void DiscardQuit() {
 TempFolder::TempFolder() {
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
-  folder_ = WideToUtf8(base) + "kivotra-test-" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryW(Utf8ToWide(folder_).c_str(), nullptr);
+  FFolder = WideToUtf8(base) + "kivotra-test-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryW(Utf8ToWide(FFolder).c_str(), nullptr);
 }
 
 TempFolder::~TempFolder() {
@@ -150,7 +150,7 @@ TempFolder::~TempFolder() {
     } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  RemoveDirectoryW(Utf8ToWide(folder_).c_str());
+  RemoveDirectoryW(Utf8ToWide(FFolder).c_str());
 }
 
 void WriteBitmap24(const std::string& path, int width, int height,

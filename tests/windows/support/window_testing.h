@@ -46,10 +46,10 @@ class TempFolder {
  public:
   TempFolder();
   ~TempFolder();
-  std::string Path(const std::string& name) const { return folder_ + "\\" + name; }
+  std::string Path(const std::string& name) const { return FFolder + "\\" + name; }
 
  private:
-  std::string folder_;
+  std::string FFolder;
 };
 
 // Writes a 24-bit bitmap file; pixel(x, y) gives 0x00RRGGBB.
