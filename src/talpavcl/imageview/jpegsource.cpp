@@ -153,12 +153,8 @@ void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture
   jpeg_save_markers(&FC, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&FC, TRUE);
   const int orientation = Orientation(FC);
-  const auto storedWidth = std::int32_t(FC.image_width);
-  const auto storedHeight = std::int32_t(FC.image_height);
-  const bool swaps = SwapsSides(orientation);
-  const TRect shown =
-      NeededArea(file, swaps ? storedHeight : storedWidth, swaps ? storedWidth : storedHeight);
-  const TRect stored = StoredArea(orientation, shown, storedWidth, storedHeight);
+  const TurnedPart part = NeededTurnedArea(file, orientation, std::int32_t(FC.image_width),
+                                           std::int32_t(FC.image_height));
 
   FGrey = FC.jpeg_color_space == JCS_GRAYSCALE;
   FCmyk = FC.jpeg_color_space == JCS_CMYK || FC.jpeg_color_space == JCS_YCCK;
@@ -168,23 +164,16 @@ void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture
   // Whatever libjpeg would take beyond that is refused, not allocated.
   FC.mem->max_memory_to_use = long(coefficients + (std::uint64_t(64) << 20));
 
-  if (orientation == 1) {
-    bitmap.SetSizeForOverwrite(shown.Right - shown.Left, shown.Bottom - shown.Top);
-    DecodeRows(stored, bitmap);
-  } else {
-    FTurned.SetSizeForOverwrite(stored.Right - stored.Left, stored.Bottom - stored.Top);
-    DecodeRows(stored, FTurned);
-    bitmap.SetSizeForOverwrite(shown.Right - shown.Left, shown.Bottom - shown.Top);
-    Reorient(orientation, reinterpret_cast<const std::uint8_t*>(FTurned.Bits()),
-             std::uint32_t(FTurned.Width()), std::uint32_t(FTurned.Height()),
-             std::size_t(FTurned.Width()) * 4, 4, reinterpret_cast<std::uint8_t*>(bitmap.Bits()),
-             std::ptrdiff_t(bitmap.Width()) * 4);
-  }
+  TBitmap& stored = orientation == 1 ? bitmap : FTurned;
+  stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
+                             part.Stored.Bottom - part.Stored.Top);
+  DecodeRows(part.Stored, stored);
+  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap);
   bitmap.Changed();
   picture.BitCount = FGrey ? 8 : 24;
   if (FGrey) picture.ColorTable = GreyColorTable(8);
-  picture.Left = shown.Left;
-  picture.Top = shown.Top;
+  picture.Left = part.Shown.Left;
+  picture.Top = part.Shown.Top;
 }
 
 // Rows above `stored` are skipped without their inverse transform, rows
