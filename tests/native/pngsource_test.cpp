@@ -140,11 +140,12 @@ TEST_F(PngSource, EveryColourTypeAtTheWindowsProgramsDepth) {
       {"greyalpha.png", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {}, 32, 0},
       {"interlaced-写真.png", PNG_COLOR_TYPE_RGB, 8, interlaced, 24, 0},
       {"interlaced-palette2.png", PNG_COLOR_TYPE_PALETTE, 2, interlaced, 4, 4},
-      // A transparent colour is alpha, as the Windows codec gives it; a
-      // palette keeps its entries.
+      // A transparent colour: as the Windows codec gives it, a palette keeps
+      // its entries and grey up to 8 bits its depth (a palette of greys
+      // there); the rest has alpha.
       {"palette4-trns.png", PNG_COLOR_TYPE_PALETTE, 4, transparent, 4, 16},
-      {"grey2-trns.png", PNG_COLOR_TYPE_GRAY, 2, transparent, 32, 0},
-      {"grey8-trns-ü.png", PNG_COLOR_TYPE_GRAY, 8, transparent, 32, 0},
+      {"grey2-trns.png", PNG_COLOR_TYPE_GRAY, 2, transparent, 4, 4},
+      {"grey8-trns-ü.png", PNG_COLOR_TYPE_GRAY, 8, transparent, 8, 256},
       {"grey16-trns.png", PNG_COLOR_TYPE_GRAY, 16, transparent, 32, 0},
       {"rgb8-trns.png", PNG_COLOR_TYPE_RGB, 8, transparent, 32, 0},
       {"rgb16-trns.png", PNG_COLOR_TYPE_RGB, 16, transparent, 32, 0},

@@ -127,10 +127,12 @@ void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture&
   const auto height = std::int32_t(png_get_image_height(FPng, FInfo));
   FColorType = png_get_color_type(FPng, FInfo);
   FDepth = png_get_bit_depth(FPng, FInfo);
-  // A transparent colour is alpha, as the Windows codec gives it: a palette
-  // keeps its entries, grey and true colour come as 32 bits.
+  // A transparent colour makes alpha, as the Windows codec gives it: true
+  // colour and 16-bit grey come as 32 bits. Grey of 8 bits and fewer comes
+  // as a palette of greys with an alpha each, so at its depth as without.
   const bool transparentColour =
-      FColorType != PNG_COLOR_TYPE_PALETTE && png_get_valid(FPng, FInfo, PNG_INFO_tRNS);
+      (FColorType == PNG_COLOR_TYPE_RGB || (FColorType == PNG_COLOR_TYPE_GRAY && FDepth == 16)) &&
+      png_get_valid(FPng, FInfo, PNG_INFO_tRNS);
   if (FColorType == PNG_COLOR_TYPE_PALETTE) {
     png_colorp colors = nullptr;
     int count = 0;
