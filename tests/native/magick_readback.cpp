@@ -47,8 +47,8 @@ bool MagickAvailable() {
 
 bool MagickRead(const std::string& fileName, MagickPicture& out, const std::string& operations) {
   std::string data;
-  if (!RunCapturing(std::string(kConvert) + " " + Quoted(fileName) + " -auto-orient " +
-                        operations + " -depth 8 ppm:-",
+  if (!RunCapturing(std::string(kConvert) + " " + Quoted(fileName) + " -auto-orient " + operations +
+                        " -depth 8 ppm:-",
                     data))
     return false;
   std::istringstream header(data);

@@ -35,8 +35,8 @@ struct PngExtras {
 
 // An Exif block (a TIFF header and one directory) saying `orientation`.
 std::vector<png_byte> ExifBlock(int orientation) {
-  return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-          0,   png_byte(orientation), 0, 0, 0, 0, 0, 0};
+  return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, png_byte(orientation),
+          0,   0,   0, 0,  0, 0};
 }
 
 // Sample `k` of pixel (x, y): every value of `mask` comes up.
@@ -60,8 +60,8 @@ bool WritePng(const std::string& path, int width, int height, int colorType, int
   }
   png_init_io(png, f);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colorType,
-               extras.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               extras.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color palette[256];
   for (int i = 0; i < 256; ++i)
     palette[i] = {png_byte(i * 37 + 11), png_byte(255 - i), png_byte(i * 91 + 5)};

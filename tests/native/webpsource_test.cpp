@@ -37,8 +37,9 @@ Bytes ReadAll(const std::string& path) {
 // The same picture with an EXIF chunk saying `orientation`, put in by libwebpmux.
 bool WriteWithOrientation(const std::string& from, const std::string& to, int orientation) {
   const Bytes picture = ReadAll(from);
-  const Bytes exif = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 1, 3, 0, 1, 0, 0, 0,
-                      std::uint8_t(orientation), 0, 0, 0, 0, 0, 0, 0};
+  const Bytes exif = {
+      'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 1, 3, 0, 1, 0, 0, 0, std::uint8_t(orientation),
+      0,   0,   0,  0, 0, 0, 0};
   const WebPData in = {picture.data(), picture.size()}, chunk = {exif.data(), exif.size()};
   WebPMux* mux = WebPMuxCreate(&in, 1);
   WebPData out = {};
