@@ -117,7 +117,7 @@ DecodeResult WicPicture::Open(const PictureInput& input) {
   if (FAILED(hr)) return DecodeResult::Internal;
   IStream* stream = nullptr;
   if (const DecodeResult r = OpenStream(input, &stream); r != DecodeResult::Ok) return r;
-  const int exifOrientation = ReadExifOrientation(stream);
+  const int storedOrientation = ReadStoredOrientation(stream);
   const LARGE_INTEGER start = {};
   hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
   if (SUCCEEDED(hr))
@@ -137,10 +137,9 @@ DecodeResult WicPicture::Open(const PictureInput& input) {
       FStoredHeight > 0x7FFFFFFF)
     return DecodeResult::Corrupt;
   if (const DecodeResult r = ChooseLayout(); r != DecodeResult::Ok) return r;
-  // Only whole-byte pixels are turned; a JPEG's are always.
-  if (IsEqualGUID(container, GUID_ContainerFormatJpeg) && FLayout.bitCount % 8 == 0) {
-    FOrientation = ReadOrientation(FFrame.get());
-    if (FOrientation == 0) FOrientation = exifOrientation ? exifOrientation : 1;
+  if (StoresOrientation(container)) {
+    FOrientation = ReadOrientation(FFrame.get(), container);
+    if (FOrientation == 0) FOrientation = storedOrientation ? storedOrientation : 1;
   }
   FLayout.width = SwapsSides(FOrientation) ? FStoredHeight : FStoredWidth;
   FLayout.height = SwapsSides(FOrientation) ? FStoredWidth : FStoredHeight;
@@ -296,7 +295,7 @@ DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* 
     for (std::uint32_t y = 0; y < FLayout.height; ++y)
       std::memset(lastRow - dibStride * y + usedBytes, 0, dibStride - usedBytes);
     Reorient(FOrientation, stored.get(), FStoredWidth, FStoredHeight, storedBytes,
-             FLayout.bitCount / 8, lastRow, -std::ptrdiff_t(dibStride));
+             FLayout.bitCount, lastRow, -std::ptrdiff_t(dibStride));
   }
   if (progress && !progress(total, total)) return DecodeResult::Cancelled;
   return DecodeResult::Ok;

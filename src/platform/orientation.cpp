@@ -11,6 +11,27 @@ void CopyRun(const std::uint8_t* s, std::ptrdiff_t step, std::uint8_t* d, std::i
     for (int i = 0; i < N; ++i) d[i] = s[i];
 }
 
+// Packed pixels from stored (x, y) on, moving by (dx, dy), gathered into
+// whole bytes.
+template <int Bits>
+void CopyPackedRun(const std::uint8_t* stored, std::size_t stride, StoredPoint p, StoredPoint step,
+                   std::uint8_t* d, std::int64_t count) {
+  constexpr int kPerByte = 8 / Bits;
+  constexpr unsigned kMask = (1u << Bits) - 1;
+  unsigned gathered = 0;
+  int filled = 0;
+  for (; count > 0; --count, p.x += step.x, p.y += step.y) {
+    const std::uint8_t byte = stored[std::size_t(p.y) * stride + std::size_t(p.x * Bits / 8)];
+    gathered = gathered << Bits | (byte >> (8 - Bits - p.x * Bits % 8) & kMask);
+    if (++filled == kPerByte) {
+      *d++ = std::uint8_t(gathered);
+      gathered = 0;
+      filled = 0;
+    }
+  }
+  if (filled) *d = std::uint8_t(gathered << Bits * (kPerByte - filled));
+}
+
 }  // namespace
 
 int ExifOrientation(const std::uint8_t* exif, std::size_t size) {
@@ -56,29 +77,34 @@ StoredPoint StoredPosition(int orientation, std::int64_t w, std::int64_t h, std:
 }
 
 void Reorient(int orientation, const std::uint8_t* stored, std::uint32_t storedWidth,
-              std::uint32_t storedHeight, std::size_t storedStride, int pixelBytes,
+              std::uint32_t storedHeight, std::size_t storedStride, int pixelBits,
               std::uint8_t* shown, std::ptrdiff_t shownStride) {
   const std::int64_t w = storedWidth, h = storedHeight;
   const std::int64_t shownWidth = SwapsSides(orientation) ? h : w;
   const std::int64_t shownHeight = SwapsSides(orientation) ? w : h;
-  auto offset = [&](std::int64_t x, std::int64_t y) {
-    const StoredPoint p = StoredPosition(orientation, w, h, x, y);
-    return p.y * std::int64_t(storedStride) + p.x * pixelBytes;
-  };
+  const StoredPoint origin = StoredPosition(orientation, w, h, 0, 0);
+  const StoredPoint next = StoredPosition(orientation, w, h, 1, 0);
   // Along a shown row the stored position moves by one fixed step.
-  const std::ptrdiff_t step = std::ptrdiff_t(offset(1, 0) - offset(0, 0));
-  // Square tiles, so that a quarter turn reads its columns from the cache.
+  const StoredPoint step = {next.x - origin.x, next.y - origin.y};
+  const int pixelBytes = pixelBits / 8;
+  const std::ptrdiff_t byteStep =
+      std::ptrdiff_t(step.y * std::int64_t(storedStride) + step.x * pixelBytes);
+  // Square tiles, so that a quarter turn reads its columns from the cache;
+  // a whole number of bytes wide at every depth.
   constexpr std::int64_t kTile = 64;
   for (std::int64_t ty = 0; ty < shownHeight; ty += kTile)
     for (std::int64_t tx = 0; tx < shownWidth; tx += kTile) {
       const std::int64_t count = std::min(kTile, shownWidth - tx);
       for (std::int64_t y = ty; y < std::min(ty + kTile, shownHeight); ++y) {
-        const std::uint8_t* s = stored + offset(tx, y);
-        std::uint8_t* d = shown + y * shownStride + tx * pixelBytes;
-        switch (pixelBytes) {
-          case 1: CopyRun<1>(s, step, d, count); break;
-          case 3: CopyRun<3>(s, step, d, count); break;
-          case 4: CopyRun<4>(s, step, d, count); break;
+        const StoredPoint p = StoredPosition(orientation, w, h, tx, y);
+        const std::uint8_t* s = stored + p.y * std::int64_t(storedStride) + p.x * pixelBytes;
+        std::uint8_t* d = shown + y * shownStride + tx * pixelBits / 8;
+        switch (pixelBits) {
+          case 1: CopyPackedRun<1>(stored, storedStride, p, step, d, count); break;
+          case 4: CopyPackedRun<4>(stored, storedStride, p, step, d, count); break;
+          case 8: CopyRun<1>(s, byteStep, d, count); break;
+          case 24: CopyRun<3>(s, byteStep, d, count); break;
+          case 32: CopyRun<4>(s, byteStep, d, count); break;
         }
       }
     }

@@ -22,7 +22,9 @@ StoredPoint StoredPosition(int orientation, std::int64_t storedWidth, std::int64
                            std::int64_t x, std::int64_t y);
 
 // Fills `shown` (rows top-down, `shownStride` apart) from `stored` (rows
-// top-down, `storedStride` apart) of whole pixels of `pixelBytes` bytes.
+// top-down, `storedStride` apart) of pixels of `pixelBits` bits: 1 and 4
+// packed from the high bits down, as a bitmap holds them, or 8, 24 and 32.
+// Packed rows are written in whole bytes, the bits after the last pixel 0.
 void Reorient(int orientation, const std::uint8_t* stored, std::uint32_t storedWidth,
-              std::uint32_t storedHeight, std::size_t storedStride, int pixelBytes,
+              std::uint32_t storedHeight, std::size_t storedStride, int pixelBits,
               std::uint8_t* shown, std::ptrdiff_t shownStride);

@@ -44,6 +44,6 @@ void TurnUpright(int orientation, const TBitmap& stored, TBitmap& shown) {
                             swaps ? stored.Width() : stored.Height());
   Reorient(orientation, reinterpret_cast<const std::uint8_t*>(stored.Bits()),
            std::uint32_t(stored.Width()), std::uint32_t(stored.Height()),
-           std::size_t(stored.Width()) * 4, 4, reinterpret_cast<std::uint8_t*>(shown.Bits()),
+           std::size_t(stored.Width()) * 4, 32, reinterpret_cast<std::uint8_t*>(shown.Bits()),
            std::ptrdiff_t(shown.Width()) * 4);
 }

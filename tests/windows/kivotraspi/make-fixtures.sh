@@ -12,7 +12,27 @@ $im -size 37x23 -seed 7 plasma:red-blue base.png
 $im -size 37x23 -seed 9 plasma:yellow-green -fx 'i/w' base-alpha.png
 alpha() { $im base.png base-alpha.png -alpha off -compose CopyOpacity -composite "$@"; }
 
-$im base.png +dither -colors 2 -depth 1 -define png:color-type=3 png-pal1.png
+# ImageMagick writes two colours that are not black and white at 2 bits: the
+# 1-bit palette file is packed here.
+$im base.png +dither -colors 2 -depth 8 ppm:two.ppm
+python3 - <<'PY'
+import struct, zlib
+data = open('two.ppm', 'rb').read()
+magic, width, height, top, pixels = data.split(maxsplit=4)
+width, height = int(width), int(height)
+colours = sorted({pixels[i:i + 3] for i in range(0, 3 * width * height, 3)})
+rows = b''
+for y in range(height):
+    bits = [colours.index(pixels[3 * (y * width + x):3 * (y * width + x) + 3]) for x in range(width)]
+    bits += [0] * (-width % 8)
+    rows += b'\0' + bytes(sum(b << (7 - i) for i, b in enumerate(bits[k:k + 8])) for k in range(0, len(bits), 8))
+def chunk(kind, body):
+    return struct.pack('>I', len(body)) + kind + body + struct.pack('>I', zlib.crc32(kind + body))
+open('png-pal1.png', 'wb').write(b'\x89PNG\r\n\x1a\n' +
+    chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 1, 3, 0, 0, 0)) +
+    chunk(b'PLTE', b''.join(colours)) + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+PY
+rm two.ppm
 $im base.png +dither -colors 4 -depth 2 -define png:color-type=3 png-pal2.png
 $im base.png +dither -colors 9 -define png:color-type=3 -define png:bit-depth=4 png-pal4.png
 $im base.png +dither -colors 200 PNG8:png-pal8.png
@@ -62,6 +82,69 @@ $im base.png bmp-rgb24.bmp
 $im base.png +dither -colors 50 gif-pal8.gif
 
 for f in png-* tif-* jpg-* ico-32.ico; do $im "$f" -auto-orient -depth 8 "ppm:${f%.*}.ppm"; done
+# Turned as their files say: PNG by an eXIf chunk after IHDR (which
+# ImageMagick does not read: its reference is the upright file turned by
+# hand), TIFF by its own tag. Palette pictures of 1 and 4 bits among them.
+turns=("" -flop "-rotate 180" -flip -transpose "-rotate 90" -transverse "-rotate 270")
+tags=(TopLeft TopRight BottomRight BottomLeft LeftTop RightTop RightBottom LeftBottom)
+python3 - <<'PY'
+import struct, zlib
+def exif(o, prefix=b''):
+    return prefix + b'MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0' + bytes([o]) + b'\0' * 6
+def with_exif(src, dst, data, crc_flip=0, length=None):
+    png = open(src, 'rb').read()
+    at = 8 + 8 + 13 + 4  # after IHDR
+    crc = zlib.crc32(b'eXIf' + data) ^ crc_flip
+    size = len(data) if length is None else length
+    open(dst, 'wb').write(png[:at] + struct.pack('>I', size) + b'eXIf' + data +
+                          struct.pack('>I', crc) + png[at:])
+for stem in ('png-rgb24', 'png-pal4', 'png-pal1'):
+    for o in range(1, 9):
+        with_exif(stem + '.png', 'turned-png-%s-%d.png' % (stem[4:], o), exif(o))
+# Ones libpng, and so the Linux reader, leaves upright: a wrong CRC, a
+# block after "Exif\0\0", a directory past the block's end, the value 9.
+# An entry count far larger than the block is read as far as the block goes.
+with_exif('png-rgb24.png', 'upright-png-crc.png', exif(6), crc_flip=1)
+with_exif('png-rgb24.png', 'upright-png-prefixed.png', exif(6, b'Exif\0\0'))
+with_exif('png-rgb24.png', 'upright-png-far.png', b'MM\0\x2a\x7f\xff\xff\xf0' + exif(6)[8:])
+with_exif('png-rgb24.png', 'turned-png-count-6.png', exif(6)[:8] + b'\xff\xff' + exif(6)[10:])
+with_exif('png-rgb24.png', 'upright-png-nine.png', exif(9))
+# Not a picture at all: an eXIf chunk longer than the file, one cut short.
+with_exif('png-rgb24.png', 'broken-exif-long.png', exif(6), length=0x7ffffff0)
+open('broken-exif-cut.png', 'wb').write(open('turned-png-rgb24-6.png', 'rb').read()[:50])
+PY
+for o in 1 2 3 4 5 6 7 8; do
+  turn=${turns[o - 1]}
+  for stem in rgb24 pal4 pal1; do
+    # shellcheck disable=SC2086
+    $im "png-$stem.png" $turn -depth 8 "ppm:turned-png-$stem-$o.ppm"
+  done
+  $im base.png -type TrueColor -depth 8 -orient "${tags[o - 1]}" "turned-tif-rgb24-$o.tif"
+  $im base.png +dither -colors 12 -type Palette -depth 4 -orient "${tags[o - 1]}" "turned-tif-pal4-$o.tif"
+  $im base.png -colorspace Gray -threshold 50% -type Bilevel -depth 1 -orient "${tags[o - 1]}" \
+    "turned-tif-bilevel-$o.tif"
+done
+for f in upright-png-*.png; do cp png-rgb24.ppm "${f%.png}.ppm"; done
+cp turned-png-rgb24-6.ppm turned-png-count-6.ppm
+for f in turned-*.tif; do $im "$f" -auto-orient -depth 8 "ppm:${f%.*}.ppm"; done
+# TIFFs that lie: an orientation of 9 (left upright), IFD0 claiming 4000
+# entries or lying past the end (no picture).
+python3 - <<'PY'
+source = open('turned-tif-rgb24-6.tif', 'rb').read()
+order = 'little' if source[:2] == b'II' else 'big'
+ifd = int.from_bytes(source[4:8], order)
+def patched(name, at, value, size):
+    data = bytearray(source)
+    data[at:at + size] = value.to_bytes(size, order)
+    open(name, 'wb').write(data)
+for i in range(int.from_bytes(source[ifd:ifd + 2], order)):
+    at = ifd + 2 + 12 * i
+    if int.from_bytes(source[at:at + 2], order) == 274:
+        patched('upright-tif-nine.tif', at + 8, 9, 2)
+patched('broken-ifd-count.tif', ifd, 4000, 2)
+patched('broken-ifd-far.tif', 4, 0x7ffffff0, 4)
+PY
+cp tif-rgb24.ppm upright-tif-nine.ppm
 # Of an icon's sizes, the largest.
 largest=$(/usr/bin/identify -format '%p %[fx:w*h]\n' ico-sizes.ico | sort -k2 -n | tail -1 | cut -d' ' -f1)
 $im "ico-sizes.ico[$largest]" -depth 8 ppm:ico-sizes.ppm

@@ -321,8 +321,11 @@ TEST_F(SpiTest, BrokenFilesFailCleanly) {
   const struct {
     const char* file;
     bool supported;
-  } cases[] = {{"broken-short.png", true}, {"broken-short.jpg", true}, {"broken-zeros.png", true},
-               {"broken-huge.png", true},  {"broken-large.png", true}, {"missing.png", false}};
+  } cases[] = {{"broken-short.png", true},     {"broken-short.jpg", true},
+               {"broken-zeros.png", true},     {"broken-huge.png", true},
+               {"broken-large.png", true},     {"broken-exif-long.png", true},
+               {"broken-exif-cut.png", true},  {"broken-ifd-count.tif", true},
+               {"broken-ifd-far.tif", true},   {"missing.png", false}};
   for (const auto& c : cases) {
     const std::string path = Fixture(c.file);
     EXPECT_EQ(ThePlugin().Supports(path), c.supported) << c.file;
@@ -503,6 +506,7 @@ Dib ReadBitmapFile(const std::string& path) {
   return dib;
 }
 
+// `r`, which lies inside the picture.
 Rgb Crop(const Rgb& picture, const moxRect& r) {
   Rgb out;
   out.width = r.Width();
@@ -539,6 +543,58 @@ TEST_F(SpiTest, CutOutsKeepTheSourcesDepthColoursAndPixels) {
     EXPECT_EQ(cut.header.biBitCount, c.bitCount);
     EXPECT_EQ(cut.palette.size() > 0, c.bitCount <= 8);
     EXPECT_EQ(LargestDifference(cut.Colours(), Crop(ReadPpm(Fixture(stem + ".ppm")), rect)), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// As the console program turns them on Linux: a PNG by its eXIf chunk, a
+// TIFF by its tag, in all eight orientations, at the file's own depth and
+// colours; a file whose orientation is unsound stays upright.
+TEST_F(SpiTest, TurnsPngAndTiffAsTheirFilesSay) {
+  struct TurnCase {
+    std::string file;
+    int bitCount;
+  };
+  std::vector<TurnCase> cases = {
+      {"turned-png-count-6.png", 24}, {"upright-png-crc.png", 24}, {"upright-png-prefixed.png", 24},
+      {"upright-png-far.png", 24},    {"upright-png-nine.png", 24}, {"upright-tif-nine.tif", 24}};
+  const TurnCase kinds[] = {{"png-rgb24.png", 24}, {"png-pal4.png", 4},     {"png-pal1.png", 1},
+                            {"tif-rgb24.tif", 24}, {"tif-pal4.tif", 4},     {"tif-bilevel.tif", 1}};
+  for (const TurnCase& kind : kinds)
+    for (int orientation = 1; orientation <= 8; ++orientation)
+      cases.push_back({"turned-" + kind.file.substr(0, kind.file.size() - 4) + "-" +
+                           std::to_string(orientation) + kind.file.substr(kind.file.size() - 4),
+                       kind.bitCount});
+
+  moxSuperImage image(nullptr);
+  const std::string folder = Fixture("turned-cut");
+  CreateDirectoryW(WideFileName(folder).c_str(), nullptr);
+  // Across the right and bottom edges whether the picture lies or stands.
+  const moxRect rect(15, 12, 45, 42);
+  for (const TurnCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string stem = c.file.substr(0, c.file.size() - 4);
+    const Rgb reference = ReadPpm(Fixture(stem + ".ppm"));
+    ASSERT_GT(reference.width, 0);
+    PictureInfo info = {};
+    ASSERT_EQ(ThePlugin().getPictureInfo(Fixture(c.file).c_str(), 0, kSpiInputFile, &info), 0);
+    EXPECT_EQ(info.Width, reference.width);
+    EXPECT_EQ(info.Height, reference.height);
+    const Dib dib = Decode(Fixture(c.file));
+    ASSERT_EQ(dib.result, 0);
+    EXPECT_EQ(dib.header.biBitCount, c.bitCount);
+    EXPECT_EQ(LargestDifference(dib.Colours(), reference), 0);
+
+    ASSERT_EQ(ClipOneFile(image, Fixture(c.file), rect, folder), ClipOutcome::OK);
+    const Dib cut = ReadBitmapFile(folder + "/" + stem + ".bmp");
+    EXPECT_EQ(cut.header.biBitCount, c.bitCount);
+    const moxRect inside(rect.Left, rect.Top, std::min(rect.Right, reference.width),
+                         std::min(rect.Bottom, reference.height));
+    const moxRect within(0, 0, inside.Width(), inside.Height());
+    EXPECT_EQ(LargestDifference(Crop(cut.Colours(), within), Crop(reference, inside)), 0);
   }
 }
 
