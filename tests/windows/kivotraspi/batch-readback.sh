@@ -22,7 +22,9 @@ tif-pal4.tif 4
 tif-rgb24.tif 24
 jpg-rgb24.jpg 24
 jpg-grey8.jpg 8
-jpg-orient6.jpg 24"
+jpg-orient6.jpg 24
+turned-tif-pal4-6.tif 4
+turned-tif-bilevel-7.tif 1"
 
 cd "$fixtures"
 # shellcheck disable=SC2086
@@ -38,7 +40,8 @@ while read -r file depth; do
   got=$(od -An -tu2 -j28 -N2 "$out/$stem.bmp" | tr -d ' ')
   [ "$got" = "$depth" ] || { echo "$file: depth $got, not $depth"; failed=1; }
   $im "$out/$stem.bmp" -depth 8 "ppm:$out/$stem.cut.ppm"
-  $im "$file" -auto-orient -crop 20x10+3+2 +repage -depth 8 "ppm:$out/$stem.ref.ppm"
+  # A transverse turn leaves a page offset behind: dropped before the crop.
+  $im "$file" -auto-orient +repage -crop 20x10+3+2 +repage -depth 8 "ppm:$out/$stem.ref.ppm"
   cmp -s "$out/$stem.cut.ppm" "$out/$stem.ref.ppm" || { echo "$file: pixels differ"; failed=1; }
 done <<<"$cases"
 grep -q "^NG	broken-short.png	" "$out/lines.txt" || { echo "broken-short.png: not NG"; failed=1; }
