@@ -7,7 +7,8 @@ mkdir -p "$out"
 cd "$out"
 im=/usr/bin/convert
 
-# Odd sizes, so rows need padding at every depth.
+# Odd sizes, so rows need padding at every depth. The plasma is dark: its
+# greys are spread out before a threshold, or nothing is white.
 $im -size 37x23 -seed 7 plasma:red-blue base.png
 $im -size 37x23 -seed 9 plasma:yellow-green -fx 'i/w' base-alpha.png
 alpha() { $im base.png base-alpha.png -alpha off -compose CopyOpacity -composite "$@"; }
@@ -37,7 +38,7 @@ $im base.png +dither -colors 4 -depth 2 -define png:color-type=3 png-pal2.png
 $im base.png +dither -colors 9 -define png:color-type=3 -define png:bit-depth=4 png-pal4.png
 $im base.png +dither -colors 200 PNG8:png-pal8.png
 $im base.png +dither -colors 8 -alpha set -channel A -fx 'i>10?1:0' +channel PNG8:png-pal8-trns.png
-$im base.png -colorspace Gray -threshold 50% -define png:color-type=0 -define png:bit-depth=1 png-grey1.png
+$im base.png -colorspace Gray -normalize -threshold 50% -define png:color-type=0 -define png:bit-depth=1 png-grey1.png
 $im base.png -colorspace Gray -define png:color-type=0 -define png:bit-depth=2 png-grey2.png
 $im base.png -colorspace Gray -define png:color-type=0 -define png:bit-depth=4 png-grey4.png
 $im base.png -colorspace Gray -define png:color-type=0 -define png:bit-depth=8 png-grey8.png
@@ -49,7 +50,7 @@ alpha -colorspace Gray -depth 8 -define png:color-type=4 png-greyalpha.png
 alpha -depth 16 PNG64:png-rgba64.png
 $im base.png -interlace PNG PNG24:png-interlaced.png
 
-$im base.png -colorspace Gray -threshold 50% -type Bilevel -depth 1 tif-bilevel.tif
+$im base.png -colorspace Gray -normalize -threshold 50% -type Bilevel -depth 1 tif-bilevel.tif
 $im base.png +dither -colors 12 -type Palette -depth 4 tif-pal4.tif
 $im base.png +dither -colors 200 -type Palette tif-pal8.tif
 $im base.png -colorspace Gray -depth 8 tif-grey8.tif
@@ -84,7 +85,8 @@ $im base.png +dither -colors 50 gif-pal8.gif
 for f in png-* tif-* jpg-* ico-32.ico; do $im "$f" -auto-orient -depth 8 "ppm:${f%.*}.ppm"; done
 # Turned as their files say: PNG by an eXIf chunk after IHDR (which
 # ImageMagick does not read: its reference is the upright file turned by
-# hand), TIFF by its own tag. Palette pictures of 1 and 4 bits among them.
+# hand), TIFF by its own tag. Palette pictures of 1, 2 (widened to 4) and 4
+# bits among them.
 turns=("" -flop "-rotate 180" -flip -transpose "-rotate 90" -transverse "-rotate 270")
 tags=(TopLeft TopRight BottomRight BottomLeft LeftTop RightTop RightBottom LeftBottom)
 python3 - <<'PY'
@@ -98,7 +100,7 @@ def with_exif(src, dst, data, crc_flip=0, length=None):
     size = len(data) if length is None else length
     open(dst, 'wb').write(png[:at] + struct.pack('>I', size) + b'eXIf' + data +
                           struct.pack('>I', crc) + png[at:])
-for stem in ('png-rgb24', 'png-pal4', 'png-pal1'):
+for stem in ('png-rgb24', 'png-pal4', 'png-pal2', 'png-pal1'):
     for o in range(1, 9):
         with_exif(stem + '.png', 'turned-png-%s-%d.png' % (stem[4:], o), exif(o))
 # Ones libpng, and so the Linux reader, leaves upright: a wrong CRC, a
@@ -115,13 +117,13 @@ open('broken-exif-cut.png', 'wb').write(open('turned-png-rgb24-6.png', 'rb').rea
 PY
 for o in 1 2 3 4 5 6 7 8; do
   turn=${turns[o - 1]}
-  for stem in rgb24 pal4 pal1; do
+  for stem in rgb24 pal4 pal2 pal1; do
     # shellcheck disable=SC2086
     $im "png-$stem.png" $turn -depth 8 "ppm:turned-png-$stem-$o.ppm"
   done
   $im base.png -type TrueColor -depth 8 -orient "${tags[o - 1]}" "turned-tif-rgb24-$o.tif"
   $im base.png +dither -colors 12 -type Palette -depth 4 -orient "${tags[o - 1]}" "turned-tif-pal4-$o.tif"
-  $im base.png -colorspace Gray -threshold 50% -type Bilevel -depth 1 -orient "${tags[o - 1]}" \
+  $im base.png -colorspace Gray -normalize -threshold 50% -type Bilevel -depth 1 -orient "${tags[o - 1]}" \
     "turned-tif-bilevel-$o.tif"
 done
 for f in upright-png-*.png; do cp png-rgb24.ppm "${f%.png}.ppm"; done

@@ -561,8 +561,9 @@ TEST_F(SpiTest, TurnsPngAndTiffAsTheirFilesSay) {
   std::vector<TurnCase> cases = {
       {"turned-png-count-6.png", 24}, {"upright-png-crc.png", 24}, {"upright-png-prefixed.png", 24},
       {"upright-png-far.png", 24},    {"upright-png-nine.png", 24}, {"upright-tif-nine.tif", 24}};
-  const TurnCase kinds[] = {{"png-rgb24.png", 24}, {"png-pal4.png", 4},     {"png-pal1.png", 1},
-                            {"tif-rgb24.tif", 24}, {"tif-pal4.tif", 4},     {"tif-bilevel.tif", 1}};
+  const TurnCase kinds[] = {{"png-rgb24.png", 24}, {"png-pal4.png", 4},  {"png-pal2.png", 4},
+                            {"png-pal1.png", 1},   {"tif-rgb24.tif", 24}, {"tif-pal4.tif", 4},
+                            {"tif-bilevel.tif", 1}};
   for (const TurnCase& kind : kinds)
     for (int orientation = 1; orientation <= 8; ++orientation)
       cases.push_back({"turned-" + kind.file.substr(0, kind.file.size() - 4) + "-" +
