@@ -179,9 +179,9 @@ bool StoresOrientation(const GUID& container) {
 }
 
 int ReadOrientation(IWICBitmapFrameDecode* frame, const GUID& container) {
-  const wchar_t* query = IsEqualGUID(container, GUID_ContainerFormatJpeg) ? L"/app1/ifd/{ushort=274}"
-                         : IsEqualGUID(container, GUID_ContainerFormatTiff) ? L"/ifd/{ushort=274}"
-                                                                            : nullptr;
+  const wchar_t* query = nullptr;
+  if (IsEqualGUID(container, GUID_ContainerFormatJpeg)) query = L"/app1/ifd/{ushort=274}";
+  if (IsEqualGUID(container, GUID_ContainerFormatTiff)) query = L"/ifd/{ushort=274}";
   ComPtr<IWICMetadataQueryReader> reader;
   if (!query || FAILED(frame->GetMetadataQueryReader(reader.put()))) return 0;
   PROPVARIANT value;

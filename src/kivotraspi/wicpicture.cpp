@@ -294,8 +294,8 @@ DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* 
     std::uint8_t* lastRow = dib + dibStride * (FLayout.height - 1);
     for (std::uint32_t y = 0; y < FLayout.height; ++y)
       std::memset(lastRow - dibStride * y + usedBytes, 0, dibStride - usedBytes);
-    Reorient(FOrientation, stored.get(), FStoredWidth, FStoredHeight, storedBytes,
-             FLayout.bitCount, lastRow, -std::ptrdiff_t(dibStride));
+    Reorient(FOrientation, stored.get(), FStoredWidth, FStoredHeight, storedBytes, FLayout.bitCount,
+             lastRow, -std::ptrdiff_t(dibStride));
   }
   if (progress && !progress(total, total)) return DecodeResult::Cancelled;
   return DecodeResult::Ok;

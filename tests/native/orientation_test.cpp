@@ -12,15 +12,17 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::size_t PackedStride(std::int64_t width, int bits) { return std::size_t((width * bits + 7) / 8); }
+std::size_t PackedStride(std::int64_t width, int bits) {
+  return std::size_t((width * bits + 7) / 8);
+}
 
 Bytes Pack(const Bytes& pixels, std::int64_t width, std::int64_t height, int bits) {
   const std::size_t stride = PackedStride(width, bits);
   Bytes out(stride * std::size_t(height), 0);
   for (std::int64_t y = 0; y < height; ++y)
     for (std::int64_t x = 0; x < width; ++x)
-      out[std::size_t(y) * stride + std::size_t(x * bits / 8)] |= std::uint8_t(
-          pixels[std::size_t(y * width + x)] << (8 - bits - x * bits % 8));
+      out[std::size_t(y) * stride + std::size_t(x * bits / 8)] |=
+          std::uint8_t(pixels[std::size_t(y * width + x)] << (8 - bits - x * bits % 8));
   return out;
 }
 

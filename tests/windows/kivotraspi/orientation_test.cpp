@@ -22,8 +22,12 @@ Bytes operator+(Bytes a, const Bytes& b) {
   return a;
 }
 Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
-Bytes Big32(std::uint32_t v) { return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
-Bytes Little32(std::uint32_t v) { return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)}; }
+Bytes Big32(std::uint32_t v) {
+  return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+}
+Bytes Little32(std::uint32_t v) {
+  return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
 
 // A TIFF block whose directory holds `entries` (the first the orientation)
 // but says `count`, at `ifd`.
@@ -88,9 +92,10 @@ int Orientation(const Bytes& file) {
 TEST(StoredOrientation, WebpExifChunkOfAnExtendedFile) {
   for (int o = 1; o <= 8; ++o) {
     EXPECT_EQ(Orientation(Webp(Vp8x(kExifFlag) + kVp8 + RiffChunk("EXIF", ExifBlock(o)))), o);
-    EXPECT_EQ(Orientation(Webp(Vp8x(kExifFlag) + kVp8 +
-                               RiffChunk("EXIF", Text("Exif") + Bytes{0, 0} + ExifBlock(o, false)))),
-              o);
+    EXPECT_EQ(
+        Orientation(Webp(Vp8x(kExifFlag) + kVp8 +
+                         RiffChunk("EXIF", Text("Exif") + Bytes{0, 0} + ExifBlock(o, false)))),
+        o);
   }
   // After a chunk of odd size and its pad byte, and before the picture.
   EXPECT_EQ(Orientation(Webp(Vp8x(kExifFlag | 0x20) + RiffChunk("ICCP", {1, 2, 3}) +
@@ -107,8 +112,10 @@ TEST(StoredOrientation, WebpChunksTheDemuxerWouldNotGive) {
       {"no EXIF flag", Webp(Vp8x(0) + kVp8 + exif)},
       {"a simple file", Webp(kVp8 + exif)},
       {"EXIF past the RIFF size", Webp(Vp8x(kExifFlag) + kVp8 + exif, 4 + 18 + 20)},
-      {"EXIF longer than the file", Webp(Vp8x(kExifFlag) + kVp8 + RiffChunk("EXIF", ExifBlock(6), 0x7FFFFFF0), 0xFFFFFFF0)},
-      {"a chunk longer than the file first", Webp(Vp8x(kExifFlag) + RiffChunk("VP8 ", {1, 2}, 0xFFFFFFF0) + exif)},
+      {"EXIF longer than the file",
+       Webp(Vp8x(kExifFlag) + kVp8 + RiffChunk("EXIF", ExifBlock(6), 0x7FFFFFF0), 0xFFFFFFF0)},
+      {"a chunk longer than the file first",
+       Webp(Vp8x(kExifFlag) + RiffChunk("VP8 ", {1, 2}, 0xFFFFFFF0) + exif)},
       {"VP8X too short", Webp(RiffChunk("VP8X", {kExifFlag}) + exif)},
       {"cut inside EXIF", Cut(Webp(Vp8x(kExifFlag) + exif), 12 + 18 + 8 + 14)},
   };
@@ -149,7 +156,14 @@ TEST(StoredOrientation, TiffIfd0AtTheOffsetsItGives) {
       {"a count beyond the file", Tiff(6, false, 65535), 6},
       {"no entries", Tiff(6, true, 0), 0},
       {"the value 9", Tiff(9, true), 0},
-      {"a directory past the end", [] { Bytes f = Tiff(6, true); f[4] = 0xF0; f[7] = 0x7F; return f; }(), 0},
+      {"a directory past the end",
+       [] {
+         Bytes f = Tiff(6, true);
+         f[4] = 0xF0;
+         f[7] = 0x7F;
+         return f;
+       }(),
+       0},
       {"cut inside the entry", Cut(Tiff(6, true), 24), 0},
       {"the header alone", Cut(Tiff(6, true), 8), 0},
   };

@@ -321,11 +321,11 @@ TEST_F(SpiTest, BrokenFilesFailCleanly) {
   const struct {
     const char* file;
     bool supported;
-  } cases[] = {{"broken-short.png", true},     {"broken-short.jpg", true},
-               {"broken-zeros.png", true},     {"broken-huge.png", true},
-               {"broken-large.png", true},     {"broken-exif-long.png", true},
-               {"broken-exif-cut.png", true},  {"broken-ifd-count.tif", true},
-               {"broken-ifd-far.tif", true},   {"missing.png", false}};
+  } cases[] = {{"broken-short.png", true},    {"broken-short.jpg", true},
+               {"broken-zeros.png", true},    {"broken-huge.png", true},
+               {"broken-large.png", true},    {"broken-exif-long.png", true},
+               {"broken-exif-cut.png", true}, {"broken-ifd-count.tif", true},
+               {"broken-ifd-far.tif", true},  {"missing.png", false}};
   for (const auto& c : cases) {
     const std::string path = Fixture(c.file);
     EXPECT_EQ(ThePlugin().Supports(path), c.supported) << c.file;
@@ -558,10 +558,10 @@ TEST_F(SpiTest, TurnsPngAndTiffAsTheirFilesSay) {
     std::string file;
     int bitCount;
   };
-  std::vector<TurnCase> cases = {
-      {"turned-png-count-6.png", 24}, {"upright-png-crc.png", 24}, {"upright-png-prefixed.png", 24},
-      {"upright-png-far.png", 24},    {"upright-png-nine.png", 24}, {"upright-tif-nine.tif", 24}};
-  const TurnCase kinds[] = {{"png-rgb24.png", 24}, {"png-pal4.png", 4},  {"png-pal2.png", 4},
+  std::vector<TurnCase> cases = {{"turned-png-count-6.png", 24},   {"upright-png-crc.png", 24},
+                                 {"upright-png-prefixed.png", 24}, {"upright-png-far.png", 24},
+                                 {"upright-png-nine.png", 24},     {"upright-tif-nine.tif", 24}};
+  const TurnCase kinds[] = {{"png-rgb24.png", 24}, {"png-pal4.png", 4},   {"png-pal2.png", 4},
                             {"png-pal1.png", 1},   {"tif-rgb24.tif", 24}, {"tif-pal4.tif", 4},
                             {"tif-bilevel.tif", 1}};
   for (const TurnCase& kind : kinds)
