@@ -24,7 +24,7 @@ double TimeWrite(const std::string& name, TBitmap& bitmap, int depth, const Colo
   double best = 1e30;
   for (int i = 0; i < rounds; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    if (!WriteBitmapFile(name, bitmap, depth, table)) return -1;
+    if (!WriteBitmapFile(name, bitmap, depth, table).Ok()) return -1;
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
   }

@@ -14,9 +14,7 @@ const char kRunStatus[] = "ESCキーかキャンセルボタンで中止しま�
 
 // The file that could not be written and why; OK goes on with the next
 // file, Cancel (and Escape) stops the run here.
-bool GoOnAfterSaveError(const std::string& output) {
-  std::string why = LastWriteError();
-  if (why.empty()) why = ClipReasonJapanese(ClipOutcome::WriteFailed);
+bool GoOnAfterSaveError(const std::string& output, const std::string& why) {
   return MessageDlg("Save Error!\n\n" + output + "\n" + why +
                         "\n\nOK で次のファイルに進みます。ｷｬﾝｾﾙ で実行を中止します。",
                     mtError, mbOKCancel) == mrOk;
@@ -155,7 +153,8 @@ ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   hooks.Cut = FCut;
   const ClipResult outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
                                   : ClipOneFile(*Image, name, rect, folder, hooks);
-  if (outcome == ClipOutcome::WriteFailed && !GoOnAfterSaveError(ClipOutputName(name, folder)))
+  if (outcome == ClipOutcome::WriteFailed &&
+      !GoOnAfterSaveError(ClipOutputName(name, folder), ClipReasonJapanese(outcome)))
     FCancel = true;
   return outcome;
 }

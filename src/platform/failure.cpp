@@ -66,3 +66,8 @@ Failure BudgetTakenFailure(std::uint64_t needed, std::uint64_t budget) {
 }
 
 Failure StoppedFailure() { return {FailureKind::Stopped, "stopped", "中止しました"}; }
+
+Failure WriteFailure(const std::string& cause) {
+  const std::string detail = cause.empty() ? "" : " (" + cause + ")";
+  return {FailureKind::Unwritable, "cannot be written" + detail, "書き込めません" + detail};
+}

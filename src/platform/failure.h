@@ -11,6 +11,7 @@ enum class FailureKind : std::uint8_t {
   NoMemory,    // the system would not give a picture's memory
   OverBudget,  // needs more than the whole memory budget
   Stopped,     // a stop request ended the work
+  Unwritable,  // the output could not be written
 };
 
 struct Failure {
@@ -42,3 +43,5 @@ Failure OverBudgetFailure(std::uint64_t needed, std::uint64_t budget);
 // Refused because other files hold the budget while this one holds some.
 Failure BudgetTakenFailure(std::uint64_t needed, std::uint64_t budget);
 Failure StoppedFailure();
+// `cause`: the system's words for why, empty when it gave none.
+Failure WriteFailure(const std::string& cause);

@@ -29,9 +29,9 @@ namespace {
 using Temporary = std::pair<int, std::string>;
 
 struct Registry {
-  std::mutex mutex;
-  std::set<Temporary> names;
-  bool closed = false;
+  std::mutex Mutex;
+  std::set<Temporary> Names;
+  bool Closed = false;
 };
 
 Registry& Temporaries() {
@@ -41,16 +41,16 @@ Registry& Temporaries() {
 
 bool Register(const Temporary& name) {
   Registry& r = Temporaries();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  if (r.closed) return false;
-  r.names.insert(name);
+  std::lock_guard<std::mutex> lock(r.Mutex);
+  if (r.Closed) return false;
+  r.Names.insert(name);
   return true;
 }
 
 void Unregister(const Temporary& name) {
   Registry& r = Temporaries();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.names.erase(name);
+  std::lock_guard<std::mutex> lock(r.Mutex);
+  r.Names.erase(name);
 }
 
 // Hidden and short, so that any name that is legal for the target is legal
@@ -107,36 +107,36 @@ void RemoveFile(const Temporary& name) { unlinkat(name.first, name.second.c_str(
 
 constexpr int kNameAttempts = 100;
 
-// The system's error code of this thread's last failed write, 0 for none:
-// GetLastError's on Windows, errno elsewhere.
-thread_local unsigned lastError = 0;
-
-void NoteFailure() {
-#ifdef _WIN32
-  lastError = GetLastError();
-#else
-  lastError = unsigned(errno);
-#endif
-}
-
-}  // namespace
-
-std::string LastWriteError() {
-  if (!lastError) return "";
+// The system's words for an error code (UTF-8), in its language.
+std::string SystemMessage(unsigned code) {
+  if (!code) return "";
 #ifdef _WIN32
   wchar_t* text = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, lastError, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::wstring wide(text ? text : L"", n);
   if (text) LocalFree(text);
   while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' '))
     wide.pop_back();
   return FileNameFromWide(wide);
 #else
-  return std::strerror(int(lastError));
+  return std::strerror(int(code));
 #endif
 }
+
+}  // namespace
+
+void TSafeFileWriter::NoteFailure() {
+  if (FError) return;  // the first cause is the one that tells
+#ifdef _WIN32
+  FError = GetLastError();
+#else
+  FError = unsigned(errno);
+#endif
+}
+
+Failure TSafeFileWriter::Reason() const { return WriteFailure(SystemMessage(FError)); }
 
 OutputCheck CheckOutput(const std::string& fileName) {
 #ifdef _WIN32
@@ -153,14 +153,13 @@ OutputCheck CheckOutput(const std::string& fileName) {
 
 void RemoveTemporaryFiles() {
   Registry& r = Temporaries();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.closed = true;
-  for (const Temporary& name : r.names) RemoveFile(name);
-  r.names.clear();
+  std::lock_guard<std::mutex> lock(r.Mutex);
+  r.Closed = true;
+  for (const Temporary& name : r.Names) RemoveFile(name);
+  r.Names.clear();
 }
 
 TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
-  lastError = 0;
 #ifdef _WIN32
   FTarget = fileName;
   if (CheckOutput(FTarget) != OutputCheck::Writable) return;
@@ -171,7 +170,11 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
   }
 #else
   OutputEntry entry;
-  if (FindOutputEntry(fileName, entry) != OutputCheck::Writable || !entry.Folder) return;
+  if (FindOutputEntry(fileName, entry) != OutputCheck::Writable) return;
+  if (!entry.Folder) {  // the folder could not be opened: errno says why
+    NoteFailure();
+    return;
+  }
   FFolder = std::move(entry.Folder);
   FTarget = entry.Name;
   FReplacing = entry.Exists;
@@ -249,7 +252,10 @@ void TSafeFileWriter::Discard() {
 
 bool TSafeFileWriter::Write(const void* data, std::size_t size) {
   if (!FFile || FFailed) return false;
-  if (std::fwrite(data, 1, size, FFile) != size) FFailed = true;
+  if (std::fwrite(data, 1, size, FFile) != size) {
+    NoteFailure();
+    FFailed = true;
+  }
   return !FFailed;
 }
 

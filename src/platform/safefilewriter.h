@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "failure.h"
 #include "outputentry.h"
 
 // What a write to a name would meet. The writer refuses all but Writable.
@@ -16,10 +17,6 @@ OutputCheck CheckOutput(const std::string& fileName);
 // Removes every temporary file still being written, and lets no writer make
 // a new one: for a program about to end at once.
 void RemoveTemporaryFiles();
-
-// Why this thread's last writer failed, in the system's words and language
-// (UTF-8); empty when it did not fail or the system gave no cause.
-std::string LastWriteError();
 
 class TSafeFileWriter {
  public:
@@ -38,6 +35,9 @@ class TSafeFileWriter {
   // file's permissions. False when any write, the close or the replacement
   // failed; the target is then untouched.
   bool Commit();
+  // Why a write, the close or the replacement failed, in the system's
+  // words and language where it gave them.
+  Failure Reason() const;
 
  private:
   // A temporary file's folder (Linux) and name.
@@ -48,6 +48,7 @@ class TSafeFileWriter {
   bool KeepPermissions();
 #endif
   void Discard();
+  void NoteFailure();
 
 #ifdef _WIN32
   std::string FTarget;  // the file finally written
@@ -63,4 +64,5 @@ class TSafeFileWriter {
   std::unique_ptr<char[]> FBuffer;  // outlives FFile: declared first, destroyed last
   std::FILE* FFile = nullptr;
   bool FFailed = false;
+  unsigned FError = 0;  // GetLastError's or errno's first code, 0 for none
 };

@@ -7,6 +7,8 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <cerrno>
+#include <cstring>
 #include <csignal>
 #endif
 
@@ -33,14 +35,14 @@ TEST(WriteBitmapFileRefuses, EmptyBitmapsAndUnwritableDepthsTouchNothing) {
   noHeight.SetSize(5, 0);
   for (TBitmap* empty : {&noWidth, &noHeight, &never}) {
     for (int depth : kAllDepths) {
-      EXPECT_FALSE(WriteBitmapFile(earlier, *empty, depth, nullptr)) << depth;
-      EXPECT_FALSE(WriteBitmapFile(absent, *empty, depth, nullptr)) << depth;
+      EXPECT_FALSE(WriteBitmapFile(earlier, *empty, depth, nullptr).Ok()) << depth;
+      EXPECT_FALSE(WriteBitmapFile(absent, *empty, depth, nullptr).Ok()) << depth;
     }
   }
   // 2 bits are written at 4 and 0 at 32; no other depth has a packing.
   for (int depth : {-1, 3, 5, 7, 9, 12, 15, 31, 33, 64}) {
-    EXPECT_FALSE(WriteBitmapFile(earlier, *picture, depth, nullptr)) << depth;
-    EXPECT_FALSE(WriteBitmapFile(absent, *picture, depth, nullptr)) << depth;
+    EXPECT_FALSE(WriteBitmapFile(earlier, *picture, depth, nullptr).Ok()) << depth;
+    EXPECT_FALSE(WriteBitmapFile(absent, *picture, depth, nullptr).Ok()) << depth;
   }
   EXPECT_EQ(ReadBytes(earlier), kEarlier);
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"earlier.bmp"});
@@ -51,7 +53,7 @@ TEST(WriteBitmapFileRefuses, AFolderThatDoesNotExist) {
   const std::string name = folder.File("missing") + "/out.bmp";
   auto picture = Gradient(5, 3);
   for (int depth : kAllDepths)
-    EXPECT_FALSE(WriteBitmapFile(name, *picture, depth, nullptr)) << depth;
+    EXPECT_FALSE(WriteBitmapFile(name, *picture, depth, nullptr).Ok()) << depth;
   EXPECT_TRUE(folder.Names().empty());
 }
 
@@ -62,7 +64,7 @@ TEST(WriteBitmapFileRefuses, ATargetThatIsAFolderLeavesNoTemporaryFile) {
   WriteBytes(name + "/inside", kEarlier);
   auto picture = Gradient(5, 3);
   for (int depth : kAllDepths)
-    EXPECT_FALSE(WriteBitmapFile(name, *picture, depth, nullptr)) << depth;
+    EXPECT_FALSE(WriteBitmapFile(name, *picture, depth, nullptr).Ok()) << depth;
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"taken.bmp"});
   EXPECT_EQ(ReadBytes(name + "/inside"), kEarlier);
 }
@@ -73,8 +75,8 @@ TEST(WriteBitmapFileReplaces, AnEarlierLongerFileWhole) {
   auto large = Gradient(64, 64);
   auto small = Gradient(3, 2);
   for (int depth : kAllDepths) {
-    ASSERT_TRUE(WriteBitmapFile(name, *large, depth, nullptr)) << depth;
-    ASSERT_TRUE(WriteBitmapFile(name, *small, depth, nullptr)) << depth;
+    ASSERT_TRUE(WriteBitmapFile(name, *large, depth, nullptr).Ok()) << depth;
+    ASSERT_TRUE(WriteBitmapFile(name, *small, depth, nullptr).Ok()) << depth;
     const BmpFile file(name);
     EXPECT_EQ(file.Bytes.size(), file.U32(2)) << depth;
     EXPECT_EQ(file.U32(18), 3u) << depth;
@@ -110,17 +112,21 @@ TEST(WriteBitmapFileFails, PartWayAndKeepsTheEarlierFile) {
   WriteBytes(name, kEarlier);
   auto picture = Gradient(300, 200);  // 60 000 pixels: beyond the limit at every depth
   for (int depth : kAllDepths) {
-    bool written;
+    Failure written;
     {
       FileSizeLimit limit(4096);
       written = WriteBitmapFile(name, *picture, depth, nullptr);
     }
-    EXPECT_FALSE(written) << depth;
+    // The system's own words for the cause, in both languages.
+    const std::string cause = std::string(" (") + std::strerror(EFBIG) + ")";
+    EXPECT_EQ(written.Kind, FailureKind::Unwritable) << depth;
+    EXPECT_EQ(written.English, "cannot be written" + cause) << depth;
+    EXPECT_EQ(written.Japanese, "書き込めません" + cause) << depth;
     EXPECT_EQ(ReadBytes(name), kEarlier) << depth;
     EXPECT_EQ(folder.Names(), std::vector<std::string>{"keep.bmp"}) << depth;
   }
   // Without the limit the same call goes through.
-  EXPECT_TRUE(WriteBitmapFile(name, *picture, 8, nullptr));
+  EXPECT_TRUE(WriteBitmapFile(name, *picture, 8, nullptr).Ok());
   EXPECT_NE(ReadBytes(name), kEarlier);
 }
 #endif

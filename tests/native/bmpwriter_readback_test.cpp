@@ -46,7 +46,7 @@ TEST(MagickReadback, DecodesToThePixelsWritten) {
     }
     ColorTablePtr table = w.tableSize > 0 ? MakeTable(entries) : nullptr;
     auto bitmap = MakeBitmap(width, height, pixels);
-    ASSERT_TRUE(WriteBitmapFile(name, *bitmap, w.depth, table.get()));
+    ASSERT_TRUE(WriteBitmapFile(name, *bitmap, w.depth, table.get()).Ok());
 
     const BmpFile file(name);
     const bool indexed = w.depth >= 1 && w.depth <= 8;

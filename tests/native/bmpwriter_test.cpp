@@ -33,7 +33,7 @@ TEST(BitmapFileLayout, HeaderFieldsFollowDepthAndTable) {
     const std::vector<std::uint32_t> colors = DistinctColors(c.tableSize > 0 ? c.tableSize : 1, 7);
     auto bitmap = MakeBitmap(c.width, c.height, Filled(std::size_t(c.width) * c.height, colors[0]));
     ColorTablePtr table = c.tableSize >= 0 ? MakeTable(colors) : nullptr;
-    ASSERT_TRUE(WriteBitmapFile(name, *bitmap, c.depth, table.get()));
+    ASSERT_TRUE(WriteBitmapFile(name, *bitmap, c.depth, table.get()).Ok());
 
     const BmpFile file(name);
     EXPECT_EQ(file.Bytes.size(), c.fileSize);
@@ -70,7 +70,7 @@ TEST(IndexedPixels, FourBitsPackTwoAPixelLeftHigh) {
   auto bitmap = MakeBitmap(5, 2, pixels);
   ScratchFolder folder;
   const std::string name = folder.File("four.bmp");
-  ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 4, MakeTable(entries).get()));
+  ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 4, MakeTable(entries).get()).Ok());
 
   const BmpFile file(name);
   ASSERT_EQ(file.RowBytes(), 4u);
@@ -92,7 +92,7 @@ TEST(IndexedPixels, OneBitCollectsColoursFromTheBottomLeft) {
   const std::string name = folder.File("mono.bmp");
   for (const auto& pixels : pictures) {
     auto bitmap = MakeBitmap(10, 2, pixels);
-    ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 1, nullptr));
+    ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 1, nullptr).Ok());
     const BmpFile file(name);
     const std::uint32_t first = pixels[10];
     const std::uint32_t second = first == W ? B : W;
@@ -118,7 +118,7 @@ TEST(IndexedPixels, ColoursBeyondTheEntriesGoToTheNearest) {
   auto bitmap = MakeBitmap(20, 15, pixels);
   ScratchFolder folder;
   const std::string name = folder.File("many.bmp");
-  ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 8, nullptr));
+  ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 8, nullptr).Ok());
 
   const BmpFile file(name);
   EXPECT_EQ(file.ColorsUsed(), 0u);
@@ -152,7 +152,7 @@ TEST(IndexedPixels, EqualDistanceAndDuplicatesGoToTheEarlierEntry) {
   const std::string name = folder.File("tie.bmp");
   for (const Case& c : cases) {
     auto bitmap = MakeBitmap(1, 1, {c.color});
-    ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 8, MakeTable(c.entries).get()));
+    ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 8, MakeTable(c.entries).get()).Ok());
     EXPECT_EQ(BmpFile(name).RowByte(0, 0), c.entry) << std::hex << c.color;
   }
 }
@@ -162,7 +162,7 @@ TEST(IndexedPixels, AnEmptyTableCountsAsNone) {
   ColorTable empty;
   ScratchFolder folder;
   const std::string name = folder.File("empty-table.bmp");
-  ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 4, &empty));
+  ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 4, &empty).Ok());
   const BmpFile file(name);
   EXPECT_EQ(file.ColorsUsed(), 3u);
   EXPECT_EQ(file.PixelOffset(), 54u + 12u);
@@ -195,7 +195,7 @@ TEST(DirectPixels, TwentyFourBitsPadEachRow) {
   auto bitmap = MakeBitmap(3, 2, pixels);
   ScratchFolder folder;
   const std::string name = folder.File("rgb.bmp");
-  ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 24, nullptr));
+  ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 24, nullptr).Ok());
   const BmpFile file(name);
   ASSERT_EQ(file.RowBytes(), 12u);
   for (int row = 0; row < 2; ++row) {
@@ -216,7 +216,7 @@ TEST(DirectPixels, ThirtyTwoBitsAndTheOwnFormatClearTheFourthByte) {
   ScratchFolder folder;
   for (int depth : {32, 0}) {
     const std::string name = folder.File("quad" + std::to_string(depth) + ".bmp");
-    ASSERT_TRUE(WriteBitmapFile(name, *bitmap, depth, nullptr));
+    ASSERT_TRUE(WriteBitmapFile(name, *bitmap, depth, nullptr).Ok());
     const BmpFile file(name);
     ASSERT_EQ(file.RowBytes(), 12u);
     for (int x = 0; x < 3; ++x)
@@ -239,7 +239,7 @@ TEST(DirectPixels, SixteenBitsKeepTheTopFiveBitsOfEachChannel) {
   auto bitmap = MakeBitmap(9, 1, pixels);
   ScratchFolder folder;
   const std::string name = folder.File("high.bmp");
-  ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 16, nullptr));
+  ASSERT_TRUE(WriteBitmapFile(name, *bitmap, 16, nullptr).Ok());
   const BmpFile file(name);
   ASSERT_EQ(file.RowBytes(), 20u);
   for (std::size_t i = 0; i < std::size(cases); ++i) {

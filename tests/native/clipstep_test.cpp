@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +13,7 @@
 #include "bmp_fixtures.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "talpavcl/imageview/clipreason.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moximage.h"
 #include "talpavcl/imageview/pathname.h"
@@ -353,8 +356,15 @@ TEST(ClipOneFile, ReportsEachFailingStepAndWritesNothing) {
   EXPECT_NE(ClipOneFile(image, source, rect, "", pauseThrows), ClipOutcome::OK);
 
   EXPECT_FALSE(fs::exists(dir / "a.bmp"));
-  EXPECT_EQ(ClipOneFile(image, source, rect, dir / "missing", PictureHooks(image, 10, 10)),
-            ClipOutcome::WriteFailed);
+  const ClipResult unwritten =
+      ClipOneFile(image, source, rect, dir / "missing", PictureHooks(image, 10, 10));
+  EXPECT_EQ(unwritten, ClipOutcome::WriteFailed);
+  // The system's reason reaches the result, as a reader's does.
+#ifdef _WIN32
+  EXPECT_EQ(ClipReason(unwritten).rfind("cannot be written (", 0), 0u) << ClipReason(unwritten);
+#else
+  EXPECT_EQ(ClipReason(unwritten), std::string("cannot be written (") + std::strerror(ENOENT) + ")");
+#endif
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

@@ -634,8 +634,12 @@ TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
     // The system's reason, not only that it failed.
     const std::string why = box.text.substr(box.text.find("b.bmp\n") + 6);
     const std::string reason = why.substr(0, why.find('\n'));
-    EXPECT_NE(reason, "") << box.text;
-    EXPECT_NE(reason, ClipReasonJapanese(ClipOutcome::WriteFailed)) << box.text;
+    EXPECT_EQ(reason.rfind(std::string(ClipReasonJapanese(ClipOutcome::WriteFailed)) + " (", 0),
+              0u)
+        << box.text;
+    EXPECT_GT(reason.size(), std::strlen(ClipReasonJapanese(ClipOutcome::WriteFailed)) + 3)
+        << box.text;
+    EXPECT_EQ(form->RowReason(1), reason);
     EXPECT_EQ(Results(), c.results);
     EXPECT_EQ(form->RowReason(0), "出力先は通常のファイルではありません");
     EXPECT_EQ(Exists(out + "\\c.bmp"), c.results[2] == "OK");

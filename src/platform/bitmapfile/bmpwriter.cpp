@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <new>
 #include <vector>
 
 #include "bmpinfo.h"
@@ -74,11 +75,11 @@ void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, out += 4) StoreLE32(out, pixels[x] & kColorMask);
 }
 
-bool WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth,
-                 const ColorTable* table, bool rgb565) {
+Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth,
+                    const ColorTable* table, bool rgb565) {
   BitmapInfoBlock info;
   const int count = BuildBitmapInfo(info, bitmap, depth, table, rgb565);
-  if (count < 0) return false;
+  if (count < 0) return WriteFailure("");
   const bool bitFields = info.Header.Compression == kBiBitFields;
 
   const std::size_t infoSize = BitmapInfoBytes(info, count);
@@ -93,7 +94,7 @@ bool WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth
   ColorLookup lookup(info.Colors, count);
 
   TSafeFileWriter file(fileName);
-  if (!file.Write(header.data(), header.size())) return false;
+  if (!file.Write(header.data(), header.size())) return file.Reason();
   for (int y = bitmap.Height - 1; y >= 0; --y) {
     const std::uint32_t* pixels = bitmap.Row(y);
     switch (depth) {
@@ -105,19 +106,21 @@ bool WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth
         PackIndexed(pixels, width, depth, lookup, row.data());
         break;
     }
-    if (!file.Write(row.data(), rowBytes)) return false;
+    if (!file.Write(row.data(), rowBytes)) return file.Reason();
   }
-  return file.Commit();
+  return file.Commit() ? Failure{} : file.Reason();
 }
 
 }  // namespace
 
-bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                     const ColorTable* table, bool rgb565) {
-  if (bitmap.Empty()) return false;
+Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
+                        const ColorTable* table, bool rgb565) {
+  if (bitmap.Empty()) return WriteFailure("");
   try {
     return WritePacked(fileName, bitmap, WrittenDepth(depth), table, rgb565);
+  } catch (const std::bad_alloc&) {
+    return NoMemoryFailure();
   } catch (const std::exception&) {
-    return false;
+    return WriteFailure("");
   }
 }

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "platform/bitmap.h"
+#include "platform/failure.h"
 #include "platform/bitmapfile/colortable.h"
 
 struct PixelRows;
 
 // `depth` is a source's bit count: the file is written at WrittenDepth of
 // it (depth 0, the bitmap's own format, at 32 bits). `rgb565` keeps six
-// bits of green at 16 bits. True when the file was written.
-bool WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                     const ColorTable* table, bool rgb565 = false);
+// bits of green at 16 bits. Ok when the file was written, else why not.
+Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
+                        const ColorTable* table, bool rgb565 = false);

@@ -154,7 +154,8 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
 
     step = ClipOutcome::WriteFailed;
     const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
-    return {image.SaveBitmap(output, pixels, format) ? ClipOutcome::OK : ClipOutcome::WriteFailed};
+    const Failure written = image.SaveBitmap(output, pixels, format);
+    return written.Ok() ? ClipResult() : Failed(step, written);
   } catch (const EFailure& e) {
     return Failed(step, e.Reason());
   } catch (...) {

@@ -183,7 +183,7 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
 }
 
 bool moxImage::SaveFile(const std::string& fileName) {
-  return SaveBitmap(fileName, Picture(), PictureFormat());
+  return SaveBitmap(fileName, Picture(), PictureFormat()).Ok();
 }
 
 // Judged on the whole picture, so that every cut-out of one file gets one
@@ -203,8 +203,8 @@ moxPictureFormat moxImage::PictureFormat() const {
 
 // The colour check of a table that may lack colours runs here, once, on
 // what is written: a small cut-out of a large picture costs little.
-bool moxImage::SaveBitmap(const std::string& fileName, const PixelRows& pixels,
-                          const moxPictureFormat& format) const {
+Failure moxImage::SaveBitmap(const std::string& fileName, const PixelRows& pixels,
+                             const moxPictureFormat& format) const {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
   const ColorTable* table = format.Table.get();
