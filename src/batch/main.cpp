@@ -22,6 +22,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/commandline.h"
 #endif
 
 namespace {
