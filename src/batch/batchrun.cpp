@@ -129,27 +129,26 @@ std::shared_ptr<moxSuperImage> BatchRun::MakeReader() {
   return image;
 }
 
-// The first plug-in call starts the helper of every worker a file may
-// still come to, each from a thread of its own: a process's start-up
-// (long under Wine) is then waited out once, not once a worker. A run
-// that needs no plug-in starts none of them.
+// The helpers of the workers a known file will come to start while the
+// first worker's helper finds the plug-ins, each from a thread of its own:
+// a process's start-up (long under Wine) is then waited out about once,
+// not once a worker and once more for the list. The others start at their
+// first call.
 void BatchRun::StartHelpers() {
 #ifdef _WIN32
-  std::call_once(FHelpersStarted, [this] {
-    std::size_t count;
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      count = std::min(FReaders.size(), FReadersTaken + (FEntries.size() - FNext));
+  std::size_t files;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    files = FEntries.size();
+  }
+  for (std::size_t k = 0; k < FReaders.size() && k + 1 < files; ++k) {
+    SpiHostProcess& host = FReaders[k]->Susie()->Host();
+    try {
+      FStarters.emplace_back([&host] { host.StartEarly(); });
+    } catch (const std::system_error&) {
+      break;
     }
-    for (std::size_t k = 0; k < count; ++k) {
-      SpiHostProcess& host = FReaders[k]->Susie()->Host();
-      try {
-        FStarters.emplace_back([&host] { host.StartEarly(); });
-      } catch (const std::system_error&) {
-        break;  // those not started early start at their first call
-      }
-    }
-  });
+  }
 #endif
 }
 
@@ -282,17 +281,17 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   }
   FPluginsInWorkers = FSettings.Plugins && !FOutside;
   if (FPluginsInWorkers) {
-    FPluginList = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV);
-    UseOutsideReaders(*FPluginList);
-    FReaders.push_back(FPluginList);
-    while (FReaders.size() < std::max(FSettings.Jobs, 1u)) {
-      FReaders.push_back(
-          std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV, FPluginList.get()));
+    // The other workers' readers come first, their plug-ins to follow, so
+    // that their helpers start while the first one finds the plug-ins.
+    while (FReaders.size() + 1 < std::max(FSettings.Jobs, 1u)) {
+      FReaders.push_back(std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGVPluginsLater));
       ControlHelper(*FReaders.back());
     }
-#ifdef _WIN32
-    for (const auto& reader : FReaders) reader->Susie()->Host().Calling = [this] { StartHelpers(); };
-#endif
+    StartHelpers();
+    FPluginList = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV);
+    UseOutsideReaders(*FPluginList);
+    for (const auto& reader : FReaders) reader->TakePluginList(*FPluginList);
+    FReaders.insert(FReaders.begin(), FPluginList);
   }
 
   std::vector<std::thread> workers;

@@ -100,9 +100,8 @@ class BatchRun {
   bool FPluginsInWorkers = false;  // each worker reads through plug-ins of its own
   std::shared_ptr<moxSuperImage> FPluginList;  // the plug-ins as found, and the first worker's
   // One a worker, the first the list's, each given out at its worker's
-  // first file; their helpers start together at the first plug-in call.
+  // first file; their helpers start together with the list's.
   std::vector<std::shared_ptr<moxSuperImage>> FReaders;
   std::size_t FReadersTaken = 0;
-  std::once_flag FHelpersStarted;
   std::vector<std::thread> FStarters;
 };

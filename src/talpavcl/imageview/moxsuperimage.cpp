@@ -95,7 +95,7 @@ class OutsideSource : public moxPictureSource {
 
 }  // namespace
 
-moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperImage* plugins)
+moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
     : moxImage(owner),
       FGif(std::make_unique<moxGIF>(nullptr)),
       FGifSource(std::make_unique<GifSource>(*FGif)) {
@@ -107,10 +107,9 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperI
     FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource);
     FGVEnable = FGV->Enable();
   }
-  if (sources == AllSources || sources == NoGV) {
-    FSusie = plugins && plugins->FSusie
-                 ? std::make_unique<moxSusie>(*plugins->FSusie, moxSusie::SameList())
-                 : std::make_unique<moxSusie>();
+  if (sources == AllSources || sources == NoGV || sources == NoGVPluginsLater) {
+    FSusie = sources == NoGVPluginsLater ? std::make_unique<moxSusie>(moxSusie::Unlisted())
+                                         : std::make_unique<moxSusie>();
     FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource);
     FSusieEnable = FSusie->Enable();
   }
@@ -119,7 +118,6 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperI
     if (source) InsertSource(position++, source);
 #else
   (void)sources;
-  (void)plugins;
   // After our own GIF reader; the bitmap reader stays last.
   FFormatSources.push_back(std::make_unique<JpegFileSource>());
   FFormatSources.push_back(std::make_unique<PngFileSource>());
@@ -148,6 +146,16 @@ void moxSuperImage::SetSusieEnable(bool value) {
   FSusieEnable = value;
 #ifdef _WIN32
   if (FSusie) FSusie->SetEnable(value);
+#endif
+}
+
+void moxSuperImage::TakePluginList(const moxSuperImage& list) {
+#ifdef _WIN32
+  if (!FSusie || !list.FSusie) return;
+  FSusie->TakeList(*list.FSusie);
+  FSusieEnable = FSusie->Enable();
+#else
+  (void)list;
 #endif
 }
 

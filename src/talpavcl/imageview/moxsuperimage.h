@@ -21,11 +21,9 @@ class moxSuperImage : public moxImage {
   // without plug-ins no plug-in is loaded at all (kivotra-batch's
   // --no-plugins); without GV it reads through plug-ins on any thread
   // (kivotra-batch's workers, each with a plug-in helper of its own).
-  enum Sources { AllSources, NoPlugins, NoGV, OwnReadersOnly };
-  // With `plugins`, the control's plug-ins are those it lists, loaded in
-  // the control's own helper on their first call (one per worker).
-  explicit moxSuperImage(TComponent* owner, Sources sources = AllSources,
-                         const moxSuperImage* plugins = nullptr);
+  // NoGVPluginsLater is NoGV whose plug-ins come by TakePluginList.
+  enum Sources { AllSources, NoPlugins, NoGV, NoGVPluginsLater, OwnReadersOnly };
+  explicit moxSuperImage(TComponent* owner, Sources sources = AllSources);
   ~moxSuperImage() override;
 
   // The values last written; whether a source is really on is its own
@@ -41,6 +39,10 @@ class moxSuperImage : public moxImage {
   virtual void SetPluginFolder(const std::string& folder);
   virtual std::string GetGVPath();
   virtual void SetGVPath(const std::string& path);
+
+  // The plug-ins `list` found, in place of its own, loaded in this control's
+  // own helper on their first call (one per worker).
+  void TakePluginList(const moxSuperImage& list);
 
   // LoadFile through the plug-ins and GV only, for a caller that reads
   // everything else elsewhere: a GIF file is not taken.

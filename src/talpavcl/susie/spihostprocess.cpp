@@ -144,7 +144,6 @@ bool SpiHostProcess::ReachedMemoryLimit() {
 
 SpiHostProcess::End SpiHostProcess::Call() {
   if (FBusy) return End::Busy;
-  if (Calling) Calling();
   if (!Running()) return End::CannotStart;
   FBusy = true;
   struct Idle {

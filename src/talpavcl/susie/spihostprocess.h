@@ -62,8 +62,6 @@ class SpiHostProcess {
   std::function<bool()> Stop;
   // Called as often while waiting: the window processes its messages.
   std::function<void()> Waiting;
-  // Called before each call is sent.
-  std::function<void()> Calling;
   // How long a plug-in may go without returning or reporting progress.
   unsigned AnswerTimeout = 30000;  // ms
   // Bounds the helper's whole memory, the running one's too, to a memory
