@@ -107,9 +107,8 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
     FGVSource = std::make_unique<OutsideSource<moxGV>>(*FGV, *FGifSource);
     FGVEnable = FGV->Enable();
   }
-  if (sources == AllSources || sources == NoGV || sources == NoGVPluginsLater) {
-    FSusie = sources == NoGVPluginsLater ? std::make_unique<moxSusie>(moxSusie::Unlisted())
-                                         : std::make_unique<moxSusie>();
+  if (sources == AllSources || sources == NoGV) {
+    FSusie = std::make_unique<moxSusie>();
     FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource);
     FSusieEnable = FSusie->Enable();
   }
@@ -146,16 +145,6 @@ void moxSuperImage::SetSusieEnable(bool value) {
   FSusieEnable = value;
 #ifdef _WIN32
   if (FSusie) FSusie->SetEnable(value);
-#endif
-}
-
-void moxSuperImage::TakePluginList(const moxSuperImage& list) {
-#ifdef _WIN32
-  if (!FSusie || !list.FSusie) return;
-  FSusie->TakeList(*list.FSusie);
-  FSusieEnable = FSusie->Enable();
-#else
-  (void)list;
 #endif
 }
 

@@ -21,8 +21,7 @@ class moxSuperImage : public moxImage {
   // without plug-ins no plug-in is loaded at all (kivotra-batch's
   // --no-plugins); without GV it reads through plug-ins on any thread
   // (kivotra-batch's workers, each with a plug-in helper of its own).
-  // NoGVPluginsLater is NoGV whose plug-ins come by TakePluginList.
-  enum Sources { AllSources, NoPlugins, NoGV, NoGVPluginsLater, OwnReadersOnly };
+  enum Sources { AllSources, NoPlugins, NoGV, OwnReadersOnly };
   explicit moxSuperImage(TComponent* owner, Sources sources = AllSources);
   ~moxSuperImage() override;
 
@@ -39,10 +38,6 @@ class moxSuperImage : public moxImage {
   virtual void SetPluginFolder(const std::string& folder);
   virtual std::string GetGVPath();
   virtual void SetGVPath(const std::string& path);
-
-  // The plug-ins `list` found, in place of its own, loaded in this control's
-  // own helper on their first call (one per worker).
-  void TakePluginList(const moxSuperImage& list);
 
   // LoadFile through the plug-ins and GV only, for a caller that reads
   // everything else elsewhere: a GIF file is not taken.

@@ -29,17 +29,6 @@ moxSusie::moxSusie() {
   UpdateEnable();
 }
 
-moxSusie::moxSusie(Unlisted) {}
-
-void moxSusie::TakeList(const moxSusie& list) {
-  FCurrent = nullptr;
-  FPlugins.clear();
-  for (const std::unique_ptr<moxSPI>& p : list.FPlugins)
-    FPlugins.push_back(std::make_unique<moxSPI>(*p, FHost));
-  FPluginFolder = list.FPluginFolder;
-  FEnable = list.FEnable;
-}
-
 moxSusie::~moxSusie() = default;
 
 void moxSusie::FindPluginFolder() {

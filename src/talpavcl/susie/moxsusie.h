@@ -18,17 +18,10 @@ class moxSusie {
   // Loads the plug-ins of the system folder the registry names, then those
   // of the program's own folder.
   moxSusie();
-  // No plug-in until TakeList; nothing is looked for.
-  struct Unlisted {};
-  explicit moxSusie(Unlisted);
   ~moxSusie();
   moxSusie(const moxSusie&) = delete;
   moxSusie& operator=(const moxSusie&) = delete;
 
-  // The plug-ins of `list`, found and asked there, in place of these: none
-  // is loaded here before a picture is offered, so the helper is not
-  // needed for them before then.
-  void TakeList(const moxSusie& list);
   // Adds the plug-ins of `folder` (those whose file names are new) and
   // switches decoding on when any plug-in is loaded.
   void SetPluginFolder(const std::string& folder);
