@@ -23,7 +23,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "platform/win32/commandline.h"
+#include "commandline.h"
 #endif
 
 namespace {
