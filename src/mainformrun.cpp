@@ -44,8 +44,8 @@ int RowAfter(const TListView& list, const std::string& caption, int was) {
   return list.SortedPosition(caption);
 }
 
-// One look at the thread's focus and capture: each is a call to the
-// window system, twice in every file of a run.
+// The thread's focus and capture in one call to the window system;
+// asking for each, and SetFocus asking again, took three at every row.
 bool ListMayTakeFocus(const TListView& list, const TButton& cancel) {
   GUITHREADINFO input{};
   input.cbSize = sizeof input;
@@ -98,8 +98,8 @@ void TForm1::ClipAll() {
   FRunning = true;
   FCancel = false;
   // One hourglass for the whole run: each load and write shows it anyway,
-  // and taking it down between them costs a dozen calls to the window
-  // system per file and makes it flicker.
+  // and putting the arrow back between them costs some thirty calls to
+  // the window system per file and makes the cursor flicker.
   const moxWaitCursor wait;
   StatusBar->SetSimpleText(kRunStatus);
   ListViewClip->SetAllSelected(false);
