@@ -29,9 +29,9 @@ namespace {
 using Temporary = std::pair<int, std::string>;
 
 struct Registry {
-  std::mutex mutex;
-  std::set<Temporary> names;
-  bool closed = false;
+  std::mutex Mutex;
+  std::set<Temporary> Names;
+  bool Closed = false;
 };
 
 Registry& Temporaries() {
@@ -41,16 +41,16 @@ Registry& Temporaries() {
 
 bool Register(const Temporary& name) {
   Registry& r = Temporaries();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  if (r.closed) return false;
-  r.names.insert(name);
+  std::lock_guard<std::mutex> lock(r.Mutex);
+  if (r.Closed) return false;
+  r.Names.insert(name);
   return true;
 }
 
 void Unregister(const Temporary& name) {
   Registry& r = Temporaries();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.names.erase(name);
+  std::lock_guard<std::mutex> lock(r.Mutex);
+  r.Names.erase(name);
 }
 
 // Hidden and short, so that any name that is legal for the target is legal
@@ -153,10 +153,10 @@ OutputCheck CheckOutput(const std::string& fileName) {
 
 void RemoveTemporaryFiles() {
   Registry& r = Temporaries();
-  std::lock_guard<std::mutex> lock(r.mutex);
-  r.closed = true;
-  for (const Temporary& name : r.names) RemoveFile(name);
-  r.names.clear();
+  std::lock_guard<std::mutex> lock(r.Mutex);
+  r.Closed = true;
+  for (const Temporary& name : r.Names) RemoveFile(name);
+  r.Names.clear();
 }
 
 TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {

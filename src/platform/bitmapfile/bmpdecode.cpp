@@ -15,22 +15,25 @@ constexpr std::size_t kChunkBytes = 256 * 1024;
 
 // One colour channel of a bit-field pixel, reduced to at most 8 significant
 // bits and scaled to 0..255 through a table.
-struct Channel {
-  int shift = 0;
-  std::uint32_t mask = 0;  // after the shift
-  std::uint8_t scale[256] = {};
-
+class Channel {
+ public:
   explicit Channel(std::uint32_t fieldMask) {
     if (fieldMask == 0) return;  // a missing channel reads 0
     const int low = LowestSetBit(fieldMask);
     int bits = 0;
     while (bits < 32 - low && ((fieldMask >> (low + bits)) & 1)) ++bits;
     // Wider fields keep their top 8 bits: exact for 8, within a level beyond.
-    shift = low + std::max(0, bits - 8);
-    mask = (1u << std::min(bits, 8)) - 1;
-    for (std::uint32_t v = 0; v <= mask; ++v) scale[v] = std::uint8_t((v * 255 + mask / 2) / mask);
+    FShift = low + std::max(0, bits - 8);
+    FMask = (1u << std::min(bits, 8)) - 1;
+    for (std::uint32_t v = 0; v <= FMask; ++v)
+      FScale[v] = std::uint8_t((v * 255 + FMask / 2) / FMask);
   }
-  std::uint32_t operator()(std::uint32_t pixel) const { return scale[(pixel >> shift) & mask]; }
+  std::uint32_t operator()(std::uint32_t pixel) const { return FScale[(pixel >> FShift) & FMask]; }
+
+ private:
+  int FShift = 0;
+  std::uint32_t FMask = 0;  // after the shift
+  std::uint8_t FScale[256] = {};
 };
 
 template <int Bits>

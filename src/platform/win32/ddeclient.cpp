@@ -28,15 +28,15 @@ void RegisterWindowClass() {
 }
 
 struct WindowList {
-  DWORD firstProcess;
-  std::vector<HWND> first, others;
+  DWORD FirstProcess;
+  std::vector<HWND> First, Others;
 };
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM list) {
   auto* windows = reinterpret_cast<WindowList*>(list);
   DWORD process = 0;
   GetWindowThreadProcessId(window, &process);
-  (windows->firstProcess && process == windows->firstProcess ? windows->first : windows->others)
+  (windows->FirstProcess && process == windows->FirstProcess ? windows->First : windows->Others)
       .push_back(window);
   return TRUE;
 }
@@ -151,9 +151,9 @@ void TDdeClientConv::WaitFor(Done done, unsigned milliseconds) {
 bool TDdeClientConv::Initiate(DWORD firstProcess) {
   WindowList windows{firstProcess, {}, {}};
   EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows));
-  windows.first.insert(windows.first.end(), windows.others.begin(), windows.others.end());
+  windows.First.insert(windows.First.end(), windows.Others.begin(), windows.Others.end());
   FInitiating = true;
-  for (HWND window : windows.first) {
+  for (HWND window : windows.First) {
     if (FServer) break;
     if (FUnanswering.count(window)) continue;
     const ATOM service = GlobalAddAtomA(FService.c_str()), topic = GlobalAddAtomA(FTopic.c_str());

@@ -5,15 +5,15 @@
 namespace {
 
 struct Search {
-  std::wstring proportional;
-  std::wstring fixed;
+  std::wstring Proportional;
+  std::wstring Fixed;
 };
 
 int CALLBACK CollectFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM data) {
   auto& search = *reinterpret_cast<Search*>(data);
   if (font->lfFaceName[0] == L'@') return 1;  // vertical writing
   std::wstring& slot =
-      (font->lfPitchAndFamily & 3) == VARIABLE_PITCH ? search.proportional : search.fixed;
+      (font->lfPitchAndFamily & 3) == VARIABLE_PITCH ? search.Proportional : search.Fixed;
   if (slot.empty()) slot = font->lfFaceName;
   return 1;
 }
@@ -40,7 +40,7 @@ std::wstring InstalledFace(const std::wstring& face, BYTE charSet) {
     EnumFontFamiliesExW(dc, &any, CollectFace, reinterpret_cast<LPARAM>(&search), 0);
   }
   if (found) return face;
-  if (!search.proportional.empty()) return search.proportional;
-  if (!search.fixed.empty()) return search.fixed;
+  if (!search.Proportional.empty()) return search.Proportional;
+  if (!search.Fixed.empty()) return search.Fixed;
   return face;
 }
