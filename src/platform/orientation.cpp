@@ -13,10 +13,13 @@ void CopyRun(const std::uint8_t* s, std::ptrdiff_t step, std::uint8_t* d, std::i
 
 }  // namespace
 
-int ExifOrientation(const std::uint8_t* app1, std::size_t size) {
-  if (size < 14 || std::memcmp(app1, "Exif\0\0", 6) != 0) return 0;
-  const std::uint8_t* tiff = app1 + 6;
-  size -= 6;
+int ExifOrientation(const std::uint8_t* exif, std::size_t size) {
+  const std::uint8_t* tiff = exif;
+  if (size >= 6 && std::memcmp(exif, "Exif\0\0", 6) == 0) {
+    tiff += 6;
+    size -= 6;
+  }
+  if (size < 8) return 0;
   const bool little = tiff[0] == 'I' && tiff[1] == 'I';
   if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return 0;
   auto u16 = [&](std::size_t at) {

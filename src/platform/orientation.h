@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// The orientation in an APP1 segment's payload ("Exif\0\0" and a TIFF
-// block), 1 to 8; 0 when it holds none.
-int ExifOrientation(const std::uint8_t* app1, std::size_t size);
+// The orientation in an Exif block, 1 to 8; 0 when it holds none. The
+// block is a TIFF header and its directory, as PNG's eXIf and WebP's EXIF
+// chunks hold it, or the same after "Exif\0\0", as a JPEG's APP1 segment
+// (and some writers' chunks) hold it.
+int ExifOrientation(const std::uint8_t* exif, std::size_t size);
 
 // Orientations 5 to 8 turn the picture a quarter: width and height change places.
 inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }

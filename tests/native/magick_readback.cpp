@@ -45,9 +45,10 @@ bool MagickAvailable() {
 #endif
 }
 
-bool MagickRead(const std::string& fileName, MagickPicture& out) {
+bool MagickRead(const std::string& fileName, MagickPicture& out, const std::string& operations) {
   std::string data;
-  if (!RunCapturing(std::string(kConvert) + " " + Quoted(fileName) + " -auto-orient -depth 8 ppm:-",
+  if (!RunCapturing(std::string(kConvert) + " " + Quoted(fileName) + " -auto-orient " + operations +
+                        " -depth 8 ppm:-",
                     data))
     return false;
   std::istringstream header(data);
@@ -65,6 +66,12 @@ bool MagickRead(const std::string& fileName, MagickPicture& out) {
     out.Pixels[i] = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
   }
   return true;
+}
+
+std::string MagickTurn(int orientation) {
+  static const char* const kTurns[] = {"",           "-flop",      "-rotate 180", "-flip",
+                                       "-transpose", "-rotate 90", "-transverse", "-rotate 270"};
+  return orientation >= 1 && orientation <= 8 ? kTurns[orientation - 1] : "";
 }
 
 std::string MagickDescribe(const std::string& fileName) {

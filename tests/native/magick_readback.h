@@ -14,8 +14,14 @@ struct MagickPicture {
 bool MagickAvailable();
 
 // The picture as ImageMagick decodes it, turned upright as its Exif
-// orientation says; false when it cannot.
-bool MagickRead(const std::string& fileName, MagickPicture& out);
+// orientation says, then changed by `operations` (convert's own options);
+// false when it cannot.
+bool MagickRead(const std::string& fileName, MagickPicture& out,
+                const std::string& operations = "");
+
+// The options that turn a picture as Exif orientation 1 to 8 says, for
+// formats whose orientation ImageMagick does not read.
+std::string MagickTurn(int orientation);
 
 // The text of `identify -verbose` for the file, empty when it fails.
 std::string MagickDescribe(const std::string& fileName);

@@ -21,3 +21,21 @@ int LargestDifference(moxImage& image, const MagickPicture& whole, const TRect& 
     }
   return largest;
 }
+
+int LargestPartDifference(moxImage& image, const std::string& fileName, const MagickPicture& whole,
+                          const std::vector<TRect>& parts) {
+  int largest = 0;
+  for (const TRect& part : parts) {
+    image.NeededPart = part;
+    if (!image.LoadFile(fileName)) return -1;
+    TRect inside(std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, whole.Width),
+                 std::min(part.Bottom, whole.Height));
+    if (inside.Left >= inside.Right || inside.Top >= inside.Bottom)
+      inside = TRect(0, 0, whole.Width, whole.Height);
+    const int difference = LargestDifference(image, whole, inside);
+    if (difference < 0) return -1;
+    largest = std::max(largest, difference);
+  }
+  image.NeededPart.reset();
+  return largest;
+}

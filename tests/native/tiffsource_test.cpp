@@ -1,6 +1,7 @@
 // TIFF files as kivotra-batch reads them on Linux: the common layouts
 // against ImageMagick's decoding of the same file, whole and in part.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -44,11 +45,34 @@ TEST_F(TiffSource, CommonLayoutsMatchImageMagickWholeAndInPart) {
       {"bilevel-写真.tif", "-colorspace Gray -threshold 50% -depth 1", 1, true, 0},
       {"palette4.tif", "+dither -colors 16 -type Palette", 4, true, 1},
       {"palette8.tif", "+dither -colors 200 -type Palette", 8, true, 1},
-      {"tiled.tif", "-depth 8 -define tiff:tile-geometry=32x32", 24, false, 0},
       {"jpeg.tif", "-depth 8 -compress JPEG", 24, false, 0},
       {"cmyk.tif", "-depth 8 -colorspace CMYK", 24, false, 1},
+      {"planes.tif", "-depth 8 -interlace Plane", 24, false, 0},
+      // Tiles: only those the part meets are read.
+      {"tiled.tif", "-depth 8 -define tiff:tile-geometry=32x32", 24, false, 0},
+      {"tiled-grey.tif", "-colorspace Gray -depth 8 -define tiff:tile-geometry=32x48", 8, true, 0},
+      {"tiled-palette4.tif", "+dither -colors 16 -type Palette -define tiff:tile-geometry=16x16", 4,
+       true, 1},
+      {"tiled-bilevel.tif",
+       "-colorspace Gray -threshold 50% -depth 1 -define tiff:tile-geometry=48x16", 1, true, 0},
+      {"tiled-rgba16.tif",
+       "-depth 16 -alpha set -channel A -fx 'j/h' +channel -define tiff:tile-geometry=64x32", 32,
+       false, 1},
+      {"tiled-jpeg.tif", "-depth 8 -compress JPEG -define tiff:tile-geometry=32x32", 24, false, 0},
+      // Turned as the file says; the part mapped back onto the stored pixels.
+      {"turned6-写真.tif", "-depth 8 -orient RightTop", 24, false, 0},
+      {"turned3-grey.tif", "-colorspace Gray -depth 8 -orient BottomRight", 8, true, 0},
+      {"turned8-tiled-palette.tif",
+       "+dither -colors 200 -type Palette -define tiff:tile-geometry=32x32 -orient LeftBottom", 8,
+       true, 1},
+      {"turned5-jpeg.tif", "-depth 8 -compress JPEG -orient LeftTop", 24, false, 0},
+      {"turned2-planes.tif", "-depth 8 -interlace Plane -orient TopRight", 24, false, 0},
+      {"turned7-tiled-cmyk.tif",
+       "-depth 8 -colorspace CMYK -define tiff:tile-geometry=32x32 -orient RightBottom", 24, false,
+       1},
   };
-  const TRect parts[] = {{0, 0, 50, 20}, {13, 17, 140, 91}, {150, 90, 400, 300}};
+  const std::vector<TRect> parts = {
+      {0, 0, 50, 20}, {13, 17, 140, 91}, {60, 90, 400, 300}, {-20, 33, 41, 300}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = testing::TempDir() + c.name;
@@ -64,15 +88,46 @@ TEST_F(TiffSource, CommonLayoutsMatchImageMagickWholeAndInPart) {
     const int difference = LargestDifference(image, whole, TRect(0, 0, whole.Width, whole.Height));
     EXPECT_GE(difference, 0);
     EXPECT_LE(difference, c.tolerance);
-    for (const TRect& part : parts) {
-      image.NeededPart = part;
-      ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
-      const TRect inside(part.Left, part.Top, std::min(part.Right, whole.Width),
-                         std::min(part.Bottom, whole.Height));
-      const int partDifference = LargestDifference(image, whole, inside);
-      EXPECT_GE(partDifference, 0) << part.Left << "," << part.Top;
-      EXPECT_LE(partDifference, c.tolerance) << part.Left << "," << part.Top;
+    const int partDifference = LargestPartDifference(image, path, whole, parts);
+    EXPECT_GE(partDifference, 0);
+    EXPECT_LE(partDifference, c.tolerance);
+  }
+}
+
+TEST_F(TiffSource, PartBeforeABrokenTileOrStripIsReadTheWholeIsNg) {
+  const char* const layouts[] = {"-define tiff:tile-geometry=32x32",
+                                 "-define tiff:rows-per-strip=16",
+                                 "-colorspace CMYK -define tiff:tile-geometry=32x32"};
+  for (const char* layout : layouts) {
+    SCOPED_TRACE(layout);
+    const std::string path = testing::TempDir() + "broken-at-the-end.tif";
+    const std::string command = "/usr/bin/convert -size 173x109 -seed 5 plasma:fractal -depth 8 " +
+                                std::string(layout) + " -compress Zip '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    MagickPicture whole;
+    ASSERT_TRUE(MagickRead(path, whole));
+    // The last tile's or strip's compressed data made nonsense.
+    TIFF* tiff = TIFFOpen(path.c_str(), "r");
+    ASSERT_NE(tiff, nullptr);
+    const bool tiled = TIFFIsTiled(tiff);
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    const std::uint64_t *offsets = nullptr, *sizes = nullptr;
+    ASSERT_TRUE(TIFFGetField(tiff, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets));
+    ASSERT_TRUE(
+        TIFFGetField(tiff, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &sizes));
+    const std::uint64_t offset = offsets[count - 1], size = sizes[count - 1];
+    TIFFClose(tiff);
+    {
+      std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+      file.seekp(std::streamoff(offset));
+      const std::string zeros(std::size_t(size), '\0');
+      file.write(zeros.data(), std::streamsize(zeros.size()));
     }
+    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+    EXPECT_FALSE(image.LoadFile(path));
+    const int difference = LargestPartDifference(image, path, whole, {{5, 3, 120, 60}});
+    EXPECT_GE(difference, 0);
+    EXPECT_LE(difference, 1);
   }
 }
 

@@ -1,6 +1,7 @@
 // WebP files as kivotra-batch reads them on Linux: against ImageMagick's
 // decoding of the same file, whole and for the needed part only.
 #include <gtest/gtest.h>
+#include <webp/mux.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -26,6 +27,30 @@ int DifferenceWithoutAlpha(moxImage& image, const MagickPicture& whole, const TR
     for (int x = 0; x < bitmap.Width(); ++x)
       if (bitmap.ScanLine(y)[x] >> 24) return 256;
   return LargestDifference(image, whole, part);
+}
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The same picture with an EXIF chunk saying `orientation`, put in by libwebpmux.
+bool WriteWithOrientation(const std::string& from, const std::string& to, int orientation) {
+  const Bytes picture = ReadAll(from);
+  const Bytes exif = {
+      'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 1, 3, 0, 1, 0, 0, 0, std::uint8_t(orientation),
+      0,   0,   0,  0, 0, 0, 0};
+  const WebPData in = {picture.data(), picture.size()}, chunk = {exif.data(), exif.size()};
+  WebPMux* mux = WebPMuxCreate(&in, 1);
+  WebPData out = {};
+  const bool made = mux && WebPMuxSetChunk(mux, "EXIF", &chunk, 1) == WEBP_MUX_OK &&
+                    WebPMuxAssemble(mux, &out) == WEBP_MUX_OK;
+  WebPMuxDelete(mux);
+  if (made)
+    std::ofstream(to, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.bytes), std::streamsize(out.size));
+  WebPDataClear(&out);
+  return made;
 }
 
 class WebpSource : public testing::Test {
@@ -69,6 +94,32 @@ TEST_F(WebpSource, NeededPartMatchesImageMagick) {
       const TRect inside(part.Left, part.Top, std::min(part.Right, whole.Width),
                          std::min(part.Bottom, whole.Height));
       EXPECT_EQ(DifferenceWithoutAlpha(image, whole, inside), 0) << part.Left << "," << part.Top;
+    }
+  }
+}
+
+TEST_F(WebpSource, ExifOrientationTurnsTheNeededPart) {
+  const std::vector<TRect> parts = {
+      {0, 0, 100, 50}, {37, 45, 180, 131}, {150, 250, 400, 400}, {-20, -10, 41, 300}};
+  const char* const kinds[][2] = {{"turned-lossy-写真.webp", "-quality 80"},
+                                  {"turned-lossless.webp", "-define webp:lossless=true"}};
+  for (const auto& kind : kinds) {
+    const std::string upright = testing::TempDir() + kind[0];
+    const std::string command = "/usr/bin/convert -size 301x203 -seed 7 plasma:fractal " +
+                                std::string(kind[1]) + " '" + upright + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(std::string(kind[0]) + " orientation " + std::to_string(orientation));
+      const std::string path = upright + "-" + std::to_string(orientation) + ".webp";
+      ASSERT_TRUE(WriteWithOrientation(upright, path, orientation));
+      // ImageMagick's own reading of the upright file, turned by hand.
+      MagickPicture whole;
+      ASSERT_TRUE(MagickRead(upright, whole, MagickTurn(orientation)));
+      moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+      ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+      EXPECT_EQ(image.BitCount, 24);
+      EXPECT_EQ(DifferenceWithoutAlpha(image, whole, TRect(0, 0, whole.Width, whole.Height)), 0);
+      EXPECT_EQ(LargestPartDifference(image, path, whole, parts), 0);
     }
   }
 }

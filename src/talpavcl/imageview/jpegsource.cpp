@@ -32,15 +32,15 @@ constexpr std::int32_t kMargin = 32;
 // libjpeg reports through longjmp: nothing between its calls and ours may
 // unwind C++ frames, so faults are kept here and thrown once back.
 struct ErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = {};
+  jpeg_error_mgr Pub;
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX] = {};
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr c) {
   auto* e = reinterpret_cast<ErrorManager*>(c->err);
-  c->err->format_message(c, e->message);
-  std::longjmp(e->jump, 1);
+  c->err->format_message(c, e->Message);
+  std::longjmp(e->Jump, 1);
 }
 
 // A warning means damaged data (a truncated file, a bad code) that libjpeg
@@ -51,10 +51,10 @@ void EmitMessage(j_common_ptr c, int level) {
 }
 
 struct StreamSource {
-  jpeg_source_mgr pub;
-  TStream* stream;
-  bool readFailed = false;
-  JOCTET buffer[kReadChunk];
+  jpeg_source_mgr Pub;
+  TStream* Stream;
+  bool ReadFailed = false;
+  JOCTET Buffer[kReadChunk];
 };
 
 void InitSource(j_decompress_ptr) {}
@@ -63,24 +63,24 @@ boolean FillInputBuffer(j_decompress_ptr c) {
   auto* s = reinterpret_cast<StreamSource*>(c->src);
   std::size_t got = 0;
   try {
-    got = s->stream->Read(s->buffer, kReadChunk);
+    got = s->Stream->Read(s->Buffer, kReadChunk);
   } catch (...) {
-    s->readFailed = true;
+    s->ReadFailed = true;
   }
-  if (s->readFailed) ERREXIT(c, JERR_FILE_READ);
+  if (s->ReadFailed) ERREXIT(c, JERR_FILE_READ);
   if (got == 0) WARNMS(c, JWRN_JPEG_EOF);
-  s->pub.next_input_byte = s->buffer;
-  s->pub.bytes_in_buffer = got;
+  s->Pub.next_input_byte = s->Buffer;
+  s->Pub.bytes_in_buffer = got;
   return TRUE;
 }
 
 void SkipInputData(j_decompress_ptr c, long count) {
   auto* s = reinterpret_cast<StreamSource*>(c->src);
   while (count > 0) {
-    if (s->pub.bytes_in_buffer == 0) FillInputBuffer(c);
-    const std::size_t step = std::min<std::size_t>(std::size_t(count), s->pub.bytes_in_buffer);
-    s->pub.next_input_byte += step;
-    s->pub.bytes_in_buffer -= step;
+    if (s->Pub.bytes_in_buffer == 0) FillInputBuffer(c);
+    const std::size_t step = std::min<std::size_t>(std::size_t(count), s->Pub.bytes_in_buffer);
+    s->Pub.next_input_byte += step;
+    s->Pub.bytes_in_buffer -= step;
     count -= long(step);
   }
 }
@@ -107,19 +107,19 @@ int Orientation(const jpeg_decompress_struct& c) {
 class JpegDecoder {
  public:
   explicit JpegDecoder(TStream& stream) {
-    FC.err = jpeg_std_error(&FError.pub);
-    FError.pub.error_exit = ErrorExit;
-    FError.pub.emit_message = EmitMessage;
+    FC.err = jpeg_std_error(&FError.Pub);
+    FError.Pub.error_exit = ErrorExit;
+    FError.Pub.emit_message = EmitMessage;
     jpeg_create_decompress(&FC);
-    FSource.stream = &stream;
-    FSource.pub.init_source = InitSource;
-    FSource.pub.fill_input_buffer = FillInputBuffer;
-    FSource.pub.skip_input_data = SkipInputData;
-    FSource.pub.resync_to_restart = jpeg_resync_to_restart;
-    FSource.pub.term_source = TermSource;
-    FSource.pub.bytes_in_buffer = 0;
-    FSource.pub.next_input_byte = nullptr;
-    FC.src = &FSource.pub;
+    FSource.Stream = &stream;
+    FSource.Pub.init_source = InitSource;
+    FSource.Pub.fill_input_buffer = FillInputBuffer;
+    FSource.Pub.skip_input_data = SkipInputData;
+    FSource.Pub.resync_to_restart = jpeg_resync_to_restart;
+    FSource.Pub.term_source = TermSource;
+    FSource.Pub.bytes_in_buffer = 0;
+    FSource.Pub.next_input_byte = nullptr;
+    FC.src = &FSource.Pub;
   }
   ~JpegDecoder() { jpeg_destroy_decompress(&FC); }
   JpegDecoder(const JpegDecoder&) = delete;
@@ -143,22 +143,18 @@ class JpegDecoder {
 };
 
 void JpegDecoder::Fault() const {
-  if (FSource.readFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
-  throw EInvalidGraphic(Unreadable(std::string("broken JPEG data: ") + FError.message,
-                                   std::string("JPEG のデータが壊れています: ") + FError.message));
+  if (FSource.ReadFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
+  throw EInvalidGraphic(Unreadable(std::string("broken JPEG data: ") + FError.Message,
+                                   std::string("JPEG のデータが壊れています: ") + FError.Message));
 }
 
 void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
-  if (setjmp(FError.jump)) Fault();
+  if (setjmp(FError.Jump)) Fault();
   jpeg_save_markers(&FC, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&FC, TRUE);
   const int orientation = Orientation(FC);
-  const auto storedWidth = std::int32_t(FC.image_width);
-  const auto storedHeight = std::int32_t(FC.image_height);
-  const bool swaps = SwapsSides(orientation);
-  const TRect shown =
-      NeededArea(file, swaps ? storedHeight : storedWidth, swaps ? storedWidth : storedHeight);
-  const TRect stored = StoredArea(orientation, shown, storedWidth, storedHeight);
+  const TurnedPart part = NeededTurnedArea(file, orientation, std::int32_t(FC.image_width),
+                                           std::int32_t(FC.image_height));
 
   FGrey = FC.jpeg_color_space == JCS_GRAYSCALE;
   FCmyk = FC.jpeg_color_space == JCS_CMYK || FC.jpeg_color_space == JCS_YCCK;
@@ -168,23 +164,16 @@ void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture
   // Whatever libjpeg would take beyond that is refused, not allocated.
   FC.mem->max_memory_to_use = long(coefficients + (std::uint64_t(64) << 20));
 
-  if (orientation == 1) {
-    bitmap.SetSizeForOverwrite(shown.Right - shown.Left, shown.Bottom - shown.Top);
-    DecodeRows(stored, bitmap);
-  } else {
-    FTurned.SetSizeForOverwrite(stored.Right - stored.Left, stored.Bottom - stored.Top);
-    DecodeRows(stored, FTurned);
-    bitmap.SetSizeForOverwrite(shown.Right - shown.Left, shown.Bottom - shown.Top);
-    Reorient(orientation, reinterpret_cast<const std::uint8_t*>(FTurned.Bits()),
-             std::uint32_t(FTurned.Width()), std::uint32_t(FTurned.Height()),
-             std::size_t(FTurned.Width()) * 4, 4, reinterpret_cast<std::uint8_t*>(bitmap.Bits()),
-             std::ptrdiff_t(bitmap.Width()) * 4);
-  }
+  TBitmap& stored = orientation == 1 ? bitmap : FTurned;
+  stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
+                             part.Stored.Bottom - part.Stored.Top);
+  DecodeRows(part.Stored, stored);
+  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap);
   bitmap.Changed();
   picture.BitCount = FGrey ? 8 : 24;
   if (FGrey) picture.ColorTable = GreyColorTable(8);
-  picture.Left = shown.Left;
-  picture.Top = shown.Top;
+  picture.Left = part.Shown.Left;
+  picture.Top = part.Shown.Top;
 }
 
 // Rows above `stored` are skipped without their inverse transform, rows

@@ -8,6 +8,7 @@
 #include "talpavcl/gv/moxgv.h"
 #include "talpavcl/susie/moxsusie.h"
 #else
+#include "icosource.h"
 #include "jpegsource.h"
 #include "pngsource.h"
 #include "tiffsource.h"
@@ -122,6 +123,7 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
   FFormatSources.push_back(std::make_unique<PngFileSource>());
   FFormatSources.push_back(std::make_unique<TiffFileSource>());
   FFormatSources.push_back(std::make_unique<WebpFileSource>());
+  FFormatSources.push_back(std::make_unique<IcoFileSource>());
   for (std::size_t i = 0; i < FFormatSources.size(); ++i)
     InsertSource(1 + i, FFormatSources[i].get());
 #endif

@@ -2,7 +2,24 @@
 
 #include <algorithm>
 
+#include "platform/bitmap.h"
 #include "platform/orientation.h"
+
+namespace {
+
+// Where `shown` (inside the picture as shown) lies in the stored picture of
+// `storedWidth` by `storedHeight` that `orientation` turns.
+TRect StoredArea(int orientation, const TRect& shown, std::int32_t storedWidth,
+                 std::int32_t storedHeight) {
+  const StoredPoint a =
+      StoredPosition(orientation, storedWidth, storedHeight, shown.Left, shown.Top);
+  const StoredPoint b =
+      StoredPosition(orientation, storedWidth, storedHeight, shown.Right - 1, shown.Bottom - 1);
+  return TRect(std::int32_t(std::min(a.x, b.x)), std::int32_t(std::min(a.y, b.y)),
+               std::int32_t(std::max(a.x, b.x) + 1), std::int32_t(std::max(a.y, b.y) + 1));
+}
+
+}  // namespace
 
 TRect NeededArea(const PictureFile& file, std::int32_t width, std::int32_t height) {
   const TRect whole(0, 0, width, height);
@@ -13,12 +30,20 @@ TRect NeededArea(const PictureFile& file, std::int32_t width, std::int32_t heigh
   return area.Left < area.Right && area.Top < area.Bottom ? area : whole;
 }
 
-TRect StoredArea(int orientation, const TRect& shown, std::int32_t storedWidth,
-                 std::int32_t storedHeight) {
-  const StoredPoint a =
-      StoredPosition(orientation, storedWidth, storedHeight, shown.Left, shown.Top);
-  const StoredPoint b =
-      StoredPosition(orientation, storedWidth, storedHeight, shown.Right - 1, shown.Bottom - 1);
-  return TRect(std::int32_t(std::min(a.x, b.x)), std::int32_t(std::min(a.y, b.y)),
-               std::int32_t(std::max(a.x, b.x) + 1), std::int32_t(std::max(a.y, b.y) + 1));
+TurnedPart NeededTurnedArea(const PictureFile& file, int orientation, std::int32_t storedWidth,
+                            std::int32_t storedHeight) {
+  const bool swaps = SwapsSides(orientation);
+  const TRect shown =
+      NeededArea(file, swaps ? storedHeight : storedWidth, swaps ? storedWidth : storedHeight);
+  return {shown, StoredArea(orientation, shown, storedWidth, storedHeight)};
+}
+
+void TurnUpright(int orientation, const TBitmap& stored, TBitmap& shown) {
+  const bool swaps = SwapsSides(orientation);
+  shown.SetSizeForOverwrite(swaps ? stored.Height() : stored.Width(),
+                            swaps ? stored.Width() : stored.Height());
+  Reorient(orientation, reinterpret_cast<const std::uint8_t*>(stored.Bits()),
+           std::uint32_t(stored.Width()), std::uint32_t(stored.Height()),
+           std::size_t(stored.Width()) * 4, 4, reinterpret_cast<std::uint8_t*>(shown.Bits()),
+           std::ptrdiff_t(shown.Width()) * 4);
 }

@@ -5,11 +5,19 @@
 #include "picturesource.h"
 #include "platform/types.h"
 
+class TBitmap;
+
 // The needed part of a picture of `width` by `height` as shown, inside it;
 // the whole picture when no part is asked for or the part misses it.
 TRect NeededArea(const PictureFile& file, std::int32_t width, std::int32_t height);
 
-// Where `shown` (inside the picture as shown) lies in the stored picture of
-// `storedWidth` by `storedHeight` that `orientation` turns.
-TRect StoredArea(int orientation, const TRect& shown, std::int32_t storedWidth,
-                 std::int32_t storedHeight);
+// The needed part of a stored picture that `orientation` turns to be shown:
+// as shown, and where it lies in the stored pixels.
+struct TurnedPart {
+  TRect Shown, Stored;
+};
+TurnedPart NeededTurnedArea(const PictureFile& file, int orientation, std::int32_t storedWidth,
+                            std::int32_t storedHeight);
+
+// `shown` becomes `stored` turned as `orientation` says.
+void TurnUpright(int orientation, const TBitmap& stored, TBitmap& shown);

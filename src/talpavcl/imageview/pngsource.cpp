@@ -12,6 +12,7 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/memorybudget.h"
+#include "platform/orientation.h"
 #include "platform/streams.h"
 
 namespace {
@@ -57,6 +58,7 @@ class PngDecoder {
   }
   [[noreturn]] void Fault() const;
   void Convert(const png_byte* row, std::uint32_t* out, int first, int count) const;
+  int Orientation() const;
 
   TStream& FStream;
   png_structp FPng = nullptr;
@@ -68,6 +70,7 @@ class PngDecoder {
   std::optional<TMemoryCharge> FCharge;
   std::vector<png_byte> FRows;
   std::vector<png_bytep> FRowStarts;
+  TBitmap FTurned;
 };
 
 void PngDecoder::Fault() const {
@@ -104,6 +107,16 @@ void PngDecoder::Convert(const png_byte* row, std::uint32_t* out, int first, int
   }
 }
 
+// An eXIf chunk counts only before the pixels, where the format puts it:
+// rows read before a later one was seen cannot be turned.
+int PngDecoder::Orientation() const {
+  png_uint_32 size = 0;
+  png_bytep exif = nullptr;
+  if (!png_get_eXIf_1(FPng, FInfo, &size, &exif)) return 1;
+  const int orientation = ExifOrientation(exif, size);
+  return orientation ? orientation : 1;
+}
+
 void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
   if (setjmp(png_jmpbuf(FPng))) Fault();
   // Sizes the format allows but no picture of ours needs are refused before
@@ -114,6 +127,12 @@ void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture&
   const auto height = std::int32_t(png_get_image_height(FPng, FInfo));
   FColorType = png_get_color_type(FPng, FInfo);
   FDepth = png_get_bit_depth(FPng, FInfo);
+  // A transparent colour makes alpha, as the Windows codec gives it: true
+  // colour and 16-bit grey come as 32 bits. Grey of 8 bits and fewer comes
+  // as a palette of greys with an alpha each, so at its depth as without.
+  const bool transparentColour =
+      (FColorType == PNG_COLOR_TYPE_RGB || (FColorType == PNG_COLOR_TYPE_GRAY && FDepth == 16)) &&
+      png_get_valid(FPng, FInfo, PNG_INFO_tRNS);
   if (FColorType == PNG_COLOR_TYPE_PALETTE) {
     png_colorp colors = nullptr;
     int count = 0;
@@ -125,19 +144,22 @@ void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture&
     }
     picture.ColorTable = std::move(table);
     picture.BitCount = FDepth == 2 ? 4 : FDepth;
-  } else if (FColorType == PNG_COLOR_TYPE_GRAY) {
+  } else if (FColorType == PNG_COLOR_TYPE_GRAY && !transparentColour) {
     picture.BitCount = FDepth == 2 ? 4 : FDepth == 16 ? 8 : FDepth;
     picture.ColorTable = GreyColorTable(FDepth == 16 ? 8 : FDepth);
   } else {
-    picture.BitCount = FColorType & PNG_COLOR_MASK_ALPHA ? 32 : 24;
+    picture.BitCount = (FColorType & PNG_COLOR_MASK_ALPHA) || transparentColour ? 32 : 24;
   }
   if (FDepth < 8) png_set_packing(FPng);
   const int passes = png_set_interlace_handling(FPng);
   png_read_update_info(FPng, FInfo);
   const std::size_t rowBytes = png_get_rowbytes(FPng, FInfo);
 
-  const TRect part = NeededArea(file, width, height);
-  bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
+  const int orientation = Orientation();
+  const TurnedPart needed = NeededTurnedArea(file, orientation, width, height);
+  const TRect& part = needed.Stored;
+  TBitmap& stored = orientation == 1 ? bitmap : FTurned;
+  stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
   if (passes > 1) {
     // Each pass fills every row: the whole picture is read first.
     const std::uint64_t bytes = std::uint64_t(rowBytes) * std::uint64_t(height);
@@ -147,18 +169,19 @@ void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture&
       FRowStarts.push_back(&FRows[std::size_t(y) * rowBytes]);
     png_read_image(FPng, FRowStarts.data());
     for (std::int32_t y = part.Top; y < part.Bottom; ++y)
-      Convert(FRowStarts[std::size_t(y)], bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
+      Convert(FRowStarts[std::size_t(y)], stored.ScanLine(y - part.Top), part.Left, stored.Width());
   } else {
     FRows.resize(rowBytes);
     for (std::int32_t y = 0; y < part.Bottom; ++y) {
       png_read_row(FPng, FRows.data(), nullptr);
       if (y >= part.Top)
-        Convert(FRows.data(), bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
+        Convert(FRows.data(), stored.ScanLine(y - part.Top), part.Left, stored.Width());
     }
   }
+  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap);
   bitmap.Changed();
-  picture.Left = part.Left;
-  picture.Top = part.Top;
+  picture.Left = needed.Shown.Left;
+  picture.Top = needed.Shown.Top;
 }
 
 }  // namespace

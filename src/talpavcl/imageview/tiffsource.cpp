@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -21,20 +22,20 @@ namespace {
 constexpr tmsize_t kLargestAllocation = tmsize_t(256) << 20;
 
 struct Handle {
-  TStream& stream;
-  std::string message;  // libtiff's first error
+  TStream& Stream;
+  std::string Message;  // libtiff's first error
 };
 
 tmsize_t ReadProc(thandle_t h, void* into, tmsize_t size) {
   try {
-    return tmsize_t(static_cast<Handle*>(h)->stream.Read(into, std::size_t(size)));
+    return tmsize_t(static_cast<Handle*>(h)->Stream.Read(into, std::size_t(size)));
   } catch (...) {
     return -1;
   }
 }
 tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
 toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
-  TStream& s = static_cast<Handle*>(h)->stream;
+  TStream& s = static_cast<Handle*>(h)->Stream;
   try {
     const std::int64_t base = whence == SEEK_CUR ? s.Position() : whence == SEEK_END ? s.Size() : 0;
     const std::int64_t to = base + std::int64_t(offset);
@@ -46,16 +47,16 @@ toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
   }
 }
 int CloseProc(thandle_t) { return 0; }
-toff_t SizeProc(thandle_t h) { return toff_t(static_cast<Handle*>(h)->stream.Size()); }
+toff_t SizeProc(thandle_t h) { return toff_t(static_cast<Handle*>(h)->Stream.Size()); }
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
   auto* h = static_cast<Handle*>(user);
-  if (h->message.empty()) {
+  if (h->Message.empty()) {
     char text[256];
     std::vsnprintf(text, sizeof text, format, args);
-    h->message = text;
+    h->Message = text;
   }
   return 1;
 }
@@ -63,6 +64,9 @@ int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TiffCloser {
   void operator()(TIFF* t) const { TIFFClose(t); }
+};
+struct ImageEnd {
+  void operator()(TIFFRGBAImage* image) const { TIFFRGBAImageEnd(image); }
 };
 struct OptionsFree {
   void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
@@ -76,9 +80,10 @@ class TiffDecoder {
 
  private:
   [[noreturn]] void Fault() const;
-  bool ReadsByRows() const;
+  bool ConvertsItself() const;
   void DecodeRows(const TRect& part, TBitmap& bitmap);
-  void DecodeWhole(const TRect& part, TBitmap& bitmap);
+  void DecodeTiles(const TRect& part, TBitmap& bitmap);
+  void DecodeConverted(const TRect& part, TBitmap& bitmap);
   void Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const;
 
   const PictureFile& FFile;
@@ -90,15 +95,15 @@ class TiffDecoder {
 };
 
 void TiffDecoder::Fault() const {
-  const std::string why = FHandle.message.empty() ? "unreadable data" : FHandle.message;
+  const std::string why = FHandle.Message.empty() ? "unreadable data" : FHandle.Message;
   throw EInvalidGraphic(
       Unreadable("broken TIFF data: " + why, "TIFF のデータが壊れています: " + why));
 }
 
-// The layouts whose rows come one by one as the file stores them.
-bool TiffDecoder::ReadsByRows() const {
-  if (TIFFIsTiled(FTiff) || FPlanar != PLANARCONFIG_CONTIG || FOrientation != ORIENTATION_TOPLEFT)
-    return false;
+// The layouts whose samples Convert takes as the file stores them, in
+// strips or in tiles.
+bool TiffDecoder::ConvertsItself() const {
+  if (FPlanar != PLANARCONFIG_CONTIG) return false;
   switch (FPhotometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
@@ -121,50 +126,61 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   if (!TIFFGetField(FTiff, TIFFTAG_PHOTOMETRIC, &FPhotometric))
     FPhotometric = PHOTOMETRIC_MINISWHITE;
   if (FWidth == 0 || FHeight == 0 || FWidth > 1u << 20 || FHeight > 1u << 20) {
-    FHandle.message = "the picture's size is out of range";
+    FHandle.Message = "the picture's size is out of range";
     Fault();
   }
-  const TRect part = NeededArea(FFile, std::int32_t(FWidth), std::int32_t(FHeight));
-  if (!ReadsByRows()) {
-    DecodeWhole(part, bitmap);
+  if (!ConvertsItself()) {
     // CMYK has four samples and no alpha: only extra samples are alpha.
     std::uint16_t extra = 0, *extraKinds = nullptr;
     TIFFGetFieldDefaulted(FTiff, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
     picture.BitCount = extra > 0 ? 32 : 24;
-  } else {
-    if (FPhotometric == PHOTOMETRIC_PALETTE) {
-      std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-      if (!TIFFGetField(FTiff, TIFFTAG_COLORMAP, &red, &green, &blue)) Fault();
-      const int count = 1 << FBits;
-      // Some writers put 8-bit levels in the 16-bit colour map.
-      bool eightBit = true;
-      for (int i = 0; i < count; ++i)
-        eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
-      // Levels rounded as 16-bit samples are.
-      auto level = [eightBit](std::uint16_t v) {
-        return std::uint8_t(eightBit ? v : (v + 128u) / 257u);
-      };
-      auto table = std::make_unique<ColorTable>();
-      for (int i = 0; i < count; ++i) {
-        const auto r = level(red[i]), g = level(green[i]), b = level(blue[i]);
-        FPalette[i] = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
-        table->Entries.push_back({r, g, b, 0});
-      }
-      picture.ColorTable = std::move(table);
-      picture.BitCount = FBits == 2 ? 4 : FBits;
-    } else if (FPhotometric == PHOTOMETRIC_RGB) {
-      picture.BitCount = FSamples == 4 ? 32 : 24;
-    } else if (FSamples == 2) {
-      picture.BitCount = 32;
-    } else {
-      picture.BitCount = FBits == 2 ? 4 : FBits == 16 ? 8 : FBits;
-      picture.ColorTable = GreyColorTable(FBits == 16 ? 8 : FBits);
+  } else if (FPhotometric == PHOTOMETRIC_PALETTE) {
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(FTiff, TIFFTAG_COLORMAP, &red, &green, &blue)) Fault();
+    const int count = 1 << FBits;
+    // Some writers put 8-bit levels in the 16-bit colour map.
+    bool eightBit = true;
+    for (int i = 0; i < count; ++i)
+      eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
+    // Levels rounded as 16-bit samples are.
+    auto level = [eightBit](std::uint16_t v) {
+      return std::uint8_t(eightBit ? v : (v + 128u) / 257u);
+    };
+    auto table = std::make_unique<ColorTable>();
+    for (int i = 0; i < count; ++i) {
+      const auto r = level(red[i]), g = level(green[i]), b = level(blue[i]);
+      FPalette[i] = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+      table->Entries.push_back({r, g, b, 0});
     }
-    DecodeRows(part, bitmap);
+    picture.ColorTable = std::move(table);
+    picture.BitCount = FBits == 2 ? 4 : FBits;
+  } else if (FPhotometric == PHOTOMETRIC_RGB) {
+    picture.BitCount = FSamples == 4 ? 32 : 24;
+  } else if (FSamples == 2) {
+    picture.BitCount = 32;
+  } else {
+    picture.BitCount = FBits == 2 ? 4 : FBits == 16 ? 8 : FBits;
+    picture.ColorTable = GreyColorTable(FBits == 16 ? 8 : FBits);
   }
+
+  // Only the part is decoded, from the stored pixels it comes from.
+  const int orientation = FOrientation >= 1 && FOrientation <= 8 ? FOrientation : 1;
+  const TurnedPart part =
+      NeededTurnedArea(FFile, orientation, std::int32_t(FWidth), std::int32_t(FHeight));
+  TBitmap turned;
+  TBitmap& stored = orientation == 1 ? bitmap : turned;
+  stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
+                             part.Stored.Bottom - part.Stored.Top);
+  if (!ConvertsItself())
+    DecodeConverted(part.Stored, stored);
+  else if (TIFFIsTiled(FTiff))
+    DecodeTiles(part.Stored, stored);
+  else
+    DecodeRows(part.Stored, stored);
+  if (orientation != 1) TurnUpright(orientation, turned, bitmap);
   bitmap.Changed();
-  picture.Left = part.Left;
-  picture.Top = part.Top;
+  picture.Left = part.Shown.Left;
+  picture.Top = part.Shown.Top;
 }
 
 // One stored row into 0x00RRGGBB: packed pixels taken apart, 16-bit samples
@@ -201,31 +217,84 @@ void TiffDecoder::Convert(const std::uint8_t* row, std::uint32_t* out, int first
   }
 }
 
-// Strips are read in order: the rows below the part are never read.
+// Rows are read from the start of the strip that holds the part's first:
+// the strips above it and the rows below the part are never decoded.
 void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
   const tmsize_t rowBytes = TIFFScanlineSize(FTiff);
   if (rowBytes <= 0) Fault();
+  std::uint32_t rowsPerStrip = FHeight;
+  TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  if (rowsPerStrip == 0 || rowsPerStrip > FHeight) rowsPerStrip = FHeight;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
-  bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
-  for (std::int32_t y = 0; y < part.Bottom; ++y) {
+  for (std::int32_t y = std::int32_t(std::uint32_t(part.Top) / rowsPerStrip * rowsPerStrip);
+       y < part.Bottom; ++y) {
     if (TIFFReadScanline(FTiff, row.data(), std::uint32_t(y), 0) < 0) Fault();
     if (y >= part.Top)
       Convert(row.data(), bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
   }
 }
 
-// Tiles, separate planes, colour models of their own: libtiff's own
-// conversion of the whole picture, turned upright as the file says.
-void TiffDecoder::DecodeWhole(const TRect& part, TBitmap& bitmap) {
-  const std::uint64_t bytes = std::uint64_t(FWidth) * FHeight * 4;
-  const TMemoryCharge charge{bytes};
-  std::vector<std::uint32_t> raster(std::size_t(FWidth) * FHeight);
-  if (!TIFFReadRGBAImageOriented(FTiff, FWidth, FHeight, raster.data(), ORIENTATION_TOPLEFT, 0))
+// Only the tiles the part meets are read.
+void TiffDecoder::DecodeTiles(const TRect& part, TBitmap& bitmap) {
+  std::uint32_t tileWidth = 0, tileHeight = 0;
+  TIFFGetField(FTiff, TIFFTAG_TILEWIDTH, &tileWidth);
+  TIFFGetField(FTiff, TIFFTAG_TILELENGTH, &tileHeight);
+  const tmsize_t tileBytes = TIFFTileSize(FTiff), rowBytes = TIFFTileRowSize(FTiff);
+  if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0 || rowBytes <= 0) Fault();
+  const TMemoryCharge charge{std::uint64_t(tileBytes)};
+  std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+  const auto left = std::int64_t(part.Left), top = std::int64_t(part.Top);
+  for (std::int64_t ty = top / tileHeight * tileHeight; ty < part.Bottom; ty += tileHeight)
+    for (std::int64_t tx = left / tileWidth * tileWidth; tx < part.Right; tx += tileWidth) {
+      if (TIFFReadTile(FTiff, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, 0) < 0) Fault();
+      const std::int64_t x0 = std::max(tx, left);
+      const std::int64_t x1 = std::min<std::int64_t>(tx + tileWidth, part.Right);
+      const std::int64_t y1 = std::min<std::int64_t>(ty + tileHeight, part.Bottom);
+      for (std::int64_t y = std::max(ty, top); y < y1; ++y)
+        Convert(&tile[std::size_t(y - ty) * std::size_t(rowBytes)],
+                bitmap.ScanLine(int(y - top)) + (x0 - left), int(x0 - tx), int(x1 - x0));
+    }
+}
+
+// Colour models of their own (YCbCr, CMYK, Lab...), separate planes: libtiff's
+// own conversion, of only the strips or tiles the part meets, in the order
+// they are stored.
+void TiffDecoder::DecodeConverted(const TRect& part, TBitmap& bitmap) {
+  char message[1024] = {};
+  TIFFRGBAImage image;
+  if (!TIFFRGBAImageOK(FTiff, message) || !TIFFRGBAImageBegin(&image, FTiff, 1, message)) {
+    if (FHandle.Message.empty()) FHandle.Message = message;
     Fault();
-  bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
+  }
+  const std::unique_ptr<TIFFRGBAImage, ImageEnd> end(&image);
+  // Asked for in its own orientation, libtiff turns nothing.
+  image.req_orientation = image.orientation;
+  // Whole strips or tiles, where subsampled colours line up.
+  std::uint32_t stepX = FWidth, stepY = FHeight;
+  if (TIFFIsTiled(FTiff)) {
+    TIFFGetField(FTiff, TIFFTAG_TILEWIDTH, &stepX);
+    TIFFGetField(FTiff, TIFFTAG_TILELENGTH, &stepY);
+  } else {
+    TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &stepY);
+  }
+  stepX = stepX == 0 || stepX > FWidth ? FWidth : stepX;
+  stepY = stepY == 0 || stepY > FHeight ? FHeight : stepY;
+  const std::uint32_t left = std::uint32_t(part.Left) / stepX * stepX;
+  const std::uint32_t top = std::uint32_t(part.Top) / stepY * stepY;
+  const auto right = std::uint32_t(
+      std::min<std::uint64_t>((std::uint64_t(part.Right) + stepX - 1) / stepX * stepX, FWidth));
+  const auto bottom = std::uint32_t(
+      std::min<std::uint64_t>((std::uint64_t(part.Bottom) + stepY - 1) / stepY * stepY, FHeight));
+  image.col_offset = int(left);
+  image.row_offset = int(top);
+  const std::uint32_t width = right - left, height = bottom - top;
+  const TMemoryCharge charge{std::uint64_t(width) * height * 4};
+  std::vector<std::uint32_t> raster(std::size_t(width) * height);
+  if (!TIFFRGBAImageGet(&image, raster.data(), width, height)) Fault();
   for (int y = 0; y < bitmap.Height(); ++y) {
     const std::uint32_t* from =
-        &raster[std::size_t(part.Top + y) * FWidth + std::size_t(part.Left)];
+        &raster[std::size_t(std::uint32_t(part.Top) + std::uint32_t(y) - top) * width +
+                (std::uint32_t(part.Left) - left)];
     std::uint32_t* to = bitmap.ScanLine(y);
     for (int x = 0; x < bitmap.Width(); ++x)
       to[x] = TIFFGetR(from[x]) << 16 | TIFFGetG(from[x]) << 8 | TIFFGetB(from[x]);
@@ -255,9 +324,9 @@ bool TiffFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
                                                            MapProc, UnmapProc, options.get()));
   TiffDecoder decoder(file, tiff.get(), handle);
   if (!tiff) {
-    if (handle.message.empty()) handle.message = "no picture";
-    throw EInvalidGraphic(Unreadable("broken TIFF data: " + handle.message,
-                                     "TIFF のデータが壊れています: " + handle.message));
+    if (handle.Message.empty()) handle.Message = "no picture";
+    throw EInvalidGraphic(Unreadable("broken TIFF data: " + handle.Message,
+                                     "TIFF のデータが壊れています: " + handle.Message));
   }
   decoder.Decode(bitmap, picture);
   return true;

@@ -1,15 +1,18 @@
 #include "webpsource.h"
 
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "neededpart.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/memorybudget.h"
+#include "platform/orientation.h"
 #include "platform/streams.h"
 
 namespace {
@@ -37,6 +40,21 @@ Failure Broken(VP8StatusCode status) {
   }
 }
 
+struct DemuxDelete {
+  void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+};
+
+// The orientation an EXIF chunk gives, 1 when there is none.
+int Orientation(const std::vector<std::uint8_t>& data) {
+  const WebPData webp = {data.data(), data.size()};
+  const std::unique_ptr<WebPDemuxer, DemuxDelete> demux(WebPDemux(&webp));
+  WebPChunkIterator chunk;
+  if (!demux || !WebPDemuxGetChunk(demux.get(), "EXIF", 1, &chunk)) return 1;
+  const int orientation = ExifOrientation(chunk.chunk.bytes, chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return orientation ? orientation : 1;
+}
+
 }  // namespace
 
 bool WebpFileSource::Accepts(const PictureFile& file) {
@@ -61,7 +79,10 @@ bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
       status != VP8_STATUS_OK)
     throw EInvalidGraphic(Broken(status));
   if (config.input.has_animation) throw EInvalidGraphic(Broken(VP8_STATUS_UNSUPPORTED_FEATURE));
-  const TRect part = NeededArea(file, config.input.width, config.input.height);
+  const int orientation = Orientation(data);
+  const TurnedPart needed =
+      NeededTurnedArea(file, orientation, config.input.width, config.input.height);
+  const TRect& part = needed.Stored;
   // Its start on a macroblock, where the colour samples' phase is the whole
   // picture's.
   const TRect decoded(std::max(part.Left - kMargin, 0) & ~15, std::max(part.Top - kMargin, 0) & ~15,
@@ -83,16 +104,19 @@ bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
   const VP8StatusCode status = WebPDecode(data.data(), data.size(), &config);
   WebPFreeDecBuffer(&config.output);
   if (status != VP8_STATUS_OK) throw EInvalidGraphic(Broken(status));
-  bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
-  for (int y = 0; y < bitmap.Height(); ++y) {
+  TBitmap turned;
+  TBitmap& stored = orientation == 1 ? bitmap : turned;
+  stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
+  for (int y = 0; y < stored.Height(); ++y) {
     const std::uint32_t* from =
         margined.ScanLine(part.Top - decoded.Top + y) + (part.Left - decoded.Left);
-    std::uint32_t* to = bitmap.ScanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x) to[x] = from[x] & 0xFFFFFFu;
+    std::uint32_t* to = stored.ScanLine(y);
+    for (int x = 0; x < stored.Width(); ++x) to[x] = from[x] & 0xFFFFFFu;
   }
+  if (orientation != 1) TurnUpright(orientation, turned, bitmap);
   bitmap.Changed();
   picture.BitCount = config.input.has_alpha ? 32 : 24;
-  picture.Left = part.Left;
-  picture.Top = part.Top;
+  picture.Left = needed.Shown.Left;
+  picture.Top = needed.Shown.Top;
   return true;
 }

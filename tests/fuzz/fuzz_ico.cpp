@@ -1,0 +1,7 @@
+// Icons through their reader; see fuzz_reader.h.
+#include "fuzz_reader.h"
+#include "talpavcl/imageview/icosource.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return FuzzReader<IcoFileSource>(data, size);
+}
