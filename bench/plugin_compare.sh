@@ -2,9 +2,9 @@
 # Builds of kivotra-batch.exe set against each other on a loaded machine:
 # every round runs each case once per contender, one after another, and
 # the best and the median of the rounds are given. Cases: big100 (100 PNG
-# screenshots of 1920 x 1080, -j 1), small100 (100 PNG files of 64 x 64,
-# -j 1), j1 and j8 (the first 30 screenshots at -j 1 and -j 8); all cut to
-# 640 x 480. A contender named mogrify is ImageMagick's, for comparison.
+# screenshots of 1920 x 1080, -j 1), big100j8 (the same at -j 8), small100
+# (100 PNG files of 64 x 64, -j 1), j1 and j8 (the first 30 screenshots at
+# -j 1 and -j 8); all cut to 640 x 480. A contender named mogrify is ImageMagick's, for comparison.
 #   bench/plugin_compare.sh ROUNDS "CASE..." -- NAME=kivotra-batch.exe|mogrify ...
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,6 +29,7 @@ run() { # case contender exe
   rm -rf "$out"; mkdir -p "$out"
   case $c in
     big100) set -- -j 1 "${big[@]}";;
+    big100j8) set -- -j 8 "${big[@]}";;
     small100) set -- -j 1 "${small[@]}";;
     j1) set -- -j 1 "${b30[@]}";;
     j8) set -- -j 8 "${b30[@]}";;

@@ -1,13 +1,18 @@
 // Times kivotra.spi's decoding of each file given, as a host asks for it:
 // IsSupported, GetPictureInfo, then GetPicture, and GetPicture alone; and
 // the system's codec alone on the same file, the whole first frame at the
-// codec's own pixel format, so that what the plug-in adds shows.
+// codec's own pixel format, so that what the plug-in adds shows. Then the
+// two ways the plug-in helper takes a picture: GetPicture with its blocks
+// copied into a block kept from file to file (any plug-in), and
+// GetPictureInto that kept block (ours).
 //   spi_decode PLUGIN FILE...
 #include <windows.h>
 #include <wincodec.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/win32/scoped.h"
@@ -58,6 +63,35 @@ Proc Entry(HMODULE module, const char* name) {
   return reinterpret_cast<Proc>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
+std::vector<std::uint8_t> gKept;
+
+void* WINAPI KeptBlock(std::uint32_t headerBytes, std::uint32_t pixelBytes, void*) {
+  if (gKept.size() < std::size_t(headerBytes) + pixelBytes)
+    gKept.resize(std::size_t(headerBytes) + pixelBytes);
+  return gKept.data();
+}
+
+// Seconds of GetPicture and the copy of its two blocks into the kept one;
+// `alone` of GetPicture alone.
+double CopiedIntoKept(GetPictureProc getPicture, const char* name, double& alone) {
+  HLOCAL header = nullptr, pixels = nullptr;
+  const double start = Now();
+  if (getPicture(name, 0, kSpiInputFile, &header, &pixels, nullptr, 0) != 0) return -1;
+  alone = Now() - start;
+  const std::size_t headerBytes = LocalSize(header), pixelBytes = LocalSize(pixels);
+  const void* h = LocalLock(header);
+  const void* p = LocalLock(pixels);
+  std::uint8_t* block = static_cast<std::uint8_t*>(
+      KeptBlock(std::uint32_t(headerBytes), std::uint32_t(pixelBytes), nullptr));
+  std::memcpy(block, h, headerBytes);
+  std::memcpy(block + headerBytes, p, pixelBytes);
+  LocalUnlock(header);
+  LocalUnlock(pixels);
+  LocalFree(header);
+  LocalFree(pixels);
+  return Now() - start;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +103,8 @@ int main(int argc, char** argv) {
   const auto isSupported = Entry<IsSupportedProc>(plugin.get(), "IsSupported");
   const auto getPictureInfo = Entry<GetPictureInfoProc>(plugin.get(), "GetPictureInfo");
   const auto getPicture = Entry<GetPictureProc>(plugin.get(), "GetPicture");
-  if (!isSupported || !getPictureInfo || !getPicture) {
+  const auto getPictureInto = Entry<GetPictureIntoProc>(plugin.get(), "GetPictureInto");
+  if (!isSupported || !getPictureInfo || !getPicture || !getPictureInto) {
     std::fprintf(stderr, "%s is no plug-in\n", argv[1]);
     return 2;
   }
@@ -80,7 +115,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no WIC\n");
     return 2;
   }
-  std::vector<double> whole, decode, codec;
+  std::vector<double> whole, decode, codec, alone, copied, into;
   for (int i = 2; i < argc; ++i) {
     const double start = Now();
     ScopedFile file(
@@ -109,6 +144,23 @@ int main(int argc, char** argv) {
       return 1;
     }
     codec.push_back(bare);
+    // Each after GetPictureInfo, as the helper asks: the plug-in decodes
+    // the picture that call opened.
+    getPictureInfo(argv[i], 0, kSpiInputFile, &info);
+    double pictureAlone = 0;
+    const double copy = CopiedIntoKept(getPicture, argv[i], pictureAlone);
+    getPictureInfo(argv[i], 0, kSpiInputFile, &info);
+    const double intoStart = Now();
+    const int intoResult =
+        getPictureInto(argv[i], 0, kSpiInputFile, KeptBlock, nullptr, nullptr, 0);
+    const double intoEnd = Now();
+    if (copy < 0 || intoResult != 0) {
+      std::fprintf(stderr, "%s: not decoded into the kept block\n", argv[i]);
+      return 1;
+    }
+    alone.push_back(pictureAlone);
+    copied.push_back(copy);
+    into.push_back(intoEnd - intoStart);
   }
   factory->Release();
   auto report = [](const char* what, std::vector<double> t) {
@@ -123,5 +175,8 @@ int main(int argc, char** argv) {
   report("IsSupported + GetPictureInfo + GetPicture", whole);
   report("GetPictureInfo + GetPicture", decode);
   report("the system codec alone (own pixel format)", codec);
+  report("GetPicture alone (after GetPictureInfo)", alone);
+  report("GetPicture + copy into a kept block", copied);
+  report("GetPictureInto a kept block", into);
   return 0;
 }

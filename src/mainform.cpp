@@ -242,14 +242,14 @@ bool TForm1::ShowFile(const std::string& name) {
   GroupBoxImageInfo->SetCaption(name);
   // The caption is cut where the box ends; the tooltip has all of it.
   GroupBoxImageInfo->SetHint(name);
-  if (!Image->LoadFile(name)) {
-    ButtonImageInfo->SetCaption("Invalid");
-    return false;
-  }
-  ButtonImageInfo->SetCaption(IntToStr(Image->Picture().Width()) + "x" +
-                              IntToStr(Image->Picture().Height()) + "x" +
-                              IntToStr(Image->BitCount));
-  return true;
+  const bool loaded = Image->LoadFile(name);
+  const std::string info = loaded ? IntToStr(Image->Picture().Width()) + "x" +
+                                        IntToStr(Image->Picture().Height()) + "x" +
+                                        IntToStr(Image->BitCount)
+                                  : "Invalid";
+  // A run of same-sized files would repaint the button for nothing.
+  if (ButtonImageInfo->Caption() != info) ButtonImageInfo->SetCaption(info);
+  return loaded;
 }
 
 void TForm1::ButtonCancelClick() {

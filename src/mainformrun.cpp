@@ -7,6 +7,7 @@
 #include "platform/win32/msgdlg.h"
 #include "talpavcl/imageview/clipreason.h"
 #include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/imageview/moxwaitcursor.h"
 
 namespace {
 
@@ -41,6 +42,16 @@ int RowAfter(const TListView& list, const std::string& caption, int was) {
       (was + 1 == count || TListView::CompareCaptions(list.ItemCaption(was + 1), caption) > 0))
     return was + 1;
   return list.SortedPosition(caption);
+}
+
+// The thread's focus and capture in one call to the window system;
+// asking for each, and SetFocus asking again, took three at every row.
+bool ListMayTakeFocus(const TListView& list, const TButton& cancel) {
+  GUITHREADINFO input{};
+  input.cbSize = sizeof input;
+  if (!GetGUIThreadInfo(GetCurrentThreadId(), &input)) return true;
+  return !input.hwndCapture && input.hwndFocus != cancel.Handle() &&
+         input.hwndFocus != list.Handle();
 }
 
 }  // namespace
@@ -86,6 +97,10 @@ void TForm1::ButtonRunClick() {
 void TForm1::ClipAll() {
   FRunning = true;
   FCancel = false;
+  // One hourglass for the whole run: each load and write shows it anyway,
+  // and putting the arrow back between them costs some thirty calls to
+  // the window system per file and makes the cursor flicker.
+  const moxWaitCursor wait;
   StatusBar->SetSimpleText(kRunStatus);
   ListViewClip->SetAllSelected(false);
   // Results of an earlier run would read as this run's for the rows a
@@ -109,18 +124,15 @@ void TForm1::ClipAll() {
     // may show its message), but not from under a click in progress: a
     // pressed button (the mouse captured) or Cancel held by the keyboard
     // would lose it.
-    if (!GetCapture() && !ButtonCancel->Focused()) ListViewClip->SetFocus();
+    if (ListMayTakeFocus(*ListViewClip, *ButtonCancel)) ListViewClip->SetFocus();
     const int row = first ? 0 : RowAfter(*ListViewClip, done, doneRow);
     if (row >= ListViewClip->Count()) break;
     done = ListViewClip->ItemCaption(row);
     // In view first: the focus mark would scroll it by one row only.
     ListViewClip->MakeVisible(row);
-    ListViewClip->SetItemFocused(row, true);
-    ListViewClip->SetItemSelected(row, true);
+    ListViewClip->MarkItem(row, true, int(ClipOutcome::OK));
     ListViewClip->SetSubItem(row, 0, "");
     ListViewClip->Repaint();
-
-    ListViewClip->SetItemData(row, int(ClipOutcome::OK));
 
     const ClipResult outcome = ClipFileOutcome(done);
     FRowReasons[done] = ClipReasonJapanese(outcome);
@@ -129,9 +141,7 @@ void TForm1::ClipAll() {
     doneRow = now >= 0 ? now : row;
     if (now >= 0) {
       ListViewClip->SetSubItem(now, 0, outcome == ClipOutcome::OK ? "OK" : "NG");
-      ListViewClip->SetItemData(now, int(outcome.Outcome));
-      ListViewClip->SetItemFocused(now, false);
-      ListViewClip->SetItemSelected(now, false);
+      ListViewClip->MarkItem(now, false, int(outcome.Outcome));
       ListViewClip->Repaint();
     }
     if (FCancel) break;
@@ -153,9 +163,11 @@ ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   hooks.Cut = FCut;
   const ClipResult outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
                                   : ClipOneFile(*Image, name, rect, folder, hooks);
-  if (outcome == ClipOutcome::WriteFailed &&
-      !GoOnAfterSaveError(ClipOutputName(name, folder), ClipReasonJapanese(outcome)))
-    FCancel = true;
+  if (outcome == ClipOutcome::WriteFailed) {
+    const moxWaitCursor answering(crDefault);
+    if (!GoOnAfterSaveError(ClipOutputName(name, folder), ClipReasonJapanese(outcome)))
+      FCancel = true;
+  }
   return outcome;
 }
 

@@ -116,45 +116,20 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
   ReturnThreadCredit();
 }
 
-// Each worker takes the reader made for it, the first the one the
-// plug-ins were listed with, its helper started already.
-std::shared_ptr<moxSuperImage> BatchRun::MakeReader() {
-  if (!FPluginsInWorkers) return std::make_shared<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
-  std::shared_ptr<moxSuperImage> image;
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    image = FReaders.at(FReadersTaken++);
-  }
-  if (image != FPluginList) ChooseReaders(*image);
+// Made at a worker's first file. Without GV each worker's control finds
+// the plug-ins itself, in a helper of its own: the workers' helpers start
+// and load the plug-ins side by side, where finding the list once first
+// and handing it on made every worker wait for one helper's start.
+std::unique_ptr<moxSuperImage> BatchRun::MakeReader() {
+  if (!FPluginsInWorkers)
+    return std::make_unique<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
+  auto image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::NoGV);
+  UseOutsideReaders(*image);
   return image;
 }
 
-// The first plug-in call starts the helper of every worker a file may
-// still come to, each from a thread of its own: a process's start-up
-// (long under Wine) is then waited out once, not once a worker. A run
-// that needs no plug-in starts none of them.
-void BatchRun::StartHelpers() {
-#ifdef _WIN32
-  std::call_once(FHelpersStarted, [this] {
-    std::size_t count;
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      count = std::min(FReaders.size(), FReadersTaken + (FEntries.size() - FNext));
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-      SpiHostProcess& host = FReaders[k]->Susie()->Host();
-      try {
-        FStarters.emplace_back([&host] { host.StartEarly(); });
-      } catch (const std::system_error&) {
-        break;  // those not started early start at their first call
-      }
-    }
-  });
-#endif
-}
-
 void BatchRun::Work() {
-  std::shared_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
+  std::unique_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
   ClipHooks hooks;
   hooks.Cancelled = [this] { return FStop.load(); };
   TMemoryAccount& account = ThreadMemoryAccount();
@@ -231,15 +206,9 @@ void BatchRun::Outside(moxSuperImage& image) {
   account = TMemoryAccount();
 }
 
-// The plug-ins and GV as the settings say.
+// The plug-ins and GV as the settings say. A stop ends a plug-in's call at
+// once; a plug-in helper's whole memory stays within the budget.
 void BatchRun::UseOutsideReaders(moxSuperImage& image) const {
-  ControlHelper(image);
-  ChooseReaders(image);
-}
-
-// A stop ends a plug-in's call at once; a plug-in helper's whole memory
-// stays within the budget.
-void BatchRun::ControlHelper(moxSuperImage& image) const {
   image.WaitCursor = false;
 #ifdef _WIN32
   if (moxSusie* susie = image.Susie()) {
@@ -247,9 +216,6 @@ void BatchRun::ControlHelper(moxSuperImage& image) const {
     susie->Host().SetMemoryBudget(FSettings.MemoryLimit);
   }
 #endif
-}
-
-void BatchRun::ChooseReaders(moxSuperImage& image) const {
   image.SetSusieEnable(FSettings.Plugins);
   if (FSettings.Plugins && !FSettings.PluginFolder.empty())
     image.SetPluginFolder(FSettings.PluginFolder);
@@ -281,19 +247,6 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
     FOutside = isUsed.get();
   }
   FPluginsInWorkers = FSettings.Plugins && !FOutside;
-  if (FPluginsInWorkers) {
-    FPluginList = std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV);
-    UseOutsideReaders(*FPluginList);
-    FReaders.push_back(FPluginList);
-    while (FReaders.size() < std::max(FSettings.Jobs, 1u)) {
-      FReaders.push_back(
-          std::make_shared<moxSuperImage>(nullptr, moxSuperImage::NoGV, FPluginList.get()));
-      ControlHelper(*FReaders.back());
-    }
-#ifdef _WIN32
-    for (const auto& reader : FReaders) reader->Susie()->Host().Calling = [this] { StartHelpers(); };
-#endif
-  }
 
   std::vector<std::thread> workers;
   try {
@@ -328,6 +281,5 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, {never[k]});
   FChanged.notify_all();
   for (std::thread& t : workers) t.join();
-  for (std::thread& t : FStarters) t.join();
   if (outside.joinable()) outside.join();
 }

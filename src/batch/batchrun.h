@@ -68,7 +68,7 @@ class BatchRun {
     bool GVUnanswered = false;  // handed on by the outside readers, GV not answering
   };
   void Work();
-  std::shared_ptr<moxSuperImage> MakeReader();
+  std::unique_ptr<moxSuperImage> MakeReader();
   void Outside(moxSuperImage& image);
   // The next file for a worker, SIZE_MAX when none will come.
   std::size_t Take(std::unique_lock<std::mutex>& lock);
@@ -76,9 +76,6 @@ class BatchRun {
   void Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result);
   bool Ended() const;  // with FMutex held: no file is still to come
   void UseOutsideReaders(moxSuperImage& image) const;
-  void ControlHelper(moxSuperImage& image) const;
-  void ChooseReaders(moxSuperImage& image) const;
-  void StartHelpers();
 
   const BatchSettings FSettings;
   const std::atomic<bool>& FStop;
@@ -98,11 +95,4 @@ class BatchRun {
   bool FOutsideEnded = false;
   std::deque<std::size_t> FHandedOn;
   bool FPluginsInWorkers = false;  // each worker reads through plug-ins of its own
-  std::shared_ptr<moxSuperImage> FPluginList;  // the plug-ins as found, and the first worker's
-  // One a worker, the first the list's, each given out at its worker's
-  // first file; their helpers start together at the first plug-in call.
-  std::vector<std::shared_ptr<moxSuperImage>> FReaders;
-  std::size_t FReadersTaken = 0;
-  std::once_flag FHelpersStarted;
-  std::vector<std::thread> FStarters;
 };

@@ -22,6 +22,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "commandline.h"
 #endif
 
 namespace {

@@ -68,10 +68,11 @@ bool ReadInput(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, Pictu
   return true;
 }
 
-int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* header,
-           HLOCAL* pixels, SpiProgressCallback progress, std::int32_t data) {
-  if (!header || !pixels) return kInternalError;
-  *header = *pixels = nullptr;
+// The picture the host asks for, opened already by GetPictureInfo or now,
+// decoded by `decode`.
+template <typename Decoding>
+int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
+           SpiProgressCallback progress, std::int32_t data, const Decoding& decode) {
   PictureInput input;
   if (!ReadInput(source, offsetOrLength, flags, input)) return kReadError;
   std::unique_ptr<WicPicture> picture = TakeOpened(input);
@@ -81,12 +82,22 @@ int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* h
   }
   DecodeProgress told;
   if (progress) told = [&](int done, int total) { return progress(done, total, data) == 0; };
-  ScopedLocal headerBlock, pixelBlock;
-  const DecodeResult r = picture->Decode(told, headerBlock, pixelBlock);
-  if (r != DecodeResult::Ok) return Answer(r);
-  *header = headerBlock.release();
-  *pixels = pixelBlock.release();
-  return kSpiSuccess;
+  return Answer(decode(*picture, told));
+}
+
+int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* header,
+           HLOCAL* pixels, SpiProgressCallback progress, std::int32_t data) {
+  if (!header || !pixels) return kInternalError;
+  *header = *pixels = nullptr;
+  return Decode(source, offsetOrLength, flags, progress, data,
+                [&](WicPicture& picture, const DecodeProgress& told) {
+                  ScopedLocal headerBlock, pixelBlock;
+                  const DecodeResult r = picture.Decode(told, headerBlock, pixelBlock);
+                  if (r != DecodeResult::Ok) return r;
+                  *header = headerBlock.release();
+                  *pixels = pixelBlock.release();
+                  return r;
+                });
 }
 
 }  // namespace
@@ -153,5 +164,21 @@ int WINAPI GetPicture(LPCSTR source, std::int32_t offsetOrLength, unsigned flags
 int WINAPI GetPreview(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* header,
                       HLOCAL* pixels, SpiProgressCallback progress, std::int32_t data) {
   return Decode(source, offsetOrLength, flags, header, pixels, progress, data);
+}
+
+int WINAPI GetPictureInto(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
+                          SpiPictureMemory memory, void* memoryData, SpiProgressCallback progress,
+                          std::int32_t data) {
+  if (!memory) return kInternalError;
+  return Decode(source, offsetOrLength, flags, progress, data,
+                [&](WicPicture& picture, const DecodeProgress& told) {
+                  return picture.Decode(told, [&](std::size_t headerBytes, std::size_t pixelBytes,
+                                                  std::uint8_t*& header, std::uint8_t*& pixels) {
+                    header = static_cast<std::uint8_t*>(
+                        memory(std::uint32_t(headerBytes), std::uint32_t(pixelBytes), memoryData));
+                    pixels = header ? header + headerBytes : nullptr;
+                    return header != nullptr;
+                  });
+                });
 }
 }

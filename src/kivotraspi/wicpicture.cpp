@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -301,36 +302,52 @@ DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* 
   return DecodeResult::Ok;
 }
 
-DecodeResult WicPicture::Decode(const DecodeProgress& progress, ScopedLocal& header,
-                                ScopedLocal& pixels) {
+DecodeResult WicPicture::Decode(const DecodeProgress& progress, const DibMemory& memory) {
   const std::uint64_t dibStride = (std::uint64_t(FLayout.width) * FLayout.bitCount + 31) / 32 * 4;
   const std::uint64_t imageBytes = dibStride * FLayout.height;
   if (imageBytes > kMaxImageBytes) return DecodeResult::NoMemory;
   const std::size_t headerBytes =
       sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * FLayout.palette.size();
-  ScopedLocal headerBlock(LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, headerBytes));
-  ScopedLocal pixelBlock(LocalAlloc(LMEM_MOVEABLE, std::size_t(imageBytes)));
-  if (!headerBlock || !pixelBlock) return DecodeResult::NoMemory;
-  {
-    ScopedLocalLock lockedHeader(headerBlock.get()), lockedPixels(pixelBlock.get());
-    if (!lockedHeader.get() || !lockedPixels.get()) return DecodeResult::NoMemory;
-    auto* info = static_cast<BITMAPINFOHEADER*>(lockedHeader.get());
-    info->biSize = sizeof(BITMAPINFOHEADER);
-    info->biWidth = LONG(FLayout.width);
-    info->biHeight = LONG(FLayout.height);
-    info->biPlanes = 1;
-    info->biBitCount = WORD(FLayout.bitCount);
-    info->biCompression = BI_RGB;
-    info->biSizeImage = DWORD(imageBytes);
-    info->biXPelsPerMeter = LONG(FLayout.dpiX / 0.0254 + 0.5);
-    info->biYPelsPerMeter = LONG(FLayout.dpiY / 0.0254 + 0.5);
-    info->biClrUsed = DWORD(FLayout.palette.size());
-    if (!FLayout.palette.empty())
-      std::memcpy(info + 1, FLayout.palette.data(), sizeof(RGBQUAD) * FLayout.palette.size());
-    const DecodeResult r =
-        ReadRows(progress, static_cast<std::uint8_t*>(lockedPixels.get()), std::size_t(dibStride));
-    if (r != DecodeResult::Ok) return r;
-  }
+  std::uint8_t* header = nullptr;
+  std::uint8_t* pixels = nullptr;
+  if (!memory(headerBytes, std::size_t(imageBytes), header, pixels) || !header || !pixels)
+    return DecodeResult::NoMemory;
+  BITMAPINFOHEADER info = {};
+  info.biSize = sizeof(BITMAPINFOHEADER);
+  info.biWidth = LONG(FLayout.width);
+  info.biHeight = LONG(FLayout.height);
+  info.biPlanes = 1;
+  info.biBitCount = WORD(FLayout.bitCount);
+  info.biCompression = BI_RGB;
+  info.biSizeImage = DWORD(imageBytes);
+  info.biXPelsPerMeter = LONG(FLayout.dpiX / 0.0254 + 0.5);
+  info.biYPelsPerMeter = LONG(FLayout.dpiY / 0.0254 + 0.5);
+  info.biClrUsed = DWORD(FLayout.palette.size());
+  std::memcpy(header, &info, sizeof info);
+  if (!FLayout.palette.empty())
+    std::memcpy(header + sizeof info, FLayout.palette.data(),
+                sizeof(RGBQUAD) * FLayout.palette.size());
+  return ReadRows(progress, pixels, std::size_t(dibStride));
+}
+
+DecodeResult WicPicture::Decode(const DecodeProgress& progress, ScopedLocal& header,
+                                ScopedLocal& pixels) {
+  ScopedLocal headerBlock, pixelBlock;
+  std::optional<ScopedLocalLock> lockedHeader, lockedPixels;
+  const DecodeResult r = Decode(progress, [&](std::size_t headerBytes, std::size_t pixelBytes,
+                                              std::uint8_t*& headerAt, std::uint8_t*& pixelsAt) {
+    headerBlock.reset(LocalAlloc(LMEM_MOVEABLE, headerBytes));
+    pixelBlock.reset(LocalAlloc(LMEM_MOVEABLE, pixelBytes));
+    if (!headerBlock || !pixelBlock) return false;
+    lockedHeader.emplace(headerBlock.get());
+    lockedPixels.emplace(pixelBlock.get());
+    headerAt = static_cast<std::uint8_t*>(lockedHeader->get());
+    pixelsAt = static_cast<std::uint8_t*>(lockedPixels->get());
+    return true;
+  });
+  lockedHeader.reset();
+  lockedPixels.reset();
+  if (r != DecodeResult::Ok) return r;
   header = std::move(headerBlock);
   pixels = std::move(pixelBlock);
   return DecodeResult::Ok;

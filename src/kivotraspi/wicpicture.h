@@ -28,6 +28,11 @@ struct PictureLayout {
   double dpiX = 0, dpiY = 0;
 };
 
+// Where a decoded DIB goes: memory for its header (with the colour table)
+// and for its pixel rows, of the sizes given; false when there is none.
+using DibMemory = std::function<bool(std::size_t headerBytes, std::size_t pixelBytes,
+                                     std::uint8_t*& header, std::uint8_t*& pixels)>;
+
 // Told rows done out of all; false stops the decoding.
 using DecodeProgress = std::function<bool(int done, int total)>;
 
@@ -39,6 +44,8 @@ class WicPicture {
   // A bottom-up DIB: header and colour table in one local memory block,
   // the pixels in another.
   DecodeResult Decode(const DecodeProgress& progress, ScopedLocal& header, ScopedLocal& pixels);
+  // The same DIB in memory `memory` gives for the sizes it is told.
+  DecodeResult Decode(const DecodeProgress& progress, const DibMemory& memory);
 
  private:
   DecodeResult OpenStream(const PictureInput& input, IStream** stream);

@@ -32,7 +32,6 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 #ifdef _WIN32
 #include <windows.h>
-#include <shellapi.h>
 
 namespace {
 
@@ -80,15 +79,6 @@ std::string FileNameFromInput(const std::string& line) {
   const bool utf8 = line.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(),
                                                         int(line.size()), nullptr, 0) > 0;
   return utf8 ? line : FileNameFromAnsi(line);
-}
-
-std::vector<std::string> CommandLineArguments() {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> arguments;
-  for (int i = 0; wide && i < count; ++i) arguments.push_back(WideToUtf8(wide[i]));
-  LocalFree(wide);
-  return arguments;
 }
 
 std::string FullFileName(const std::string& name) {

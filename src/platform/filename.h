@@ -44,7 +44,4 @@ std::string AnsiText(const std::string& utf8);
 // A line a script or the console handed over: taken as UTF-8 when it is
 // valid UTF-8, else as text of the ANSI code page, which older tools write.
 std::string FileNameFromInput(const std::string& line);
-
-// The program's command line, each argument UTF-8.
-std::vector<std::string> CommandLineArguments();
 #endif

@@ -79,6 +79,7 @@ struct Plugin {
   GetPictureInfoProc GetPictureInfo = nullptr;
   GetPictureProc GetPicture = nullptr;
   GetPreviewProc GetPreview = nullptr;
+  GetPictureIntoProc GetPictureInto = nullptr;  // ours only
 };
 
 // Loaded on first use and kept for the helper's life.
@@ -95,6 +96,7 @@ Plugin& PluginAt(const std::string& path) {
   p.GetPictureInfo = Entry<GetPictureInfoProc>(m, "GetPictureInfo");
   p.GetPicture = Entry<GetPictureProc>(m, "GetPicture");
   p.GetPreview = Entry<GetPreviewProc>(m, "GetPreview");
+  p.GetPictureInto = Entry<GetPictureIntoProc>(m, "GetPictureInto");
   return p;
 }
 
@@ -239,10 +241,56 @@ struct PictureBlock {
 };
 PictureBlock gPicture;
 
+void HandedOver(spihost::Writer& out, std::int32_t result, std::size_t headerBytes,
+                std::size_t pixelBytes) {
+  out.Number(spihost::kPictureHandedOver).Number(std::uint32_t(result));
+  out.Number(std::uint32_t(headerBytes)).Number(std::uint32_t(pixelBytes));
+  out.Number(std::uint32_t(reinterpret_cast<std::uintptr_t>(gPicture.Mapping.get())));
+  out.Number(gPicture.Serial).Number(std::uint32_t(gPicture.Size));
+}
+
+// Where a plug-in of ours writes its picture: the picture block itself,
+// given once a call.
+struct Placed {
+  bool Given = false;
+  std::size_t HeaderBytes = 0, PixelBytes = 0;
+};
+
+void* WINAPI PictureMemory(std::uint32_t headerBytes, std::uint32_t pixelBytes, void* data) {
+  Placed& placed = *static_cast<Placed*>(data);
+  if (placed.Given || headerBytes > 0x7FFFFFFF - pixelBytes ||
+      !gPicture.Reserve(std::size_t(headerBytes) + pixelBytes))
+    return nullptr;
+  placed = {true, headerBytes, pixelBytes};
+  return gPicture.View.get();
+}
+
+// A plug-in of ours decodes into the picture block: nothing is copied.
+void PictureInto(const Plugin& p, const std::string& file, spihost::Writer& out) {
+  Placed placed;
+  InterlockedExchange(&gBlock->Abort, 0);
+  const std::int32_t result = p.GetPictureInto(AnsiFileName(file).c_str(), 0, kSpiInputFile,
+                                               PictureMemory, &placed, Progress, 0);
+  CheckHeaps();
+  if (result != kSpiSuccess) {
+    out.Number(spihost::kPictureFailed).Number(std::uint32_t(result));
+    return;
+  }
+  if (!placed.Given) {
+    out.Number(spihost::kPictureBadBlocks).Number(std::uint32_t(result));
+    return;
+  }
+  HandedOver(out, result, placed.HeaderBytes, placed.PixelBytes);
+}
+
+// Any other plug-in hands its picture over in two local blocks of its own,
+// copied into the picture block.
 void Picture(spihost::Reader& in, spihost::Writer& out) {
   const Plugin& p = PluginAt(in.Text());
   const std::string file = in.Text();
-  const GetPictureProc entry = in.Number() ? p.GetPreview : p.GetPicture;
+  const bool preview = in.Number() != 0;
+  if (!preview && p.GetPictureInto) return PictureInto(p, file, out);
+  const GetPictureProc entry = preview ? p.GetPreview : p.GetPicture;
   if (!entry) {
     out.Number(spihost::kPictureNoEntry);
     return;
@@ -273,10 +321,7 @@ void Picture(spihost::Reader& in, spihost::Writer& out) {
   std::uint8_t* view = static_cast<std::uint8_t*>(gPicture.View.get());
   std::memcpy(view, headerLock.get(), headerBytes);
   std::memcpy(view + headerBytes, pixelLock.get(), pixelBytes);
-  out.Number(spihost::kPictureHandedOver).Number(std::uint32_t(result));
-  out.Number(std::uint32_t(headerBytes)).Number(std::uint32_t(pixelBytes));
-  out.Number(std::uint32_t(reinterpret_cast<std::uintptr_t>(gPicture.Mapping.get())));
-  out.Number(gPicture.Serial).Number(std::uint32_t(gPicture.Size));
+  HandedOver(out, result, headerBytes, pixelBytes);
 }
 
 void Serve(spihost::Block& block) {

@@ -241,10 +241,11 @@ TEST_F(Run, EveryFileIsCutAtItsDepthAndItsRowSaysHowItWent) {
   list->SetItemSelected(1, true);
 
   // What the window shows while a file is under way.
-  bool running = false, othersUnselected = false, rowMarked = false;
+  bool running = false, othersUnselected = false, rowMarked = false, hourglass = false;
   std::string status;
   auto spy = OnLoad(p8, [&] {
     running = form->Running();
+    hourglass = Screen->Cursor() == crHourGlass;
     status = form->StatusBar->SimpleText();
     const int row = list->FindCaption(p8);
     rowMarked = list->ItemFocused(row) && list->ItemSelected(row) && list->SubItem(row, 0).empty();
@@ -254,6 +255,8 @@ TEST_F(Run, EveryFileIsCutAtItsDepthAndItsRowSaysHowItWent) {
   ClickRun();
 
   EXPECT_TRUE(running);
+  EXPECT_TRUE(hourglass);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
   EXPECT_EQ(status, kRunStatus);
   EXPECT_TRUE(rowMarked);
   EXPECT_TRUE(othersUnselected);
@@ -610,8 +613,16 @@ TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
     DialogAnswerer::Action answer;
     Names results;
   };
+  // The box is answered with the arrow, the run's hourglass put away.
+  int cursorAtBox = crHourGlass;
+  const auto pressOK = DialogAnswerer::Press(IDOK);
   const Case cases[] = {
-      {"OK goes on", DialogAnswerer::Press(IDOK), {"NG", "NG", "OK"}},
+      {"OK goes on",
+       [&](HWND box) {
+         cursorAtBox = Screen->Cursor();
+         pressOK(box);
+       },
+       {"NG", "NG", "OK"}},
       {"Cancel stops", DialogAnswerer::Press(IDCANCEL), {"NG", "NG", " "}},
       {"Escape stops",
        [](HWND box) {
@@ -646,6 +657,7 @@ TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
     EXPECT_FALSE(form->Running());
   }
   CloseHandle(held);
+  EXPECT_EQ(cursorAtBox, crDefault);
   EXPECT_EQ(Written(out + "\\b.bmp").width, 2);  // the file that could not be replaced
 }
 

@@ -157,6 +157,15 @@ void TListView::SetItemSelected(int index, bool selected) {
 }
 bool TListView::ItemFocused(int index) const { return State(index, LVIS_FOCUSED); }
 void TListView::SetItemFocused(int index, bool focused) { SetState(index, LVIS_FOCUSED, focused); }
+void TListView::MarkItem(int index, bool marked, int data) {
+  LVITEMW item{};
+  item.mask = LVIF_STATE | LVIF_PARAM;
+  item.iItem = index;
+  item.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+  item.state = marked ? item.stateMask : 0;
+  item.lParam = data;
+  SendMessageW(Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
 void TListView::SetAllSelected(bool selected) { SetState(-1, LVIS_SELECTED, selected); }
 
 int TListView::NextSelected(int after) const {

@@ -51,6 +51,9 @@ class TListView : public TWinControl {
   void SetItemSelected(int index, bool selected);
   bool ItemFocused(int index) const;
   void SetItemFocused(int index, bool focused);
+  // The focus and selection marks both on or both off, and the row's
+  // number, in one change of the row: drawn once, not once for each.
+  void MarkItem(int index, bool marked, int data);
   void SetAllSelected(bool selected);
   // The first selected row after `after` (from the top with -1); -1 when none.
   int NextSelected(int after = -1) const;

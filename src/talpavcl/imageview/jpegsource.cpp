@@ -32,15 +32,15 @@ constexpr std::int32_t kMargin = 32;
 // libjpeg reports through longjmp: nothing between its calls and ours may
 // unwind C++ frames, so faults are kept here and thrown once back.
 struct ErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX] = {};
+  jpeg_error_mgr Pub;
+  std::jmp_buf Jump;
+  char Message[JMSG_LENGTH_MAX] = {};
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr c) {
   auto* e = reinterpret_cast<ErrorManager*>(c->err);
-  c->err->format_message(c, e->message);
-  std::longjmp(e->jump, 1);
+  c->err->format_message(c, e->Message);
+  std::longjmp(e->Jump, 1);
 }
 
 // A warning means damaged data (a truncated file, a bad code) that libjpeg
@@ -51,10 +51,10 @@ void EmitMessage(j_common_ptr c, int level) {
 }
 
 struct StreamSource {
-  jpeg_source_mgr pub;
-  TStream* stream;
-  bool readFailed = false;
-  JOCTET buffer[kReadChunk];
+  jpeg_source_mgr Pub;
+  TStream* Stream;
+  bool ReadFailed = false;
+  JOCTET Buffer[kReadChunk];
 };
 
 void InitSource(j_decompress_ptr) {}
@@ -63,24 +63,24 @@ boolean FillInputBuffer(j_decompress_ptr c) {
   auto* s = reinterpret_cast<StreamSource*>(c->src);
   std::size_t got = 0;
   try {
-    got = s->stream->Read(s->buffer, kReadChunk);
+    got = s->Stream->Read(s->Buffer, kReadChunk);
   } catch (...) {
-    s->readFailed = true;
+    s->ReadFailed = true;
   }
-  if (s->readFailed) ERREXIT(c, JERR_FILE_READ);
+  if (s->ReadFailed) ERREXIT(c, JERR_FILE_READ);
   if (got == 0) WARNMS(c, JWRN_JPEG_EOF);
-  s->pub.next_input_byte = s->buffer;
-  s->pub.bytes_in_buffer = got;
+  s->Pub.next_input_byte = s->Buffer;
+  s->Pub.bytes_in_buffer = got;
   return TRUE;
 }
 
 void SkipInputData(j_decompress_ptr c, long count) {
   auto* s = reinterpret_cast<StreamSource*>(c->src);
   while (count > 0) {
-    if (s->pub.bytes_in_buffer == 0) FillInputBuffer(c);
-    const std::size_t step = std::min<std::size_t>(std::size_t(count), s->pub.bytes_in_buffer);
-    s->pub.next_input_byte += step;
-    s->pub.bytes_in_buffer -= step;
+    if (s->Pub.bytes_in_buffer == 0) FillInputBuffer(c);
+    const std::size_t step = std::min<std::size_t>(std::size_t(count), s->Pub.bytes_in_buffer);
+    s->Pub.next_input_byte += step;
+    s->Pub.bytes_in_buffer -= step;
     count -= long(step);
   }
 }
@@ -107,19 +107,19 @@ int Orientation(const jpeg_decompress_struct& c) {
 class JpegDecoder {
  public:
   explicit JpegDecoder(TStream& stream) {
-    FC.err = jpeg_std_error(&FError.pub);
-    FError.pub.error_exit = ErrorExit;
-    FError.pub.emit_message = EmitMessage;
+    FC.err = jpeg_std_error(&FError.Pub);
+    FError.Pub.error_exit = ErrorExit;
+    FError.Pub.emit_message = EmitMessage;
     jpeg_create_decompress(&FC);
-    FSource.stream = &stream;
-    FSource.pub.init_source = InitSource;
-    FSource.pub.fill_input_buffer = FillInputBuffer;
-    FSource.pub.skip_input_data = SkipInputData;
-    FSource.pub.resync_to_restart = jpeg_resync_to_restart;
-    FSource.pub.term_source = TermSource;
-    FSource.pub.bytes_in_buffer = 0;
-    FSource.pub.next_input_byte = nullptr;
-    FC.src = &FSource.pub;
+    FSource.Stream = &stream;
+    FSource.Pub.init_source = InitSource;
+    FSource.Pub.fill_input_buffer = FillInputBuffer;
+    FSource.Pub.skip_input_data = SkipInputData;
+    FSource.Pub.resync_to_restart = jpeg_resync_to_restart;
+    FSource.Pub.term_source = TermSource;
+    FSource.Pub.bytes_in_buffer = 0;
+    FSource.Pub.next_input_byte = nullptr;
+    FC.src = &FSource.Pub;
   }
   ~JpegDecoder() { jpeg_destroy_decompress(&FC); }
   JpegDecoder(const JpegDecoder&) = delete;
@@ -143,13 +143,13 @@ class JpegDecoder {
 };
 
 void JpegDecoder::Fault() const {
-  if (FSource.readFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
-  throw EInvalidGraphic(Unreadable(std::string("broken JPEG data: ") + FError.message,
-                                   std::string("JPEG のデータが壊れています: ") + FError.message));
+  if (FSource.ReadFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
+  throw EInvalidGraphic(Unreadable(std::string("broken JPEG data: ") + FError.Message,
+                                   std::string("JPEG のデータが壊れています: ") + FError.Message));
 }
 
 void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
-  if (setjmp(FError.jump)) Fault();
+  if (setjmp(FError.Jump)) Fault();
   jpeg_save_markers(&FC, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&FC, TRUE);
   const int orientation = Orientation(FC);

@@ -96,7 +96,7 @@ class OutsideSource : public moxPictureSource {
 
 }  // namespace
 
-moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperImage* plugins)
+moxSuperImage::moxSuperImage(TComponent* owner, Sources sources)
     : moxImage(owner),
       FGif(std::make_unique<moxGIF>(nullptr)),
       FGifSource(std::make_unique<GifSource>(*FGif)) {
@@ -109,9 +109,7 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperI
     FGVEnable = FGV->Enable();
   }
   if (sources == AllSources || sources == NoGV) {
-    FSusie = plugins && plugins->FSusie
-                 ? std::make_unique<moxSusie>(*plugins->FSusie, moxSusie::SameList())
-                 : std::make_unique<moxSusie>();
+    FSusie = std::make_unique<moxSusie>();
     FSusieSource = std::make_unique<OutsideSource<moxSusie>>(*FSusie, *FGifSource);
     FSusieEnable = FSusie->Enable();
   }
@@ -120,7 +118,6 @@ moxSuperImage::moxSuperImage(TComponent* owner, Sources sources, const moxSuperI
     if (source) InsertSource(position++, source);
 #else
   (void)sources;
-  (void)plugins;
   // After our own GIF reader; the bitmap reader stays last.
   FFormatSources.push_back(std::make_unique<JpegFileSource>());
   FFormatSources.push_back(std::make_unique<PngFileSource>());

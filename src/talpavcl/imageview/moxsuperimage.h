@@ -22,10 +22,7 @@ class moxSuperImage : public moxImage {
   // --no-plugins); without GV it reads through plug-ins on any thread
   // (kivotra-batch's workers, each with a plug-in helper of its own).
   enum Sources { AllSources, NoPlugins, NoGV, OwnReadersOnly };
-  // With `plugins`, the control's plug-ins are those it lists, loaded in
-  // the control's own helper on their first call (one per worker).
-  explicit moxSuperImage(TComponent* owner, Sources sources = AllSources,
-                         const moxSuperImage* plugins = nullptr);
+  explicit moxSuperImage(TComponent* owner, Sources sources = AllSources);
   ~moxSuperImage() override;
 
   // The values last written; whether a source is really on is its own

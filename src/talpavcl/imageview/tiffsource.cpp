@@ -22,20 +22,20 @@ namespace {
 constexpr tmsize_t kLargestAllocation = tmsize_t(256) << 20;
 
 struct Handle {
-  TStream& stream;
-  std::string message;  // libtiff's first error
+  TStream& Stream;
+  std::string Message;  // libtiff's first error
 };
 
 tmsize_t ReadProc(thandle_t h, void* into, tmsize_t size) {
   try {
-    return tmsize_t(static_cast<Handle*>(h)->stream.Read(into, std::size_t(size)));
+    return tmsize_t(static_cast<Handle*>(h)->Stream.Read(into, std::size_t(size)));
   } catch (...) {
     return -1;
   }
 }
 tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
 toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
-  TStream& s = static_cast<Handle*>(h)->stream;
+  TStream& s = static_cast<Handle*>(h)->Stream;
   try {
     const std::int64_t base = whence == SEEK_CUR ? s.Position() : whence == SEEK_END ? s.Size() : 0;
     const std::int64_t to = base + std::int64_t(offset);
@@ -47,16 +47,16 @@ toff_t SeekProc(thandle_t h, toff_t offset, int whence) {
   }
 }
 int CloseProc(thandle_t) { return 0; }
-toff_t SizeProc(thandle_t h) { return toff_t(static_cast<Handle*>(h)->stream.Size()); }
+toff_t SizeProc(thandle_t h) { return toff_t(static_cast<Handle*>(h)->Stream.Size()); }
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 int OnError(TIFF*, void* user, const char*, const char* format, va_list args) {
   auto* h = static_cast<Handle*>(user);
-  if (h->message.empty()) {
+  if (h->Message.empty()) {
     char text[256];
     std::vsnprintf(text, sizeof text, format, args);
-    h->message = text;
+    h->Message = text;
   }
   return 1;
 }
@@ -95,7 +95,7 @@ class TiffDecoder {
 };
 
 void TiffDecoder::Fault() const {
-  const std::string why = FHandle.message.empty() ? "unreadable data" : FHandle.message;
+  const std::string why = FHandle.Message.empty() ? "unreadable data" : FHandle.Message;
   throw EInvalidGraphic(
       Unreadable("broken TIFF data: " + why, "TIFF のデータが壊れています: " + why));
 }
@@ -126,7 +126,7 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   if (!TIFFGetField(FTiff, TIFFTAG_PHOTOMETRIC, &FPhotometric))
     FPhotometric = PHOTOMETRIC_MINISWHITE;
   if (FWidth == 0 || FHeight == 0 || FWidth > 1u << 20 || FHeight > 1u << 20) {
-    FHandle.message = "the picture's size is out of range";
+    FHandle.Message = "the picture's size is out of range";
     Fault();
   }
   if (!ConvertsItself()) {
@@ -263,7 +263,7 @@ void TiffDecoder::DecodeConverted(const TRect& part, TBitmap& bitmap) {
   char message[1024] = {};
   TIFFRGBAImage image;
   if (!TIFFRGBAImageOK(FTiff, message) || !TIFFRGBAImageBegin(&image, FTiff, 1, message)) {
-    if (FHandle.message.empty()) FHandle.message = message;
+    if (FHandle.Message.empty()) FHandle.Message = message;
     Fault();
   }
   const std::unique_ptr<TIFFRGBAImage, ImageEnd> end(&image);
@@ -324,9 +324,9 @@ bool TiffFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
                                                            MapProc, UnmapProc, options.get()));
   TiffDecoder decoder(file, tiff.get(), handle);
   if (!tiff) {
-    if (handle.message.empty()) handle.message = "no picture";
-    throw EInvalidGraphic(Unreadable("broken TIFF data: " + handle.message,
-                                     "TIFF のデータが壊れています: " + handle.message));
+    if (handle.Message.empty()) handle.Message = "no picture";
+    throw EInvalidGraphic(Unreadable("broken TIFF data: " + handle.Message,
+                                     "TIFF のデータが壊れています: " + handle.Message));
   }
   decoder.Decode(bitmap, picture);
   return true;

@@ -14,12 +14,6 @@
 
 moxSPI::moxSPI(const std::string& path, SpiHostProcess& host) : FHost(host) { LoadPlugin(path); }
 
-moxSPI::moxSPI(const moxSPI& listed, SpiHostProcess& host)
-    : Valid(listed.Valid),
-      FileName(listed.FileName),
-      Path(listed.Path),
-      Filter(listed.Filter),
-      FHost(host) {}
 
 void moxSPI::Failed(SpiHostProcess::End end) {
   PluginFailure failure{FileName, PluginFault::NoAnswer};

@@ -22,9 +22,6 @@ class moxSPI : public TPictureStream {
  public:
   // `host` makes the calls; it outlives the plug-in.
   moxSPI(const std::string& path, SpiHostProcess& host);
-  // The plug-in `listed` loaded and asked already, for another helper, in
-  // which it is loaded on its first call.
-  moxSPI(const moxSPI& listed, SpiHostProcess& host);
 
   // Loads the library and reads its formats; true when it answered info
   // index 0. A plug-in that faults here is left out.

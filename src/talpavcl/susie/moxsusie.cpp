@@ -29,12 +29,6 @@ moxSusie::moxSusie() {
   UpdateEnable();
 }
 
-moxSusie::moxSusie(const moxSusie& list, SameList)
-    : FPluginFolder(list.FPluginFolder), FEnable(list.FEnable) {
-  for (const std::unique_ptr<moxSPI>& p : list.FPlugins)
-    FPlugins.push_back(std::make_unique<moxSPI>(*p, FHost));
-}
-
 moxSusie::~moxSusie() = default;
 
 void moxSusie::FindPluginFolder() {

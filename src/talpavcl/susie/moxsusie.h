@@ -18,10 +18,6 @@ class moxSusie {
   // Loads the plug-ins of the system folder the registry names, then those
   // of the program's own folder.
   moxSusie();
-  // The plug-ins of `list`, found and asked there: none is loaded here
-  // before a picture is offered, so this helper starts only then.
-  struct SameList {};
-  moxSusie(const moxSusie& list, SameList);
   ~moxSusie();
   moxSusie(const moxSusie&) = delete;
   moxSusie& operator=(const moxSusie&) = delete;

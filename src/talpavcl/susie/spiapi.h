@@ -62,6 +62,19 @@ using GetPictureProc = int(WINAPI*)(LPCSTR source, std::int32_t offsetOrLength, 
                                     std::int32_t data);
 using GetPreviewProc = GetPictureProc;
 
+// Our own plug-ins' sixth export, which no outside plug-in has:
+// GetPicture, the picture written into memory the host gives, so that a
+// host in another process shares it without a copy. Once the plug-in knows
+// the sizes it asks `memory` for one block of headerBytes + pixelBytes,
+// then writes the header (and colour entries) at its start and the pixel
+// rows after it. A null answer fails the call as out of memory.
+using SpiPictureMemory = void*(WINAPI*)(std::uint32_t headerBytes, std::uint32_t pixelBytes,
+                                        void* memoryData);
+using GetPictureIntoProc = int(WINAPI*)(LPCSTR source, std::int32_t offsetOrLength,
+                                        unsigned flags, SpiPictureMemory memory,
+                                        void* memoryData, SpiProgressCallback progress,
+                                        std::int32_t data);
+
 // A plug-in defines KIVOTRA_SPI_PLUGIN before including this header: its
 // exports are then declared here, checked against the types above.
 #ifdef KIVOTRA_SPI_PLUGIN
@@ -76,10 +89,16 @@ __declspec(dllexport) int WINAPI
 __declspec(dllexport) int WINAPI
     GetPreview(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* header,
                HLOCAL* pixels, SpiProgressCallback progress, std::int32_t data);
+__declspec(dllexport) int WINAPI
+    GetPictureInto(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
+                   SpiPictureMemory memory, void* memoryData, SpiProgressCallback progress,
+                   std::int32_t data);
 }
 static_assert(std::is_same<decltype(&GetPluginInfo), GetPluginInfoProc>::value, "GetPluginInfo");
 static_assert(std::is_same<decltype(&IsSupported), IsSupportedProc>::value, "IsSupported");
 static_assert(std::is_same<decltype(&GetPictureInfo), GetPictureInfoProc>::value, "GetPictureInfo");
 static_assert(std::is_same<decltype(&GetPicture), GetPictureProc>::value, "GetPicture");
 static_assert(std::is_same<decltype(&GetPreview), GetPreviewProc>::value, "GetPreview");
+static_assert(std::is_same<decltype(&GetPictureInto), GetPictureIntoProc>::value,
+              "GetPictureInto");
 #endif

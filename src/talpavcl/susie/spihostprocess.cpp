@@ -86,28 +86,19 @@ void SpiHostProcess::LimitJob() {
 }
 
 void SpiHostProcess::SetMemoryBudget(std::uint64_t bytes) {
-  std::lock_guard<std::mutex> lock(FStarting);
   FMemoryBudget = bytes;
   FMemoryLimit = bytes ? bytes + kOwnMemory : 0;
   LimitJob();
 }
 
 bool SpiHostProcess::Running() {
-  std::lock_guard<std::mutex> lock(FStarting);
   if (FProcess) return true;
   if (Start()) return true;
-  Clear();
+  Finish();
   return false;
 }
 
-void SpiHostProcess::StartEarly() { Running(); }
-
 void SpiHostProcess::Finish() {
-  std::lock_guard<std::mutex> lock(FStarting);
-  Clear();
-}
-
-void SpiHostProcess::Clear() {
   if (FProcess) {
     TerminateProcess(FProcess.get(), 1);
     WaitForSingleObject(FProcess.get(), 1000);
@@ -144,7 +135,6 @@ bool SpiHostProcess::ReachedMemoryLimit() {
 
 SpiHostProcess::End SpiHostProcess::Call() {
   if (FBusy) return End::Busy;
-  if (Calling) Calling();
   if (!Running()) return End::CannotStart;
   FBusy = true;
   struct Idle {

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "platform/win32/scoped.h"
 #include "spihostprotocol.h"
@@ -28,11 +27,6 @@ class SpiHostProcess {
     CannotStart,
     Busy,         // a call is under way already (a load begun while one waits)
   };
-
-  // Starts the helper now when none runs, from any thread: helpers started
-  // side by side wait out the system's start of a process together. The
-  // owner's next call finds it running.
-  void StartEarly();
 
   // The request to send; what it holds is lost by the next call.
   spihost::Writer Request(spihost::Op op);
@@ -62,8 +56,6 @@ class SpiHostProcess {
   std::function<bool()> Stop;
   // Called as often while waiting: the window processes its messages.
   std::function<void()> Waiting;
-  // Called before each call is sent.
-  std::function<void()> Calling;
   // How long a plug-in may go without returning or reporting progress.
   unsigned AnswerTimeout = 30000;  // ms
   // Bounds the helper's whole memory, the running one's too, to a memory
@@ -76,14 +68,12 @@ class SpiHostProcess {
   bool Running();  // started if need be
   bool Start();
   void Finish();
-  void Clear();  // Finish with FStarting held
   std::uint64_t HelperMemory() const;
   void LimitJob();
 
   std::uint64_t FMemoryBudget = 0;
   std::uint64_t FMemoryLimit = 0;
 
-  std::mutex FStarting;  // a start or an end against StartEarly
   std::unique_ptr<spihost::Block> FRequest;
   ScopedHandle FMapping, FRequestEvent, FReplyEvent, FJob, FProcess;
   ScopedView FView;

@@ -71,6 +71,7 @@ struct Plugin {
   GetPictureInfoProc getPictureInfo = Entry<GetPictureInfoProc>("GetPictureInfo");
   GetPictureProc getPicture = Entry<GetPictureProc>("GetPicture");
   GetPreviewProc getPreview = Entry<GetPreviewProc>("GetPreview");
+  GetPictureIntoProc getPictureInto = Entry<GetPictureIntoProc>("GetPictureInto");
 
   template <typename Proc>
   Proc Entry(const char* name) {
@@ -79,7 +80,8 @@ struct Plugin {
                   : nullptr;
   }
   bool Complete() const {
-    return getPluginInfo && isSupported && getPictureInfo && getPicture && getPreview;
+    return getPluginInfo && isSupported && getPictureInfo && getPicture && getPreview &&
+           getPictureInto;
   }
   std::string Info(int index, int length = 80) {
     std::vector<char> buffer(std::size_t(length) + 8, 'x');
@@ -169,6 +171,40 @@ Dib Decode(const std::string& path, SpiProgressCallback progress = nullptr, std:
   return Take(result, header, pixels);
 }
 
+// The memory GetPictureInto is given, and what it asked for.
+struct GivenMemory {
+  std::vector<std::uint8_t> block;
+  int asked = 0;
+  std::uint32_t headerBytes = 0, pixelBytes = 0;
+  bool refuse = false;
+};
+
+void* WINAPI GiveMemory(std::uint32_t headerBytes, std::uint32_t pixelBytes, void* data) {
+  auto& given = *static_cast<GivenMemory*>(data);
+  ++given.asked;
+  given.headerBytes = headerBytes;
+  given.pixelBytes = pixelBytes;
+  if (given.refuse) return nullptr;
+  given.block.assign(std::size_t(headerBytes) + pixelBytes, 0xAB);
+  return given.block.data();
+}
+
+// The picture as GetPictureInto writes it into memory of ours.
+Dib DecodeInto(const std::string& path, GivenMemory& given) {
+  Dib dib;
+  dib.result = ThePlugin().getPictureInto(path.c_str(), 0, kSpiInputFile, GiveMemory, &given,
+                                          nullptr, 0);
+  if (dib.result != 0) return dib;
+  EXPECT_EQ(given.asked, 1);
+  std::memcpy(&dib.header, given.block.data(), sizeof dib.header);
+  EXPECT_EQ(given.headerBytes, sizeof dib.header + 4 * dib.header.biClrUsed);
+  EXPECT_EQ(given.pixelBytes, dib.header.biSizeImage);
+  const auto* colours = reinterpret_cast<const RGBQUAD*>(given.block.data() + sizeof dib.header);
+  dib.palette.assign(colours, colours + dib.header.biClrUsed);
+  dib.pixels.assign(given.block.begin() + std::ptrdiff_t(given.headerBytes), given.block.end());
+  return dib;
+}
+
 // Largest difference of one sample; -1 when the sizes differ.
 int LargestDifference(const Rgb& a, const Rgb& b) {
   if (a.width != b.width || a.height != b.height || a.bytes.size() != b.bytes.size()) return -1;
@@ -212,6 +248,15 @@ TEST_P(SpiDepthTest, KeepsDepthColoursAndPixels) {
 
   const Dib dib = Decode(path);
   ASSERT_EQ(dib.result, 0);
+  // Written into the host's memory, the same picture byte for byte.
+  GivenMemory given;
+  const Dib into = DecodeInto(path, given);
+  ASSERT_EQ(into.result, 0);
+  EXPECT_EQ(std::memcmp(&into.header, &dib.header, sizeof dib.header), 0);
+  EXPECT_TRUE(into.palette.size() == dib.palette.size() &&
+              std::memcmp(into.palette.data(), dib.palette.data(),
+                          dib.palette.size() * sizeof(RGBQUAD)) == 0);
+  EXPECT_TRUE(into.pixels == dib.pixels);
   EXPECT_EQ(dib.header.biSize, sizeof(BITMAPINFOHEADER));
   EXPECT_EQ(dib.header.biBitCount, c.bitCount);
   EXPECT_EQ(dib.header.biCompression, DWORD(BI_RGB));
@@ -333,6 +378,20 @@ TEST_F(SpiTest, BrokenFilesFailCleanly) {
     EXPECT_NE(dib.result, 0) << c.file;
   }
   EXPECT_EQ(Decode(Fixture("missing.png")).result, 6);
+}
+
+TEST_F(SpiTest, PictureIntoHostMemoryFailsCleanlyWithoutIt) {
+  GivenMemory refused;
+  refused.refuse = true;
+  EXPECT_EQ(DecodeInto(Fixture("png-rgb24.png"), refused).result, 4);  // out of memory
+  EXPECT_EQ(refused.asked, 1);
+  GivenMemory other;
+  EXPECT_EQ(DecodeInto(Fixture("bmp-rgb24.bmp"), other).result, 2);  // not ours
+  EXPECT_EQ(other.asked, 0);
+  EXPECT_NE(DecodeInto(Fixture("broken-short.png"), other).result, 0);
+  EXPECT_EQ(ThePlugin().getPictureInto(Fixture("png-rgb24.png").c_str(), 0, kSpiInputFile,
+                                       nullptr, nullptr, nullptr, 0),
+            8);
 }
 
 int WINAPI CountRows(int done, int total, std::int32_t data) {
