@@ -2,6 +2,8 @@
 // removing names, and its menu.
 #include "mainform.h"
 
+#include <unordered_set>
+
 #include "cliplisttext.h"
 #include "platform/filename.h"
 #include "platform/win32/clipboard.h"
@@ -46,9 +48,14 @@ void TForm1::CreateClipListMenu() {
 
 void TForm1::AddFiles(const std::vector<std::string>& names) {
   Updating updating(*ListViewClip);
+  // One look at each row, where the control's own search would read every
+  // row for every name: thousands of names would take minutes.
+  std::unordered_set<std::string> keys;
+  for (int row = 0; row < ListViewClip->Count(); ++row)
+    keys.insert(TListView::CaseBlindKey(ListViewClip->ItemCaption(row)));
   const std::string* last = nullptr;
   for (const std::string& name : names) {
-    if (ListViewClip->FindCaption(name) >= 0) continue;
+    if (!keys.insert(TListView::CaseBlindKey(name)).second) continue;
     const int row = ListViewClip->AddItem(name);
     ListViewClip->SetSubItem(row, 0, " ");
     last = &name;

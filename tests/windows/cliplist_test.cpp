@@ -150,15 +150,23 @@ TEST_F(ClipList, DroppedNamesJoinInCaptionOrderOnceEach) {
   EXPECT_TRUE(Selected().empty());
   EXPECT_EQ(GlobalSize(drop), 0u) << "the drop was not released";
 
-  // Already listed, also in other letter case: skipped. Selections stay.
+  // Already listed, also in other letter case, or twice in one drop: once.
+  // Selections stay.
   list->SetItemSelected(2, true);
   list->SetSubItem(2, 0, "OK");
-  Drop(*form, {L"c:\\PICS\\A.BMP", L"C:\\pics\\b2.bmp", L"C:\\pics\\c.bmp"});
+  Drop(*form,
+       {L"c:\\PICS\\A.BMP", L"C:\\pics\\b2.bmp", L"C:\\PICS\\B2.BMP", L"C:\\pics\\c.bmp"});
   EXPECT_EQ(Rows(),
             (Names{"C:\\pics\\a.bmp", "C:\\pics\\B.bmp", "C:\\pics\\b2.bmp", "C:\\pics\\c.bmp"}));
   EXPECT_EQ(Results(), (Names{" ", " ", " ", "OK"}));
   EXPECT_EQ(Selected(), (std::vector<int>{3}));
   EXPECT_EQ(list->FocusedIndex(), 2);
+
+  // Letter case beyond ASCII counts as well; other letters do not.
+  Drop(*form, {L"C:\\Ünï-한.bmp", L"c:\\üNÏ-한.BMP", L"C:\\Unï-한.bmp"});
+  EXPECT_EQ(list->Count(), 6);
+  EXPECT_GE(list->FindCaption("C:\\Ünï-한.bmp"), 0);
+  EXPECT_GE(list->FindCaption("C:\\Unï-한.bmp"), 0);
 }
 
 TEST_F(ClipList, DroppedNamesAreKeptWholeWhateverTheirLettersAndLength) {

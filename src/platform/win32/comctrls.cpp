@@ -93,6 +93,19 @@ int TListView::FindCaption(const std::string& text) const {
   return int(SendMessageW(Handle(), LVM_FINDITEMW, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
 }
 
+std::string TListView::CaseBlindKey(const std::string& caption) {
+  // The sort key of the comparison the search makes (lstrcmpiW's).
+  const std::wstring wide = Utf8ToWide(caption);
+  const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+  const int size =
+      LCMapStringW(LOCALE_USER_DEFAULT, flags, wide.c_str(), int(wide.size()), nullptr, 0);
+  std::string key(std::size_t(std::max(size, 0)), '\0');
+  if (size > 0)
+    LCMapStringW(LOCALE_USER_DEFAULT, flags, wide.c_str(), int(wide.size()),
+                 reinterpret_cast<wchar_t*>(&key[0]), size);
+  return key;
+}
+
 std::string TListView::Text(int index, int column) const {
   // The control answers with the length it copied; a full buffer may mean more.
   for (std::size_t size = 512;; size *= 2) {

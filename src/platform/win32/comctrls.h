@@ -38,6 +38,9 @@ class TListView : public TWinControl {
   // The control's exact text search: the first row whose whole caption
   // equals text, letter case aside; -1 when none.
   int FindCaption(const std::string& text) const;
+  // Equal for two captions exactly when the system's case-blind comparison,
+  // which FindCaption's search uses, takes them as equal.
+  static std::string CaseBlindKey(const std::string& caption);
   std::string ItemCaption(int index) const;
   void SetItemCaption(int index, const std::string& caption);
   // Text of the column after the caption column: sub 0 is column 1.
