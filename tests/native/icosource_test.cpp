@@ -127,12 +127,7 @@ Bytes Icon(const std::vector<Entry>& entries) {
   return b;
 }
 
-class IcoSource : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
-  }
-};
+class IcoSource : public MagickTest {};
 
 }  // namespace
 

@@ -54,12 +54,7 @@ Bytes WithOrientation(const Bytes& jpeg, int orientation) {
   return out;
 }
 
-class JpegSource : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
-  }
-};
+class JpegSource : public MagickTest {};
 
 }  // namespace
 

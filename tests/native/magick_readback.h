@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 struct MagickPicture {
   int Width = 0;
   int Height = 0;
@@ -12,6 +14,14 @@ struct MagickPicture {
 
 // True when ImageMagick is there to ask (never under Windows).
 bool MagickAvailable();
+
+// Tests that ask ImageMagick: skipped, and reported so, where it is not installed.
+class MagickTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
+  }
+};
 
 // The picture as ImageMagick decodes it, turned upright as its Exif
 // orientation says, then changed by `operations` (convert's own options);

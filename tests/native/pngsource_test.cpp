@@ -105,12 +105,7 @@ bool WritePng(const std::string& path, int width, int height, int colorType, int
   return std::fclose(f) == 0;
 }
 
-class PngSource : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
-  }
-};
+class PngSource : public MagickTest {};
 
 }  // namespace
 

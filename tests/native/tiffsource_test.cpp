@@ -19,12 +19,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-class TiffSource : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
-  }
-};
+class TiffSource : public MagickTest {};
 
 }  // namespace
 

@@ -53,12 +53,7 @@ bool WriteWithOrientation(const std::string& from, const std::string& to, int or
   return made;
 }
 
-class WebpSource : public testing::Test {
- protected:
-  void SetUp() override {
-    if (!MagickAvailable()) GTEST_SKIP() << "ImageMagick is not installed";
-  }
-};
+class WebpSource : public MagickTest {};
 
 }  // namespace
 
