@@ -9,10 +9,10 @@
 namespace {
 
 struct Kept {
-  std::string fileName;
-  std::uint32_t offset = 0;
-  WIN32_FILE_ATTRIBUTE_DATA file = {};
-  WicPicture* picture = nullptr;
+  std::string FileName;
+  std::uint32_t Offset = 0;
+  WIN32_FILE_ATTRIBUTE_DATA File = {};
+  WicPicture* Picture = nullptr;
 };
 
 // One for each thread, as COM objects belong to the thread that made them.
@@ -37,23 +37,23 @@ bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DAT
 
 void KeepOpened(const PictureInput& input, std::unique_ptr<WicPicture> picture) {
   WIN32_FILE_ATTRIBUTE_DATA file;
-  if (!input.fileName || !Stat(input.fileName, file)) return;
+  if (!input.FileName || !Stat(input.FileName, file)) return;
   Kept& kept = Slot();
-  delete kept.picture;
-  kept.fileName = input.fileName;
-  kept.offset = input.offset;
-  kept.file = file;
-  kept.picture = picture.release();
+  delete kept.Picture;
+  kept.FileName = input.FileName;
+  kept.Offset = input.Offset;
+  kept.File = file;
+  kept.Picture = picture.release();
 }
 
 std::unique_ptr<WicPicture> TakeOpened(const PictureInput& input) {
   Kept& kept = Slot();
-  if (!kept.picture) return nullptr;
-  std::unique_ptr<WicPicture> picture(kept.picture);
-  kept.picture = nullptr;
+  if (!kept.Picture) return nullptr;
+  std::unique_ptr<WicPicture> picture(kept.Picture);
+  kept.Picture = nullptr;
   WIN32_FILE_ATTRIBUTE_DATA file;
-  if (!input.fileName || kept.fileName != input.fileName || kept.offset != input.offset ||
-      !Stat(input.fileName, file) || !SameFile(file, kept.file))
+  if (!input.FileName || kept.FileName != input.FileName || kept.Offset != input.Offset ||
+      !Stat(input.FileName, file) || !SameFile(file, kept.File))
     return nullptr;
   return picture;
 }

@@ -58,12 +58,12 @@ bool ReadInput(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, Pictu
   if (!source) return false;
   if ((flags & kInputKindMask) == kInputMemory) {
     if (offsetOrLength <= 0) return false;
-    input.memory = reinterpret_cast<const std::uint8_t*>(source);
-    input.size = std::uint32_t(offsetOrLength);
+    input.Memory = reinterpret_cast<const std::uint8_t*>(source);
+    input.Size = std::uint32_t(offsetOrLength);
   } else {
     if (offsetOrLength < 0) return false;
-    input.fileName = source;
-    input.offset = std::uint32_t(offsetOrLength);
+    input.FileName = source;
+    input.Offset = std::uint32_t(offsetOrLength);
   }
   return true;
 }
@@ -111,8 +111,8 @@ int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
   const std::vector<Codec>& codecs = Codecs();
   const std::size_t k = std::size_t(index / 2 - 1);
   if (index < 2 || k >= codecs.size()) return 0;
-  if (index % 2) return PutText(codecs[k].description, buffer, bufferLength);
-  return PutText(codecs[k].extensions, buffer, bufferLength, ';');
+  if (index % 2) return PutText(codecs[k].Description, buffer, bufferLength);
+  return PutText(codecs[k].Extensions, buffer, bufferLength, ';');
 }
 
 int WINAPI IsSupported(LPCSTR fileName, std::uint32_t handleOrBytes) {
@@ -146,11 +146,11 @@ int WINAPI GetPictureInfo(LPCSTR source, std::int32_t offsetOrLength, unsigned f
   if (r != DecodeResult::Ok) return Answer(r);
   const PictureLayout& layout = picture->Layout();
   *info = PictureInfo{};
-  info->Width = std::int32_t(layout.width);
-  info->Height = std::int32_t(layout.height);
-  info->XDensity = std::uint16_t(layout.dpiX + 0.5);
-  info->YDensity = std::uint16_t(layout.dpiY + 0.5);
-  info->ColorDepth = std::int16_t(layout.bitCount);
+  info->Width = std::int32_t(layout.Width);
+  info->Height = std::int32_t(layout.Height);
+  info->XDensity = std::uint16_t(layout.DpiX + 0.5);
+  info->YDensity = std::uint16_t(layout.DpiY + 0.5);
+  info->ColorDepth = std::int16_t(layout.BitCount);
   KeepOpened(input, std::move(picture));
   return kSpiSuccess;
 }

@@ -63,9 +63,9 @@ std::vector<CodecPattern> ReadPatterns(IWICBitmapDecoderInfo* info) {
     // A pattern counted from the end cannot be checked on a file's first bytes.
     if (p.EndOfStream || p.Position.QuadPart > 0xFFFF || p.Length == 0) continue;
     CodecPattern one;
-    one.position = std::uint32_t(p.Position.QuadPart);
-    one.bytes.assign(p.Pattern, p.Pattern + p.Length);
-    one.mask.assign(p.Mask, p.Mask + p.Length);
+    one.Position = std::uint32_t(p.Position.QuadPart);
+    one.Bytes.assign(p.Pattern, p.Pattern + p.Length);
+    one.Mask.assign(p.Mask, p.Mask + p.Length);
     out.push_back(std::move(one));
   }
   return out;
@@ -78,8 +78,8 @@ constexpr int kStrongPatternBits = 8;
 
 int CheckedBits(const CodecPattern& p) {
   int bits = 0;
-  for (std::size_t i = 0; i < p.mask.size(); ++i)
-    for (std::uint8_t b = p.mask[i] & p.bytes[i]; b; b &= std::uint8_t(b - 1)) ++bits;
+  for (std::size_t i = 0; i < p.Mask.size(); ++i)
+    for (std::uint8_t b = p.Mask[i] & p.Bytes[i]; b; b &= std::uint8_t(b - 1)) ++bits;
   return bits;
 }
 
@@ -124,24 +124,24 @@ std::vector<Codec> ReadCodecs() {
     GUID container;
     if (FAILED(info->GetContainerFormat(&container)) || !IsOurContainer(container)) continue;
     Codec codec;
-    codec.description = Ansi(Description(
+    codec.Description = Ansi(Description(
         ReadText([&](UINT n, WCHAR* s, UINT* got) { return info->GetFriendlyName(n, s, got); })));
-    codec.extensions = Patterns(
+    codec.Extensions = Patterns(
         ReadText([&](UINT n, WCHAR* s, UINT* got) { return info->GetFileExtensions(n, s, got); }));
-    codec.patterns = ReadPatterns(info.get());
-    codec.weakPatterns = true;
-    for (const CodecPattern& p : codec.patterns)
-      if (CheckedBits(p) >= kStrongPatternBits) codec.weakPatterns = false;
-    if (codec.description.empty() || codec.extensions.empty()) continue;
+    codec.Patterns = ReadPatterns(info.get());
+    codec.WeakPatterns = true;
+    for (const CodecPattern& p : codec.Patterns)
+      if (CheckedBits(p) >= kStrongPatternBits) codec.WeakPatterns = false;
+    if (codec.Description.empty() || codec.Extensions.empty()) continue;
     codecs.push_back(std::move(codec));
   }
   return codecs;
 }
 
 bool Matches(const CodecPattern& p, const std::uint8_t* head, std::size_t size) {
-  if (p.position > size || p.bytes.size() > size - p.position) return false;
-  for (std::size_t i = 0; i < p.bytes.size(); ++i)
-    if ((head[p.position + i] & p.mask[i]) != (p.bytes[i] & p.mask[i])) return false;
+  if (p.Position > size || p.Bytes.size() > size - p.Position) return false;
+  for (std::size_t i = 0; i < p.Bytes.size(); ++i)
+    if ((head[p.Position + i] & p.Mask[i]) != (p.Bytes[i] & p.Mask[i])) return false;
   return true;
 }
 
@@ -164,8 +164,8 @@ const std::vector<Codec>& Codecs() {
 
 bool RecognisedByCodecs(const std::string& fileName, const std::uint8_t* head, std::size_t size) {
   for (const Codec& codec : Codecs()) {
-    if (codec.weakPatterns && !HasExtension(fileName, codec.extensions)) continue;
-    for (const CodecPattern& p : codec.patterns)
+    if (codec.WeakPatterns && !HasExtension(fileName, codec.Extensions)) continue;
+    for (const CodecPattern& p : codec.Patterns)
       if (Matches(p, head, size)) return true;
   }
   return false;

@@ -8,17 +8,17 @@
 #include <vector>
 
 struct CodecPattern {
-  std::uint32_t position = 0;
-  std::vector<std::uint8_t> bytes, mask;
+  std::uint32_t Position = 0;
+  std::vector<std::uint8_t> Bytes, Mask;
 };
 
 struct Codec {
-  std::string description;  // for the open dialog, in the ANSI code page
-  std::string extensions;   // "*.tif;*.tiff"
-  std::vector<CodecPattern> patterns;
+  std::string Description;  // for the open dialog, in the ANSI code page
+  std::string Extensions;   // "*.tif;*.tiff"
+  std::vector<CodecPattern> Patterns;
   // Its patterns ask for so few set bits that other files match them too
   // (TGA, icons); a name with one of its extensions must back them up.
-  bool weakPatterns = false;
+  bool WeakPatterns = false;
 };
 
 // Every decoder installed, read once per process; bitmap and GIF files are

@@ -57,9 +57,9 @@ std::vector<RGBQUAD> GreyRamp(int bits) {
 
 // Formats a bitmap file holds as they are, or nearly: 2 bits go into 4.
 struct DirectFormat {
-  const GUID* format;
-  int bits;
-  bool grey;  // a grey ramp rather than the file's own colours
+  const GUID* Format;
+  int Bits;
+  bool Grey;  // a grey ramp rather than the file's own colours
 };
 const DirectFormat kDirect[] = {
     {&GUID_WICPixelFormat1bppIndexed, 1, false}, {&GUID_WICPixelFormat2bppIndexed, 2, false},
@@ -86,27 +86,27 @@ void NarrowGrey16(const std::uint8_t* from, std::uint32_t width, std::uint8_t* t
 DecodeResult WicPicture::OpenStream(const PictureInput& input, IStream** stream) {
   HRESULT hr = FFactory->CreateStream(FWicStream.put());
   if (FAILED(hr)) return FromHResult(hr);
-  if (input.memory) {
-    hr = FWicStream->InitializeFromMemory(const_cast<BYTE*>(input.memory), input.size);
+  if (input.Memory) {
+    hr = FWicStream->InitializeFromMemory(const_cast<BYTE*>(input.Memory), input.Size);
     if (FAILED(hr)) return FromHResult(hr);
     *stream = FWicStream.get();
     return DecodeResult::Ok;
   }
-  const std::wstring name = Utf8ToWide(FileNameFromAnsi(input.fileName));
+  const std::wstring name = Utf8ToWide(FileNameFromAnsi(input.FileName));
   if (name.empty()) return DecodeResult::ReadError;
   // The user may write, rename or delete the file while a picture stays open.
   hr = SHCreateStreamOnFileEx(name.c_str(), STGM_READ | STGM_SHARE_DENY_NONE, FILE_ATTRIBUTE_NORMAL,
                               FALSE, nullptr, FFile.put());
   if (FAILED(hr)) return DecodeResult::ReadError;
   *stream = FFile.get();
-  if (input.offset == 0) return DecodeResult::Ok;
+  if (input.Offset == 0) return DecodeResult::Ok;
   // A picture inside a larger file, such as an archive, starts at the offset.
   STATSTG stat = {};
-  if (FAILED(FFile->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart <= input.offset)
+  if (FAILED(FFile->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart <= input.Offset)
     return DecodeResult::ReadError;
   ULARGE_INTEGER start, length;
-  start.QuadPart = input.offset;
-  length.QuadPart = stat.cbSize.QuadPart - input.offset;
+  start.QuadPart = input.Offset;
+  length.QuadPart = stat.cbSize.QuadPart - input.Offset;
   hr = FWicStream->InitializeFromIStreamRegion(FFile.get(), start, length);
   if (FAILED(hr)) return FromHResult(hr);
   *stream = FWicStream.get();
@@ -142,12 +142,12 @@ DecodeResult WicPicture::Open(const PictureInput& input) {
     FOrientation = ReadOrientation(FFrame.get(), container);
     if (FOrientation == 0) FOrientation = storedOrientation ? storedOrientation : 1;
   }
-  FLayout.width = SwapsSides(FOrientation) ? FStoredHeight : FStoredWidth;
-  FLayout.height = SwapsSides(FOrientation) ? FStoredWidth : FStoredHeight;
-  if (FAILED(FFrame->GetResolution(&FLayout.dpiX, &FLayout.dpiY))) FLayout.dpiX = FLayout.dpiY = 0;
-  FLayout.dpiX = Plausible(FLayout.dpiX);
-  FLayout.dpiY = Plausible(FLayout.dpiY);
-  if (SwapsSides(FOrientation)) std::swap(FLayout.dpiX, FLayout.dpiY);
+  FLayout.Width = SwapsSides(FOrientation) ? FStoredHeight : FStoredWidth;
+  FLayout.Height = SwapsSides(FOrientation) ? FStoredWidth : FStoredHeight;
+  if (FAILED(FFrame->GetResolution(&FLayout.DpiX, &FLayout.DpiY))) FLayout.DpiX = FLayout.DpiY = 0;
+  FLayout.DpiX = Plausible(FLayout.DpiX);
+  FLayout.DpiY = Plausible(FLayout.DpiY);
+  if (SwapsSides(FOrientation)) std::swap(FLayout.DpiX, FLayout.DpiY);
   return DecodeResult::Ok;
 }
 
@@ -175,12 +175,12 @@ DecodeResult WicPicture::ChooseLayout() {
   HRESULT hr = FFrame->GetPixelFormat(&format);
   if (FAILED(hr)) return FromHResult(hr);
   for (const DirectFormat& direct : kDirect) {
-    if (!IsEqualGUID(format, *direct.format)) continue;
+    if (!IsEqualGUID(format, *direct.Format)) continue;
     FSource = FFrame.get();
-    FSourceBits = direct.bits;
-    FLayout.bitCount = direct.bits == 2 ? 4 : direct.bits == 16 ? 8 : direct.bits;
-    if (direct.grey) {
-      FLayout.palette = GreyRamp(FLayout.bitCount == 4 ? direct.bits : FLayout.bitCount);
+    FSourceBits = direct.Bits;
+    FLayout.BitCount = direct.Bits == 2 ? 4 : direct.Bits == 16 ? 8 : direct.Bits;
+    if (direct.Grey) {
+      FLayout.Palette = GreyRamp(FLayout.BitCount == 4 ? direct.Bits : FLayout.BitCount);
       return DecodeResult::Ok;
     }
     ComPtr<IWICPalette> palette;
@@ -192,12 +192,12 @@ DecodeResult WicPicture::ChooseLayout() {
     }
     UINT count = 0;
     if (FAILED(palette->GetColorCount(&count)) || count == 0) return DecodeResult::Corrupt;
-    count = std::min<UINT>(count, 1u << direct.bits);
+    count = std::min<UINT>(count, 1u << direct.Bits);
     std::vector<WICColor> colors(count);
     if (FAILED(palette->GetColors(count, colors.data(), &count))) return DecodeResult::Corrupt;
     for (UINT i = 0; i < count; ++i) {
       const WICColor c = colors[i];
-      FLayout.palette.push_back({BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0});
+      FLayout.Palette.push_back({BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0});
     }
     return DecodeResult::Ok;
   }
@@ -217,16 +217,16 @@ DecodeResult WicPicture::ChooseLayout() {
       pixelInfo2->SupportsTransparency(&transparent);
   }
   GUID target = GUID_WICPixelFormat24bppBGR;
-  FLayout.bitCount = 24;
+  FLayout.BitCount = 24;
   if (channels == 1) {
     target = GUID_WICPixelFormat8bppGray;
-    FLayout.bitCount = 8;
-    FLayout.palette = GreyRamp(8);
+    FLayout.BitCount = 8;
+    FLayout.Palette = GreyRamp(8);
   } else if (transparent) {
     target = GUID_WICPixelFormat32bppBGRA;
-    FLayout.bitCount = 32;
+    FLayout.BitCount = 32;
   }
-  FSourceBits = FLayout.bitCount;
+  FSourceBits = FLayout.BitCount;
   if (IsEqualGUID(format, target)) {
     FSource = FFrame.get();
     return DecodeResult::Ok;
@@ -264,15 +264,15 @@ DecodeResult WicPicture::Convert(const GUID& target) {
 DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* dib,
                                   std::size_t dibStride) {
   const std::size_t readBytes = (std::size_t(FStoredWidth) * FSourceBits + 7) / 8;
-  const std::size_t storedBytes = (std::size_t(FStoredWidth) * FLayout.bitCount + 7) / 8;
-  const std::size_t usedBytes = (std::size_t(FLayout.width) * FLayout.bitCount + 7) / 8;
+  const std::size_t storedBytes = (std::size_t(FStoredWidth) * FLayout.BitCount + 7) / 8;
+  const std::size_t usedBytes = (std::size_t(FLayout.Width) * FLayout.BitCount + 7) / 8;
   // A turned photo is read whole first; otherwise each row goes straight to its place.
   std::unique_ptr<std::uint8_t[]> stored, narrow;
   if (FOrientation != 1) {
     stored.reset(new (std::nothrow) std::uint8_t[storedBytes * FStoredHeight]);
     if (!stored) return DecodeResult::NoMemory;
   }
-  if (FSourceBits != FLayout.bitCount) {
+  if (FSourceBits != FLayout.BitCount) {
     narrow.reset(new (std::nothrow) std::uint8_t[readBytes]);
     if (!narrow) return DecodeResult::NoMemory;
   }
@@ -292,10 +292,10 @@ DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* 
   }
   if (stored) {
     // Written top-down from the last DIB row with a negative stride: the DIB is bottom-up.
-    std::uint8_t* lastRow = dib + dibStride * (FLayout.height - 1);
-    for (std::uint32_t y = 0; y < FLayout.height; ++y)
+    std::uint8_t* lastRow = dib + dibStride * (FLayout.Height - 1);
+    for (std::uint32_t y = 0; y < FLayout.Height; ++y)
       std::memset(lastRow - dibStride * y + usedBytes, 0, dibStride - usedBytes);
-    Reorient(FOrientation, stored.get(), FStoredWidth, FStoredHeight, storedBytes, FLayout.bitCount,
+    Reorient(FOrientation, stored.get(), FStoredWidth, FStoredHeight, storedBytes, FLayout.BitCount,
              lastRow, -std::ptrdiff_t(dibStride));
   }
   if (progress && !progress(total, total)) return DecodeResult::Cancelled;
@@ -303,30 +303,30 @@ DecodeResult WicPicture::ReadRows(const DecodeProgress& progress, std::uint8_t* 
 }
 
 DecodeResult WicPicture::Decode(const DecodeProgress& progress, const DibMemory& memory) {
-  const std::uint64_t dibStride = (std::uint64_t(FLayout.width) * FLayout.bitCount + 31) / 32 * 4;
-  const std::uint64_t imageBytes = dibStride * FLayout.height;
+  const std::uint64_t dibStride = (std::uint64_t(FLayout.Width) * FLayout.BitCount + 31) / 32 * 4;
+  const std::uint64_t imageBytes = dibStride * FLayout.Height;
   if (imageBytes > kMaxImageBytes) return DecodeResult::NoMemory;
   const std::size_t headerBytes =
-      sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * FLayout.palette.size();
+      sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * FLayout.Palette.size();
   std::uint8_t* header = nullptr;
   std::uint8_t* pixels = nullptr;
   if (!memory(headerBytes, std::size_t(imageBytes), header, pixels) || !header || !pixels)
     return DecodeResult::NoMemory;
   BITMAPINFOHEADER info = {};
   info.biSize = sizeof(BITMAPINFOHEADER);
-  info.biWidth = LONG(FLayout.width);
-  info.biHeight = LONG(FLayout.height);
+  info.biWidth = LONG(FLayout.Width);
+  info.biHeight = LONG(FLayout.Height);
   info.biPlanes = 1;
-  info.biBitCount = WORD(FLayout.bitCount);
+  info.biBitCount = WORD(FLayout.BitCount);
   info.biCompression = BI_RGB;
   info.biSizeImage = DWORD(imageBytes);
-  info.biXPelsPerMeter = LONG(FLayout.dpiX / 0.0254 + 0.5);
-  info.biYPelsPerMeter = LONG(FLayout.dpiY / 0.0254 + 0.5);
-  info.biClrUsed = DWORD(FLayout.palette.size());
+  info.biXPelsPerMeter = LONG(FLayout.DpiX / 0.0254 + 0.5);
+  info.biYPelsPerMeter = LONG(FLayout.DpiY / 0.0254 + 0.5);
+  info.biClrUsed = DWORD(FLayout.Palette.size());
   std::memcpy(header, &info, sizeof info);
-  if (!FLayout.palette.empty())
-    std::memcpy(header + sizeof info, FLayout.palette.data(),
-                sizeof(RGBQUAD) * FLayout.palette.size());
+  if (!FLayout.Palette.empty())
+    std::memcpy(header + sizeof info, FLayout.Palette.data(),
+                sizeof(RGBQUAD) * FLayout.Palette.size());
   return ReadRows(progress, pixels, std::size_t(dibStride));
 }
 

@@ -14,18 +14,18 @@ enum class DecodeResult { Ok, Cancelled, UnknownFormat, Corrupt, NoMemory, ReadE
 
 // Where the picture's bytes are: a file from an offset on, or a memory block.
 struct PictureInput {
-  const char* fileName = nullptr;  // ANSI code page, as the host hands it
-  std::uint32_t offset = 0;
-  const std::uint8_t* memory = nullptr;
-  std::uint32_t size = 0;
+  const char* FileName = nullptr;  // ANSI code page, as the host hands it
+  std::uint32_t Offset = 0;
+  const std::uint8_t* Memory = nullptr;
+  std::uint32_t Size = 0;
 };
 
 // What the decoded picture is, decided once from the frame.
 struct PictureLayout {
-  std::uint32_t width = 0, height = 0;  // as shown, orientation applied
-  int bitCount = 0;                     // 1, 4, 8, 24 or 32
-  std::vector<RGBQUAD> palette;         // for 1, 4 and 8 bits
-  double dpiX = 0, dpiY = 0;
+  std::uint32_t Width = 0, Height = 0;  // as shown, orientation applied
+  int BitCount = 0;                     // 1, 4, 8, 24 or 32
+  std::vector<RGBQUAD> Palette;         // for 1, 4 and 8 bits
+  double DpiX = 0, DpiY = 0;
 };
 
 // Where a decoded DIB goes: memory for its header (with the colour table)

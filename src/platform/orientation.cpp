@@ -20,9 +20,9 @@ void CopyPackedRun(const std::uint8_t* stored, std::size_t stride, StoredPoint p
   constexpr unsigned kMask = (1u << Bits) - 1;
   unsigned gathered = 0;
   int filled = 0;
-  for (; count > 0; --count, p.x += step.x, p.y += step.y) {
-    const std::uint8_t byte = stored[std::size_t(p.y) * stride + std::size_t(p.x * Bits / 8)];
-    gathered = gathered << Bits | (byte >> (8 - Bits - p.x * Bits % 8) & kMask);
+  for (; count > 0; --count, p.X += step.X, p.Y += step.Y) {
+    const std::uint8_t byte = stored[std::size_t(p.Y) * stride + std::size_t(p.X * Bits / 8)];
+    gathered = gathered << Bits | (byte >> (8 - Bits - p.X * Bits % 8) & kMask);
     if (++filled == kPerByte) {
       *d++ = std::uint8_t(gathered);
       gathered = 0;
@@ -85,10 +85,10 @@ void Reorient(int orientation, const std::uint8_t* stored, std::uint32_t storedW
   const StoredPoint origin = StoredPosition(orientation, w, h, 0, 0);
   const StoredPoint next = StoredPosition(orientation, w, h, 1, 0);
   // Along a shown row the stored position moves by one fixed step.
-  const StoredPoint step = {next.x - origin.x, next.y - origin.y};
+  const StoredPoint step = {next.X - origin.X, next.Y - origin.Y};
   const int pixelBytes = pixelBits / 8;
   const std::ptrdiff_t byteStep =
-      std::ptrdiff_t(step.y * std::int64_t(storedStride) + step.x * pixelBytes);
+      std::ptrdiff_t(step.Y * std::int64_t(storedStride) + step.X * pixelBytes);
   // Square tiles, so that a quarter turn reads its columns from the cache;
   // a whole number of bytes wide at every depth.
   constexpr std::int64_t kTile = 64;
@@ -97,7 +97,7 @@ void Reorient(int orientation, const std::uint8_t* stored, std::uint32_t storedW
       const std::int64_t count = std::min(kTile, shownWidth - tx);
       for (std::int64_t y = ty; y < std::min(ty + kTile, shownHeight); ++y) {
         const StoredPoint p = StoredPosition(orientation, w, h, tx, y);
-        const std::uint8_t* s = stored + p.y * std::int64_t(storedStride) + p.x * pixelBytes;
+        const std::uint8_t* s = stored + p.Y * std::int64_t(storedStride) + p.X * pixelBytes;
         std::uint8_t* d = shown + y * shownStride + tx * pixelBits / 8;
         switch (pixelBits) {
           case 1: CopyPackedRun<1>(stored, storedStride, p, step, d, count); break;

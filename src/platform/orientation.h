@@ -13,7 +13,7 @@ int ExifOrientation(const std::uint8_t* exif, std::size_t size);
 inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
 struct StoredPoint {
-  std::int64_t x, y;
+  std::int64_t X, Y;
 };
 
 // Where pixel (x, y) of the picture as shown lies in the stored one of

@@ -15,8 +15,8 @@ TRect StoredArea(int orientation, const TRect& shown, std::int32_t storedWidth,
       StoredPosition(orientation, storedWidth, storedHeight, shown.Left, shown.Top);
   const StoredPoint b =
       StoredPosition(orientation, storedWidth, storedHeight, shown.Right - 1, shown.Bottom - 1);
-  return TRect(std::int32_t(std::min(a.x, b.x)), std::int32_t(std::min(a.y, b.y)),
-               std::int32_t(std::max(a.x, b.x) + 1), std::int32_t(std::max(a.y, b.y) + 1));
+  return TRect(std::int32_t(std::min(a.X, b.X)), std::int32_t(std::min(a.Y, b.Y)),
+               std::int32_t(std::max(a.X, b.X) + 1), std::int32_t(std::max(a.Y, b.Y) + 1));
 }
 
 }  // namespace
