@@ -36,44 +36,56 @@ class Channel {
   std::uint8_t FScale[256] = {};
 };
 
+// `count` pixels from pixel `left` of a row of `Bits`-bit indexes.
 template <int Bits>
-void PackedRow(const std::uint8_t* s, std::uint32_t* d, int width, const std::uint32_t* palette) {
+void PackedRow(const std::uint8_t* row, int left, int count, std::uint32_t* d,
+               const std::uint32_t* palette) {
   constexpr int perByte = 8 / Bits;
   constexpr unsigned mask = (1u << Bits) - 1;
+  const std::uint8_t* s = row + left / perByte;
   int x = 0;
-  for (; x + perByte <= width; x += perByte) {
+  if (const int within = left % perByte) {
+    const unsigned v = *s++;
+    for (int k = within; k < perByte && x < count; ++k, ++x)
+      d[x] = palette[(v >> (8 - Bits * (k + 1))) & mask];
+  }
+  for (; x + perByte <= count; x += perByte) {
     const unsigned v = *s++;
     for (int k = 0; k < perByte; ++k) d[x + k] = palette[(v >> (8 - Bits * (k + 1))) & mask];
   }
-  if (x < width) {
+  if (x < count) {
     const unsigned v = *s;
-    for (int k = 0; x + k < width; ++k) d[x + k] = palette[(v >> (8 - Bits * (k + 1))) & mask];
+    for (int k = 0; x + k < count; ++k) d[x + k] = palette[(v >> (8 - Bits * (k + 1))) & mask];
   }
 }
 
-}  // namespace
+// Turns stored rows of uncompressed pixels into 0x00RRGGBB, whole or a run
+// of their columns.
+class RowDecoder {
+ public:
+  RowDecoder(const BitmapFormat& f, const std::uint32_t palette[256])
+      : FBitCount(f.BitCount),
+        FPalette(palette),
+        FRed(f.Masks[0]),
+        FGreen(f.Masks[1]),
+        FBlue(f.Masks[2]),
+        FPlain32(f.BitCount == 32 && f.Masks[0] == 0xFF0000 && f.Masks[1] == 0xFF00 &&
+                 f.Masks[2] == 0xFF) {}
 
-void DecodeBitmapRows(const BitmapFormat& f, const std::uint32_t palette[256],
-                      const std::uint8_t* rows, int first, int count, TBitmap& out) {
-  const std::size_t stride = std::size_t(f.Stride());
-  const Channel red(f.Masks[0]), green(f.Masks[1]), blue(f.Masks[2]);
-  const bool plain32 =
-      f.BitCount == 32 && f.Masks[0] == 0xFF0000 && f.Masks[1] == 0xFF00 && f.Masks[2] == 0xFF;
-  const int w = f.Width;
-  for (int row = first; row < first + count; ++row) {
-    const std::uint8_t* s = rows + std::size_t(row - first) * stride;
-    std::uint32_t* d = out.ScanLine(f.TopDown ? row : f.Height - 1 - row);
-    switch (f.BitCount) {
-      case 1: PackedRow<1>(s, d, w, palette); break;
-      case 2: PackedRow<2>(s, d, w, palette); break;
-      case 4: PackedRow<4>(s, d, w, palette); break;
+  void Decode(const std::uint8_t* row, int left, int count, std::uint32_t* d) const {
+    const int w = count;
+    const std::uint8_t* s = row + std::size_t(left) * std::size_t(FBitCount / 8);
+    switch (FBitCount) {
+      case 1: PackedRow<1>(row, left, count, d, FPalette); break;
+      case 2: PackedRow<2>(row, left, count, d, FPalette); break;
+      case 4: PackedRow<4>(row, left, count, d, FPalette); break;
       case 8:
-        for (int x = 0; x < w; ++x) d[x] = palette[s[x]];
+        for (int x = 0; x < w; ++x) d[x] = FPalette[s[x]];
         break;
       case 16:
         for (int x = 0; x < w; ++x, s += 2) {
           const std::uint32_t v = LoadLE16(s);
-          d[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
+          d[x] = (FRed(v) << 16) | (FGreen(v) << 8) | FBlue(v);
         }
         break;
       case 24: {
@@ -91,17 +103,34 @@ void DecodeBitmapRows(const BitmapFormat& f, const std::uint32_t palette[256],
         break;
       }
       case 32:
-        if (plain32) {
+        if (FPlain32) {
           for (int x = 0; x < w; ++x, s += 4) d[x] = LoadLE32(s) & 0xFFFFFF;
         } else {
           for (int x = 0; x < w; ++x, s += 4) {
             const std::uint32_t v = LoadLE32(s);
-            d[x] = (red(v) << 16) | (green(v) << 8) | blue(v);
+            d[x] = (FRed(v) << 16) | (FGreen(v) << 8) | FBlue(v);
           }
         }
         break;
     }
   }
+
+ private:
+  const int FBitCount;
+  const std::uint32_t* const FPalette;
+  const Channel FRed, FGreen, FBlue;
+  const bool FPlain32;
+};
+
+}  // namespace
+
+void DecodeBitmapRows(const BitmapFormat& f, const std::uint32_t palette[256],
+                      const std::uint8_t* rows, int first, int count, TBitmap& out) {
+  const std::size_t stride = std::size_t(f.Stride());
+  const RowDecoder decoder(f, palette);
+  for (int row = first; row < first + count; ++row)
+    decoder.Decode(rows + std::size_t(row - first) * stride, 0, f.Width,
+                   out.ScanLine(f.TopDown ? row : f.Height - 1 - row));
 }
 
 // Pixels the stream never reaches keep colour index 0, so the picture
@@ -206,6 +235,37 @@ Failure ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFo
     if (read != bytes) return shortRead(f.DataOffset + (f.DataSize - left) + read);
     left -= bytes;
     DecodeBitmapRows(f, palette, chunk.get(), row, rows, out);
+  }
+  return {};
+}
+
+Failure ReadBitmapPart(TStream& stream, const BitmapFormat& f, const std::uint32_t palette[256],
+                       const TRect& part, TBitmap& out) {
+  const int width = part.Right - part.Left, height = part.Bottom - part.Top;
+  out.SetSizeForOverwrite(width, height);
+  const std::uint64_t stride = f.Stride();
+  // The part's rows lie together in the file, in storage order.
+  const int first = f.TopDown ? part.Top : f.Height - part.Bottom;
+  const std::uint64_t start = std::uint64_t(first) * stride;
+  stream.Seek(std::int64_t(f.DataOffset + start));
+  const int rowsPerChunk = int(std::max<std::uint64_t>(1, kChunkBytes / stride));
+  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[std::size_t(rowsPerChunk * stride)]);
+  const RowDecoder decoder(f, palette);
+  for (int done = 0; done < height; done += rowsPerChunk) {
+    const int rows = std::min(rowsPerChunk, height - done);
+    const std::uint64_t at = start + std::uint64_t(done) * stride;
+    // The picture's last row may come without its padding.
+    const std::size_t bytes = std::size_t(std::min(f.DataSize - at, std::uint64_t(rows) * stride));
+    const std::size_t read = stream.Read(chunk.get(), bytes);
+    if (read != bytes)  // the file shrank under us
+      return EndsEarly("bitmap", "ビットマップ", f.DataOffset + at + read,
+                       f.DataOffset + f.DataSize);
+    for (int i = 0; i < rows; ++i) {
+      const int stored = first + done + i;
+      const int shown = f.TopDown ? stored : f.Height - 1 - stored;
+      decoder.Decode(chunk.get() + std::size_t(i) * stride, part.Left, width,
+                     out.ScanLine(shown - part.Top));
+    }
   }
   return {};
 }

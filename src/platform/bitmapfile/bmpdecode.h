@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bmpformat.h"
+#include "platform/types.h"
 
 class TBitmap;
 class TStream;
@@ -31,6 +32,13 @@ Failure DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& ou
 // Throws what the bitmap throws when its memory is refused.
 Failure ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& format,
                          const std::uint32_t palette[256], TBitmap& out);
+
+// The part (inside the picture, rows counted from the top as shown) of
+// uncompressed pixel data, read from the stream as ReadBitmapPixels reads
+// the whole: only the part's rows are read, only its columns decoded.
+// `out` gets the part's size.
+Failure ReadBitmapPart(TStream& stream, const BitmapFormat& format, const std::uint32_t palette[256],
+                       const TRect& part, TBitmap& out);
 
 // Decodes the bitmap file that the stream holds from its position to its
 // end, reading the pixels row by row as they are decoded rather than into

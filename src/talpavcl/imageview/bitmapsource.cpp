@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "neededpart.h"
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/bmpdecode.h"
 #include "platform/exceptions.h"
@@ -24,9 +25,21 @@ bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPict
   const std::uint8_t* info = file.Head + kFileHeaderSize;
   std::uint32_t palette[256];
   ReadBitmapPalette(format, info, palette);
-  if (Failure bad = ReadBitmapPixels(file.Stream, 0, format, palette, bitmap); !bad.Ok())
+  // Run-length data is read whole: where a row starts is known only by
+  // decoding the rows before it.
+  const TRect part = NeededArea(file, format.Width, format.Height);
+  const bool whole = format.RunLength() || (part.Left == 0 && part.Top == 0 &&
+                                            part.Right == format.Width &&
+                                            part.Bottom == format.Height);
+  if (Failure bad = whole ? ReadBitmapPixels(file.Stream, 0, format, palette, bitmap)
+                          : ReadBitmapPart(file.Stream, format, palette, part, bitmap);
+      !bad.Ok())
     throw EInvalidGraphic(std::move(bad));
   bitmap.Changed();
+  if (!whole) {
+    picture.Left = part.Left;
+    picture.Top = part.Top;
+  }
   picture.BitCount = format.BitCount;
   picture.Rgb565 = IsRgb565(format);
   picture.ColorTable = CreateColorTable(format, info);
