@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "magick_readback.h"
+#include "damagedfiles.h"
 #include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
@@ -18,21 +19,9 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 void Put16(Bytes& b, unsigned v) { b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); }
 void Put32(Bytes& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));
-}
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 // Left out by the mask: a corner and one pixel inside.
@@ -221,16 +210,5 @@ TEST_F(IcoSource, DamagedIconsAreNgWithAReason) {
   const Case cases[] = {{"truncated-写真.ico", truncated}, {"past-the-end.ico", pastTheEnd},
                         {"huge-size.ico", hugeSize},       {"png-bomb.ico", pngBomb},
                         {"no-mask.ico", noMask},           {"directory-only.ico", directoryOnly}};
-  TMemoryBudget budget(std::uint64_t(64) << 20);
-  ThreadMemoryAccount().Budget = &budget;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = testing::TempDir() + c.name;
-    WriteAll(path, c.bytes);
-    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
-    const ClipResult result = ClipOneFile(image, path, moxRect(0, 20, 10, 29), testing::TempDir());
-    EXPECT_NE(result.Outcome, ClipOutcome::OK);
-    EXPECT_FALSE(result.Reason.English.empty());
-  }
-  ThreadMemoryAccount().Budget = nullptr;
+  for (const Case& c : cases) ExpectNgWithAReason(c.name, c.bytes, moxRect(0, 20, 10, 29));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "magick_readback.h"
+#include "damagedfiles.h"
 #include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
@@ -17,18 +18,6 @@
 #include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
 
 // A photo-like JPEG made by ImageMagick; `options` as convert takes them.
 std::string MakeJpeg(const std::string& name, const std::string& options) {
@@ -40,6 +29,7 @@ std::string MakeJpeg(const std::string& name, const std::string& options) {
 
 // The same file with an Exif block saying `orientation` right after its start.
 Bytes WithOrientation(const Bytes& jpeg, int orientation) {
+  if (jpeg.size() < 2) return {};  // no picture to put it in
   const Bytes tiff = {'I',  'I', 42, 0, 8, 0, 0, 0, 1,
                       0,  // one entry
                       0x12, 1,   3,  0, 1, 0, 0, 0, std::uint8_t(orientation),
@@ -145,18 +135,7 @@ TEST_F(JpegSource, DamagedFilesAreNgWithAReason) {
       {"bomb.jpg", bomb, TRect(60000, 60000, 60100, 60100)},
       {"progressive-bomb.jpg", progressiveBomb, TRect(0, 0, 100, 100)},
   };
-  TMemoryBudget budget(std::uint64_t(64) << 20);
-  ThreadMemoryAccount().Budget = &budget;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = testing::TempDir() + c.name;
-    WriteAll(path, c.bytes);
-    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
-    const ClipResult result =
-        ClipOneFile(image, path, moxRect(c.part.Left, c.part.Top, c.part.Right, c.part.Bottom),
-                    testing::TempDir());
-    EXPECT_NE(result.Outcome, ClipOutcome::OK);
-    EXPECT_FALSE(result.Reason.English.empty());
-  }
-  ThreadMemoryAccount().Budget = nullptr;
+  for (const Case& c : cases)
+    ExpectNgWithAReason(c.name, c.bytes,
+                        moxRect(c.part.Left, c.part.Top, c.part.Right, c.part.Bottom));
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "magick_readback.h"
+#include "damagedfiles.h"
 #include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
@@ -18,13 +19,6 @@
 #include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 // What a PNG carries besides its pixels.
 struct PngExtras {
@@ -218,18 +212,5 @@ TEST_F(PngSource, DamagedFilesAreNgWithAReason) {
     const Bytes& bytes;
   };
   const Case cases[] = {{"truncated.png", truncated}, {"bomb.png", bomb}, {"flipped.png", flipped}};
-  TMemoryBudget budget(std::uint64_t(64) << 20);
-  ThreadMemoryAccount().Budget = &budget;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = testing::TempDir() + c.name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
-    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
-    const ClipResult result =
-        ClipOneFile(image, path, moxRect(0, 150, 100, 200), testing::TempDir());
-    EXPECT_NE(result.Outcome, ClipOutcome::OK);
-    EXPECT_FALSE(result.Reason.English.empty());
-  }
-  ThreadMemoryAccount().Budget = nullptr;
+  for (const Case& c : cases) ExpectNgWithAReason(c.name, c.bytes, moxRect(0, 150, 100, 200));
 }

@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "magick_readback.h"
+#include "damagedfiles.h"
 #include "partdifference.h"
 #include "platform/bitmap.h"
 #include "talpavcl/imageview/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 class TiffSource : public MagickTest {};
 
@@ -133,8 +132,7 @@ TEST_F(TiffSource, DamagedFilesAreNgWithAReason) {
                          source + "'")
                             .c_str()),
             0);
-  std::ifstream in(source, std::ios::binary);
-  const Bytes good((std::istreambuf_iterator<char>(in)), {});
+  const Bytes good = ReadAll(source);
   ASSERT_GT(good.size(), 1000u);
   const Bytes truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
   const Bytes headerOnly(good.begin(), good.begin() + 8);
@@ -146,15 +144,5 @@ TEST_F(TiffSource, DamagedFilesAreNgWithAReason) {
   };
   const Case cases[] = {
       {"truncated.tif", truncated}, {"header-only.tif", headerOnly}, {"bad-offset.tif", badOffset}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = testing::TempDir() + c.name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
-    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
-    const ClipResult result =
-        ClipOneFile(image, path, moxRect(0, 150, 100, 200), testing::TempDir());
-    EXPECT_NE(result.Outcome, ClipOutcome::OK);
-    EXPECT_FALSE(result.Reason.English.empty());
-  }
+  for (const Case& c : cases) ExpectNgWithAReason(c.name, c.bytes, moxRect(0, 150, 100, 200));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "magick_readback.h"
+#include "damagedfiles.h"
 #include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 // As LargestDifference, and 256 when any alpha reached the bitmap.
 int DifferenceWithoutAlpha(moxImage& image, const MagickPicture& whole, const TRect& part) {
   const TBitmap& bitmap = image.Picture();
@@ -27,11 +26,6 @@ int DifferenceWithoutAlpha(moxImage& image, const MagickPicture& whole, const TR
     for (int x = 0; x < bitmap.Width(); ++x)
       if (bitmap.ScanLine(y)[x] >> 24) return 256;
   return LargestDifference(image, whole, part);
-}
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 // The same picture with an EXIF chunk saying `orientation`, put in by libwebpmux.
@@ -124,8 +118,7 @@ TEST_F(WebpSource, DamagedFilesAreNgWithAReason) {
   ASSERT_EQ(std::system(
                 ("/usr/bin/convert -size 300x200 -seed 5 plasma:fractal '" + source + "'").c_str()),
             0);
-  std::ifstream in(source, std::ios::binary);
-  const Bytes good((std::istreambuf_iterator<char>(in)), {});
+  const Bytes good = ReadAll(source);
   ASSERT_GT(good.size(), 100u);
   const Bytes truncated(good.begin(), good.begin() + std::ptrdiff_t(good.size() / 2));
   Bytes flipped = good;
@@ -137,15 +130,5 @@ TEST_F(WebpSource, DamagedFilesAreNgWithAReason) {
   };
   const Case cases[] = {
       {"truncated.webp", truncated}, {"flipped.webp", flipped}, {"header-only.webp", headerOnly}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = testing::TempDir() + c.name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
-    moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
-    const ClipResult result =
-        ClipOneFile(image, path, moxRect(0, 150, 100, 200), testing::TempDir());
-    EXPECT_NE(result.Outcome, ClipOutcome::OK);
-    EXPECT_FALSE(result.Reason.English.empty());
-  }
+  for (const Case& c : cases) ExpectNgWithAReason(c.name, c.bytes, moxRect(0, 150, 100, 200));
 }

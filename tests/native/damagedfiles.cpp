@@ -1,0 +1,33 @@
+#include "damagedfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/memorybudget.h"
+#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/imageview/moxsuperimage.h"
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+void ExpectNgWithAReason(const std::string& name, const Bytes& bytes, const moxRect& cut) {
+  SCOPED_TRACE(name);
+  const std::string path = testing::TempDir() + name;
+  WriteAll(path, bytes);
+  TMemoryBudget budget(std::uint64_t(64) << 20);
+  ThreadMemoryAccount().Budget = &budget;
+  moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+  const ClipResult result = ClipOneFile(image, path, cut, testing::TempDir());
+  ThreadMemoryAccount().Budget = nullptr;
+  EXPECT_NE(result.Outcome, ClipOutcome::OK);
+  EXPECT_FALSE(result.Reason.English.empty());
+}
