@@ -206,48 +206,31 @@ Failure DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& ou
 
 Failure ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& f,
                          const std::uint32_t palette[256], TBitmap& out) {
-  // Every pixel is decoded over, so the block is neither cleared nor, for
-  // a picture no larger than the last, made anew.
+  if (!f.RunLength())
+    return ReadBitmapPart(stream, fileStart, f, palette, TRect(0, 0, f.Width, f.Height), out);
   out.SetSizeForOverwrite(f.Width, f.Height);
   stream.Seek(fileStart + std::int64_t(f.DataOffset));
-  // The file shrank under us.
-  auto shortRead = [&](std::uint64_t at) {
-    return EndsEarly("bitmap", "ビットマップ", at, f.DataOffset + f.DataSize);
-  };
-  if (f.RunLength()) {
-    if (f.DataSize > SIZE_MAX) return NoMemoryFailure(f.Width, f.Height);
-    const std::size_t size = std::size_t(f.DataSize);
-    std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size ? size : 1]);
-    const std::size_t read = stream.Read(data.get(), size);
-    if (read != size) return shortRead(f.DataOffset + read);
-    DecodeBitmapRunLength(f, palette, data.get(), size, out);
-    return {};
-  }
-  const std::size_t stride = std::size_t(f.Stride());
-  const int rowsPerChunk = int(std::max<std::size_t>(1, kChunkBytes / stride));
-  std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[std::size_t(rowsPerChunk) * stride]);
-  std::uint64_t left = f.DataSize;
-  for (int row = 0; row < f.Height; row += rowsPerChunk) {
-    const int rows = std::min(rowsPerChunk, f.Height - row);
-    const std::size_t bytes =
-        std::size_t(std::min<std::uint64_t>(left, std::uint64_t(rows) * stride));
-    const std::size_t read = stream.Read(chunk.get(), bytes);
-    if (read != bytes) return shortRead(f.DataOffset + (f.DataSize - left) + read);
-    left -= bytes;
-    DecodeBitmapRows(f, palette, chunk.get(), row, rows, out);
-  }
+  if (f.DataSize > SIZE_MAX) return NoMemoryFailure(f.Width, f.Height);
+  const std::size_t size = std::size_t(f.DataSize);
+  std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size ? size : 1]);
+  const std::size_t read = stream.Read(data.get(), size);
+  if (read != size)  // the file shrank under us
+    return EndsEarly("bitmap", "ビットマップ", f.DataOffset + read, f.DataOffset + f.DataSize);
+  DecodeBitmapRunLength(f, palette, data.get(), size, out);
   return {};
 }
 
-Failure ReadBitmapPart(TStream& stream, const BitmapFormat& f, const std::uint32_t palette[256],
-                       const TRect& part, TBitmap& out) {
+Failure ReadBitmapPart(TStream& stream, std::int64_t fileStart, const BitmapFormat& f,
+                       const std::uint32_t palette[256], const TRect& part, TBitmap& out) {
   const int width = part.Right - part.Left, height = part.Bottom - part.Top;
+  // Every pixel is decoded over, so the block is neither cleared nor, for
+  // a picture no larger than the last, made anew.
   out.SetSizeForOverwrite(width, height);
   const std::uint64_t stride = f.Stride();
   // The part's rows lie together in the file, in storage order.
   const int first = f.TopDown ? part.Top : f.Height - part.Bottom;
   const std::uint64_t start = std::uint64_t(first) * stride;
-  stream.Seek(std::int64_t(f.DataOffset + start));
+  stream.Seek(fileStart + std::int64_t(f.DataOffset + start));
   const int rowsPerChunk = int(std::max<std::uint64_t>(1, kChunkBytes / stride));
   std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[std::size_t(rowsPerChunk * stride)]);
   const RowDecoder decoder(f, palette);

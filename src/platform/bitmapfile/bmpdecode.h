@@ -34,11 +34,11 @@ Failure ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFo
                          const std::uint32_t palette[256], TBitmap& out);
 
 // The part (inside the picture, rows counted from the top as shown) of
-// uncompressed pixel data, read from the stream as ReadBitmapPixels reads
-// the whole: only the part's rows are read, only its columns decoded.
-// `out` gets the part's size.
-Failure ReadBitmapPart(TStream& stream, const BitmapFormat& format, const std::uint32_t palette[256],
-                       const TRect& part, TBitmap& out);
+// uncompressed pixel data, the file starting at `fileStart` of the stream:
+// only the part's rows are read, a chunk at a time, and only its columns
+// decoded. `out` gets the part's size; a failure when the stream ends early.
+Failure ReadBitmapPart(TStream& stream, std::int64_t fileStart, const BitmapFormat& format,
+                       const std::uint32_t palette[256], const TRect& part, TBitmap& out);
 
 // Decodes the bitmap file that the stream holds from its position to its
 // end, reading the pixels row by row as they are decoded rather than into

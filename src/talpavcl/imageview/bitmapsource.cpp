@@ -27,19 +27,16 @@ bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPict
   ReadBitmapPalette(format, info, palette);
   // Run-length data is read whole: where a row starts is known only by
   // decoding the rows before it.
-  const TRect part = NeededArea(file, format.Width, format.Height);
-  const bool whole = format.RunLength() || (part.Left == 0 && part.Top == 0 &&
-                                            part.Right == format.Width &&
-                                            part.Bottom == format.Height);
-  if (Failure bad = whole ? ReadBitmapPixels(file.Stream, 0, format, palette, bitmap)
-                          : ReadBitmapPart(file.Stream, format, palette, part, bitmap);
+  const TRect part = format.RunLength() ? TRect(0, 0, format.Width, format.Height)
+                                        : NeededArea(file, format.Width, format.Height);
+  if (Failure bad = format.RunLength()
+                        ? ReadBitmapPixels(file.Stream, 0, format, palette, bitmap)
+                        : ReadBitmapPart(file.Stream, 0, format, palette, part, bitmap);
       !bad.Ok())
     throw EInvalidGraphic(std::move(bad));
   bitmap.Changed();
-  if (!whole) {
-    picture.Left = part.Left;
-    picture.Top = part.Top;
-  }
+  picture.Left = part.Left;
+  picture.Top = part.Top;
   picture.BitCount = format.BitCount;
   picture.Rgb565 = IsRgb565(format);
   picture.ColorTable = CreateColorTable(format, info);
