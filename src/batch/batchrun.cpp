@@ -20,12 +20,19 @@ namespace {
 
 // How long a waiting thread goes without looking at the stop request.
 constexpr std::chrono::milliseconds kStopPoll{50};
-
+// Names read ahead of the workers while the run goes: standard input may
+// hold millions.
+constexpr std::size_t kNamesAhead = 4096;
 
 }  // namespace
 
 BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
     : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {}
+
+void BatchRun::WaitForRoom(std::unique_lock<std::mutex>& lock) {
+  while (FRunning && FEntries.size() >= kNamesAhead && !FClosed && !FStop)
+    FChanged.wait_for(lock, kStopPoll);
+}
 
 void BatchRun::Add(const std::string& name) {
   const std::string path = FRun.Resolve(name);
@@ -34,9 +41,10 @@ void BatchRun::Add(const std::string& name) {
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
   {
-    std::lock_guard<std::mutex> lock(FMutex);
+    std::unique_lock<std::mutex> lock(FMutex);
+    WaitForRoom(lock);
     if (FClosed || FStop) return;
-    const std::size_t index = FEntries.size();
+    const std::size_t index = Listed();
     std::size_t after = SIZE_MAX;
     for (const std::string& key : keys) {
       const auto found = FLastWithKey.find(key);
@@ -44,7 +52,9 @@ void BatchRun::Add(const std::string& name) {
         after = found->second;
     }
     for (const std::string& key : keys) FLastWithKey[key] = index;
-    FEntries.push_back({{name}, after});
+    Entry entry{{name}, after, false};
+    entry.Keys.assign(std::begin(keys), std::end(keys));
+    FEntries.push_back(std::move(entry));
   }
 
   FChanged.notify_all();
@@ -52,9 +62,11 @@ void BatchRun::Add(const std::string& name) {
 
 void BatchRun::AddTooLong(const std::string& start) {
   {
-    std::lock_guard<std::mutex> lock(FMutex);
+    std::unique_lock<std::mutex> lock(FMutex);
+    WaitForRoom(lock);
     if (FClosed || FStop) return;
-    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}}, SIZE_MAX});
+    Entry entry{{start + "...", {ClipOutcome::NameTooLong}}, SIZE_MAX};
+    FEntries.push_back(std::move(entry));
   }
   FChanged.notify_all();
 }
@@ -81,11 +93,24 @@ void BatchRun::Close() {
   FChanged.notify_all();
 }
 
-bool BatchRun::Ended() const { return FNext == FEntries.size() && (FClosed || FStop); }
+bool BatchRun::Ended() const { return FNext == Listed() && (FClosed || FStop); }
+
+// Once a file is done no later file waits for it: its keys go.
+void BatchRun::Finish(std::size_t index, const BatchFileResult& result) {
+  Entry& entry = At(index);
+  entry.Result = result;
+  entry.Done = true;
+  for (const std::string& key : entry.Keys) {
+    const auto found = FLastWithKey.find(key);
+    if (found != FLastWithKey.end() && found->second == index) FLastWithKey.erase(found);
+  }
+  entry.Keys.clear();
+  ++FFinished;
+}
 
 std::size_t BatchRun::Take(std::unique_lock<std::mutex>& lock) {
   if (!FOutside) {
-    while (FNext == FEntries.size() && !Ended()) FChanged.wait_for(lock, kStopPoll);
+    while (FNext == Listed() && !Ended()) FChanged.wait_for(lock, kStopPoll);
     return Ended() ? SIZE_MAX : FNext++;
   }
   while (FHandedOn.empty() && !FOutsideEnded) FChanged.wait_for(lock, kStopPoll);
@@ -96,7 +121,7 @@ std::size_t BatchRun::Take(std::unique_lock<std::mutex>& lock) {
 }
 
 void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock) {
-  while (entry.After != SIZE_MAX && !FEntries[entry.After].Done && !FStop)
+  while (entry.After != SIZE_MAX && entry.After >= FDropped && !At(entry.After).Done && !FStop)
     FChanged.wait_for(lock, kStopPoll);
 }
 
@@ -137,7 +162,7 @@ void BatchRun::Work() {
   account.Stop = &FStop;
   std::unique_lock<std::mutex> lock(FMutex);
   for (std::size_t i; (i = Take(lock)) != SIZE_MAX;) {
-    Entry& entry = FEntries[i];
+    Entry& entry = At(i);
     WaitForEarlier(entry, lock);
     lock.unlock();
 
@@ -155,9 +180,7 @@ void BatchRun::Work() {
     }
 
     lock.lock();
-    entry.Result = result;
-    entry.Done = true;
-    ++FFinished;
+    Finish(i, result);
     FChanged.notify_all();
   }
   lock.unlock();
@@ -178,10 +201,10 @@ void BatchRun::Outside(moxSuperImage& image) {
   account.Stop = &FStop;
   std::unique_lock<std::mutex> lock(FMutex);
   for (;;) {
-    while (FNext == FEntries.size() && !Ended()) FChanged.wait_for(lock, kStopPoll);
+    while (FNext == Listed() && !Ended()) FChanged.wait_for(lock, kStopPoll);
     if (Ended()) break;
     const std::size_t i = FNext++;
-    Entry& entry = FEntries[i];
+    Entry& entry = At(i);
     WaitForEarlier(entry, lock);
     lock.unlock();
     // Whatever the outside readers do not take (GIF files among them) is
@@ -194,9 +217,7 @@ void BatchRun::Outside(moxSuperImage& image) {
       entry.GVUnanswered = image.LastLoadUnanswered();
       FHandedOn.push_back(i);
     } else {
-      entry.Result = result;
-      entry.Done = true;
-      ++FFinished;
+      Finish(i, result);
     }
     FChanged.notify_all();
   }
@@ -247,6 +268,10 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
     FOutside = isUsed.get();
   }
   FPluginsInWorkers = FSettings.Plugins && !FOutside;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FRunning = true;
+  }
 
   std::vector<std::thread> workers;
   try {
@@ -259,22 +284,26 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   std::size_t reported = 0, shown = 0;
   std::unique_lock<std::mutex> lock(FMutex);
   for (;;) {
-    const bool ready = reported < FEntries.size() && FEntries[reported].Done;
+    const bool ready = !FEntries.empty() && FEntries.front().Done;
     if (!ready && FFinished == shown) {
-      if (reported == FEntries.size() && Ended()) break;
+      if (FEntries.empty() && Ended()) break;
       FChanged.wait_for(lock, kStopPoll);
       continue;
     }
+    // A file reported is forgotten but for what the run's name rules keep.
     std::vector<BatchFileResult> batch;
     const std::size_t first = reported;
-    for (; reported < FEntries.size() && FEntries[reported].Done; ++reported)
-      batch.push_back(FEntries[reported].Result);
-    const std::size_t nowFinished = FFinished, known = FEntries.size();
+    for (; !FEntries.empty() && FEntries.front().Done; ++reported, ++FDropped) {
+      batch.push_back(std::move(FEntries.front().Result));
+      FEntries.pop_front();
+    }
+    const std::size_t nowFinished = FFinished, known = Listed();
     lock.unlock();
     for (std::size_t k = 0; k < batch.size(); ++k) report(first + k, batch[k]);
     if (nowFinished != shown) progress(shown = nowFinished, known);
     lock.lock();
   }
+  FRunning = false;
   // Stopped while names were still to come.
   const std::vector<std::string> never = FExpected;
   lock.unlock();

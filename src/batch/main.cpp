@@ -61,7 +61,8 @@ const char kUsage[] =
     "\n"
     "Prints one line per file, in the order given: \"OK\", a tab and the file,\n"
     "or \"NG\", a tab, the file, a tab and the reason. In a file name a tab is\n"
-    "written \\t, a newline \\n, a carriage return \\r, another control\n"
+    "written \\t, a newline \\n, a carriage return \\r, each byte of another\n"
+    "control character (C0, DEL, C1) and each byte that is no part of a UTF-8\n"
     "character \\xHH (two hexadecimal digits)"
 #ifndef _WIN32
     " and a backslash \\\\"
@@ -220,7 +221,7 @@ int main(int argc, char** argv) {
         const bool ok = result.Clip == ClipOutcome::OK;
         allOk = allOk && ok;
         std::string line = (ok ? "OK\t" : "NG\t") + EscapeName(result.Name);
-        if (!ok) line += "\t" + ClipReason(result.Clip);
+        if (!ok) line += "\t" + EscapeText(ClipReason(result.Clip), false);
         line += "\n";
         if (lines.Print(line) || lines.Error() == 0) return;
         // Reported once; the files in hand are finished all the same.

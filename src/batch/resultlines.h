@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <string>
 
-// The name with C escapes for what would break a line into more lines or
-// fields: \t, \n, \r, \xHH for other control characters and, where "\" is
-// no folder separator, \\ for a backslash.
+// The text with C escapes for what would break a line into more lines or
+// fields or what a terminal would act on: \t, \n, \r, \xHH for each byte
+// of the other C0 and C1 controls and for each byte that is no part of a
+// UTF-8 character, and \\ for a backslash when `backslash` says so.
+std::string EscapeText(const std::string& text, bool backslash);
+// A file name escaped: a backslash too where it is no folder separator.
 std::string EscapeName(const std::string& name);
 
 // Writes UTF-8 text to the stream and flushes it. On Windows a console
