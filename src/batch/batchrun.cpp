@@ -7,8 +7,10 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/exceptions.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 #include "talpavcl/imageview/pathname.h"
 
@@ -134,11 +136,23 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
                    std::uint64_t(std::max<std::int64_t>(
                        0, std::int64_t(FSettings.Rect.Bottom) - FSettings.Rect.Top)) *
                    4;
-  result.Clip = FRun.ClipFile(image, result.Name, FSettings.Rect, FSettings.Folder, hooks);
-  // The worker holds nothing between files, so that its next wait
-  // cannot block another's.
-  image.Picture().SetSize(0, 0);
-  ReturnThreadCredit();
+  account.GaveWay = 0;
+  for (;;) {
+    result.Clip = FRun.ClipFile(image, result.Name, FSettings.Rect, FSettings.Folder, hooks);
+    // The worker holds nothing between files, so that its next wait
+    // cannot block another's.
+    image.Picture().SetSize(0, 0);
+    ReturnThreadCredit();
+    const std::uint64_t need = std::exchange(account.GaveWay, 0);
+    if (!need) return;
+    // It gave way to another worker: again, with all it needed at once.
+    try {
+      ReserveThreadCredit(need);
+    } catch (const Exception&) {
+      result.Clip = {ClipOutcome::Cancelled, StoppedFailure()};
+      return;
+    }
+  }
 }
 
 // Made at a worker's first file. Without GV each worker's control finds

@@ -10,16 +10,32 @@
 #include <unistd.h>
 #endif
 
-bool TMemoryBudget::Reserve(std::uint64_t bytes, bool wait, const std::atomic<bool>* stop) {
-  if (bytes > FLimit) return false;
+TMemoryBudget::Grant TMemoryBudget::Reserve(std::uint64_t bytes, bool holding,
+                                            const std::atomic<bool>* stop) {
+  if (bytes > FLimit) return Grant::TooLarge;
   std::unique_lock<std::mutex> lock(FMutex);
-  while (FUsed + bytes > FLimit) {
-    if (!wait || (stop && *stop)) return false;
+  const auto fits = [&] { return FUsed + bytes <= FLimit; };
+  if (holding && !fits()) {
+    if (FHolderWaits) return Grant::GiveWay;
+    FHolderWaits = true;
+  }
+  const bool waitsHolding = holding && FHolderWaits && !fits();
+  // A thread that holds nothing lets the one that does go first.
+  while (!fits() || (!holding && FHolderWaits)) {
+    if (stop && *stop) {
+      if (waitsHolding) FHolderWaits = false;
+      FReleased.notify_all();
+      return Grant::Stopped;
+    }
     // Stop requests come without a notification: looked at now and then.
     FReleased.wait_for(lock, std::chrono::milliseconds(50));
   }
+  if (waitsHolding) {
+    FHolderWaits = false;
+    FReleased.notify_all();
+  }
   FUsed += bytes;
-  return true;
+  return Grant::Granted;
 }
 
 void TMemoryBudget::Release(std::uint64_t bytes) {
@@ -61,10 +77,14 @@ TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes) {
   const std::uint64_t wanted = bytes - a.Credit + (first ? a.Prepay : 0);
   const std::uint64_t limit = a.Budget->Limit();
   if (a.Held + wanted > limit) throw EOutOfResources(OverBudgetFailure(a.Held + wanted, limit));
-  // Waiting is only safe while this thread holds nothing.
-  if (!a.Budget->Reserve(wanted, first, a.Stop)) {
-    if (a.Stop && *a.Stop) throw EFailure(StoppedFailure());
-    throw EOutOfResources(BudgetTakenFailure(a.Held + wanted, limit));
+  switch (a.Budget->Reserve(wanted, !first, a.Stop)) {
+    case TMemoryBudget::Grant::Granted: break;
+    case TMemoryBudget::Grant::TooLarge:
+      throw EOutOfResources(OverBudgetFailure(a.Held + wanted, limit));
+    case TMemoryBudget::Grant::Stopped: throw EFailure(StoppedFailure());
+    case TMemoryBudget::Grant::GiveWay:
+      a.GaveWay = a.Held + wanted;
+      throw EOutOfResources(BudgetTakenFailure(a.Held + wanted, limit));
   }
   a.Held += wanted;
   a.Credit = first ? a.Prepay : 0;
@@ -81,4 +101,16 @@ void ReturnThreadCredit() {
   TMemoryAccount& a = ThreadMemoryAccount();
   RefundMemory(&a, a.Credit);
   a.Credit = 0;
+}
+
+void ReserveThreadCredit(std::uint64_t bytes) {
+  TMemoryAccount& a = ThreadMemoryAccount();
+  const std::uint64_t prepay = a.Prepay;
+  a.Prepay = 0;
+  struct Restore {
+    TMemoryAccount& a;
+    std::uint64_t prepay;
+    ~Restore() { a.Prepay = prepay; }
+  } restore{a, prepay};
+  if (ChargeThreadMemory(bytes)) a.Credit += bytes;
 }

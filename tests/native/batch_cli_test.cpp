@@ -16,6 +16,8 @@
 #include "magick_readback.h"
 
 #ifndef _WIN32
+#include <webp/encode.h>
+
 #include <atomic>
 #include <thread>
 
@@ -657,6 +659,33 @@ TEST_F(BatchCli, WorkersShareTheMemoryBudget) {
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer keeps freed blocks for a while
   EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at the peak";
 #endif
+}
+#endif
+
+#ifndef _WIN32
+// A WebP file's reader charges the budget twice, its decoder's buffer and
+// then the picture: six such files at six workers in a budget that holds
+// one (31 MiB of 40) all come out, where the later charges were refused
+// while another worker held a part (six of six NG). Only one holder waits
+// at a time; the others give way and begin again.
+TEST_F(BatchCli, AWorkerWaitsForALaterChargeAsForItsFirst) {
+  const std::vector<std::uint8_t> flat(std::size_t(2000) * 2000 * 4, 0x80);
+  std::uint8_t* encoded = nullptr;
+  const std::size_t size = WebPEncodeLosslessBGRA(flat.data(), 2000, 2000, 2000 * 4, &encoded);
+  ASSERT_GT(size, 0u);
+  std::vector<std::string> args = {"-j", "6",       "-m",     "40M", "-r", "0,0,1999,1999",
+                                   "-o", In("out"), "--mkdir"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6; ++i) {
+    args.push_back(In("flat" + std::to_string(i) + ".webp"));
+    std::ofstream(args.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(encoded), std::streamsize(size));
+    expected.push_back("OK\t" + args.back());
+  }
+  WebPFree(encoded);
+  const BatchResult run = Batch(args);
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.Lines(), expected);
 }
 #endif
 
