@@ -182,10 +182,6 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
   return moxLoadEnd::Failed;
 }
 
-bool moxImage::SaveFile(const std::string& fileName) {
-  return SaveBitmap(fileName, Picture(), PictureFormat()).Ok();
-}
-
 // Judged on the whole picture, so that every cut-out of one file gets one
 // depth.
 moxPictureFormat moxImage::PictureFormat() const {
