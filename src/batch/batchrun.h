@@ -16,7 +16,7 @@
 
 #include "batchsettings.h"
 #include "platform/memorybudget.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipstep.h"
 
 class moxSuperImage;
 

@@ -17,8 +17,8 @@
 #include "progressbar.h"
 #include "resultlines.h"
 #include "stopsignals.h"
-#include "talpavcl/imageview/clipreason.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipreason.h"
+#include "talpavcl/clipstep/clipstep.h"
 
 #ifdef _WIN32
 #include <windows.h>

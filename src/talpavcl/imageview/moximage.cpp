@@ -4,7 +4,7 @@
 #include <exception>
 #include <optional>
 
-#include "bitmapsource.h"
+#include "talpavcl/readers/bitmapsource.h"
 #include "moxwaitcursor.h"
 #include "platform/bitmapfile/bmpwriter.h"
 #include "platform/exceptions.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "picturesource.h"
+#include "talpavcl/readers/picturesource.h"
 #include "platform/bitmapfile/colortable.h"
 #include "platform/control.h"
 #include "platform/failure.h"
