@@ -12,7 +12,7 @@
 
 #include "platform/exceptions.h"
 #include "talpavcl/imageview/moxsuperimage.h"
-#include "talpavcl/imageview/pathname.h"
+#include "talpavcl/clipstep/pathname.h"
 
 #ifdef _WIN32
 #include "talpavcl/susie/moxsusie.h"
