@@ -95,8 +95,7 @@ class moxGIF : public TComponent {
 
   // Image data.
   void DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced);
-  int ReadSubBlock(TStream& stream, std::uint8_t* buffer,
-                   GIFFault ending = GIFFault::EndsInBlock);
+  int ReadSubBlock(TStream& stream, std::uint8_t* buffer, GIFFault ending = GIFFault::EndsInBlock);
   class DataBytes;
   void DecodeCodes(DataBytes& data, int minCodeSize);
   int PlaceLongString(int code, int position);
