@@ -160,6 +160,7 @@ TEST(GifBlocks, UnknownBlocksAreInvalidAfterWhatWasDrawn) {
   const Case cases[] = {{"ExtensionLabelF0", {0x21, 0xF0, 0}, false},
                         {"IntroducerX", {'X'}, false},
                         {"StrayTerminatorBeforeTrailer", {0x00, 0x3B}, true},
+                        {"TwoStrayTerminators", {0x00, 0x00, 0x3B}, false},
                         {"GarbageAfterTrailer", {0x3B, 'X', 0x21, 0xF0}, true}};
   for (const Case& c : cases) {
     GifBuilder gif(4, 4, kColors);

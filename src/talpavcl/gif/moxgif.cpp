@@ -123,6 +123,7 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
   canvas.Brush.Color = FillColor == clNone ? BackgroundColor : FillColor;
   canvas.FillRect(TRect(0, 0, FScreenWidth, FScreenHeight));
 
+  bool strayZero = false;  // one block terminator too many is passed over, not two
   for (;;) {
     std::uint8_t introducer;
     // A file that ends between two blocks keeps what was drawn.
@@ -142,9 +143,10 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
       }
     } else if (introducer == 0x2C) {
       DecodeImage(stream);
-    } else if (introducer != 0x00) {  // a stray block terminator is no block
+    } else if (introducer != 0x00 || strayZero) {
       ThrowInvalidGIF(GIFFault::UnknownBlock);
     }
+    strayZero = introducer == 0x00;
   }
 }
 
