@@ -78,8 +78,7 @@ double TiffSamples::Unit(std::uint64_t raw) const {
   return double(raw) / double(FMax);
 }
 
-unsigned TiffSamples::Level(std::uint64_t raw) const {
-  if (!FLevels.empty()) return FLevels[std::size_t(raw)];
+unsigned TiffSamples::WideLevel(std::uint64_t raw) const {
   if (FBits == 8 && FKind == Kind::Unsigned) return unsigned(raw);
   return unsigned(std::floor(Unit(raw) * 255 + 0.5));
 }

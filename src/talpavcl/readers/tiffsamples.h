@@ -19,11 +19,15 @@ class TiffSamples {
   std::uint64_t Raw(const std::uint8_t* row, std::size_t index) const;
   // 0 to 255: integers scaled from their range (a signed one from its
   // least, black, to its greatest), floating point from 0 to 1, rounded.
-  unsigned Level(std::uint64_t raw) const;
+  unsigned Level(std::uint64_t raw) const {
+    return !FLevels.empty() ? FLevels[std::size_t(raw)] : WideLevel(raw);
+  }
   // The same on 0 to 1, unrounded.
   double Unit(std::uint64_t raw) const;
 
  private:
+  unsigned WideLevel(std::uint64_t raw) const;
+
   int FBits;
   Kind FKind;
   bool FBigEndian;

@@ -86,6 +86,10 @@ class TiffDecoder {
   void DecodeTiles(const TRect& part, TBitmap& bitmap);
   void DecodeConverted(const TRect& part, TBitmap& bitmap);
   void Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const;
+  // Colour channel i of the pixel whose samples start at `at`, as a level.
+  template <typename Level>
+  void ConvertLevels(const std::uint8_t* row, std::uint32_t* out, int first, int count,
+                     Level level) const;
   void ReadPalette(LoadedPicture& picture);
 
   const PictureFile& FFile;
@@ -226,32 +230,51 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
 // by their alpha, extra samples then dropped.
 void TiffDecoder::Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const {
   const TiffSamples& s = FSamplesOf;
+  if (FPhotometric == PHOTOMETRIC_PALETTE) {
+    for (int x = 0; x < count; ++x) {
+      const std::uint64_t index = s.Raw(row, std::size_t(first + x) * FSamples);
+      out[x] = index < FPalette.size() ? FPalette[std::size_t(index)] : 0;
+    }
+  } else if (FAssociated) {
+    ConvertLevels(row, out, first, count, [&s, this](const std::uint8_t* r, std::size_t at, int i) {
+      const double alpha = s.Unit(s.Raw(r, at + std::size_t(FColours)));
+      const double v = alpha > 0 ? std::min(1.0, s.Unit(s.Raw(r, at + std::size_t(i))) / alpha) : 0;
+      return unsigned(v * 255 + 0.5);
+    });
+  } else if (FBits == 8 && FFormat == SAMPLEFORMAT_UINT) {
+    // The common layouts, without the general sample's steps.
+    ConvertLevels(row, out, first, count,
+                  [](const std::uint8_t* r, std::size_t at, int i) { return unsigned(r[at + i]); });
+  } else if (FBits == 16 && FFormat != SAMPLEFORMAT_IEEEFP) {
+    ConvertLevels(row, out, first, count, [&s](const std::uint8_t* r, std::size_t at, int i) {
+      std::uint16_t v;  // in the machine's order
+      std::memcpy(&v, r + 2 * (at + std::size_t(i)), 2);
+      return s.Level(v);
+    });
+  } else {
+    ConvertLevels(row, out, first, count, [&s](const std::uint8_t* r, std::size_t at, int i) {
+      return s.Level(s.Raw(r, at + std::size_t(i)));
+    });
+  }
+}
+
+template <typename Level>
+void TiffDecoder::ConvertLevels(const std::uint8_t* row, std::uint32_t* out, int first, int count,
+                                Level level) const {
   for (int x = 0; x < count; ++x) {
     const std::size_t at = std::size_t(first + x) * FSamples;
-    if (FPhotometric == PHOTOMETRIC_PALETTE) {
-      const std::uint64_t index = s.Raw(row, at);
-      out[x] = index < FPalette.size() ? FPalette[std::size_t(index)] : 0;
-      continue;
-    }
-    unsigned c[4];
-    if (FAssociated) {
-      const double alpha = s.Unit(s.Raw(row, at + std::size_t(FColours)));
-      for (int i = 0; i < FColours; ++i) {
-        const double v = alpha > 0 ? std::min(1.0, s.Unit(s.Raw(row, at + i)) / alpha) : 0;
-        c[i] = unsigned(v * 255 + 0.5);
-      }
-    } else {
-      for (int i = 0; i < FColours; ++i) c[i] = s.Level(s.Raw(row, at + i));
-    }
     switch (FPhotometric) {
-      case PHOTOMETRIC_RGB: out[x] = c[0] << 16 | c[1] << 8 | c[2]; break;
+      case PHOTOMETRIC_RGB:
+        out[x] = level(row, at, 0) << 16 | level(row, at, 1) << 8 | level(row, at, 2);
+        break;
       case PHOTOMETRIC_SEPARATED: {
-        const unsigned k = 255 - c[3];
-        out[x] =
-            (k * (255 - c[0]) / 255) << 16 | (k * (255 - c[1]) / 255) << 8 | k * (255 - c[2]) / 255;
+        const unsigned k = 255 - level(row, at, 3);
+        out[x] = (k * (255 - level(row, at, 0)) / 255) << 16 |
+                 (k * (255 - level(row, at, 1)) / 255) << 8 | k * (255 - level(row, at, 2)) / 255;
         break;
       }
-      default: out[x] = (FPhotometric == PHOTOMETRIC_MINISWHITE ? 255 - c[0] : c[0]) * 0x010101u;
+      case PHOTOMETRIC_MINISWHITE: out[x] = (255 - level(row, at, 0)) * 0x010101u; break;
+      default: out[x] = level(row, at, 0) * 0x010101u;
     }
   }
 }
