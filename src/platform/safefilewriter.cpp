@@ -88,6 +88,18 @@ bool IsTemporaryName(const std::string& name) {
   return true;
 }
 
+// One this program is writing now, between its making and its move into
+// place (closed for a moment before it moves, on Windows).
+bool Writing(const std::string& name) {
+  Registry& r = Temporaries();
+  std::lock_guard<std::mutex> lock(r.Mutex);
+  for (const Temporary& t : r.Names)
+    if (t.second.size() >= name.size() &&
+        t.second.compare(t.second.size() - name.size(), name.size(), name) == 0)
+      return true;
+  return false;
+}
+
 // What is written is a bitmap: a file of ours is empty or begins "BM".
 bool HoldsABitmapOrNothing(std::uint64_t size, const char* head) {
   return size == 0 || (size >= 2 && head[0] == 'B' && head[1] == 'M');
@@ -129,7 +141,9 @@ void RemoveStaleTemporaries(const std::string& folder) {
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     const std::string name = FileNameFromWide(found.cFileName);
-    if (!IsTemporaryName(name) || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    if (!IsTemporaryName(name) || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        Writing(name))
+      continue;
     const std::wstring path = WideFileName(JoinPath(folder, name));
     // Shared with no one: it fails while anyone has the file open.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -176,7 +190,7 @@ void RemoveStaleTemporaries(int folder) {
     return;
   }
   while (const dirent* e = readdir(dir)) {
-    if (!IsTemporaryName(e->d_name)) continue;
+    if (!IsTemporaryName(e->d_name) || Writing(e->d_name)) continue;
     const int file = openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (file < 0) continue;
     struct stat st {};
