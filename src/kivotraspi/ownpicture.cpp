@@ -109,14 +109,15 @@ DecodeResult OwnPicture::Read(const PictureInput& input, const TRect* needed) {
 }
 
 DecodeResult OwnPicture::Decode(const DecodeProgress& progress, const DibMemory& memory) {
-  // Read whole when opened: nothing is left to tell.
-  if (progress && !progress(1, 1)) return DecodeResult::Cancelled;
+  // Read when opened: what is left is the packing, told as its rows.
+  const int rows = FBitmap.Height();
+  if (progress && !progress(0, rows)) return DecodeResult::Cancelled;
   try {
-    return PackBitmap(FBitmap, FPicture.BitCount, FPicture.ColorTable.get(), FPicture.Rgb565,
-                      memory)
-               ? DecodeResult::Ok
-               : DecodeResult::NoMemory;
+    if (!PackBitmap(FBitmap, FPicture.BitCount, FPicture.ColorTable.get(), FPicture.Rgb565, memory))
+      return DecodeResult::NoMemory;
   } catch (const std::bad_alloc&) {
     return DecodeResult::NoMemory;
   }
+  if (progress) progress(rows, rows);
+  return DecodeResult::Ok;
 }

@@ -151,9 +151,15 @@ bool PackBitmap(const PixelRows& bitmap, int depth, const ColorTable* table, boo
       !header || !pixels)
     return false;
   StoreBitmapInfo(packing.Info, packing.Count, header);
+  // A DIB in memory says how many entries follow: hosts size the header by it.
+  StoreLE32(header + 32, std::uint32_t(packing.Count));
   const bool bitFields = packing.Info.Header.Compression == kBiBitFields;
   ColorLookup lookup(packing.Info.Colors, packing.Count);
-  for (int y = bitmap.Height - 1; y >= 0; --y, pixels += packing.RowBytes)
+  // The rows' padding is the memory's as given: cleared, as a file's is.
+  const std::size_t used = (std::size_t(bitmap.Width) * std::size_t(depth) + 7) / 8;
+  for (int y = bitmap.Height - 1; y >= 0; --y, pixels += packing.RowBytes) {
+    std::memset(pixels + used, 0, packing.RowBytes - used);
     PackRow(bitmap.Row(y), bitmap.Width, depth, bitFields, lookup, pixels, packing.RowBytes);
+  }
   return true;
 }
