@@ -8,11 +8,11 @@
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/streams.h"
-#include "talpavcl/imageview/icosource.h"
-#include "talpavcl/imageview/jpegsource.h"
-#include "talpavcl/imageview/pngsource.h"
-#include "talpavcl/imageview/tiffsource.h"
-#include "talpavcl/imageview/webpsource.h"
+#include "talpavcl/readers/icosource.h"
+#include "talpavcl/readers/jpegsource.h"
+#include "talpavcl/readers/pngsource.h"
+#include "talpavcl/readers/tiffsource.h"
+#include "talpavcl/readers/webpsource.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/failure.h"
 #include "platform/memorybudget.h"
 #include "platform/types.h"
-#include "talpavcl/imageview/picturesource.h"
+#include "talpavcl/readers/picturesource.h"
 
 class OwnPicture : public OpenPicture {
  public:

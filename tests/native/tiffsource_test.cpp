@@ -13,7 +13,7 @@
 #include "damagedfiles.h"
 #include "partdifference.h"
 #include "platform/bitmap.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {

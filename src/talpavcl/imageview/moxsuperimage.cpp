@@ -8,11 +8,11 @@
 #include "talpavcl/gv/moxgv.h"
 #include "talpavcl/susie/moxsusie.h"
 #else
-#include "icosource.h"
-#include "jpegsource.h"
-#include "pngsource.h"
-#include "tiffsource.h"
-#include "webpsource.h"
+#include "talpavcl/readers/icosource.h"
+#include "talpavcl/readers/jpegsource.h"
+#include "talpavcl/readers/pngsource.h"
+#include "talpavcl/readers/tiffsource.h"
+#include "talpavcl/readers/webpsource.h"
 #endif
 
 namespace {

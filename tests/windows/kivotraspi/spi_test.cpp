@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/win32/scoped.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 #include "talpavcl/susie/moxsusie.h"
 #include "talpavcl/susie/spiapi.h"
