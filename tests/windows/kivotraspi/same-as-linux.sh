@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # kivotra-batch.exe under Wine and the Linux kivotra-batch on the same
-# pictures and rectangles: the same lines, and the same cut-outs byte for
+# pictures and rectangles: the same lines (the readers' reasons for
+# damaged files among them), and the same cut-outs byte for
 # byte. Skipped (77) when the Linux build is not there.
 #   same-as-linux.sh KIVOTRA-BATCH KIVOTRA-BATCH.EXE FIXTURE-DIR OUT-DIR
 set -euo pipefail
@@ -19,9 +20,8 @@ for rect in 3,2,22,11 17,9,250,180 130,70,400,300 0,0,639,479; do
   "$linux" -r "$rect" -o "$out/$rect/linux" "${files[@]}" >"$out/$rect/linux.txt" || true
   wine "$windows" --no-gv -r "$rect" -o "$out/$rect/windows" "${files[@]}" \
     | tr -d '\r' >"$out/$rect/windows.txt" || true
-  if ! diff <(grep '^OK' "$out/$rect/linux.txt") <(grep '^OK' "$out/$rect/windows.txt"); then
-    echo "$rect: other files OK"; failed=1
-  fi
+  # NG lines among them, with the readers' own reasons.
+  diff "$out/$rect/linux.txt" "$out/$rect/windows.txt" || { echo "$rect: other lines"; failed=1; }
   for f in "$out/$rect/linux"/*; do
     name=${f##*/}
     cmp -s "$f" "$out/$rect/windows/$name" || { echo "$rect: $name differs"; failed=1; }
