@@ -154,7 +154,8 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const T
   if (state != spihost::kPictureHandedOver && FHost.ReachedMemoryLimit())
     Failed(SpiHostProcess::End::OverMemory);
   if (state == spihost::kPictureFailed) {
-    Failure reason{FailureKind(answer.Number())};
+    Failure reason;
+    reason.Kind = FailureKind(answer.Number());
     reason.English = answer.Text();
     reason.Japanese = answer.Text();
     if (answer.Complete() && reason.Kind != FailureKind::None && !reason.English.empty() &&
