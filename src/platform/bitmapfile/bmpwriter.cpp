@@ -37,21 +37,36 @@ void PackIndexed(const std::uint32_t* pixels, int width, int depth, ColorLookup&
   }
 }
 
-// 5 bits each of red, green, blue, bit 15 clear; each channel keeps its top 5 bits.
-void Pack16(const std::uint32_t* pixels, int width, std::uint8_t* out) {
-  for (int x = 0; x < width; ++x, out += 2) {
-    const std::uint32_t p = pixels[x];
-    StoreLE16(out, (p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F));
+// Each channel into its field: a field of up to 8 bits keeps the level's
+// top bits (a level read from such a field comes back as it was stored),
+// a wider one the level scaled up. Bits outside the fields stay clear.
+class SixteenBitPacker {
+ public:
+  explicit SixteenBitPacker(const SixteenBitMasks& masks) {
+    const std::uint32_t fields[3] = {masks.Red, masks.Green, masks.Blue};
+    for (int c = 0; c < 3; ++c)
+      for (unsigned level = 0; level < 256; ++level) FField[c][level] = Field(fields[c], level);
   }
-}
+  void Pack(const std::uint32_t* pixels, int width, std::uint8_t* out) const {
+    for (int x = 0; x < width; ++x, out += 2) {
+      const std::uint32_t p = pixels[x];
+      StoreLE16(out, std::uint16_t(FField[0][p >> 16 & 255] | FField[1][p >> 8 & 255] |
+                                   FField[2][p & 255]));
+    }
+  }
 
-// Green keeps 6 bits.
-void Pack565(const std::uint32_t* pixels, int width, std::uint8_t* out) {
-  for (int x = 0; x < width; ++x, out += 2) {
-    const std::uint32_t p = pixels[x];
-    StoreLE16(out, (p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
+ private:
+  static std::uint16_t Field(std::uint32_t mask, unsigned level) {
+    if ((mask & 0xFFFF) == 0) return 0;
+    const int low = LowestSetBit(mask);
+    int bits = 0;
+    while (low + bits < 16 && (mask >> (low + bits) & 1)) ++bits;
+    const unsigned most = (1u << bits) - 1;
+    const unsigned v = bits <= 8 ? level >> (8 - bits) : (level * most + 127) / 255;
+    return std::uint16_t(v << low);
   }
-}
+  std::uint16_t FField[3][256];
+};
 
 void Pack24(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   // Four pixels into three words.
@@ -76,11 +91,11 @@ void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
 }
 
 Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth,
-                    const ColorTable* table, bool rgb565) {
+                    const ColorTable* table, const SixteenBitMasks& masks) {
   BitmapInfoBlock info;
-  const int count = BuildBitmapInfo(info, bitmap, depth, table, rgb565);
+  const int count = BuildBitmapInfo(info, bitmap, depth, table, masks);
   if (count < 0) return WriteFailure("");
-  const bool bitFields = info.Header.Compression == kBiBitFields;
+  const SixteenBitPacker sixteen(masks);
 
   const std::size_t infoSize = BitmapInfoBytes(info, count);
   const std::uint32_t offset = std::uint32_t(kFileHeaderSize + infoSize);
@@ -98,7 +113,7 @@ Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int de
   for (int y = bitmap.Height - 1; y >= 0; --y) {
     const std::uint32_t* pixels = bitmap.Row(y);
     switch (depth) {
-      case 16: (bitFields ? Pack565 : Pack16)(pixels, width, row.data()); break;
+      case 16: sixteen.Pack(pixels, width, row.data()); break;
       case 24: Pack24(pixels, width, row.data()); break;
       case 32: Pack32(pixels, width, row.data()); break;
       default:
@@ -114,10 +129,10 @@ Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int de
 }  // namespace
 
 Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                        const ColorTable* table, bool rgb565) {
+                        const ColorTable* table, const SixteenBitMasks& masks) {
   if (bitmap.Empty()) return WriteFailure("");
   try {
-    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, rgb565);
+    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, masks);
   } catch (const std::bad_alloc&) {
     return NoMemoryFailure();
   } catch (const std::exception&) {
