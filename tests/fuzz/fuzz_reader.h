@@ -21,15 +21,14 @@ int FuzzReader(const std::uint8_t* data, std::size_t size) {
                    data[size - 3] * 8 + data[size - 1] + 1);
   for (const TRect* needed : {static_cast<const TRect*>(nullptr), &part}) {
     TMemoryStream stream(data, size);
-    const PictureFile file{name, stream, data, size < 2048 ? size : 2048, needed};
+    const PictureFile file{name, stream, data, size < 2048 ? size : 2048};
     Source source;
     if (!source.Accepts(file)) return 0;
     TBitmap bitmap;
     LoadedPicture picture;
-    try {
-      if (source.Load(file, bitmap, picture) && bitmap.Empty()) __builtin_trap();
-    } catch (const EFailure&) {
-    }
+    // A reader answers; it never throws.
+    const ReadResult read = source.Load(file, needed, {}, bitmap, picture);
+    if (read.End == ReadEnd::Loaded && bitmap.Empty()) __builtin_trap();
   }
   return 0;
 }

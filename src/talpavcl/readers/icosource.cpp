@@ -136,7 +136,9 @@ bool IcoFileSource::Accepts(const PictureFile& file) {
          h[2] == 1 && h[3] == 0 && LoadLE16(h + 4) > 0;
 }
 
-bool IcoFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult IcoFileSource::Read(const PictureFile& file, const TRect* needed,
+                               const ReadContext& context, TBitmap& bitmap,
+                               LoadedPicture& picture) {
   const IconPicture chosen = Largest(file);
   const TMemoryCharge charge{chosen.Size};
   std::vector<std::uint8_t> data(static_cast<std::size_t>(chosen.Size));
@@ -145,17 +147,18 @@ bool IcoFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture
     throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
   if (IsPng(data.data(), data.size())) {
     TBlockStream stream(data.data(), data.size());
-    const PictureFile png{file.Name, stream, data.data(), std::min(data.size(), kPictureHeadSize),
-                          file.Needed};
+    const PictureFile png{file.Name, stream, data.data(), std::min(data.size(), kPictureHeadSize)};
     LoadedPicture loaded;
-    PngFileSource().Load(png, bitmap, loaded);
+    if (ReadResult read = PngFileSource().Load(png, needed, context, bitmap, loaded);
+        read.End != ReadEnd::Loaded)
+      return read;
     picture.Left = loaded.Left;
     picture.Top = loaded.Top;
   } else {
     // Small as icons are, the picture is decoded whole and its part handed on.
     TBitmap whole;
     DecodeBitmapPicture(data.data(), data.size(), whole);
-    const TRect part = NeededArea(file, whole.Width(), whole.Height());
+    const TRect part = NeededArea(needed, whole.Width(), whole.Height());
     bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
     for (int y = 0; y < bitmap.Height(); ++y)
       std::memcpy(bitmap.ScanLine(y), whole.ScanLine(part.Top + y) + part.Left,
@@ -165,5 +168,5 @@ bool IcoFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture
     picture.Top = part.Top;
   }
   picture.BitCount = 32;
-  return true;
+  return ReadResult::Loaded();
 }

@@ -125,7 +125,7 @@ class JpegDecoder {
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-  void Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture);
+  void Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture);
 
  private:
   [[noreturn]] void Fault() const;
@@ -148,12 +148,12 @@ void JpegDecoder::Fault() const {
                                    std::string("JPEG のデータが壊れています: ") + FError.Message));
 }
 
-void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+void JpegDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture) {
   if (setjmp(FError.Jump)) Fault();
   jpeg_save_markers(&FC, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&FC, TRUE);
   const int orientation = Orientation(FC);
-  const TurnedPart part = NeededTurnedArea(file, orientation, std::int32_t(FC.image_width),
+  const TurnedPart part = NeededTurnedArea(needed, orientation, std::int32_t(FC.image_width),
                                            std::int32_t(FC.image_height));
 
   FGrey = FC.jpeg_color_space == JCS_GRAYSCALE;
@@ -225,9 +225,10 @@ bool JpegFileSource::Accepts(const PictureFile& file) {
   return file.HeadSize >= 3 && file.Head[0] == 0xFF && file.Head[1] == 0xD8 && file.Head[2] == 0xFF;
 }
 
-bool JpegFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult JpegFileSource::Read(const PictureFile& file, const TRect* needed, const ReadContext&,
+                                TBitmap& bitmap, LoadedPicture& picture) {
   file.Stream.Seek(0);
   auto decoder = std::make_unique<JpegDecoder>(file.Stream);
-  decoder->Decode(file, bitmap, picture);
-  return true;
+  decoder->Decode(needed, bitmap, picture);
+  return ReadResult::Loaded();
 }

@@ -36,7 +36,7 @@ class PngDecoder {
   PngDecoder(const PngDecoder&) = delete;
   PngDecoder& operator=(const PngDecoder&) = delete;
 
-  void Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture);
+  void Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture);
 
  private:
   static void ErrorExit(png_structp png, png_const_charp message) {
@@ -117,7 +117,7 @@ int PngDecoder::Orientation() const {
   return orientation ? orientation : 1;
 }
 
-void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+void PngDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture) {
   if (setjmp(png_jmpbuf(FPng))) Fault();
   // Sizes the format allows but no picture of ours needs are refused before
   // any row buffer is made for them.
@@ -156,8 +156,8 @@ void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture&
   const std::size_t rowBytes = png_get_rowbytes(FPng, FInfo);
 
   const int orientation = Orientation();
-  const TurnedPart needed = NeededTurnedArea(file, orientation, width, height);
-  const TRect& part = needed.Stored;
+  const TurnedPart turned = NeededTurnedArea(needed, orientation, width, height);
+  const TRect& part = turned.Stored;
   TBitmap& stored = orientation == 1 ? bitmap : FTurned;
   stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
   if (passes > 1) {
@@ -180,8 +180,8 @@ void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture&
   }
   if (orientation != 1) TurnUpright(orientation, FTurned, bitmap);
   bitmap.Changed();
-  picture.Left = needed.Shown.Left;
-  picture.Top = needed.Shown.Top;
+  picture.Left = turned.Shown.Left;
+  picture.Top = turned.Shown.Top;
 }
 
 }  // namespace
@@ -191,9 +191,10 @@ bool PngFileSource::Accepts(const PictureFile& file) {
          std::memcmp(file.Head, kSignature, sizeof kSignature) == 0;
 }
 
-bool PngFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult PngFileSource::Read(const PictureFile& file, const TRect* needed, const ReadContext&,
+                               TBitmap& bitmap, LoadedPicture& picture) {
   file.Stream.Seek(0);
   PngDecoder decoder(file.Stream);
-  decoder.Decode(file, bitmap, picture);
-  return true;
+  decoder.Decode(needed, bitmap, picture);
+  return ReadResult::Loaded();
 }

@@ -74,8 +74,8 @@ struct OptionsFree {
 
 class TiffDecoder {
  public:
-  TiffDecoder(const PictureFile& file, TIFF* tiff, Handle& handle)
-      : FFile(file), FTiff(tiff), FHandle(handle) {}
+  TiffDecoder(const TRect* needed, TIFF* tiff, Handle& handle)
+      : FNeeded(needed), FTiff(tiff), FHandle(handle) {}
   void Decode(TBitmap& bitmap, LoadedPicture& picture);
 
  private:
@@ -86,7 +86,7 @@ class TiffDecoder {
   void DecodeConverted(const TRect& part, TBitmap& bitmap);
   void Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const;
 
-  const PictureFile& FFile;
+  const TRect* FNeeded;
   TIFF* FTiff;
   Handle& FHandle;
   std::uint32_t FWidth = 0, FHeight = 0;
@@ -166,7 +166,7 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   // Only the part is decoded, from the stored pixels it comes from.
   const int orientation = FOrientation >= 1 && FOrientation <= 8 ? FOrientation : 1;
   const TurnedPart part =
-      NeededTurnedArea(FFile, orientation, std::int32_t(FWidth), std::int32_t(FHeight));
+      NeededTurnedArea(FNeeded, orientation, std::int32_t(FWidth), std::int32_t(FHeight));
   TBitmap turned;
   TBitmap& stored = orientation == 1 ? bitmap : turned;
   stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
@@ -310,7 +310,8 @@ bool TiffFileSource::Accepts(const PictureFile& file) {
          (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && (h[3] == 42 || h[3] == 43));
 }
 
-bool TiffFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult TiffFileSource::Read(const PictureFile& file, const TRect* needed, const ReadContext&,
+                                TBitmap& bitmap, LoadedPicture& picture) {
   file.Stream.Seek(0);
   Handle handle{file.Stream, {}};
   std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
@@ -322,12 +323,12 @@ bool TiffFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
   std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("picture", "rm", &handle, ReadProc,
                                                            WriteProc, SeekProc, CloseProc, SizeProc,
                                                            MapProc, UnmapProc, options.get()));
-  TiffDecoder decoder(file, tiff.get(), handle);
+  TiffDecoder decoder(needed, tiff.get(), handle);
   if (!tiff) {
     if (handle.Message.empty()) handle.Message = "no picture";
     throw EInvalidGraphic(Unreadable("broken TIFF data: " + handle.Message,
                                      "TIFF のデータが壊れています: " + handle.Message));
   }
   decoder.Decode(bitmap, picture);
-  return true;
+  return ReadResult::Loaded();
 }

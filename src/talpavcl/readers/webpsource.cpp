@@ -62,7 +62,8 @@ bool WebpFileSource::Accepts(const PictureFile& file) {
          std::memcmp(file.Head + 8, "WEBP", 4) == 0;
 }
 
-bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult WebpFileSource::Read(const PictureFile& file, const TRect* needed, const ReadContext&,
+                                TBitmap& bitmap, LoadedPicture& picture) {
   // libwebp decodes from memory: the file is held, and charged, while it does.
   const std::int64_t size = file.Stream.Size();
   if (size <= 0)
@@ -80,9 +81,9 @@ bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
     throw EInvalidGraphic(Broken(status));
   if (config.input.has_animation) throw EInvalidGraphic(Broken(VP8_STATUS_UNSUPPORTED_FEATURE));
   const int orientation = Orientation(data);
-  const TurnedPart needed =
-      NeededTurnedArea(file, orientation, config.input.width, config.input.height);
-  const TRect& part = needed.Stored;
+  const TurnedPart area =
+      NeededTurnedArea(needed, orientation, config.input.width, config.input.height);
+  const TRect& part = area.Stored;
   // Its start on a macroblock, where the colour samples' phase is the whole
   // picture's.
   const TRect decoded(std::max(part.Left - kMargin, 0) & ~15, std::max(part.Top - kMargin, 0) & ~15,
@@ -116,7 +117,7 @@ bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
   if (orientation != 1) TurnUpright(orientation, turned, bitmap);
   bitmap.Changed();
   picture.BitCount = config.input.has_alpha ? 32 : 24;
-  picture.Left = needed.Shown.Left;
-  picture.Top = needed.Shown.Top;
-  return true;
+  picture.Left = area.Shown.Left;
+  picture.Top = area.Shown.Top;
+  return ReadResult::Loaded();
 }

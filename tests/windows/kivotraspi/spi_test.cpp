@@ -192,8 +192,8 @@ void* WINAPI GiveMemory(std::uint32_t headerBytes, std::uint32_t pixelBytes, voi
 // The picture as GetPictureInto writes it into memory of ours.
 Dib DecodeInto(const std::string& path, GivenMemory& given) {
   Dib dib;
-  dib.result = ThePlugin().getPictureInto(path.c_str(), 0, kSpiInputFile, GiveMemory, &given,
-                                          nullptr, 0);
+  dib.result =
+      ThePlugin().getPictureInto(path.c_str(), 0, kSpiInputFile, GiveMemory, &given, nullptr, 0);
   if (dib.result != 0) return dib;
   EXPECT_EQ(given.asked, 1);
   std::memcpy(&dib.header, given.block.data(), sizeof dib.header);
@@ -389,8 +389,8 @@ TEST_F(SpiTest, PictureIntoHostMemoryFailsCleanlyWithoutIt) {
   EXPECT_EQ(DecodeInto(Fixture("bmp-rgb24.bmp"), other).result, 2);  // not ours
   EXPECT_EQ(other.asked, 0);
   EXPECT_NE(DecodeInto(Fixture("broken-short.png"), other).result, 0);
-  EXPECT_EQ(ThePlugin().getPictureInto(Fixture("png-rgb24.png").c_str(), 0, kSpiInputFile,
-                                       nullptr, nullptr, nullptr, 0),
+  EXPECT_EQ(ThePlugin().getPictureInto(Fixture("png-rgb24.png").c_str(), 0, kSpiInputFile, nullptr,
+                                       nullptr, nullptr, 0),
             8);
 }
 
@@ -597,7 +597,7 @@ TEST_F(SpiTest, CutOutsKeepTheSourcesDepthColoursAndPixels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);
-    ASSERT_EQ(ClipOneFile(image, Fixture(c.file), rect, folder), ClipOutcome::OK);
+    ASSERT_EQ(ClipOneFile(image.Reader(), Fixture(c.file), rect, folder), ClipOutcome::OK);
     const Dib cut = ReadBitmapFile(folder + "/" + stem + ".bmp");
     EXPECT_EQ(cut.header.biBitCount, c.bitCount);
     EXPECT_EQ(cut.palette.size() > 0, c.bitCount <= 8);
@@ -648,7 +648,7 @@ TEST_F(SpiTest, TurnsPngAndTiffAsTheirFilesSay) {
     EXPECT_EQ(dib.header.biBitCount, c.bitCount);
     EXPECT_EQ(LargestDifference(dib.Colours(), reference), 0);
 
-    ASSERT_EQ(ClipOneFile(image, Fixture(c.file), rect, folder), ClipOutcome::OK);
+    ASSERT_EQ(ClipOneFile(image.Reader(), Fixture(c.file), rect, folder), ClipOutcome::OK);
     const Dib cut = ReadBitmapFile(folder + "/" + stem + ".bmp");
     EXPECT_EQ(cut.header.biBitCount, c.bitCount);
     const moxRect inside(rect.Left, rect.Top, std::min(rect.Right, reference.width),
