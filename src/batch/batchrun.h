@@ -44,11 +44,13 @@ class BatchRun {
   // No names follow.
   void Close();
 
-  // Clips with up to settings.Jobs workers, each with a reader of its own, until the list is closed
-  // and done, or stopped. On the calling thread, `report(i, name, outcome)` is called for every
-  // file in list order as soon as it and all files before it are done, and `progress(finished,
-  // known)` whenever a file finished. Files that share a source or output name go one after the
-  // other, in list order. The pictures and cut-outs of all workers together stay within
+  // Clips with up to settings.Jobs workers, each with a reader of its own,
+  // until the list is closed and done, or stopped. On the calling thread,
+  // `report(i, result)` is called for every file in list order as soon as
+  // it and all files before it are done, and `progress(finished, known)`
+  // whenever a file finished. Files that share a source or output name go
+  // one after the other, in list order. The pictures and cut-outs of all
+  // workers together stay within
   // settings.MemoryLimit: a worker waits while it is taken, and a file that
   // needs more than all of it ends OverBudget.
   // GV is one program for all: with it on, one thread offers every file

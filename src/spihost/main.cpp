@@ -127,15 +127,6 @@ void Load(spihost::Reader& in, spihost::Writer& out) {
   out.Number(spihost::kLoaded).Number(std::uint32_t(answer)).Text(filter);
 }
 
-void Info(spihost::Reader& in, spihost::Writer& out) {
-  const Plugin& p = PluginAt(in.Text());
-  const int index = int(in.Number());
-  const int size = int(std::min<std::uint32_t>(in.Number(), 4096));
-  std::vector<char> text(std::size_t(size), 0);
-  const int answer = p.GetPluginInfo ? AskInfo(p, index, text.data(), size) : 0;
-  out.Number(std::uint32_t(answer)).Text(std::string(text.data(), text.size()));
-}
-
 // The handle goes to the plug-in as its "second word"; a value with its
 // upper 16 bits set would be taken for an address, so such a handle is
 // replaced by the file's first bytes.
@@ -333,7 +324,6 @@ void Serve(spihost::Block& block) {
   spihost::Writer out(block);
   switch (spihost::Op(in.Number())) {
     case spihost::Op::Load: Load(in, out); break;
-    case spihost::Op::Info: Info(in, out); break;
     case spihost::Op::Offer: Offer(in, out); break;
     case spihost::Op::Picture: Picture(in, out); break;
   }

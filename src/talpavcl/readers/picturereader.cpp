@@ -50,7 +50,6 @@ PictureReader::PictureReader(Sources sources) : FGif(std::make_unique<moxGIF>(nu
   }
   FOwn.push_back(std::make_unique<BitmapFileSource>());
 #else
-  FOwn.push_back(std::make_unique<BitmapFileSource>());
   if (sources != BitmapOnly) {
     FOwn.push_back(std::make_unique<JpegFileSource>());
     FOwn.push_back(std::make_unique<PngFileSource>());
@@ -58,6 +57,7 @@ PictureReader::PictureReader(Sources sources) : FGif(std::make_unique<moxGIF>(nu
     FOwn.push_back(std::make_unique<WebpFileSource>());
     FOwn.push_back(std::make_unique<IcoFileSource>());
   }
+  FOwn.push_back(std::make_unique<BitmapFileSource>());
 #endif
   for (const auto& source : FOwn) FSources.push_back(source.get());
 }

@@ -1,8 +1,8 @@
 // A picture file read through the program's readers, tried in a fixed
 // order: the GIF decoder (by content, whatever the file is called), then on
-// Windows the Susie plug-ins and GV, then the bitmap reader; on Linux the
-// bitmap reader, then JPEG, PNG, TIFF, WebP and ICO through the libraries
-// made for each. See picturesource.h for how one load goes.
+// Windows the Susie plug-ins and GV, on Linux JPEG, PNG, TIFF, WebP and ICO
+// through the libraries made for each, and last the bitmap reader. See
+// picturesource.h for how one load goes.
 #pragma once
 #include <memory>
 #include <optional>

@@ -1,7 +1,5 @@
 #include "moxspi.h"
 
-#include <cstring>
-
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/bmpdecode.h"
 #include "platform/bitmapfile/bmpformat.h"
@@ -52,19 +50,6 @@ bool moxSPI::LoadPlugin(const std::string& path) {
   if (version == 0 || !answer.Complete()) return false;
   Valid = true;
   return true;
-}
-
-int moxSPI::QueryPluginInfo(int index, char* buffer, int size) {
-  if (size <= 0) return 0;
-  FHost.Request(spihost::Op::Info).Text(Path).Number(std::uint32_t(index)).Number(
-      std::uint32_t(size));
-  const SpiHostProcess::End end = FHost.Call();
-  if (end != SpiHostProcess::End::Answered) Failed(end);
-  spihost::Reader answer = FHost.Answer();
-  const int result = int(answer.Number());
-  const std::string text = answer.Text();
-  std::memcpy(buffer, text.data(), std::min(text.size(), std::size_t(size)));
-  return result;
 }
 
 void moxSPI::SetSourceFile(const std::string& fileName) {

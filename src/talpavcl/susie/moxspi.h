@@ -26,8 +26,6 @@ class moxSPI : public TPictureStream {
   // Loads the library and reads its formats; true when it answered info
   // index 0. A plug-in that faults here is left out.
   bool LoadPlugin(const std::string& path);
-  // GetPluginInfo's answer, 0 when there is no such export.
-  int QueryPluginInfo(int index, char* buffer, int size);
 
   // Offers the file: AskSupported, then, if taken, AskPictureInfo.
   void SetSourceFile(const std::string& fileName);

@@ -17,7 +17,6 @@ namespace spihost {
 
 enum class Op : std::uint32_t {
   Load = 1,  // path -> LoadState, version answer, filter
-  Info,      // path, index, size -> answer, text
   Offer,     // path, file -> OfferState, supported, info result, record, text state, text
   Picture,   // path, file, preview -> PictureState, result, header bytes, pixel bytes,
              //   mapping, its serial, its size
@@ -49,8 +48,8 @@ struct Block {
 };
 
 // Writes a message into a block's data. Fields are 32-bit numbers and
-// length-counted byte strings; what does not fit is dropped and the
-// message marked broken.
+// length-counted byte strings; what does not fit is dropped, and the Reader
+// finds the message short.
 class Writer {
  public:
   explicit Writer(Block& block) : FBlock(block) { FBlock.Size = 0; }
@@ -60,19 +59,14 @@ class Writer {
     return Bytes(text.data(), text.size());
   }
   Writer& Bytes(const void* data, std::size_t size) {
-    if (size > sizeof FBlock.Data - FBlock.Size) {
-      FBroken = true;
-      return *this;
-    }
+    if (size > sizeof FBlock.Data - FBlock.Size) return *this;
     std::memcpy(FBlock.Data + FBlock.Size, data, size);
     FBlock.Size += std::uint32_t(size);
     return *this;
   }
-  bool Fits() const { return !FBroken; }
 
  private:
   Block& FBlock;
-  bool FBroken = false;
 };
 
 // Reads what a Writer wrote, never beyond the data: a short message reads
