@@ -287,6 +287,8 @@ void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
   std::uint32_t rowsPerStrip = FHeight;
   TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (rowsPerStrip == 0 || rowsPerStrip > FHeight) rowsPerStrip = FHeight;
+  // A row of wide samples can be larger than any picture the budget allows.
+  const TMemoryCharge charge{std::uint64_t(rowBytes)};
   std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
   for (std::int32_t y = std::int32_t(std::uint32_t(part.Top) / rowsPerStrip * rowsPerStrip);
        y < part.Bottom; ++y) {
