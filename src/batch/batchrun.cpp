@@ -101,7 +101,7 @@ void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& 
 
 void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResult& result) {
   if (result.Clip == ClipOutcome::NameTooLong) return;
-  TMemoryAccount& account = ThreadMemoryAccount();
+  TMemoryAccount& account = *hooks.Context.Account;
   // The cut-out is reserved with the picture, in one wait.
   account.Prepay = std::uint64_t(std::max<std::int64_t>(
                        0, std::int64_t(FSettings.Rect.Right) - FSettings.Rect.Left)) *
@@ -112,7 +112,7 @@ void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResu
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   reader.Picture().SetSize(0, 0);
-  ReturnThreadCredit();
+  ReturnCredit(account);
 }
 
 // Made at a worker's first file. Without GV each worker's control finds
@@ -127,13 +127,13 @@ std::unique_ptr<PictureReader> BatchRun::MakeReader() {
 }
 
 void BatchRun::Work() {
+  // The worker's memory account outlives its reader's bitmaps.
+  TMemoryAccount account;
+  account.Budget = &FBudget;
   std::unique_ptr<PictureReader> reader;  // made for the first file: a worker may get none
   ClipHooks hooks;
   hooks.Cancelled = [this] { return FStop.load(); };
-  hooks.Context.Stop = &FStop;
-  TMemoryAccount& account = ThreadMemoryAccount();
-  account.Budget = &FBudget;
-  account.Stop = &FStop;
+  hooks.Context = {&account, &FStop};
   std::unique_lock<std::mutex> lock(FMutex);
   for (std::size_t i; (i = Take(lock)) != SIZE_MAX;) {
     Entry& entry = FEntries[i];
@@ -157,23 +157,20 @@ void BatchRun::Work() {
     ++FFinished;
     FChanged.notify_all();
   }
-  lock.unlock();
-  account = TMemoryAccount();
 }
 
 void BatchRun::Outside(PictureReader& reader) {
   bool passed = false;
   ClipHooks hooks;
   hooks.Cancelled = [this] { return FStop.load(); };
-  hooks.Context.Stop = &FStop;
+  TMemoryAccount account;
+  account.Budget = &FBudget;
+  hooks.Context = {&account, &FStop};
   hooks.Load = [&](const std::string& name) {
     const moxLoadEnd end = reader.LoadThroughOutside(name, hooks.Context).End;
     passed = end == moxLoadEnd::NotTaken;
     return end == moxLoadEnd::Loaded;
   };
-  TMemoryAccount& account = ThreadMemoryAccount();
-  account.Budget = &FBudget;
-  account.Stop = &FStop;
   std::unique_lock<std::mutex> lock(FMutex);
   for (;;) {
     while (FNext == FEntries.size() && !Ended()) FChanged.wait_for(lock, kStopPoll);
@@ -200,8 +197,6 @@ void BatchRun::Outside(PictureReader& reader) {
   }
   FOutsideEnded = true;
   FChanged.notify_all();
-  lock.unlock();
-  account = TMemoryAccount();
 }
 
 // The plug-ins and GV as the settings say. A stop ends a plug-in's call at

@@ -14,7 +14,6 @@
 
 template <class Source>
 int FuzzReader(const std::uint8_t* data, std::size_t size) {
-  UseFuzzMemoryBudget();
   if (size < 4) return 0;
   const std::string name = "fuzz";
   const TRect part(data[size - 4] * 8, data[size - 3] * 8, data[size - 4] * 8 + data[size - 2] + 1,
@@ -27,7 +26,7 @@ int FuzzReader(const std::uint8_t* data, std::size_t size) {
     TBitmap bitmap;
     LoadedPicture picture;
     // A reader answers; it never throws.
-    const ReadResult read = source.Load(file, needed, {}, bitmap, picture);
+    const ReadResult read = source.Load(file, needed, FuzzContext(), bitmap, picture);
     if (read.End == ReadEnd::Loaded && bitmap.Empty()) __builtin_trap();
   }
   return 0;

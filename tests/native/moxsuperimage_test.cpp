@@ -190,9 +190,8 @@ TEST(SuperImage, APictureThatCannotBeHadLeavesThePreviousOne) {
   TMemoryBudget budget(std::uint64_t(8) << 20);
   for (const GifBuilder* gif : {&huge, &large}) {
     const std::string name = TempFile("cannot" + tag + ".gif", gif->Data());
-    ThreadMemoryAccount().Budget = gif == &large ? &budget : nullptr;
-    EXPECT_FALSE(image.LoadFile(name));
-    ThreadMemoryAccount() = TMemoryAccount();
+    TMemoryAccount account{gif == &large ? &budget : nullptr};
+    EXPECT_FALSE(image.LoadFile(name, nullptr, {&account, nullptr}));
     EXPECT_EQ(image.Picture().Width(), 3);
     EXPECT_EQ(image.Picture().Height(), 2);
     EXPECT_EQ(image.Picture().ScanLine(1)[2], corner);

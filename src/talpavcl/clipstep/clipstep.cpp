@@ -69,14 +69,14 @@ std::string ClipOutputName(const std::string& source, const std::string& folder)
   return result + ".bmp";
 }
 
-void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
+void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut, const ReadContext& context) {
   const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
   if (w > INT32_MAX || h > INT32_MAX)
     throw EOutOfResources(
         Failure{FailureKind::NoMemory, "cut-out is too large", "切り出す画像が大きすぎます"});
   // The copy writes every pixel.
-  cut.SetSizeForOverwrite(int(w), int(h));
+  cut.SetSizeForOverwrite(int(w), int(h), context);
   cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
@@ -155,7 +155,7 @@ ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, co
                         area.Right <= picture.Width() && area.Bottom <= picture.Height();
     TBitmap ownCut;
     TBitmap& cut = hooks.Cut ? *hooks.Cut : ownCut;
-    if (!direct) CutPicture(picture, area, cut);
+    if (!direct) CutPicture(picture, area, cut, hooks.Context);
     if (hooks.Pause) hooks.Pause();
 
     const std::string output = ClipOutputName(name, folder);

@@ -47,8 +47,10 @@ std::string ClipOutputName(const std::string& source, const std::string& folder)
 
 // `cut` becomes rect's size holding that area of `picture`, copied 1:1;
 // whatever lies beyond the picture is black. A cut of its size already is
-// reused. Throws EOutOfResources when the cut-out cannot be allocated.
-void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut);
+// reused, charged to the context's memory account. Throws EOutOfResources
+// when the cut-out cannot be allocated.
+void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut,
+                const ReadContext& context = {});
 
 enum class ClipOutcome {
   OK,

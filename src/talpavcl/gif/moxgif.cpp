@@ -115,7 +115,7 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap, const ReadContext&
   FDataBuffer.reset(new std::uint8_t[kGIFDataBufferSize]);
 
   // The fill below covers every pixel.
-  if (!KeepSize || bitmap.Empty()) bitmap.SetSizeForOverwrite(FScreenWidth, FScreenHeight);
+  if (!KeepSize || bitmap.Empty()) bitmap.SetSizeForOverwrite(FScreenWidth, FScreenHeight, context);
   TCanvas& canvas = bitmap.Canvas();
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.Brush.Color = FillColor == clNone ? BackgroundColor : FillColor;
@@ -292,7 +292,7 @@ void moxGIF::SaveArea() {
   if (area.Right <= area.Left || area.Bottom <= area.Top) return;
   FSavedRect = area;
   FSavedArea = std::make_unique<TBitmap>();
-  FSavedArea->SetSize(area.Right - area.Left, area.Bottom - area.Top);
+  FSavedArea->SetSize(area.Right - area.Left, area.Bottom - area.Top, *FContext);
   TCanvas& saved = FSavedArea->Canvas();
   saved.CopyMode = TCopyMode::cmSrcCopy;
   saved.CopyRect(TRect(0, 0, area.Right - area.Left, area.Bottom - area.Top), FBitmap->Canvas(),

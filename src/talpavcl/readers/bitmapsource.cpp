@@ -15,8 +15,9 @@ bool BitmapFileSource::Accepts(const PictureFile& file) {
 
 // A read that fails midway (the file shrank under us) leaves part of the
 // picture drawn, as a broken GIF does.
-ReadResult BitmapFileSource::Read(const PictureFile& file, const TRect* needed, const ReadContext&,
-                                  TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult BitmapFileSource::Read(const PictureFile& file, const TRect* needed,
+                                  const ReadContext& context, TBitmap& bitmap,
+                                  LoadedPicture& picture) {
   const std::int64_t fileSize = file.Stream.Size();
   BitmapFormat format;
   if (Failure bad = ParseBitmapFile(file.Head, file.HeadSize,
@@ -31,8 +32,8 @@ ReadResult BitmapFileSource::Read(const PictureFile& file, const TRect* needed, 
   const TRect part = format.RunLength() ? TRect(0, 0, format.Width, format.Height)
                                         : NeededArea(needed, format.Width, format.Height);
   if (Failure bad = format.RunLength()
-                        ? ReadBitmapPixels(file.Stream, 0, format, palette, bitmap)
-                        : ReadBitmapPart(file.Stream, 0, format, palette, part, bitmap);
+                        ? ReadBitmapPixels(file.Stream, 0, format, palette, bitmap, context)
+                        : ReadBitmapPart(file.Stream, 0, format, palette, part, bitmap, context);
       !bad.Ok())
     throw EInvalidGraphic(std::move(bad));
   bitmap.Changed();

@@ -106,7 +106,7 @@ int Orientation(const jpeg_decompress_struct& c) {
 
 class JpegDecoder {
  public:
-  explicit JpegDecoder(TStream& stream) {
+  JpegDecoder(TStream& stream, const ReadContext& context) : FContext(context) {
     FC.err = jpeg_std_error(&FError.Pub);
     FError.Pub.error_exit = ErrorExit;
     FError.Pub.emit_message = EmitMessage;
@@ -137,6 +137,7 @@ class JpegDecoder {
   bool FGrey = false, FCmyk = false;
   // Everything made after the jump point lives here, so that a jump back
   // to it leaves nothing unreleased.
+  const ReadContext& FContext;
   std::optional<TMemoryCharge> FCharge;
   TBitmap FTurned;
   std::vector<JSAMPLE> FRow;
@@ -160,15 +161,15 @@ void JpegDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pi
   FCmyk = FC.jpeg_color_space == JCS_CMYK || FC.jpeg_color_space == JCS_YCCK;
   FC.out_color_space = FGrey ? JCS_GRAYSCALE : FCmyk ? JCS_CMYK : JCS_EXT_BGRX;
   const std::uint64_t coefficients = CoefficientBytes(FC);
-  FCharge.emplace(coefficients);
+  FCharge.emplace(FContext, coefficients);
   // Whatever libjpeg would take beyond that is refused, not allocated.
   FC.mem->max_memory_to_use = long(coefficients + (std::uint64_t(64) << 20));
 
   TBitmap& stored = orientation == 1 ? bitmap : FTurned;
   stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
-                             part.Stored.Bottom - part.Stored.Top);
+                             part.Stored.Bottom - part.Stored.Top, FContext);
   DecodeRows(part.Stored, stored);
-  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap);
+  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap, FContext);
   bitmap.Changed();
   picture.BitCount = FGrey ? 8 : 24;
   if (FGrey) picture.ColorTable = GreyColorTable(8);
@@ -225,10 +226,11 @@ bool JpegFileSource::Accepts(const PictureFile& file) {
   return file.HeadSize >= 3 && file.Head[0] == 0xFF && file.Head[1] == 0xD8 && file.Head[2] == 0xFF;
 }
 
-ReadResult JpegFileSource::Read(const PictureFile& file, const TRect* needed, const ReadContext&,
-                                TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult JpegFileSource::Read(const PictureFile& file, const TRect* needed,
+                                const ReadContext& context, TBitmap& bitmap,
+                                LoadedPicture& picture) {
   file.Stream.Seek(0);
-  auto decoder = std::make_unique<JpegDecoder>(file.Stream);
+  auto decoder = std::make_unique<JpegDecoder>(file.Stream, context);
   decoder->Decode(needed, bitmap, picture);
   return ReadResult::Loaded();
 }

@@ -38,10 +38,11 @@ TurnedPart NeededTurnedArea(const TRect* needed, int orientation, std::int32_t s
   return {shown, StoredArea(orientation, shown, storedWidth, storedHeight)};
 }
 
-void TurnUpright(int orientation, const TBitmap& stored, TBitmap& shown) {
+void TurnUpright(int orientation, const TBitmap& stored, TBitmap& shown,
+                 const ReadContext& context) {
   const bool swaps = SwapsSides(orientation);
   shown.SetSizeForOverwrite(swaps ? stored.Height() : stored.Width(),
-                            swaps ? stored.Width() : stored.Height());
+                            swaps ? stored.Width() : stored.Height(), context);
   Reorient(orientation, reinterpret_cast<const std::uint8_t*>(stored.Bits()),
            std::uint32_t(stored.Width()), std::uint32_t(stored.Height()),
            std::size_t(stored.Width()) * 4, 32, reinterpret_cast<std::uint8_t*>(shown.Bits()),

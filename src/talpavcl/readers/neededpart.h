@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/readcontext.h"
 #include "platform/types.h"
 
 class TBitmap;
@@ -19,4 +20,5 @@ TurnedPart NeededTurnedArea(const TRect* needed, int orientation, std::int32_t s
                             std::int32_t storedHeight);
 
 // `shown` becomes `stored` turned as `orientation` says.
-void TurnUpright(int orientation, const TBitmap& stored, TBitmap& shown);
+void TurnUpright(int orientation, const TBitmap& stored, TBitmap& shown,
+                 const ReadContext& context);

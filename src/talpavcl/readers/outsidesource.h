@@ -21,9 +21,9 @@ class OutsideFileSource : public moxPictureSource {
   }
 
  protected:
-  ReadResult Read(const PictureFile& file, const TRect*, const ReadContext&, TBitmap& bitmap,
-                  LoadedPicture& picture) override {
-    if (!FOutside.LoadPicture(file.Name, bitmap))
+  ReadResult Read(const PictureFile& file, const TRect*, const ReadContext& context,
+                  TBitmap& bitmap, LoadedPicture& picture) override {
+    if (!FOutside.LoadPicture(file.Name, bitmap, context))
       return ReadResult::NotMine(NotAnswering(FOutside));
     picture.BitCount = FOutside.BitCount();
     if (const ColorTable* table = FOutside.GetColorTable())

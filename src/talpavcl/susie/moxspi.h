@@ -36,12 +36,13 @@ class moxSPI : public TPictureStream {
   // On true the picture is in `bitmap` and `table` holds its colour table
   // (none above 8 bits); false when the plug-in fails or hands back blocks
   // that do not hold what their header promises. Throws EOutOfResources
-  // when the picture is larger than the thread's memory budget allows.
-  bool DecodePicture(TBitmap& bitmap, ColorTablePtr& table);
-  bool DecodePreview(TBitmap& bitmap, ColorTablePtr& table);
+  // when the picture is larger than the context's memory budget allows.
+  bool DecodePicture(TBitmap& bitmap, ColorTablePtr& table, const ReadContext& context = {});
+  bool DecodePreview(TBitmap& bitmap, ColorTablePtr& table, const ReadContext& context = {});
   // The plug-in's header block and pixel block, as handed over.
   bool DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::size_t headerBytes,
-                     const std::uint8_t* pixels, std::size_t pixelBytes, ColorTablePtr& table);
+                     const std::uint8_t* pixels, std::size_t pixelBytes, ColorTablePtr& table,
+                     const ReadContext& context = {});
 
   std::int32_t LastError = 0;
   bool Valid = false;
@@ -56,10 +57,10 @@ class moxSPI : public TPictureStream {
   std::int32_t DecodedBitCount = 0;
 
  private:
-  bool Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table);
+  bool Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const ReadContext& context);
   // Answers for a call that did not come back: throws.
   [[noreturn]] void Failed(SpiHostProcess::End end);
-  void CheckBudget() const;
+  void CheckBudget(const ReadContext& context) const;
 
   SpiHostProcess& FHost;
   // What the helper answered when the file was offered, for AskPictureInfo.
