@@ -473,7 +473,7 @@ TEST_F(SusieDecodeTest, APluginsPictureStaysWithinTheMemoryBudget) {
     susie.Host().SetMemoryBudget(budget.Limit());
     TBitmap bitmap;
     try {
-      susie.LoadPicture(chosen, bitmap, {&account, nullptr});
+      susie.LoadPicture(chosen, bitmap, nullptr, {&account, nullptr});
       ADD_FAILURE() << "not refused";
     } catch (const EOutOfResources& e) {
       // "needs more memory than the memory budget (N MiB of 64 MiB)"

@@ -34,7 +34,7 @@ Failure WriteCutOut(const std::string& fileName, const PixelRows& pixels,
                     const moxPictureFormat& format) {
   const ColorTable* table = format.Table.get();
   if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
-  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Rgb565);
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16);
 }
 }  // namespace
 

@@ -130,7 +130,7 @@ bool moxImage::LoadFile(const std::string& fileName, const TRect* needed,
 void moxImage::Loaded(const PictureLoad& load) {
   if (load.End == moxLoadEnd::Loaded) {
     BitCount = load.Picture.BitCount;
-    Rgb565 = load.Picture.Rgb565;
+    Masks16 = load.Picture.Masks16;
     AssignColorTable(load.Picture.ColorTable.get());
   }
   // After a failure the bitmap may show part of a picture.

@@ -55,7 +55,7 @@ class moxImage : public TImage {
   const TBitmap& Picture() const { return FReader->Picture(); }
 
   std::int32_t BitCount = 0;
-  bool Rgb565 = false;  // a 16-bit source with 6 bits of green
+  SixteenBitMasks Masks16;  // a 16-bit source's own
   // The shown picture's; a load that fails leaves it be.
   const ColorTable* GetColorTable() const { return FColorTable.get(); }
 

@@ -40,7 +40,7 @@ ReadResult BitmapFileSource::Read(const PictureFile& file, const TRect* needed,
   picture.Left = part.Left;
   picture.Top = part.Top;
   picture.BitCount = format.BitCount;
-  picture.Rgb565 = IsRgb565(format);
+  picture.Masks16 = SixteenBitMasksOf(format);
   picture.ColorTable = CreateColorTable(format, info);
   return ReadResult::Loaded();
 }

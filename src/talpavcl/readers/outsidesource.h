@@ -21,9 +21,9 @@ class OutsideFileSource : public moxPictureSource {
   }
 
  protected:
-  ReadResult Read(const PictureFile& file, const TRect*, const ReadContext& context,
+  ReadResult Read(const PictureFile& file, const TRect* needed, const ReadContext& context,
                   TBitmap& bitmap, LoadedPicture& picture) override {
-    if (!FOutside.LoadPicture(file.Name, bitmap, context))
+    if (!LoadFrom(FOutside, file, needed, context, bitmap, picture))
       return ReadResult::NotMine(NotAnswering(FOutside));
     picture.BitCount = FOutside.BitCount();
     if (const ColorTable* table = FOutside.GetColorTable())
@@ -33,6 +33,18 @@ class OutsideFileSource : public moxPictureSource {
   }
 
  private:
+  static bool LoadFrom(moxGV& gv, const PictureFile& file, const TRect*, const ReadContext& context,
+                       TBitmap& bitmap, LoadedPicture&) {
+    return gv.LoadPicture(file.Name, bitmap, context);
+  }
+  // Only the part needed, where the plug-in reads parts.
+  static bool LoadFrom(moxSusie& susie, const PictureFile& file, const TRect* needed,
+                       const ReadContext& context, TBitmap& bitmap, LoadedPicture& picture) {
+    if (!susie.LoadPicture(file.Name, bitmap, needed, context)) return false;
+    picture.Left = susie.PictureLeft();
+    picture.Top = susie.PictureTop();
+    return true;
+  }
   static bool NotAnswering(const moxGV& gv) { return gv.Unanswering(); }
   static bool NotAnswering(const moxSusie&) { return false; }
 

@@ -22,7 +22,7 @@
 moxPictureFormat PictureFormat(const LoadedPicture& picture, const TBitmap& bitmap) {
   moxPictureFormat format;
   format.BitCount = picture.BitCount;
-  format.Rgb565 = picture.Rgb565;
+  format.Masks16 = picture.Masks16;
   if (picture.MayExceed256Colors && HasMoreColorsThan(bitmap, 256)) {
     format.BitCount = 24;
     return format;

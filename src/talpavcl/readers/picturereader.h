@@ -42,7 +42,7 @@ struct PictureLoad {
 // gave, taken as one value so that whatever is loaded later leaves it be.
 struct moxPictureFormat {
   int BitCount = 0;
-  bool Rgb565 = false;
+  SixteenBitMasks Masks16;
   ColorTablePtr Table;  // none: the writer's own colours
   // Written with the table only when the cut-out shows no other colour.
   bool TableMayLackColors = false;

@@ -87,7 +87,7 @@ void moxSusie::SetEnable(bool on) {
   if (on) UpdateEnable();
 }
 
-bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap,
+bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed,
                            const ReadContext& context) {
   if (!FEnable || !FileExists(fileName)) return false;
   if (FLoading) return false;
@@ -97,7 +97,7 @@ bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap,
     ~Done() { loading = false; }
   } done{FLoading};
   SetFileName(fileName);
-  return FFound && DecodePicture(bitmap, context);
+  return FFound && DecodePicture(bitmap, needed, context);
 }
 
 void moxSusie::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }
@@ -122,19 +122,21 @@ bool moxSusie::SelectPlugin() {
   return false;
 }
 
-bool moxSusie::DecodePicture(TBitmap& bitmap, const ReadContext& context) {
-  return Decode(false, bitmap, context);
+bool moxSusie::DecodePicture(TBitmap& bitmap, const TRect* needed, const ReadContext& context) {
+  return Decode(false, bitmap, needed, context);
 }
 
-bool moxSusie::DecodePreview(TBitmap& bitmap, const ReadContext& context) {
-  return Decode(true, bitmap, context);
-}
+bool moxSusie::DecodePreview(TBitmap& bitmap) { return Decode(true, bitmap, nullptr, {}); }
 
-bool moxSusie::Decode(bool preview, TBitmap& bitmap, const ReadContext& context) {
+bool moxSusie::Decode(bool preview, TBitmap& bitmap, const TRect* needed,
+                      const ReadContext& context) {
+  FPictureLeft = FPictureTop = 0;
   if (!FCurrent) return false;
   ColorTablePtr table;
-  const bool ok = preview ? FCurrent->DecodePreview(bitmap, table, context)
-                          : FCurrent->DecodePicture(bitmap, table, context);
+  const bool ok = preview ? FCurrent->DecodePreview(bitmap, table)
+                          : FCurrent->DecodePicture(bitmap, table, needed, context);
+  FPictureLeft = FCurrent->DecodedLeft;
+  FPictureTop = FCurrent->DecodedTop;
   SetColorTable(std::move(table));
   // The info's depth is only a hint: written at it, a 24-bit picture said
   // to be 16 would lose colours. The header handed over decides.

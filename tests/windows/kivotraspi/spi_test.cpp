@@ -2,6 +2,7 @@
 // of every depth made by ImageMagick, whose own reading is the reference.
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/colortable.h"
+#include "platform/exceptions.h"
 #include "platform/filename.h"
 
 #include <windows.h>
@@ -511,9 +512,39 @@ TEST_F(SpiTest, TheManagerFindsItBesideTheProgramAndDecodesThroughIt) {
     EXPECT_EQ(LargestDifference(Colours(bitmap), ReadPpm(Fixture(stem + ".ppm"))), 0);
     susie.SetColorTable(nullptr);
   }
-  for (const char* refused : {"bmp-rgb24.bmp", "broken-short.png", "broken-huge.png"}) {
-    TBitmap bitmap;
-    EXPECT_FALSE(susie.LoadPicture(Fixture(refused), bitmap)) << refused;
+  TBitmap bitmap;
+  EXPECT_FALSE(susie.LoadPicture(Fixture("bmp-rgb24.bmp"), bitmap));
+  // What the plug-in's reader takes and cannot read fails with its reason;
+  // a picture larger than a 32-bit process holds, for the memory.
+  EXPECT_THROW(susie.LoadPicture(Fixture("broken-short.png"), bitmap), EInvalidGraphic);
+  EXPECT_THROW(susie.LoadPicture(Fixture("broken-huge.png"), bitmap), EOutOfResources);
+}
+
+// A damaged file is NG with the reason our reader gives on every system, in
+// English and in Japanese: for a part read as for a whole one.
+TEST_F(SpiTest, ADamagedFileFailsWithTheReadersOwnReason) {
+  const struct {
+    const char* file;
+    const char* english;
+    const char* japanese;
+  } cases[] = {
+      {"broken-short.jpg", "broken JPEG data: Premature end of JPEG file",
+       "JPEG のデータが壊れています: Premature end of JPEG file"},
+      {"broken-short.png", "broken PNG data: the file ends early",
+       "PNG のデータが壊れています: the file ends early"},
+      {"broken-zeros.png", "broken PNG data: IHDR: CRC error",
+       "PNG のデータが壊れています: IHDR: CRC error"},
+  };
+  moxSuperImage image(nullptr, moxSuperImage::NoGV);
+  for (const bool part : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (part ? " in part" : " whole"));
+      const TRect needed(3, 2, 23, 12);
+      EXPECT_FALSE(image.LoadFile(Fixture(c.file), part ? &needed : nullptr));
+      EXPECT_EQ(image.LoadFailure().Kind, FailureKind::Unreadable);
+      EXPECT_EQ(image.LoadFailure().English, c.english);
+      EXPECT_EQ(image.LoadFailure().Japanese, c.japanese);
+    }
   }
 }
 
