@@ -11,16 +11,17 @@
 #endif
 
 TMemoryBudget::Grant TMemoryBudget::Reserve(std::uint64_t bytes, bool holding,
-                                            const std::atomic<bool>* stop) {
+                                            const std::atomic<bool>* stop, bool wait) {
   if (bytes > FLimit) return Grant::TooLarge;
   std::unique_lock<std::mutex> lock(FMutex);
   const auto fits = [&] { return FUsed + bytes <= FLimit; };
+  if (!wait && (!fits() || (!holding && FHolderWaits))) return Grant::GiveWay;
   if (holding && !fits()) {
     if (FHolderWaits) return Grant::GiveWay;
     FHolderWaits = true;
   }
   const bool waitsHolding = holding && FHolderWaits && !fits();
-  // A thread that holds nothing lets the one that does go first.
+  // A worker that holds nothing lets the one that does go first.
   while (!fits() || (!holding && FHolderWaits)) {
     if (stop && *stop) {
       if (waitsHolding) FHolderWaits = false;
@@ -61,14 +62,9 @@ std::uint64_t TMemoryBudget::DefaultLimit() {
   return quarter ? quarter : std::uint64_t(256) << 20;
 }
 
-TMemoryAccount& ThreadMemoryAccount() {
-  thread_local TMemoryAccount account;
-  return account;
-}
-
-TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes) {
-  TMemoryAccount& a = ThreadMemoryAccount();
-  if (!a.Budget) return nullptr;
+TMemoryAccount* ChargeMemory(const ReadContext& context, std::uint64_t bytes, bool wait) {
+  if (!context.Account || !context.Account->Budget) return nullptr;
+  TMemoryAccount& a = *context.Account;
   if (a.Credit >= bytes) {
     a.Credit -= bytes;
     return &a;
@@ -77,7 +73,7 @@ TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes) {
   const std::uint64_t wanted = bytes - a.Credit + (first ? a.Prepay : 0);
   const std::uint64_t limit = a.Budget->Limit();
   if (a.Held + wanted > limit) throw EOutOfResources(OverBudgetFailure(a.Held + wanted, limit));
-  switch (a.Budget->Reserve(wanted, !first, a.Stop)) {
+  switch (a.Budget->Reserve(wanted, !first, context.Stop, wait)) {
     case TMemoryBudget::Grant::Granted: break;
     case TMemoryBudget::Grant::TooLarge:
       throw EOutOfResources(OverBudgetFailure(a.Held + wanted, limit));
@@ -97,14 +93,14 @@ void RefundMemory(TMemoryAccount* account, std::uint64_t bytes) {
   account->Held -= bytes < account->Held ? bytes : account->Held;
 }
 
-void ReturnThreadCredit() {
-  TMemoryAccount& a = ThreadMemoryAccount();
+void ReturnCredit(TMemoryAccount& a) {
   RefundMemory(&a, a.Credit);
   a.Credit = 0;
 }
 
-void ReserveThreadCredit(std::uint64_t bytes) {
-  TMemoryAccount& a = ThreadMemoryAccount();
+void ReserveCredit(const ReadContext& context, std::uint64_t bytes) {
+  if (!context.Account) return;
+  TMemoryAccount& a = *context.Account;
   const std::uint64_t prepay = a.Prepay;
   a.Prepay = 0;
   struct Restore {
@@ -112,5 +108,5 @@ void ReserveThreadCredit(std::uint64_t bytes) {
     std::uint64_t prepay;
     ~Restore() { a.Prepay = prepay; }
   } restore{a, prepay};
-  if (ChargeThreadMemory(bytes)) a.Credit += bytes;
+  if (ChargeMemory(context, bytes)) a.Credit += bytes;
 }
