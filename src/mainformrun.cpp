@@ -149,7 +149,13 @@ void TForm1::ClipAll() {
   FRun = nullptr;
   FCut = nullptr;
   FRunning = false;
+  FRunEnded = true;
+  FRunEndedAt = GetTickCount();
   StatusBar->SetSimpleText(kIdleStatus);
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    Close();
+  }
 }
 
 ClipResult TForm1::ClipFileOutcome(const std::string& name) {

@@ -908,12 +908,44 @@ TEST_F(RunOfFive, ViewDuringARunIsIgnored) {
   EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
 }
 
-TEST_F(RunOfFive, ClosingTheWindowDuringARunEndsTheProgramOnceTheRunIsOver) {
+// The close box during a run asks whether to stop: OK stops the run at
+// once and ends the program, Cancel lets the run go on as if nothing was
+// pressed.
+TEST_F(RunOfFive, TheCloseBoxDuringARunAsksWhetherToStopAndClose) {
   auto spy = OnLoad(names[2], [&] { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); });
-  ClickRun();
+  {
+    DialogAnswerer answers({DialogAnswerer::Press(IDCANCEL)});
+    ClickRun();
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(answers.Boxes()[0].text, "実行中です。中止して終了しますか？");
+    EXPECT_EQ(answers.Boxes()[0].icon, Icon::Question);
+  }
   EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
+  EXPECT_FALSE(QuitRequested());
+  DialogAnswerer answers({DialogAnswerer::Press(IDOK)});
+  ClickRun();
+  EXPECT_EQ(answers.Boxes().size(), 1u);
+  EXPECT_EQ(Results(), (Names{"OK", "OK", "NG", " ", " "}));
   EXPECT_TRUE(QuitRequested());
   DiscardQuit();
+}
+
+// A second Escape, pressed to be sure a run stops, arrives after the stop:
+// it does not close the window (even with the question turned off); one a
+// moment later does.
+TEST_F(RunOfFive, AnEscapeJustAfterAStopDoesNotClose) {
+  form->SetAskBeforeClosing(false);
+  struct Restore {
+    TForm1& f;
+    ~Restore() { f.SetAskBeforeClosing(true); }
+  } restore{*form};
+  auto spy = OnLoad(names[2], [&] { PostMessageW(list->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); });
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"OK", "OK", "NG", " ", " "}));
+  PostMessageW(list->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+  EXPECT_FALSE(RunUntilTerminated(1100));
+  PostMessageW(list->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+  EXPECT_TRUE(RunUntilTerminated());
 }
 
 // A run long enough for a user to act in. The user's input comes from a
@@ -979,6 +1011,8 @@ TEST_F(LongRun, AClosedWindowsRunStillPaintsAndStopsOnEscape) {
   MessageSpy paints(form->ButtonHelp->Handle(), [&](UINT message, WPARAM, LPARAM) {
     if (message == WM_PAINT && closed) ++paintsAfterClose;
   });
+  // The close box's question, answered "go on", while the run goes on.
+  DialogAnswerer answers({DialogAnswerer::Press(IDCANCEL)});
   RunWith({{2, [&] { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); }},
            {4,
             [&] {
@@ -989,8 +1023,8 @@ TEST_F(LongRun, AClosedWindowsRunStillPaintsAndStopsOnEscape) {
   EXPECT_TRUE(form->CancelRequested());
   EXPECT_LT(Done(), kFiles - 5);
   EXPECT_GT(paintsAfterClose, 0);
-  EXPECT_TRUE(QuitRequested());  // the program still ends
-  DiscardQuit();
+  EXPECT_EQ(answers.Boxes().size(), 1u);
+  EXPECT_FALSE(QuitRequested());  // the user chose to go on
 }
 
 }  // namespace

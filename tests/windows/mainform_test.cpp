@@ -20,6 +20,7 @@
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/win32/fonts.h"
+#include "platform/win32/settings.h"
 #include "talpavcl/support/helpfile.h"
 #include "window_testing.h"
 
@@ -494,6 +495,65 @@ TEST_F(MainWindow, EscapeCancelAndCloseEndTheProgramWhenIdle) {
     EXPECT_EQ(form->ClipRect(), moxRect(0, 0, 640, 480));
     CloseForm();
   }
+}
+
+// Closing a window that holds a list would drop the list: each way of
+// closing asks first, and goes on only on OK. The question can be turned
+// off in the system menu, which the next start remembers.
+TEST_F(MainWindow, ClosingWithAListAsksFirstUnlessTurnedOff) {
+  struct Restore {
+    ~Restore() { WriteSetting("AskBeforeClosingList", true); }
+  } restore;
+  struct Route {
+    const char* name;
+    void (*post)(TForm1&);
+  };
+  const Route routes[] = {
+      {"Escape in the list",
+       [](TForm1& f) { PostMessageW(f.ListViewClip->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); }},
+      {"Escape in a field",
+       [](TForm1& f) {
+         f.EditTop->SetFocus();
+         PostMessageW(f.EditTop->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+       }},
+      {"Cancel button", [](TForm1& f) { PostMessageW(f.ButtonCancel->Handle(), BM_CLICK, 0, 0); }},
+      {"title-bar close", [](TForm1& f) { PostMessageW(f.Handle(), WM_CLOSE, 0, 0); }},
+  };
+  const std::vector<std::string> names{"C:\\a.bmp", "C:\\写真.bmp"};
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    if (!form) Open();
+    form->AddFiles(names);
+    {
+      DialogAnswerer answers({DialogAnswerer::Press(IDCANCEL)});
+      route.post(*form);
+      EXPECT_FALSE(RunUntilTerminated(1500));
+      ASSERT_EQ(answers.Boxes().size(), 1u);
+      EXPECT_EQ(answers.Boxes()[0].icon, DialogAnswerer::Icon::Question);
+      EXPECT_NE(answers.Boxes()[0].text.find("2 個"), std::string::npos) << answers.Boxes()[0].text;
+      EXPECT_EQ(Rows().size(), 2u);
+    }
+    DialogAnswerer answers({DialogAnswerer::Press(IDOK)});
+    route.post(*form);
+    EXPECT_TRUE(RunUntilTerminated());
+    EXPECT_EQ(answers.Boxes().size(), 1u);
+    CloseForm();
+  }
+
+  Open();
+  EXPECT_TRUE(form->AskBeforeClosing());
+  HMENU menu = GetSystemMenu(form->Handle(), FALSE);
+  EXPECT_TRUE(GetMenuState(menu, 0x0010, MF_BYCOMMAND) & MF_CHECKED);
+  SendMessageW(form->Handle(), WM_SYSCOMMAND, 0x0010, 0);
+  EXPECT_FALSE(GetMenuState(menu, 0x0010, MF_BYCOMMAND) & MF_CHECKED);
+  CloseForm();
+  Open();
+  EXPECT_FALSE(form->AskBeforeClosing());
+  form->AddFiles(names);
+  DialogAnswerer answers;
+  PostMessageW(form->ListViewClip->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+  EXPECT_TRUE(RunUntilTerminated());
+  EXPECT_TRUE(answers.Boxes().empty());
 }
 
 TEST_F(MainWindow, LoaderSwitchesFollowTheCheckBoxes) {
