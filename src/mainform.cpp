@@ -12,13 +12,13 @@
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/memorybudget.h"
-#include "talpavcl/susie/moxsusie.h"
 #include "platform/sysutils.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/msgdlg.h"
 #include "platform/win32/settings.h"
 #include "talpavcl/imageview/moxwaitcursor.h"
 #include "talpavcl/support/helpfile.h"
+#include "talpavcl/susie/moxsusie.h"
 
 TForm1* Form1 = nullptr;
 
@@ -304,15 +304,14 @@ void TForm1::ButtonCancelClick() {
 bool TForm1::CanClose() {
   const int rows = ListViewClip->Count();
   if (!FAskBeforeClosing || rows == 0) return true;
-  return MessageDlg("リストの " + IntToStr(rows) +
-                        " 個のファイル名は保存されません。\n終了しますか？",
-                    mtConfirmation, mbOKCancel) == mrOk;
+  return MessageDlg(
+             "リストの " + IntToStr(rows) + " 個のファイル名は保存されません。\n終了しますか？",
+             mtConfirmation, mbOKCancel) == mrOk;
 }
 
 void TForm1::AskToStopAndClose() {
   const moxWaitCursor answering(crDefault);
-  if (MessageDlg("実行中です。中止して終了しますか？", mtConfirmation, mbOKCancel) != mrOk)
-    return;
+  if (MessageDlg("実行中です。中止して終了しますか？", mtConfirmation, mbOKCancel) != mrOk) return;
   FCloseAfterRun = true;
   ButtonCancelClick();
 }

@@ -138,10 +138,10 @@ class TForm1 : public TForm {
   bool FAskBeforeClosing = true;
   bool FCloseAfterRun = false;  // the user chose to stop the run and close
   bool FRunEnded = false;
-  DWORD FRunEndedAt = 0;  // GetTickCount when the last run ended
+  DWORD FRunEndedAt = 0;          // GetTickCount when the last run ended
   const ClipRun* FRun = nullptr;  // while a run lasts
-  TBitmap* FCut = nullptr;        // the run's cut-outs are taken here, made anew only for a new size
-  std::string FAddFolder;         // of the files the Add dialog gave last
+  TBitmap* FCut = nullptr;  // the run's cut-outs are taken here, made anew only for a new size
+  std::string FAddFolder;   // of the files the Add dialog gave last
   // The reason of each file's last result, by its row's caption.
   std::map<std::string, std::string> FRowReasons;
 };

@@ -114,7 +114,7 @@ void TForm1::KCutClick() {
 void TForm1::KPasteClick() {
   std::string text;
   if (!GetClipboardText(Handle(), text)) return;
-  AddFiles(SplitLines(text));
+  AddFiles(PastedNames(text));
 }
 
 void TForm1::KAllSelectClick() {

@@ -296,10 +296,10 @@ TEST_F(BatchOutside, WildcardsFromTheCommandPromptAreTheFilesTheyMatch) {
               FALSE);
   files = {folder + "\\*.bmp", folder + "\\?.dib", folder + "\\none*.gif"};
   const BatchResult run = Batch({"--no-gv", "--no-plugins"});
-  EXPECT_EQ(run.lines, (std::vector<std::string>{
-                           "OK\t" + folder + "\\B.bmp", "OK\t" + folder + "\\e.bmp",
-                           "OK\t" + folder + "\\写真ü.bmp", "OK\t" + folder + "\\a.dib",
-                           "NG\t" + folder + "\\none*.gif\tcannot be opened"}))
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{"OK\t" + folder + "\\B.bmp", "OK\t" + folder + "\\e.bmp",
+                                      "OK\t" + folder + "\\写真ü.bmp", "OK\t" + folder + "\\a.dib",
+                                      "NG\t" + folder + "\\none*.gif\tcannot be opened"}))
       << run.err;
   EXPECT_EQ(run.exit, 1);
 }

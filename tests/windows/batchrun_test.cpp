@@ -645,8 +645,7 @@ TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
     // The system's reason, not only that it failed.
     const std::string why = box.text.substr(box.text.find("b.bmp\n") + 6);
     const std::string reason = why.substr(0, why.find('\n'));
-    EXPECT_EQ(reason.rfind(std::string(ClipReasonJapanese(ClipOutcome::WriteFailed)) + " (", 0),
-              0u)
+    EXPECT_EQ(reason.rfind(std::string(ClipReasonJapanese(ClipOutcome::WriteFailed)) + " (", 0), 0u)
         << box.text;
     EXPECT_GT(reason.size(), std::strlen(ClipReasonJapanese(ClipOutcome::WriteFailed)) + 3)
         << box.text;
@@ -1025,6 +1024,57 @@ TEST_F(LongRun, AClosedWindowsRunStillPaintsAndStopsOnEscape) {
   EXPECT_GT(paintsAfterClose, 0);
   EXPECT_EQ(answers.Boxes().size(), 1u);
   EXPECT_FALSE(QuitRequested());  // the user chose to go on
+}
+
+}  // namespace
+
+namespace {
+
+// A run's cost per row must not grow with the row's index: the last
+// thousand rows of a long list take about as long as the first thousand.
+TEST_F(Run, ALongListRunsAtASteadyRate) {
+  constexpr int kRows = 5000, kBlock = 1000;
+  const std::string first = scratch.Path("p00000.bmp");
+  WriteBitmap(first, 8, 8, 24, {}, Gradient);
+  Names names;
+  for (int i = 0; i < kRows; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%05d.bmp", i);
+    names.push_back(scratch.Path(name));
+    if (i) CopyFileW(WideFileName(first).c_str(), WideFileName(names.back()).c_str(), FALSE);
+  }
+  form->AddFiles(names);
+  SetRect(0, 0, 3, 3);
+  SetFolder(scratch.Path("out"));
+  CreateDirectoryW(WideFileName(scratch.Path("out")).c_str(), nullptr);
+  std::vector<LARGE_INTEGER> at;
+  at.reserve(kRows + 1);
+  LARGE_INTEGER now;
+  MessageSpy spy(form->GroupBoxImageInfo->Handle(), [&](UINT message, WPARAM, LPARAM) {
+    if (message != WM_SETTEXT) return;
+    QueryPerformanceCounter(&now);
+    at.push_back(now);
+  });
+  LARGE_INTEGER clicked, frequency;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&clicked);
+  ClickRun();
+  QueryPerformanceCounter(&now);
+  at.push_back(now);
+  ASSERT_EQ(at.size(), std::size_t(kRows + 1));
+  auto seconds = [&](const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
+    return double(b.QuadPart - a.QuadPart) / double(frequency.QuadPart);
+  };
+  const double toFirst = seconds(clicked, at[0]);
+  const double firstBlock = seconds(at[0], at[kBlock]);
+  const double lastBlock = seconds(at[kRows - kBlock], at[kRows]);
+  for (int b = 0; b < kRows; b += kBlock)
+    std::printf("rows %d-%d: %.3f s\n", b, b + kBlock,
+                seconds(at[std::size_t(b)], at[std::size_t(b + kBlock)]));
+  std::printf("to the first file %.3f s\n", toFirst);
+  EXPECT_LT(lastBlock, 1.25 * firstBlock);
+  const Names results = Results();
+  EXPECT_EQ(std::count(results.begin(), results.end(), "OK"), kRows);
 }
 
 }  // namespace

@@ -270,6 +270,21 @@ TEST_F(MainWindow, FieldsApplyToTheRectangleWhenLeftOrOnEnter) {
   EXPECT_EQ(f.ClipRect(), moxRect(31, 16, INT32_MIN, -4));
 }
 
+// An input method left on gives full-width digits and signs; a paste may
+// bring blanks around the number. Both are the number they show.
+TEST_F(MainWindow, FullWidthDigitsAndBlanksAroundANumberAreTheNumber) {
+  DialogAnswerer boxes;
+  TypeInto(form->EditTop, L"\uFF11\uFF12");  // １２
+  Leave();
+  TypeInto(form->EditLeft, L"\u3000\uFF0D\uFF13 ");  // 　－３
+  Leave();
+  TypeInto(form->EditWidth, L"  100 ");
+  Leave();
+  EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts()[0];
+  EXPECT_EQ(Fields(), (Texts{"-3", "12", "96", "479", "100", "468"}));
+  EXPECT_EQ(form->ClipRect(), moxRect(-3, 12, 97, 480));
+}
+
 TEST_F(MainWindow, TextThatIsNoNumberIsReportedAndChangesNothing) {
   TForm1& f = *form;
   DialogAnswerer boxes;

@@ -76,7 +76,7 @@ void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
 }
 
 Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth,
-                    const ColorTable* table, bool rgb565) {
+                    const ColorTable* table, bool rgb565, bool isNew) {
   BitmapInfoBlock info;
   const int count = BuildBitmapInfo(info, bitmap, depth, table, rgb565);
   if (count < 0) return WriteFailure("");
@@ -93,7 +93,7 @@ Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int de
   std::vector<std::uint8_t> row(rowBytes);
   ColorLookup lookup(info.Colors, count);
 
-  TSafeFileWriter file(fileName);
+  TSafeFileWriter file(fileName, isNew);
   if (!file.Write(header.data(), header.size())) return file.Reason();
   for (int y = bitmap.Height - 1; y >= 0; --y) {
     const std::uint32_t* pixels = bitmap.Row(y);
@@ -114,10 +114,10 @@ Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int de
 }  // namespace
 
 Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                        const ColorTable* table, bool rgb565) {
+                        const ColorTable* table, bool rgb565, bool isNew) {
   if (bitmap.Empty()) return WriteFailure("");
   try {
-    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, rgb565);
+    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, rgb565, isNew);
   } catch (const std::bad_alloc&) {
     return NoMemoryFailure();
   } catch (const std::exception&) {

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "platform/bitmap.h"
-#include "platform/failure.h"
 #include "platform/bitmapfile/colortable.h"
+#include "platform/failure.h"
 
 struct PixelRows;
 
 // `depth` is a source's bit count: the file is written at WrittenDepth of
 // it (depth 0, the bitmap's own format, at 32 bits). `rgb565` keeps six
-// bits of green at 16 bits. Ok when the file was written, else why not.
+// bits of green at 16 bits. `isNew`: nothing of that name is there (see
+// TSafeFileWriter). Ok when the file was written, else why not.
 Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                        const ColorTable* table, bool rgb565 = false);
+                        const ColorTable* table, bool rgb565 = false, bool isNew = false);

@@ -204,12 +204,12 @@ moxPictureFormat moxImage::PictureFormat() const {
 // The colour check of a table that may lack colours runs here, once, on
 // what is written: a small cut-out of a large picture costs little.
 Failure moxImage::SaveBitmap(const std::string& fileName, const PixelRows& pixels,
-                             const moxPictureFormat& format) const {
+                             const moxPictureFormat& format, bool isNew) const {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
   const ColorTable* table = format.Table.get();
   if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
-  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Rgb565);
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Rgb565, isNew);
 }
 
 void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {

@@ -85,9 +85,10 @@ class moxImage : public TImage {
   virtual bool SaveFile(const std::string& fileName);
   // The current picture's format, for its cut-outs.
   moxPictureFormat PictureFormat() const;
-  // Writes `pixels` (a cut-out of a picture, say) in `format`; Ok, or why not.
+  // Writes `pixels` (a cut-out of a picture, say) in `format`; Ok, or why
+  // not. `isNew`: nothing of that name is there (see TSafeFileWriter).
   Failure SaveBitmap(const std::string& fileName, const PixelRows& pixels,
-                     const moxPictureFormat& format) const;
+                     const moxPictureFormat& format, bool isNew = false) const;
 
   // The sources in the order they are tried; the bitmap reader comes last.
   // The control does not own what it is given; one source may serve
