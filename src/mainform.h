@@ -12,8 +12,8 @@
 #include "platform/win32/menus.h"
 #include "platform/win32/opendialog.h"
 #include "platform/win32/stdctrls.h"
-#include "talpavcl/imageview/clipstep.h"
-#include "talpavcl/imageview/moxrect.h"
+#include "talpavcl/clipstep/clipstep.h"
+#include "talpavcl/clipstep/moxrect.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
 class TForm1 : public TForm {

@@ -5,8 +5,8 @@
 #include "platform/application.h"
 #include "platform/safefilewriter.h"
 #include "platform/win32/msgdlg.h"
-#include "talpavcl/imageview/clipreason.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipreason.h"
+#include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moxwaitcursor.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/sysutils.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipstep.h"
 
 bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error) {
   std::int32_t v[4];

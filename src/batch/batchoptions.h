@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "batchsettings.h"
-#include "talpavcl/imageview/moxrect.h"
+#include "talpavcl/clipstep/moxrect.h"
 
 struct BatchOptions {
   BatchSettings Run;  // Jobs and MemoryLimit 0 when not given

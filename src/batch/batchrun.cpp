@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "talpavcl/imageview/moxsuperimage.h"
-#include "talpavcl/imageview/pathname.h"
+#include "talpavcl/clipstep/pathname.h"
 
 #ifdef _WIN32
 #include "talpavcl/susie/moxsusie.h"

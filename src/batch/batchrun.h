@@ -16,7 +16,7 @@
 
 #include "batchsettings.h"
 #include "platform/memorybudget.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipstep.h"
 
 class moxSuperImage;
 
@@ -46,7 +46,7 @@ class BatchRun {
 
   // Clips with up to settings.Jobs workers, each with a picture control of
   // its own, until the list is closed and done, or stopped. On the calling
-  // thread, `report(i, name, outcome)` is called for every file in list
+  // thread, `report(i, result)` is called for every file in list
   // order as soon as it and all files before it are done, and
   // `progress(finished, known)` whenever a file finished. Files that share
   // a source or output name go one after the other, in list order. The

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "talpavcl/imageview/moxrect.h"
+#include "talpavcl/clipstep/moxrect.h"
 
 struct BatchSettings {
   moxRect Rect{0, 0, 640, 480};   // Right and Bottom exclusive

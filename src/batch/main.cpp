@@ -17,8 +17,8 @@
 #include "progressbar.h"
 #include "resultlines.h"
 #include "stopsignals.h"
-#include "talpavcl/imageview/clipreason.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipreason.h"
+#include "talpavcl/clipstep/clipstep.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -77,8 +77,8 @@ const char kUsage[] =
     "bitmap file. Plug-ins run in helper processes (kivotra-spihost.exe): one that\n"
     "faults or hangs costs only its file. With GV on, plug-ins and GV take one\n"
     "file at a time, in the order given; without it every worker has its own.\n"
-    "Ctrl+C, SIGTERM, SIGHUP and a closed standard output stop the run: the file\n"
-    "in hand is finished, no other is begun, the rest are reported \"stopped\".\n"
+    "Ctrl+C, SIGTERM, SIGHUP and a closed standard output stop the run: the files\n"
+    "in hand are finished, no other is begun, the rest are reported \"stopped\".\n"
     "A second signal ends the program at once.\n"
     "Exit status: 0 all OK, 1 some NG or standard output could not be written,\n"
     "2 bad usage, 128 + the signal when stopped (130 for Ctrl+C, 141 for a\n"

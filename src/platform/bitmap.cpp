@@ -152,14 +152,3 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   FWidth = width;
   FHeight = height;
 }
-
-void TBitmap::GetRow24(int rowFromBottom, std::uint8_t* out) const {
-  const std::uint32_t* row = ScanLine(FHeight - 1 - rowFromBottom);
-  for (int x = 0; x < FWidth; ++x) {
-    const std::uint32_t p = row[x];
-    out[0] = std::uint8_t(p);
-    out[1] = std::uint8_t(p >> 8);
-    out[2] = std::uint8_t(p >> 16);
-    out += 3;
-  }
-}

@@ -47,9 +47,6 @@ class TBitmap {
   std::uint32_t* Bits() { return FBits; }
   const std::uint32_t* Bits() const { return FBits; }
 
-  // Row `rowFromBottom` as 24-bit blue, green, red triples (GetDIBits order).
-  void GetRow24(int rowFromBottom, std::uint8_t* out) const;
-
   TCanvas& Canvas() { return FCanvas; }
 
   // Called by drawers that want a holder of the bitmap to hear of a change.

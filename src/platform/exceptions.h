@@ -51,9 +51,6 @@ class EFOpenError : public Exception {
 class EReadError : public Exception {
   using Exception::Exception;
 };
-class EWriteError : public Exception {
-  using Exception::Exception;
-};
 
 // A reader that runs outside code (a plug-in) failed in a way the user is
 // told of.

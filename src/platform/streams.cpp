@@ -18,14 +18,6 @@
 #include <unistd.h>
 #endif
 
-void TStream::ReadBuffer(void* buffer, std::size_t count) {
-  if (Read(buffer, count) != count) throw EReadError("stream read error");
-}
-
-void TStream::WriteBuffer(const void* buffer, std::size_t count) {
-  if (Write(buffer, count) != count) throw EWriteError("stream write error");
-}
-
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) {
   if (mode != fmCreate) {
     OpenForReading(fileName, (mode & fmShareDenyWrite) != 0);

@@ -21,10 +21,6 @@ class TStream {
   virtual std::int64_t Position() const = 0;
   virtual void Seek(std::int64_t position) = 0;
   virtual std::int64_t Size() const = 0;
-
-  // Exactly count bytes or EReadError / EWriteError.
-  void ReadBuffer(void* buffer, std::size_t count);
-  void WriteBuffer(const void* buffer, std::size_t count);
 };
 
 // What tells one existing file from another: device and inode, or volume

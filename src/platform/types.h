@@ -16,9 +16,6 @@ constexpr TColor RGBColor(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 constexpr std::uint32_t ColorToPixel(TColor c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
-constexpr TColor PixelToColor(std::uint32_t p) {
-  return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
-}
 
 // Left, Top, Right, Bottom; Right and Bottom exclusive.
 struct TRect {

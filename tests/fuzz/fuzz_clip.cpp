@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/memorybudget.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Icons through their reader; see fuzz_reader.h.
 #include "fuzz_reader.h"
-#include "talpavcl/imageview/icosource.h"
+#include "talpavcl/readers/icosource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return FuzzReader<IcoFileSource>(data, size);

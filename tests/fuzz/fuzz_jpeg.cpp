@@ -1,6 +1,6 @@
 // JPEG files through their reader; see fuzz_reader.h.
 #include "fuzz_reader.h"
-#include "talpavcl/imageview/jpegsource.h"
+#include "talpavcl/readers/jpegsource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return FuzzReader<JpegFileSource>(data, size);

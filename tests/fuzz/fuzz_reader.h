@@ -10,7 +10,7 @@
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
-#include "talpavcl/imageview/picturesource.h"
+#include "talpavcl/readers/picturesource.h"
 
 template <class Source>
 int FuzzReader(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // TIFF files through their reader; see fuzz_reader.h.
 #include "fuzz_reader.h"
-#include "talpavcl/imageview/tiffsource.h"
+#include "talpavcl/readers/tiffsource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return FuzzReader<TiffFileSource>(data, size);

@@ -10,7 +10,7 @@
 #include "bmp_fixtures.h"
 #include "platform/bitmap.h"
 #include "platform/streams.h"
-#include "talpavcl/imageview/bitmapsource.h"
+#include "talpavcl/readers/bitmapsource.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/bitmapfile/bmpdecode.h"
 #include "platform/bitmapfile/bmpformat.h"
 #include "platform/streams.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "bmp_fixtures.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
-#include "talpavcl/imageview/clipreason.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipreason.h"
+#include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moximage.h"
-#include "talpavcl/imageview/pathname.h"
+#include "talpavcl/clipstep/pathname.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "platform/memorybudget.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
 Bytes ReadAll(const std::string& path) {

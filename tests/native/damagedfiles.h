@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "talpavcl/imageview/moxrect.h"
+#include "talpavcl/clipstep/moxrect.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -13,8 +13,8 @@
 #include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
-#include "talpavcl/imageview/clipreason.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipreason.h"
+#include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {

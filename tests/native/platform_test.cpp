@@ -4,7 +4,7 @@
 #include "platform/component.h"
 #include "platform/exceptions.h"
 #include "platform/sysutils.h"
-#include "talpavcl/imageview/moxrect.h"
+#include "talpavcl/clipstep/moxrect.h"
 #include "talpavcl/imageview/moxwaitcursor.h"
 
 TEST(StrToInt, AcceptsTheLibrarySyntax) {

@@ -15,7 +15,7 @@
 #include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
-#include "talpavcl/imageview/clipstep.h"
+#include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "main_window_fixture.h"
 #include "platform/application.h"
 #include "platform/filename.h"
-#include "talpavcl/imageview/clipreason.h"
+#include "talpavcl/clipstep/clipreason.h"
 #include "window_testing.h"
 
 namespace {

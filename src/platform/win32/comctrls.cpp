@@ -145,14 +145,6 @@ int TListView::ItemData(int index) const {
   return int(item.lParam);
 }
 
-void TListView::SetItemData(int index, int data) {
-  LVITEMW item{};
-  item.mask = LVIF_PARAM;
-  item.iItem = index;
-  item.lParam = data;
-  SendMessageW(Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
-}
-
 bool TListView::State(int index, UINT mask) const {
   return (SendMessageW(Handle(), LVM_GETITEMSTATE, WPARAM(index), LPARAM(mask)) & mask) != 0;
 }

@@ -46,9 +46,8 @@ class TListView : public TWinControl {
   // Text of the column after the caption column: sub 0 is column 1.
   std::string SubItem(int index, int sub) const;
   void SetSubItem(int index, int sub, const std::string& text);
-  // A number the program keeps with a row; 0 for a new row.
+  // A number the program keeps with a row (MarkItem sets it); 0 for a new row.
   int ItemData(int index) const;
-  void SetItemData(int index, int data);
 
   bool ItemSelected(int index) const;
   void SetItemSelected(int index, bool selected);

@@ -123,10 +123,6 @@ void TDirectoryListBox::Fill() {
 
 int TDirectoryListBox::ItemIndex() const { return int(SendMessageW(Handle(), LB_GETCURSEL, 0, 0)); }
 
-void TDirectoryListBox::SetItemIndex(int index) {
-  SendMessageW(Handle(), LB_SETCURSEL, WPARAM(index), 0);
-}
-
 void TDirectoryListBox::OpenCurrent() {
   const int index = ItemIndex();
   if (index >= 0 && index < Count()) SetDirectory(ItemPath(index));

@@ -27,7 +27,6 @@ class TDirectoryListBox : public TWinControl {
   // The folder of item index, as SetDirectory takes it.
   const std::string& ItemPath(int index) const { return FPaths[std::size_t(index)]; }
   int ItemIndex() const;
-  void SetItemIndex(int index);
   // Moves to the folder of the selected item.
   void OpenCurrent();
 

@@ -4,7 +4,7 @@
 #include <exception>
 #include <optional>
 
-#include "bitmapsource.h"
+#include "talpavcl/readers/bitmapsource.h"
 #include "moxwaitcursor.h"
 #include "platform/bitmapfile/bmpwriter.h"
 #include "platform/exceptions.h"
@@ -180,10 +180,6 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
   // The bitmap may show part of a picture.
   Invalidate();
   return moxLoadEnd::Failed;
-}
-
-bool moxImage::SaveFile(const std::string& fileName) {
-  return SaveBitmap(fileName, Picture(), PictureFormat()).Ok();
 }
 
 // Judged on the whole picture, so that every cut-out of one file gets one

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "picturesource.h"
+#include "talpavcl/readers/picturesource.h"
 #include "platform/bitmapfile/colortable.h"
 #include "platform/control.h"
 #include "platform/failure.h"
@@ -82,7 +82,6 @@ class moxImage : public TImage {
   virtual void SetColor(TColor value);
   virtual std::string GetFilter();
   virtual bool LoadFile(const std::string& fileName);
-  virtual bool SaveFile(const std::string& fileName);
   // The current picture's format, for its cut-outs.
   moxPictureFormat PictureFormat() const;
   // Writes `pixels` (a cut-out of a picture, say) in `format`; Ok, or why

@@ -17,10 +17,11 @@ namespace spihost {
 
 enum class Op : std::uint32_t {
   Load = 1,  // path -> LoadState, version answer, filter
-  Info,      // path, index, size -> answer, text
   Offer,     // path, file -> OfferState, supported, info result, record, text state, text
-  Picture,   // path, file, preview -> PictureState, result, header bytes, pixel bytes,
-             //   mapping, its serial, its size
+  Picture,   // path, file, preview, part (left, top, right, bottom; empty: whole), budget
+             //   (low, high words) -> PictureState, result, then when handed over: header
+             //   bytes, pixel bytes, mapping, its serial, its size, the part's left and top;
+             //   when failed: the reason's kind (0: none), English, Japanese
 };
 
 enum LoadState : std::int32_t { kNotLoaded = 0, kNoInfoEntry = 1, kLoaded = 2 };
@@ -49,8 +50,8 @@ struct Block {
 };
 
 // Writes a message into a block's data. Fields are 32-bit numbers and
-// length-counted byte strings; what does not fit is dropped and the
-// message marked broken.
+// length-counted byte strings; what does not fit is dropped, and the Reader
+// finds the message short.
 class Writer {
  public:
   explicit Writer(Block& block) : FBlock(block) { FBlock.Size = 0; }
@@ -60,19 +61,14 @@ class Writer {
     return Bytes(text.data(), text.size());
   }
   Writer& Bytes(const void* data, std::size_t size) {
-    if (size > sizeof FBlock.Data - FBlock.Size) {
-      FBroken = true;
-      return *this;
-    }
+    if (size > sizeof FBlock.Data - FBlock.Size) return *this;
     std::memcpy(FBlock.Data + FBlock.Size, data, size);
     FBlock.Size += std::uint32_t(size);
     return *this;
   }
-  bool Fits() const { return !FBroken; }
 
  private:
   Block& FBlock;
-  bool FBroken = false;
 };
 
 // Reads what a Writer wrote, never beyond the data: a short message reads

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "moximage.h"
+#include "talpavcl/imageview/moximage.h"
 #include "outputfolder.h"
 #include "pathname.h"
 #include "platform/bitmap.h"

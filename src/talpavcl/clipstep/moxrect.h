@@ -10,7 +10,6 @@ struct moxRect : TRect {
   constexpr std::int32_t Width() const { return Right - Left; }
   constexpr std::int32_t Height() const { return Bottom - Top; }
   void SetWidth(std::int32_t w) { Right = Left + w; }
-  void SetHeight(std::int32_t h) { Bottom = Top + h; }
 
   friend constexpr bool operator==(const moxRect& a, const moxRect& b) {
     return a.Left == b.Left && a.Top == b.Top && a.Right == b.Right && a.Bottom == b.Bottom;
