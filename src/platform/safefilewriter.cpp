@@ -209,6 +209,7 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName, bool isNew) {
     return;
   }
 #else
+  (void)isNew;  // a name that is not there costs no more to look for
   OutputEntry entry;
   if (FindOutputEntry(fileName, entry) != OutputCheck::Writable) return;
   if (!entry.Folder) {  // the folder could not be opened: errno says why

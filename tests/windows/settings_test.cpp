@@ -145,6 +145,21 @@ TEST_F(LoaderSettings, ChoosingGVsProgramSwitchesItBackOn) {
   EXPECT_NE(form->OpenDialog->Filter.find("|JPEG|"), std::string::npos)
       << "GV's formats are offered";
 
+  // What cannot be GV is refused with its name, and GV stays as it was: a
+  // console program, a file that is no program, this program itself.
+  const std::string notAProgram = temp.Path("not a program.exe");
+  std::ofstream(notAProgram, std::ios::binary) << "MZ but nothing more";
+  for (const std::string& program :
+       {FullFileName(KIVOTRA_BATCH_EXE), notAProgram, ModuleFileName()}) {
+    SCOPED_TRACE(program);
+    DialogAnswerer answers({DialogAnswerer::ChooseFiles(Utf8ToWide(program))});
+    form->ButtonGV->Click();
+    ASSERT_EQ(answers.Boxes().size(), 2u);
+    EXPECT_EQ(answers.Boxes()[1].icon, DialogAnswerer::Icon::Stop);
+    EXPECT_NE(answers.Boxes()[1].text.find(program), std::string::npos) << answers.Boxes()[1].text;
+    EXPECT_EQ(form->Image->GetGVPath(), shortGv);
+  }
+
   // Unchecked by the user, GV is off for the filter too.
   form->CheckGV->SetChecked(false);
   EXPECT_EQ(form->Image->GetFilter().find("|JPEG|"), std::string::npos);

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "talpavcl/imageview/moximage.h"
 #include "outputfolder.h"
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/safefilewriter.h"
+#include "talpavcl/imageview/moximage.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -59,11 +59,16 @@ void ReadBehaviour() {
     const char* word;
     bool* flag;
   } flags[] = {
-      {"never-ready", &behaviour.neverReady},         {"lower-case", &behaviour.lowerCase},
-      {"trailing-blank", &behaviour.trailingBlank},   {"core-header", &behaviour.coreHeader},
-      {"oversized-image", &behaviour.oversizedImage}, {"zero-image-size", &behaviour.zeroImageSize},
-      {"unterminated", &behaviour.unterminated},      {"exit-mid-way", &behaviour.exitMidWay},
-      {"no-service", &behaviour.noService},           {"hang-on-picture", &behaviour.hangOnPicture},
+      {"never-ready", &behaviour.neverReady},
+      {"lower-case", &behaviour.lowerCase},
+      {"trailing-blank", &behaviour.trailingBlank},
+      {"core-header", &behaviour.coreHeader},
+      {"oversized-image", &behaviour.oversizedImage},
+      {"zero-image-size", &behaviour.zeroImageSize},
+      {"unterminated", &behaviour.unterminated},
+      {"exit-mid-way", &behaviour.exitMidWay},
+      {"no-service", &behaviour.noService},
+      {"hang-on-picture", &behaviour.hangOnPicture},
       {"fails", &behaviour.fails},
   };
   std::string word;
