@@ -98,6 +98,7 @@ void TForm1::CreateComponents() {
   SetFont("ＭＳ Ｐゴシック", -12, SHIFTJIS_CHARSET);
   SetCenteredSize(480, 384);
   OnKeyPress = [this](wchar_t& key) { FormKeyPress(key); };
+  OnHelp = [this] { ButtonHelpClick(); };
 
   PanelImage = Placed(new TPanel(this), 8, 8, 185, 145);
   Panel1 = Placed(new TPanel(PanelImage), 7, 7, 170, 130);

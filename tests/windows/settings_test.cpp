@@ -25,6 +25,17 @@ TEST_F(Settings, HelpWithoutItsPageSaysWhereItLooked) {
   ASSERT_EQ(answers.Boxes().size(), 1u);
   EXPECT_EQ(answers.Boxes()[0].icon, DialogAnswerer::Icon::Stop);
   EXPECT_NE(answers.Boxes()[0].text.find(page), std::string::npos) << answers.Boxes()[0].text;
+
+  // F1 asks for the same help wherever the focus is.
+  for (TWinControl* control : {static_cast<TWinControl*>(form->ListViewClip),
+                               static_cast<TWinControl*>(form->EditTop),
+                               static_cast<TWinControl*>(form->ButtonRun)}) {
+    DialogAnswerer f1;
+    control->SetFocus();
+    PressKey(control->Handle(), VK_F1);
+    ASSERT_EQ(f1.Boxes().size(), 1u);
+    EXPECT_NE(f1.Boxes()[0].text.find(page), std::string::npos) << f1.Boxes()[0].text;
+  }
 }
 
 TEST(HelpPage, IsBesideTheProgramInJapanese) {
