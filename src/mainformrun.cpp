@@ -3,6 +3,7 @@
 #include "mainform.h"
 
 #include "platform/application.h"
+#include "platform/filename.h"
 #include "platform/safefilewriter.h"
 #include "platform/win32/msgdlg.h"
 #include "talpavcl/clipstep/clipreason.h"
@@ -13,10 +14,29 @@ namespace {
 
 const char kRunStatus[] = "ESCキーかキャンセルボタンで中止します";
 
+// A name in lines of at most kLine characters, each broken after a folder
+// separator where one is near: a message box is as wide as its longest
+// line and would reach past the screen.
+std::string Wrapped(const std::string& name) {
+  constexpr std::size_t kLine = 64;
+  const std::wstring wide = Utf8ToWide(name);
+  std::wstring lines;
+  std::size_t start = 0;
+  while (wide.size() - start > kLine) {
+    std::size_t end = wide.rfind(L'\\', start + kLine - 1);
+    end = end != std::wstring::npos && end >= start + kLine / 2 ? end + 1 : start + kLine;
+    // Not between the halves of a surrogate pair.
+    if (end < wide.size() && IS_LOW_SURROGATE(wide[end])) --end;
+    lines += wide.substr(start, end - start) + L"\n";
+    start = end;
+  }
+  return WideToUtf8(lines + wide.substr(start));
+}
+
 // The file that could not be written and why; OK goes on with the next
 // file, Cancel (and Escape) stops the run here.
 bool GoOnAfterSaveError(const std::string& output, const std::string& why) {
-  return MessageDlg("Save Error!\n\n" + output + "\n" + why +
+  return MessageDlg("Save Error!\n\n" + Wrapped(output) + "\n" + why +
                         "\n\nOK で次のファイルに進みます。ｷｬﾝｾﾙ で実行を中止します。",
                     mtError, mbOKCancel) == mrOk;
 }

@@ -594,6 +594,41 @@ TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
 
 // A folder at the output's name is left alone without a word; a write that
 // fails names the file and why, and the user goes on or stops the run.
+// The box of a failed write fits the screen whatever the name's length:
+// a long name is broken into lines, after its folder separators.
+TEST_F(Run, TheSaveErrorBoxOfALongNameFitsTheScreen) {
+  const std::string out = scratch.Path("out");
+  CreateDirectoryW(WideFileName(out).c_str(), nullptr);
+  const std::string stem = std::string(252 - out.size() - 5, 'n');
+  const std::string source = scratch.Path(stem + ".dib"), output = out + "\\" + stem + ".bmp";
+  ASSERT_EQ(output.size(), 252u);
+  WriteBitmap(source, 4, 4, 24, {}, Gradient);
+  WriteBitmap(output, 2, 2, 24, {}, Gradient);
+  HANDLE held = CreateFileW(WideFileName(output).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  form->AddFiles({source});
+  SetRect(0, 0, 3, 3);
+  SetFolder(out);
+  RECT shown{};
+  DialogAnswerer answers({[&](HWND box) {
+    GetWindowRect(box, &shown);
+    DialogAnswerer::Press(IDOK)(box);
+  }});
+  ClickRun();
+  CloseHandle(held);
+  ASSERT_EQ(answers.Boxes().size(), 1u);
+  const std::string& text = answers.Boxes()[0].text;
+  EXPECT_LE(shown.right - shown.left, GetSystemMetrics(SM_CXSCREEN) * 3 / 4) << text;
+  // Every character of the name is there, in order.
+  std::string joined;
+  for (char c :
+       text.substr(0, text.find("\n" + std::string(ClipReasonJapanese(ClipOutcome::WriteFailed)))))
+    if (c != '\n') joined += c;
+  EXPECT_EQ(joined, "Save Error!" + output) << text;
+  EXPECT_EQ(Results(), Names{"NG"});
+}
+
 TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
   const std::string a = scratch.Path("a.dib"), b = scratch.Path("b.dib"), c = scratch.Path("c.dib");
   const std::string out = scratch.Path("out");

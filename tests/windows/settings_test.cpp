@@ -27,9 +27,9 @@ TEST_F(Settings, HelpWithoutItsPageSaysWhereItLooked) {
   EXPECT_NE(answers.Boxes()[0].text.find(page), std::string::npos) << answers.Boxes()[0].text;
 
   // F1 asks for the same help wherever the focus is.
-  for (TWinControl* control : {static_cast<TWinControl*>(form->ListViewClip),
-                               static_cast<TWinControl*>(form->EditTop),
-                               static_cast<TWinControl*>(form->ButtonRun)}) {
+  for (TWinControl* control :
+       {static_cast<TWinControl*>(form->ListViewClip), static_cast<TWinControl*>(form->EditTop),
+        static_cast<TWinControl*>(form->ButtonRun)}) {
     DialogAnswerer f1;
     control->SetFocus();
     PressKey(control->Handle(), VK_F1);
