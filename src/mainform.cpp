@@ -281,6 +281,11 @@ bool TForm1::ShowFile(const std::string& name) {
   // The caption is cut where the box ends; the tooltip has all of it.
   GroupBoxImageInfo->SetHint(name);
   const bool loaded = Image->LoadFile(name);
+  // The picture shown before would read as this file's.
+  if (!loaded) {
+    Image->Picture().SetSize(0, 0);
+    Image->Invalidate();
+  }
   const std::string info = loaded ? IntToStr(Image->Picture().Width()) + "x" +
                                         IntToStr(Image->Picture().Height()) + "x" +
                                         IntToStr(Image->BitCount)

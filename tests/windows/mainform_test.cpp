@@ -387,6 +387,36 @@ TEST_F(MainWindow, ShowFileNamesTheFileAndReportsItsSizeAndDepth) {
   EXPECT_EQ(form->GroupBoxImageInfo->Caption(), notAPicture);
 }
 
+// A file that cannot be shown leaves no earlier picture in the preview
+// under its name.
+TEST_F(MainWindow, AFileThatCannotBeShownClearsThePreview) {
+  TempFolder temp;
+  const std::string red = temp.Path("red.bmp"), broken = temp.Path("broken.bmp");
+  WriteBitmap24(red, 40, 30, [](int, int) { return 0xFF0000u; });
+  std::FILE* file = std::fopen(broken.c_str(), "wb");
+  std::fputs("BM but nothing more", file);
+  std::fclose(file);
+  const auto redPixels = [&] {
+    InvalidateRect(form->ImageWindow->Handle(), nullptr, FALSE);
+    UpdateWindow(form->ImageWindow->Handle());
+    TBitmap screen;
+    screen.SetSize(168, 128);
+    HDC dc = GetDC(form->ImageWindow->Handle());
+    BitBlt(screen.DC(), 0, 0, 168, 128, dc, 0, 0, SRCCOPY);
+    ReleaseDC(form->ImageWindow->Handle(), dc);
+    GdiFlush();
+    int count = 0;
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 168; ++x) count += (screen.ScanLine(y)[x] & 0xFFFFFF) == 0xFF0000;
+    return count;
+  };
+  ASSERT_TRUE(form->ShowFile(red));
+  EXPECT_GT(redPixels(), 1000);
+  EXPECT_FALSE(form->ShowFile(broken));
+  EXPECT_EQ(redPixels(), 0);
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), broken);
+}
+
 namespace {
 std::uint32_t Pattern640(int x, int y) {
   return (std::uint32_t(x * 3 & 0xFF) << 16) | (std::uint32_t(y * 5 & 0xFF) << 8) |
