@@ -94,7 +94,7 @@ void TForm1::SetAskBeforeClosing(bool ask) {
 
 // The window as its designer laid it out.
 void TForm1::CreateComponents() {
-  SetCaption("Kivotra");
+  SetCaption(kTitle);
   SetFont("ＭＳ Ｐゴシック", -12, SHIFTJIS_CHARSET);
   SetCenteredSize(480, 384);
   OnKeyPress = [this](wchar_t& key) { FormKeyPress(key); };

@@ -120,6 +120,8 @@ class TForm1 : public TForm {
 
  private:
   static constexpr char kIdleStatus[] = "ファイルをドラッグ＆ドロップして下さい";
+  static constexpr char kTitle[] = "Kivotra";
+  static constexpr char kStoppedWord[] = "中止";
   static constexpr UINT kAskBeforeClosingCommand = 0x0010;  // in the system menu
 
   void CreateComponents();
@@ -128,6 +130,7 @@ class TForm1 : public TForm {
   TEdit* CreateClipField(const char* text, int left, int top);
   void ShowClipRect();
   void CreateSystemMenuItems();
+  void ListChanged();
   // The close box pressed during a run.
   void AskToStopAndClose();
   ClipResult ClipFileOutcome(const std::string& name);

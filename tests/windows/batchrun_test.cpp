@@ -928,6 +928,29 @@ TEST_F(RunThroughPlugin, CancelEndsAPluginThatNeverReturns) {
 }
 
 // A file viewed between a load and its cut would be cut under the other's name.
+// Progress shows in the title as the run goes, and what became of the run
+// after it, until the list changes; the status line keeps its texts.
+TEST_F(RunOfFive, TheTitleTellsTheProgressAndThenWhatBecameOfTheRun) {
+  std::string during, status;
+  auto spy = OnLoad(names[2], [&] {
+    during = form->Caption();
+    status = form->StatusBar->SimpleText();
+  });
+  ClickRun();
+  EXPECT_EQ(during, "40% (2/5) - Kivotra");
+  EXPECT_EQ(status, kRunStatus);
+  EXPECT_EQ(form->Caption(), "OK 5, NG 0 - Kivotra");
+  EXPECT_EQ(form->StatusBar->SimpleText(), kIdleStatus);
+
+  DeleteFileW(WideFileName(names[1]).c_str());
+  spy.reset();
+  auto stop = OnLoad(names[3], [&] { PostMessageW(list->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); });
+  ClickRun();
+  EXPECT_EQ(form->Caption(), "OK 2, NG 2, 中止 - Kivotra");
+  form->AddFiles({scratch.Path("6.dib")});
+  EXPECT_EQ(form->Caption(), "Kivotra");
+}
+
 TEST_F(RunOfFive, ViewDuringARunIsIgnored) {
   int loads = 0;
   {
