@@ -280,7 +280,11 @@ bool TForm1::ShowFile(const std::string& name) {
   GroupBoxImageInfo->SetCaption(name);
   // The caption is cut where the box ends; the tooltip has all of it.
   GroupBoxImageInfo->SetHint(name);
-  const bool loaded = Image->LoadFile(name);
+  // During a run Cancel stops the file in hand too, even in the middle of
+  // a long picture.
+  ReadContext context;
+  if (FRunning) context.Stop = &FCancel;
+  const bool loaded = Image->LoadFile(name, nullptr, context);
   // The picture shown before would read as this file's.
   if (!loaded) {
     Image->Picture().SetSize(0, 0);
@@ -297,11 +301,7 @@ bool TForm1::ShowFile(const std::string& name) {
 
 void TForm1::ButtonCancelClick() {
   FCancel = true;
-  if (FRunning) {
-    // The file in hand stops too, even in the middle of a long picture.
-    Image->Gif().Aborted = true;
-    return;
-  }
+  if (FRunning) return;
   // A second Escape pressed to be sure the run stops must not close.
   if (FRunEnded && GetTickCount() - FRunEndedAt < kStopGraceMs) return;
   if (CanClose()) Close();

@@ -1,6 +1,7 @@
 // The main window: preview, clip rectangle, clip file list, output folder,
 // loader switches and the Run and Cancel buttons.
 #pragma once
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -137,11 +138,11 @@ class TForm1 : public TForm {
 
   moxRect FClipRect;
   bool FRunning = false;
-  bool FCancel = false;
+  std::atomic<bool> FCancel{false};
   bool FAskBeforeClosing = true;
   bool FCloseAfterRun = false;  // the user chose to stop the run and close
   bool FRunEnded = false;
-  DWORD FRunEndedAt = 0;          // GetTickCount when the last run ended
+  DWORD FRunEndedAt = 0;  // GetTickCount when the last run ended
   const ClipRun* FRun = nullptr;  // while a run lasts
   TBitmap* FCut = nullptr;  // the run's cut-outs are taken here, made anew only for a new size
   std::string FAddFolder;   // of the files the Add dialog gave last
