@@ -333,8 +333,9 @@ TEST_F(BatchCli, ReadsNamesFromStandardInput) {
 
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
 // A name once reported costs only what the run's name rules keep of it (its
-// full name, some 140 bytes), however many come: every name once took some
-// 0.66 KB till the end; 16 MB and 250 bytes a name bound them now.
+// full name and its name in its folder, some 240 bytes), however many
+// come: every name once took some 0.66 KB more till the end; 16 MB and 320
+// bytes a name bound them now.
 TEST_F(BatchCli, NamesReportedCostOnlyWhatTheNameRulesKeep) {
   constexpr long kNames = 150000;
   {
@@ -354,7 +355,7 @@ TEST_F(BatchCli, NamesReportedCostOnlyWhatTheNameRulesKeep) {
   struct rusage usage {};
   ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
-  EXPECT_LT(usage.ru_maxrss, 16 * 1024 + kNames * 250 / 1024) << "KiB at the peak";
+  EXPECT_LT(usage.ru_maxrss, 16 * 1024 + kNames * 320 / 1024) << "KiB at the peak";
 }
 #endif
 
