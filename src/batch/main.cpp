@@ -12,6 +12,7 @@
 
 #include "batchoptions.h"
 #include "batchrun.h"
+#include "filefeed.h"
 #include "namereader.h"
 #include "platform/filename.h"
 #include "progressbar.h"
@@ -94,28 +95,37 @@ int Fail(const std::string& message) {
 
 // The names as given, "-" standing for those on standard input, read as
 // they come.
-void FeedFiles(const std::vector<std::string>& given, char separator, BatchRun& run) {
+void FeedFiles(const BatchOptions& options, BatchRun& run) {
+  const std::vector<std::string>& given = options.Files;
+  FileFeed feed(run, options.Recursive, options.ShardIndex, options.ShardCount,
+                PatternNumbers(options.Run.Style.Pattern));
   const auto dash = std::find(given.begin(), given.end(), "-");
-  for (auto it = given.begin(); it != dash; ++it) run.Add(*it);
+  for (auto it = given.begin(); it != dash; ++it) feed.Name(*it);
   if (dash != given.end()) {
     std::vector<std::string> later;
     std::copy_if(dash + 1, given.end(), std::back_inserter(later),
                  [](const std::string& n) { return n != "-"; });
-    run.Expect(later);
-    NameReader names(stdin, separator, LongestFileName());
+    // A stopped run reports them by name: only when each is one file of the run.
+    const bool asGiven = !options.Recursive && options.ShardCount == 1;
+    if (asGiven) run.Expect(later);
+    NameReader names(stdin, options.NullSeparated ? '\0' : '\n', LongestFileName());
     bool tooLong = false;
     for (std::string name; names.Next(name, tooLong);) {
 #ifdef _WIN32
       name = FileNameFromInput(name);
 #endif
       if (tooLong)
-        run.AddTooLong(name);
+        feed.TooLong(name);
       else
-        run.Add(name);
+        feed.Name(name);
     }
-    run.AddExpected();
+    if (asGiven) {
+      run.AddExpected();
+    } else {
+      for (const std::string& name : later) feed.Name(name);
+    }
   }
-  run.Close();
+  feed.Close();
 }
 
 bool PrepareFolder(const BatchOptions& options, std::string& error) {
@@ -202,13 +212,10 @@ int main(int argc, char** argv) {
   // Shared with the reader of standard input, which may still wait for a
   // line when a stopped run is over.
   const auto run = std::make_shared<BatchRun>(settings, stopsignals::Requested());
-  const char separator = options.NullSeparated ? '\0' : '\n';
   if (std::find(options.Files.begin(), options.Files.end(), "-") == options.Files.end()) {
-    FeedFiles(options.Files, separator, *run);
+    FeedFiles(options, *run);
   } else {
-    std::thread([run, files = options.Files, separator] {
-      FeedFiles(files, separator, *run);
-    }).detach();
+    std::thread([run, options] { FeedFiles(options, *run); }).detach();
   }
 
   ProgressBar bar;
@@ -216,13 +223,14 @@ int main(int argc, char** argv) {
   bool allOk = true;
   run->Run(
       [&](std::size_t, const BatchFileResult& result) {
+        // What no reader takes in a folder walked is no picture to cut.
+        if (result.Walked && result.Clip == ClipOutcome::LoadFailed &&
+            IsNoReader(result.Clip.Reason))
+          return;
         bar.Clear();
-        const bool ok = result.Clip == ClipOutcome::OK;
-        allOk = allOk && ok;
-        std::string line = (ok ? "OK\t" : "NG\t") + EscapeName(result.Name);
-        if (!ok) line += "\t" + ClipReason(result.Clip);
-        line += "\n";
-        if (lines.Print(line) || lines.Error() == 0) return;
+        allOk = allOk && result.Clip == ClipOutcome::OK;
+        if (lines.Print(options.Json ? JsonLine(result) : TabLine(result)) || lines.Error() == 0)
+          return;
         // Reported once; the files in hand are finished all the same.
         std::cerr << "kivotra-batch: standard output: " << std::strerror(lines.Error()) << "\n";
         if (lines.Error() == EPIPE) stopsignals::Request(stopsignals::kBrokenPipe);

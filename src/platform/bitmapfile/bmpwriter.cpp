@@ -76,7 +76,7 @@ void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
 }
 
 Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth,
-                    const ColorTable* table, bool rgb565) {
+                    const ColorTable* table, bool rgb565, const FileTime* modified) {
   BitmapInfoBlock info;
   const int count = BuildBitmapInfo(info, bitmap, depth, table, rgb565);
   if (count < 0) return WriteFailure("");
@@ -94,6 +94,7 @@ Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int de
   ColorLookup lookup(info.Colors, count);
 
   TSafeFileWriter file(fileName);
+  if (modified) file.SetModificationTime(*modified);
   if (!file.Write(header.data(), header.size())) return file.Reason();
   for (int y = bitmap.Height - 1; y >= 0; --y) {
     const std::uint32_t* pixels = bitmap.Row(y);
@@ -114,10 +115,10 @@ Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int de
 }  // namespace
 
 Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                        const ColorTable* table, bool rgb565) {
+                        const ColorTable* table, bool rgb565, const FileTime* modified) {
   if (bitmap.Empty()) return WriteFailure("");
   try {
-    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, rgb565);
+    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, rgb565, modified);
   } catch (const std::bad_alloc&) {
     return NoMemoryFailure();
   } catch (const std::exception&) {

@@ -2,20 +2,17 @@
 
 #include <cstdint>
 
-#include "talpavcl/imageview/moximage.h"
 #include "outputfolder.h"
 #include "pathname.h"
 #include "platform/bitmap.h"
+#include "platform/bitmapfile/bmpformat.h"
+#include "platform/bitmapfile/pngwriter.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/safefilewriter.h"
+#include "talpavcl/imageview/moximage.h"
 
 namespace {
-#ifdef _WIN32
-constexpr char kFolderSeparator = '\\';
-#else
-constexpr char kFolderSeparator = '/';
-#endif
 
 // The outcome of a failure at `step`: a stop and the budget are theirs
 // wherever they happen.
@@ -25,6 +22,21 @@ ClipResult Failed(ClipOutcome step, const Failure& reason) {
     case FailureKind::OverBudget: return {ClipOutcome::OverBudget, reason};
     default: return {step, reason};
   }
+}
+// The listing's subfolder under the output folder, each missing level made;
+// another worker may be making the same one.
+bool MakeSubfolders(const std::string& folder, const std::string& subfolder) {
+  std::string made = folder;
+  for (std::size_t start = 0; start < subfolder.size();) {
+    std::size_t end = start;
+    while (end < subfolder.size() && subfolder[end] != '/' && subfolder[end] != '\\') ++end;
+    made = JoinPath(made, subfolder.substr(start, end - start));
+    if (ExamineFolder(made) != FolderState::Folder && !CreateFolder(made) &&
+        ExamineFolder(made) != FolderState::Folder)
+      return false;
+    start = end + 1;
+  }
+  return true;
 }
 }  // namespace
 
@@ -51,12 +63,7 @@ FolderReadiness PrepareOutputFolder(const std::string& folder,
 }
 
 std::string ClipOutputName(const std::string& source, const std::string& folder) {
-  std::string result =
-      folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameStart(source));
-  const std::size_t nameStart = FileNameStart(result);
-  const std::size_t dot = result.rfind('.');
-  if (dot != std::string::npos && dot >= nameStart) result.erase(dot);
-  return result + ".bmp";
+  return CutOutName(source, folder, CutOutStyle());
 }
 
 void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
@@ -115,8 +122,29 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<File
 }
 
 ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const moxRect& rect,
-                             const std::string& givenFolder, const ClipHooks& hooks) const {
+                             const std::string& givenFolder, const ClipHooks& hooks,
+                             const ClipListing& listing) const {
   const std::string name = Resolve(given), folder = Resolve(givenFolder);
+  const std::string output = CutOutName(name, folder, FStyle, listing);
+  ClipResult result;
+  // Told as the names were given.
+  result.Output = CutOutName(given, givenFolder, FStyle, listing);
+  auto ended = [&result](ClipResult outcome) {
+    outcome.Output = std::move(result.Output);
+    return outcome;
+  };
+  // A cut-out there is whole (every write is atomic): it is kept unread,
+  // unless a rule would have refused to write it.
+  if (FStyle.SkipExisting) {
+    const ClipOutcome refused = Refusal(name, std::nullopt, output);
+    FileKey there;
+    if ((refused == ClipOutcome::OK || refused == ClipOutcome::WriteProtected) &&
+        FileKeyOf(output, there)) {
+      result.Kept = true;
+      return result;
+    }
+    if (refused != ClipOutcome::OK) return ended({refused});
+  }
   // A failure counts against the step it came from.
   ClipOutcome step = ClipOutcome::LoadFailed;
   try {
@@ -125,10 +153,11 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
     image.NeededPart.reset();
     if (!loaded)
-      return image.LastLoadUnanswered() ? ClipResult(ClipOutcome::GVUnanswered)
-                                        : Failed(ClipOutcome::LoadFailed, image.LoadFailure());
+      return ended(image.LastLoadUnanswered()
+                       ? ClipResult(ClipOutcome::GVUnanswered)
+                       : Failed(ClipOutcome::LoadFailed, image.LoadFailure()));
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.
-    if (ClipRectEmpty(rect)) return {ClipOutcome::EmptyRect};
+    if (ClipRectEmpty(rect)) return ended({ClipOutcome::EmptyRect});
     step = ClipOutcome::CutFailed;
     // What is written is taken now, before anything else runs: whatever
     // runs meanwhile may load another picture. Only with nothing run
@@ -146,20 +175,35 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
     if (!direct) CutPicture(picture, area, cut);
     if (hooks.Pause) hooks.Pause();
 
-    const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
-    if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
-    const ClipOutcome refused = Refusal(name, image.LoadedKey(), output);
-    if (refused != ClipOutcome::OK) return {refused};
+    if (hooks.Cancelled && hooks.Cancelled()) return ended({ClipOutcome::Cancelled});
+    // Skipping, the rules were asked before the load, and the name claimed.
+    if (!FStyle.SkipExisting) {
+      const ClipOutcome refused = Refusal(name, image.LoadedKey(), output);
+      if (refused != ClipOutcome::OK) return ended({refused});
+    } else if (const std::optional<FileKey>& key = image.LoadedKey();
+               key ? NamesSameFile(output, name, *key) : NamesSameFile(output, name)) {
+      return ended({ClipOutcome::SameAsSource});
+    }
 
     step = ClipOutcome::WriteFailed;
+    if (!folder.empty() && !MakeSubfolders(folder, listing.Subfolder))
+      return ended(Failed(step, WriteFailure("")));
+    FileTime sourceTime;
+    const bool dated = FStyle.KeepDates && ModificationTimeOf(name, sourceTime);
     const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
-    const Failure written = image.SaveBitmap(output, pixels, format);
-    return written.Ok() ? ClipResult() : Failed(step, written);
+    const bool png = FStyle.Format == CutOutFormat::Png;
+    const Failure written =
+        image.SaveBitmap(output, pixels, format, png, dated ? &sourceTime : nullptr);
+    if (!written.Ok()) return ended(Failed(step, written));
+    result.Width = pixels.Width;
+    result.Height = pixels.Height;
+    result.Depth = png ? PngWrittenDepth(format.BitCount) : WrittenDepth(format.BitCount);
+    return result;
   } catch (const EFailure& e) {
-    return Failed(step, e.Reason());
+    return ended(Failed(step, e.Reason()));
   } catch (...) {
-    return {step};
+    return ended({step});
   }
 }
 

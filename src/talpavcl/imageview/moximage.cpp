@@ -4,11 +4,12 @@
 #include <exception>
 #include <optional>
 
-#include "talpavcl/readers/bitmapsource.h"
 #include "moxwaitcursor.h"
 #include "platform/bitmapfile/bmpwriter.h"
+#include "platform/bitmapfile/pngwriter.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "talpavcl/readers/bitmapsource.h"
 
 namespace {
 
@@ -200,12 +201,14 @@ moxPictureFormat moxImage::PictureFormat() const {
 // The colour check of a table that may lack colours runs here, once, on
 // what is written: a small cut-out of a large picture costs little.
 Failure moxImage::SaveBitmap(const std::string& fileName, const PixelRows& pixels,
-                             const moxPictureFormat& format) const {
+                             const moxPictureFormat& format, bool asPng,
+                             const FileTime* modified) const {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
   const ColorTable* table = format.Table.get();
   if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
-  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Rgb565);
+  if (asPng) return WritePngFile(fileName, pixels, format.BitCount, table, modified);
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Rgb565, modified);
 }
 
 void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {

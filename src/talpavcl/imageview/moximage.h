@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "talpavcl/readers/picturesource.h"
 #include "platform/bitmapfile/colortable.h"
 #include "platform/control.h"
 #include "platform/failure.h"
+#include "platform/safefilewriter.h"
 #include "platform/streams.h"
 #include "platform/types.h"
+#include "talpavcl/readers/picturesource.h"
 
 enum moxAutoAlign : std::uint8_t {
   aaNone = 0,
@@ -84,9 +85,12 @@ class moxImage : public TImage {
   virtual bool LoadFile(const std::string& fileName);
   // The current picture's format, for its cut-outs.
   moxPictureFormat PictureFormat() const;
-  // Writes `pixels` (a cut-out of a picture, say) in `format`; Ok, or why not.
+  // Writes `pixels` (a cut-out of a picture, say) in `format`, as a bitmap
+  // file or `asPng`, with `modified` as the file's time when given; Ok, or
+  // why not.
   Failure SaveBitmap(const std::string& fileName, const PixelRows& pixels,
-                     const moxPictureFormat& format) const;
+                     const moxPictureFormat& format, bool asPng = false,
+                     const FileTime* modified = nullptr) const;
 
   // The sources in the order they are tried; the bitmap reader comes last.
   // The control does not own what it is given; one source may serve
