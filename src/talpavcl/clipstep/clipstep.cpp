@@ -59,7 +59,10 @@ FolderReadiness PrepareOutputFolder(const std::string& folder,
     case FolderState::Missing: break;
   }
   if (!mayCreate()) return FolderReadiness::Declined;
-  return CreateFolder(folder) ? FolderReadiness::Ready : FolderReadiness::CannotCreate;
+  // Shards of one list started at once make their folder together.
+  return CreateFolder(folder) || ExamineFolder(folder) == FolderState::Folder
+             ? FolderReadiness::Ready
+             : FolderReadiness::CannotCreate;
 }
 
 std::string ClipOutputName(const std::string& source, const std::string& folder) {
