@@ -6,11 +6,12 @@
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/bmpformat.h"
+#include "platform/bitmapfile/bmpwriter.h"
 #include "platform/bitmapfile/pngwriter.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/safefilewriter.h"
-#include "talpavcl/imageview/moximage.h"
+#include "talpavcl/readers/picturereader.h"
 
 namespace {
 
@@ -23,6 +24,18 @@ ClipResult Failed(ClipOutcome step, const Failure& reason) {
     default: return {step, reason};
   }
 }
+
+// The colour check of a table that may lack colours runs here, once, on
+// what is written: a small cut-out of a large picture costs little.
+Failure WriteCutOut(const std::string& fileName, const PixelRows& pixels,
+                    const moxPictureFormat& format, CutOutFormat as, const FileTime* modified) {
+  const ColorTable* table = format.Table.get();
+  if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
+  if (as == CutOutFormat::Png)
+    return WritePngFile(fileName, pixels, format.BitCount, table, modified);
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16, modified);
+}
+
 // The listing's subfolder under the output folder, each missing level made;
 // another worker may be making the same one.
 bool MakeSubfolders(const std::string& folder, const std::string& subfolder) {
@@ -69,14 +82,14 @@ std::string ClipOutputName(const std::string& source, const std::string& folder)
   return CutOutName(source, folder, CutOutStyle());
 }
 
-void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
+void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut, const ReadContext& context) {
   const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
   if (w > INT32_MAX || h > INT32_MAX)
     throw EOutOfResources(
         Failure{FailureKind::NoMemory, "cut-out is too large", "切り出す画像が大きすぎます"});
   // The copy writes every pixel.
-  cut.SetSizeForOverwrite(int(w), int(h));
+  cut.SetSizeForOverwrite(int(w), int(h), context);
   cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
@@ -124,7 +137,7 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<File
   return ClipOutcome::OK;
 }
 
-ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const moxRect& rect,
+ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, const moxRect& rect,
                              const std::string& givenFolder, const ClipHooks& hooks,
                              const ClipListing& listing) const {
   const std::string name = Resolve(given), folder = Resolve(givenFolder);
@@ -152,13 +165,13 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
   ClipOutcome step = ClipOutcome::LoadFailed;
   try {
     // Only the cut-out of a picture loaded for it needs decoding.
-    image.NeededPart = hooks.Load ? std::nullopt : std::optional<TRect>(rect);
-    const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
-    image.NeededPart.reset();
+    const bool loaded = hooks.Load
+                            ? hooks.Load(name)
+                            : reader.Load(name, &rect, hooks.Context).End == moxLoadEnd::Loaded;
+    const PictureLoad& load = reader.Last();
     if (!loaded)
-      return ended(image.LastLoadUnanswered()
-                       ? ClipResult(ClipOutcome::GVUnanswered)
-                       : Failed(ClipOutcome::LoadFailed, image.LoadFailure()));
+      return ended(load.Unanswered ? ClipResult(ClipOutcome::GVUnanswered)
+                                   : Failed(ClipOutcome::LoadFailed, load.Reason));
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.
     if (ClipRectEmpty(rect)) return ended({ClipOutcome::EmptyRect});
     step = ClipOutcome::CutFailed;
@@ -166,26 +179,26 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
     // runs meanwhile may load another picture. Only with nothing run
     // between here and the write is a rectangle inside the picture written
     // straight from it.
-    const moxPictureFormat format = image.PictureFormat();
-    TBitmap& picture = image.Picture();
+    TBitmap& picture = reader.Picture();
+    const moxPictureFormat format = PictureFormat(load.Picture, picture);
+    const std::optional<FileKey> sourceKey = load.Key;
     // The bitmap may hold only the part of the picture the cut-out needs.
-    const moxRect area(rect.Left - image.PictureLeft(), rect.Top - image.PictureTop(),
-                       rect.Right - image.PictureLeft(), rect.Bottom - image.PictureTop());
+    const std::int32_t left = load.Picture.Left, top = load.Picture.Top;
+    const moxRect area(rect.Left - left, rect.Top - top, rect.Right - left, rect.Bottom - top);
     const bool direct = !hooks.Pause && area.Left >= 0 && area.Top >= 0 &&
                         area.Right <= picture.Width() && area.Bottom <= picture.Height();
     TBitmap ownCut;
     TBitmap& cut = hooks.Cut ? *hooks.Cut : ownCut;
-    if (!direct) CutPicture(picture, area, cut);
+    if (!direct) CutPicture(picture, area, cut, hooks.Context);
     if (hooks.Pause) hooks.Pause();
 
     if (hooks.Pause) hooks.Pause();
     if (hooks.Cancelled && hooks.Cancelled()) return ended({ClipOutcome::Cancelled});
     // Skipping, the rules were asked before the load, and the name claimed.
     if (!FStyle.SkipExisting) {
-      const ClipOutcome refused = Refusal(name, image.LoadedKey(), output);
+      const ClipOutcome refused = Refusal(name, sourceKey, output);
       if (refused != ClipOutcome::OK) return ended({refused});
-    } else if (const std::optional<FileKey>& key = image.LoadedKey();
-               key ? NamesSameFile(output, name, *key) : NamesSameFile(output, name)) {
+    } else if (sourceKey ? NamesSameFile(output, name, *sourceKey) : NamesSameFile(output, name)) {
       return ended({ClipOutcome::SameAsSource});
     }
 
@@ -195,13 +208,13 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
     FileTime sourceTime;
     const bool dated = FStyle.KeepDates && ModificationTimeOf(name, sourceTime);
     const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
-    const bool png = FStyle.Format == CutOutFormat::Png;
     const Failure written =
-        image.SaveBitmap(output, pixels, format, png, dated ? &sourceTime : nullptr);
+        WriteCutOut(output, pixels, format, FStyle.Format, dated ? &sourceTime : nullptr);
     if (!written.Ok()) return ended(Failed(step, written));
     result.Width = pixels.Width;
     result.Height = pixels.Height;
-    result.Depth = png ? PngWrittenDepth(format.BitCount) : WrittenDepth(format.BitCount);
+    result.Depth = FStyle.Format == CutOutFormat::Png ? PngWrittenDepth(format.BitCount)
+                                                      : WrittenDepth(format.BitCount);
     return result;
   } catch (const EFailure& e) {
     return ended(Failed(step, e.Reason()));
@@ -210,7 +223,7 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
   }
 }
 
-ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+ClipResult ClipOneFile(PictureReader& reader, const std::string& name, const moxRect& rect,
                        const std::string& folder, const ClipHooks& hooks) {
-  return ClipRun().ClipFile(image, name, rect, folder, hooks);
+  return ClipRun().ClipFile(reader, name, rect, folder, hooks);
 }
