@@ -106,7 +106,7 @@ bool Encode(png_structp png, png_infop info, const PngLayout& layout, const Pixe
 }
 
 Failure Write(const std::string& fileName, const PixelRows& bitmap, int depth,
-              const ColorTable* table, const FileTime* modified) {
+              const ColorTable* table, bool isNew, const FileTime* modified) {
   PngLayout layout;
   if (!Lay(layout, bitmap, depth, table)) return WriteFailure("");
   png_color palette[kMaxColorEntries] = {};
@@ -119,7 +119,7 @@ Failure Write(const std::string& fileName, const PixelRows& bitmap, int depth,
   std::vector<std::uint8_t> row(
       (std::size_t(bitmap.Width) * std::size_t(channels * layout.Bits) + 7) / 8);
 
-  TSafeFileWriter file(fileName);
+  TSafeFileWriter file(fileName, isNew);
   if (!file.IsOpen()) return file.Reason();
   if (modified) file.SetModificationTime(*modified);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorExit, Warning);
@@ -149,10 +149,10 @@ int PngWrittenDepth(int bitCount) {
 }
 
 Failure WritePngFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                     const ColorTable* table, const FileTime* modified) {
+                     const ColorTable* table, bool isNew, const FileTime* modified) {
   if (bitmap.Empty()) return WriteFailure("");
   try {
-    return Write(fileName, bitmap, depth, table, modified);
+    return Write(fileName, bitmap, depth, table, isNew, modified);
   } catch (const std::bad_alloc&) {
     return NoMemoryFailure();
   } catch (const std::exception&) {

@@ -16,6 +16,8 @@ int PngWrittenDepth(int bitCount);
 // `depth`, `table` as for WriteBitmapFile: a picture of up to 8 bits is
 // indexed with the bitmap's colour entries (grey when they are the plain
 // grey ramp of its depth), any other is RGB without alpha. Written through
-// the safe writer, with `modified` as its time when given.
+// the safe writer (`isNew` as it takes it), with `modified` as its time
+// when given.
 Failure WritePngFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                     const ColorTable* table, const FileTime* modified = nullptr);
+                     const ColorTable* table, bool isNew = false,
+                     const FileTime* modified = nullptr);

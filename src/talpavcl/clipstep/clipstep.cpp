@@ -13,6 +13,10 @@
 #include "platform/safefilewriter.h"
 #include "talpavcl/readers/picturereader.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 // The outcome of a failure at `step`: a stop and the budget are theirs
@@ -28,12 +32,13 @@ ClipResult Failed(ClipOutcome step, const Failure& reason) {
 // The colour check of a table that may lack colours runs here, once, on
 // what is written: a small cut-out of a large picture costs little.
 Failure WriteCutOut(const std::string& fileName, const PixelRows& pixels,
-                    const moxPictureFormat& format, CutOutFormat as, const FileTime* modified) {
+                    const moxPictureFormat& format, CutOutFormat as, bool isNew,
+                    const FileTime* modified) {
   const ColorTable* table = format.Table.get();
   if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
   if (as == CutOutFormat::Png)
-    return WritePngFile(fileName, pixels, format.BitCount, table, modified);
-  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16, modified);
+    return WritePngFile(fileName, pixels, format.BitCount, table, isNew, modified);
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16, isNew, modified);
 }
 
 // The listing's subfolder under the output folder, each missing level made;
@@ -100,27 +105,40 @@ ClipRun::ClipRun(const std::vector<std::string>& files) : FBase(CurrentFolder())
 
 void ClipRun::Add(const std::string& given) {
   const std::string name = Resolve(given);
-  FileKey key;
-  const bool exists = FileKeyOf(name, key);
   std::lock_guard<std::mutex> lock(FMutex);
   FNames.insert(NameKey(name));
-  if (exists) FFiles.insert(key);
+  FUnkeyed.push_back(name);
 }
 
-// By name, or as the same existing file.
+// By name, or as the same existing file. The listed files are looked at
+// only once an output meets a file that is there: a run of new outputs
+// never opens them, which on a long list took seconds before the first file.
 bool ClipRun::Listed(const std::string& name) const {
   FileKey key;
   const bool exists = FileKeyOf(name, key);
   std::lock_guard<std::mutex> lock(FMutex);
-  return FNames.count(NameKey(name)) || (exists && FFiles.count(key) != 0);
+  if (FNames.count(NameKey(name))) return true;
+  if (!exists) return false;
+  for (const std::string& listed : FUnkeyed)
+    if (FileKey k; FileKeyOf(listed, k)) FFiles.insert(k);
+  FUnkeyed.clear();
+  return FFiles.count(key) != 0;
 }
 
 ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
-                             const std::string& output) const {
-  // A ".bmp" source written beside itself would be lost.
-  if (sourceKey ? NamesSameFile(output, source, *sourceKey) : NamesSameFile(output, source))
+                             const std::string& output, bool isNew) const {
+  // A ".bmp" source written beside itself would be lost; a new output can
+  // be the source only by its name.
+  if (isNew       ? NameKey(output) == NameKey(source)
+      : sourceKey ? NamesSameFile(output, source, *sourceKey)
+                  : NamesSameFile(output, source))
     return ClipOutcome::SameAsSource;
-  if (Listed(output)) return ClipOutcome::ReplacesListed;
+  if (isNew) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FNames.count(NameKey(output))) return ClipOutcome::ReplacesListed;
+  } else if (Listed(output)) {
+    return ClipOutcome::ReplacesListed;
+  }
   // d1/p.gif and d2/p.bmp into one folder: the second would replace the
   // first's cut-out.
   const std::string key = CanonicalName(output);
@@ -128,6 +146,7 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<File
     std::lock_guard<std::mutex> lock(FMutex);
     if (!FOutputs.insert(key).second) return ClipOutcome::SameOutput;
   }
+  if (isNew) return ClipOutcome::OK;
   switch (CheckOutput(output)) {
     case OutputCheck::Writable: return ClipOutcome::OK;
     case OutputCheck::WriteProtected: return ClipOutcome::WriteProtected;
@@ -135,6 +154,36 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<File
     case OutputCheck::LinkNotFollowed: return ClipOutcome::OutputLinkRefused;
   }
   return ClipOutcome::OK;
+}
+
+bool ClipRun::NewOutput(const std::string& output) const {
+#ifdef _WIN32
+  const std::size_t start = FileNameStart(output);
+  if (start == 0) return false;
+  const std::string folder = output.substr(0, start);
+  std::lock_guard<std::mutex> lock(FMutex);
+  auto [names, first] = FFolderNames.try_emplace(NameKey(folder));
+  if (first) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WideFileName(folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      // Unreadable: every name there is looked at on its own.
+      FFolderNames.erase(names);
+      return false;
+    }
+    do {
+      names->second.insert(NameKey(FileNameFromWide(found.cFileName)));
+      // The short name too: it reaches the same file.
+      if (found.cAlternateFileName[0])
+        names->second.insert(NameKey(FileNameFromWide(found.cAlternateFileName)));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  return names->second.insert(NameKey(output.substr(start))).second;
+#else
+  (void)output;  // a look at a name costs the same whether it is there or not
+  return false;
+#endif
 }
 
 ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, const moxRect& rect,
@@ -152,7 +201,8 @@ ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, co
   // A cut-out there is whole (every write is atomic): it is kept unread,
   // unless a rule would have refused to write it.
   if (FStyle.SkipExisting) {
-    const ClipOutcome refused = Refusal(name, std::nullopt, output);
+    // Looked at itself: what the run knows of the folder may be older.
+    const ClipOutcome refused = Refusal(name, std::nullopt, output, false);
     FileKey there;
     if ((refused == ClipOutcome::OK || refused == ClipOutcome::WriteProtected) &&
         FileKeyOf(output, there)) {
@@ -194,9 +244,10 @@ ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, co
 
     if (hooks.Pause) hooks.Pause();
     if (hooks.Cancelled && hooks.Cancelled()) return ended({ClipOutcome::Cancelled});
+    const bool isNew = NewOutput(output);
     // Skipping, the rules were asked before the load, and the name claimed.
     if (!FStyle.SkipExisting) {
-      const ClipOutcome refused = Refusal(name, sourceKey, output);
+      const ClipOutcome refused = Refusal(name, sourceKey, output, isNew);
       if (refused != ClipOutcome::OK) return ended({refused});
     } else if (sourceKey ? NamesSameFile(output, name, *sourceKey) : NamesSameFile(output, name)) {
       return ended({ClipOutcome::SameAsSource});
@@ -209,7 +260,7 @@ ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, co
     const bool dated = FStyle.KeepDates && ModificationTimeOf(name, sourceTime);
     const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
     const Failure written =
-        WriteCutOut(output, pixels, format, FStyle.Format, dated ? &sourceTime : nullptr);
+        WriteCutOut(output, pixels, format, FStyle.Format, isNew, dated ? &sourceTime : nullptr);
     if (!written.Ok()) return ended(Failed(step, written));
     result.Width = pixels.Width;
     result.Height = pixels.Height;
