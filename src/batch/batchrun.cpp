@@ -29,17 +29,24 @@ constexpr std::size_t kNamesAhead = 4096;
 }  // namespace
 
 BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
-    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {}
+    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {
+  FRun.SetStyle(settings.Style);
+}
 
 void BatchRun::WaitForRoom(std::unique_lock<std::mutex>& lock) {
   while (FRunning && FEntries.size() >= kNamesAhead && !FClosed && !FStop)
     FChanged.wait_for(lock, kStopPoll);
 }
 
-void BatchRun::Add(const std::string& name) {
-  const std::string path = FRun.Resolve(name);
-  const std::string keys[] = {CanonicalName(path),
-                              CanonicalName(ClipOutputName(path, FRun.Resolve(FSettings.Folder)))};
+void BatchRun::SetListSize(std::size_t size) {
+  CutOutStyle style = FRun.Style();
+  style.ListSize = size;
+  FRun.SetStyle(style);
+}
+
+void BatchRun::Add(const std::string& name, const ClipListing& listing, bool walked) {
+  const std::string keys[] = {CanonicalName(FRun.Resolve(name)),
+                              CanonicalName(FRun.OutputName(name, FSettings.Folder, listing))};
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
   {
@@ -54,7 +61,7 @@ void BatchRun::Add(const std::string& name) {
         after = found->second;
     }
     for (const std::string& key : keys) FLastWithKey[key] = index;
-    Entry entry{{name}, after, false};
+    Entry entry{{name, {ClipOutcome::Cancelled}, listing, walked}, after, false};
     entry.Keys.assign(std::begin(keys), std::end(keys));
     FEntries.push_back(std::move(entry));
   }
@@ -67,7 +74,7 @@ void BatchRun::AddTooLong(const std::string& start) {
     std::unique_lock<std::mutex> lock(FMutex);
     WaitForRoom(lock);
     if (FClosed || FStop) return;
-    Entry entry{{start + "...", {ClipOutcome::NameTooLong}}, SIZE_MAX};
+    Entry entry{{start + "...", {ClipOutcome::NameTooLong}, {}, false}, SIZE_MAX};
     FEntries.push_back(std::move(entry));
   }
   FChanged.notify_all();
@@ -138,7 +145,8 @@ void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResu
                    4;
   account.GaveWay = 0;
   for (;;) {
-    result.Clip = FRun.ClipFile(reader, result.Name, FSettings.Rect, FSettings.Folder, hooks);
+    result.Clip =
+        FRun.ClipFile(reader, result.Name, FSettings.Rect, FSettings.Folder, hooks, result.Listing);
     // The worker holds nothing between files, so that its next wait
     // cannot block another's.
     reader.Picture().SetSize(0, 0);
@@ -314,7 +322,8 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   // Stopped while names were still to come.
   const std::vector<std::string> never = FExpected;
   lock.unlock();
-  for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, {never[k]});
+  for (std::size_t k = 0; k < never.size(); ++k)
+    report(reported + k, {never[k], {ClipOutcome::Cancelled}, {}, false});
   FChanged.notify_all();
   for (std::thread& t : workers) t.join();
   if (outside.joinable()) outside.join();
