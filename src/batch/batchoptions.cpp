@@ -1,6 +1,9 @@
 #include "batchoptions.h"
 
+#include <cctype>
 #include <cstdint>
+#include <optional>
+#include <set>
 
 #include "platform/sysutils.h"
 #include "talpavcl/clipstep/clipstep.h"
@@ -47,6 +50,15 @@ bool ParseMemorySize(const std::string& text, std::uint64_t& bytes) {
   return bytes > 0;
 }
 
+bool ClipNameAccepted(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
+        std::string("/\\:*?\"<>|").find(c) != std::string::npos)
+      return false;
+  return true;
+}
+
 namespace {
 // The plug-ins and GV are Windows programs' parts.
 bool OnWindows(const std::string& option, std::string& error) {
@@ -60,10 +72,72 @@ bool OnWindows(const std::string& option, std::string& error) {
   return false;
 #endif
 }
+
+// "[NAME=]LEFT,TOP,RIGHT,BOTTOM".
+bool ParseNamedRect(const std::string& text, NamedRect& rect, std::string& error) {
+  const std::size_t equals = text.find('=');
+  if (equals != std::string::npos) {
+    rect.Name = text.substr(0, equals);
+    if (!ClipNameAccepted(rect.Name)) {
+      error = "bad rectangle name '" + rect.Name +
+              "': it names cut-out files, so no / \\ : * ? \" < > | or control character";
+      return false;
+    }
+  }
+  return ParseClipRect(equals == std::string::npos ? text : text.substr(equals + 1), rect.Rect,
+                       error);
+}
+
+bool ParseMargins(const std::string& text, ClipMargins& margins, std::string& error) {
+  std::int32_t v[4];
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
+    if (comma == std::string::npos || !TryStrToInt(text.substr(start, comma - start), v[i]) ||
+        v[i] < 0) {
+      error = "bad margins '" + text + "': give LEFT,TOP,RIGHT,BOTTOM as four whole numbers of 0 or more";
+      return false;
+    }
+    start = comma + 1;
+  }
+  margins = {v[0], v[1], v[2], v[3]};
+  return true;
+}
+
+// Two cut-outs of one file must not share a name; on Windows the letter
+// case does not tell names apart.
+bool LabelsDistinct(const ClipShape& shape, std::string& error) {
+  std::set<std::string> seen;
+  for (std::size_t i = 0; i < shape.Count(); ++i) {
+    std::string key = shape.Label(i);
+    for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (!seen.insert(key).second) {
+      error = "two rectangles are named '" + shape.Label(i) + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+// The value of a long option, "--name=value" or "--name value".
+bool LongValue(const std::string& arg, const std::string& name, int argc, char** argv, int& i,
+               std::string& value, std::string& error) {
+  if (name.size() < arg.size()) {
+    value = arg.substr(name.size() + 1);
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  } else {
+    error = "option " + arg + " needs a value";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string& error) {
-  bool optionsEnded = false;
+  bool optionsEnded = false, rectGiven = false, anchorGiven = false;
+  ClipShape& shape = options.Run.Shape;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -89,15 +163,33 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
                name == "--plugins" || name == "--gv") {
       if (!OnWindows(name, error)) return false;
       std::string value;
-      if (name.size() < arg.size()) {
-        value = arg.substr(name.size() + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        error = "option " + arg + " needs a value";
-        return false;
-      }
+      if (!LongValue(arg, name, argc, argv, i, value, error)) return false;
       (name == "--plugins" ? options.Run.PluginFolder : options.Run.GVProgram) = value;
+    } else if (name == "--anchor" || name == "--margins" || name == "--outside") {
+      std::string value;
+      if (!LongValue(arg, name, argc, argv, i, value, error)) return false;
+      if (name == "--anchor") {
+        const std::optional<ClipAnchor> anchor = ClipAnchorNamed(value);
+        if (!anchor) {
+          error = "bad anchor '" + value +
+                  "': give top-left, top, top-right, left, center, right, bottom-left, bottom or "
+                  "bottom-right";
+          return false;
+        }
+        shape.Anchor = *anchor;
+        anchorGiven = true;
+      } else if (name == "--margins") {
+        ClipMargins margins;
+        if (!ParseMargins(value, margins, error)) return false;
+        shape.Margins = margins;
+      } else {
+        const std::optional<ClipOutside> rule = ClipOutsideNamed(value);
+        if (!rule) {
+          error = "bad rule '" + value + "' for what lies outside: give fill, clip or skip";
+          return false;
+        }
+        shape.Outside = *rule;
+      }
     } else if (arg[1] == 'r' || arg[1] == 'o' || arg[1] == 'j' || arg[1] == 'm') {
       // The value follows, attached ("-j4") or as the next argument.
       std::string value;
@@ -110,7 +202,12 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
         return false;
       }
       if (arg[1] == 'r') {
-        if (!ParseClipRect(value, options.Run.Rect, error)) return false;
+        NamedRect rect;
+        if (!ParseNamedRect(value, rect, error)) return false;
+        // The first replaces the default rectangle.
+        if (!rectGiven) shape.Rects.clear();
+        shape.Rects.push_back(rect);
+        rectGiven = true;
       } else if (arg[1] == 'o') {
         options.Run.Folder = value;
       } else if (arg[1] == 'm') {
@@ -131,6 +228,11 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
       return false;
     }
   }
+  if (shape.Margins && (rectGiven || anchorGiven)) {
+    error = "--margins takes the place of -r and --anchor: give one or the other";
+    return false;
+  }
+  if (!LabelsDistinct(shape, error)) return false;
   if (options.Files.empty()) {
     error = "no files given";
     return false;

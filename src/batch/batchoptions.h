@@ -27,3 +27,7 @@ bool ParseMemorySize(const std::string& text, std::uint64_t& bytes);
 // The window's rectangle fields: left, top, right, bottom with right and
 // bottom inclusive, each number as the fields take it.
 bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error);
+
+// A rectangle's name as a cut-out's name takes it: not empty, no folder
+// separator, wildcard, quote or control character, not "." or "..".
+bool ClipNameAccepted(const std::string& name);

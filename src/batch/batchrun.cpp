@@ -29,8 +29,10 @@ BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
 
 void BatchRun::Add(const std::string& name) {
   const std::string path = FRun.Resolve(name);
-  const std::string keys[] = {CanonicalName(path),
-                              CanonicalName(ClipOutputName(path, FRun.Resolve(FSettings.Folder)))};
+  std::vector<std::string> keys = {CanonicalName(path)};
+  for (std::size_t i = 0; i < FSettings.Shape.Count(); ++i)
+    keys.push_back(CanonicalName(
+        ClipOutputName(path, FRun.Resolve(FSettings.Folder), FSettings.Shape.Label(i))));
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
   {
@@ -44,7 +46,7 @@ void BatchRun::Add(const std::string& name) {
         after = found->second;
     }
     for (const std::string& key : keys) FLastWithKey[key] = index;
-    FEntries.push_back({{name}, after});
+    FEntries.push_back({{name, SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled})}, after});
   }
 
   FChanged.notify_all();
@@ -54,7 +56,8 @@ void BatchRun::AddTooLong(const std::string& start) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FClosed || FStop) return;
-    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}}, SIZE_MAX});
+    FEntries.push_back(
+        {{start + "...", SameForEveryCut(FSettings.Shape, {ClipOutcome::NameTooLong})}, SIZE_MAX});
   }
   FChanged.notify_all();
 }
@@ -101,15 +104,20 @@ void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& 
 }
 
 void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result) {
-  if (result.Clip == ClipOutcome::NameTooLong) return;
+  if (result.Cuts.front().Result == ClipOutcome::NameTooLong) return;
   TMemoryAccount& account = ThreadMemoryAccount();
-  // The cut-out is reserved with the picture, in one wait.
-  account.Prepay = std::uint64_t(std::max<std::int64_t>(
-                       0, std::int64_t(FSettings.Rect.Right) - FSettings.Rect.Left)) *
-                   std::uint64_t(std::max<std::int64_t>(
-                       0, std::int64_t(FSettings.Rect.Bottom) - FSettings.Rect.Top)) *
-                   4;
-  result.Clip = FRun.ClipFile(image, result.Name, FSettings.Rect, FSettings.Folder, hooks);
+  // The largest cut-out is reserved with the picture, in one wait; they
+  // are made one at a time. A cut-out by margins is as large as the
+  // picture leaves it, known only once it is read.
+  std::uint64_t largest = 0;
+  if (!FSettings.Shape.Margins)
+    for (const NamedRect& r : FSettings.Shape.Rects)
+      largest = std::max(
+          largest, std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Right) - r.Rect.Left)) *
+                       std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Bottom) - r.Rect.Top)) *
+                       4);
+  account.Prepay = largest;
+  result.Cuts = FRun.ClipCuts(image, result.Name, FSettings.Shape, FSettings.Folder, hooks);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   image.Picture().SetSize(0, 0);
@@ -150,8 +158,8 @@ void BatchRun::Work() {
         image->Gif().Stop = &FStop;
       }
       Clip(*image, hooks, result);
-      if (result.Clip == ClipOutcome::LoadFailed && entry.GVUnanswered)
-        result.Clip = {ClipOutcome::GVUnanswered};
+      if (result.Cuts.front().Result == ClipOutcome::LoadFailed && entry.GVUnanswered)
+        result.Cuts = SameForEveryCut(FSettings.Shape, {ClipOutcome::GVUnanswered});
     }
 
     lock.lock();
@@ -278,7 +286,8 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   // Stopped while names were still to come.
   const std::vector<std::string> never = FExpected;
   lock.unlock();
-  for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, {never[k]});
+  for (std::size_t k = 0; k < never.size(); ++k)
+    report(reported + k, {never[k], SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled})});
   FChanged.notify_all();
   for (std::thread& t : workers) t.join();
   if (outside.joinable()) outside.join();

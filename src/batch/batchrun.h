@@ -22,7 +22,7 @@ class moxSuperImage;
 
 struct BatchFileResult {
   std::string Name;
-  ClipResult Clip = {ClipOutcome::Cancelled};
+  std::vector<ClipCut> Cuts;  // one per cut-out, in the order of the rectangles
 };
 
 class BatchRun {

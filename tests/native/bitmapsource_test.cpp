@@ -22,8 +22,9 @@ struct Loaded {
 void Load(const std::vector<std::uint8_t>& file, const TRect* needed, Loaded& out) {
   const std::string name = "part.bmp";
   TMemoryStream stream(file.data(), file.size());
+  const NeededRule rule = [needed](std::int32_t, std::int32_t) { return *needed; };
   const PictureFile picture{name, stream, file.data(), std::min<std::size_t>(file.size(), 2048),
-                            needed};
+                            needed ? &rule : nullptr};
   BitmapFileSource source;
   ASSERT_TRUE(source.Accepts(picture));
   ASSERT_TRUE(source.Load(picture, out.Bitmap, out.Picture));

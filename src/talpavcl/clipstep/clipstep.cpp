@@ -1,6 +1,7 @@
 #include "clipstep.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "talpavcl/imageview/moximage.h"
 #include "outputfolder.h"
@@ -50,13 +51,14 @@ FolderReadiness PrepareOutputFolder(const std::string& folder,
   return CreateFolder(folder) ? FolderReadiness::Ready : FolderReadiness::CannotCreate;
 }
 
-std::string ClipOutputName(const std::string& source, const std::string& folder) {
+std::string ClipOutputName(const std::string& source, const std::string& folder,
+                           const std::string& label) {
   std::string result =
       folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameStart(source));
   const std::size_t nameStart = FileNameStart(result);
   const std::size_t dot = result.rfind('.');
   if (dot != std::string::npos && dot >= nameStart) result.erase(dot);
-  return result + ".bmp";
+  return result + (label.empty() ? "" : "-" + label) + ".bmp";
 }
 
 void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
@@ -114,56 +116,154 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<File
   return ClipOutcome::OK;
 }
 
-ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const moxRect& rect,
-                             const std::string& givenFolder, const ClipHooks& hooks) const {
+std::vector<ClipCut> SameForEveryCut(const ClipShape& shape, const ClipResult& result) {
+  std::vector<ClipCut> cuts;
+  for (std::size_t i = 0; i < shape.Count(); ++i) cuts.push_back({shape.Label(i), result});
+  return cuts;
+}
+
+ClipResult FirstFailure(const std::vector<ClipCut>& cuts) {
+  for (const ClipCut& cut : cuts)
+    if (cut.Result != ClipOutcome::OK) return cut.Result;
+  return {};
+}
+
+ClipResult ClipRun::ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
+                             const std::string& folder, const ClipHooks& hooks) const {
+  ClipShape shape;
+  shape.Rects = {{"", rect}};
+  return ClipCuts(image, name, shape, folder, hooks).front().Result;
+}
+
+namespace {
+// One cut-out between its cut and its write.
+struct PendingCut {
+  bool Ready = false;  // else Result is final
+  ClipResult Result;
+  moxRect Area;         // in the bitmap's pixels
+  TBitmap* Cut = nullptr;  // none: written straight from the picture
+  std::unique_ptr<TBitmap> Own;
+};
+}  // namespace
+
+std::vector<ClipCut> ClipRun::ClipCuts(moxImage& image, const std::string& given,
+                                       const ClipShape& shape, const std::string& givenFolder,
+                                       const ClipHooks& hooks) const {
   const std::string name = Resolve(given), folder = Resolve(givenFolder);
-  // A failure counts against the step it came from.
-  ClipOutcome step = ClipOutcome::LoadFailed;
   try {
-    // Only the cut-out of a picture loaded for it needs decoding.
-    image.NeededPart = hooks.Load ? std::nullopt : std::optional<TRect>(rect);
+    // Only the cut-outs of a picture loaded for them need decoding.
+    if (!hooks.Load)
+      image.NeededPart = [&shape](std::int32_t width, std::int32_t height) -> TRect {
+        return ClipAreaUnion(shape, width, height);
+      };
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
-    image.NeededPart.reset();
+    image.NeededPart = nullptr;
     if (!loaded)
-      return image.LastLoadUnanswered() ? ClipResult(ClipOutcome::GVUnanswered)
-                                        : Failed(ClipOutcome::LoadFailed, image.LoadFailure());
-    // A 0 by n bitmap is nothing a writer could give a meaningful file for.
-    if (ClipRectEmpty(rect)) return {ClipOutcome::EmptyRect};
-    step = ClipOutcome::CutFailed;
-    // What is written is taken now, before anything else runs: whatever
-    // runs meanwhile may load another picture. Only with nothing run
-    // between here and the write is a rectangle inside the picture written
-    // straight from it.
-    const moxPictureFormat format = image.PictureFormat();
-    TBitmap& picture = image.Picture();
-    // The bitmap may hold only the part of the picture the cut-out needs.
-    const moxRect area(rect.Left - image.PictureLeft(), rect.Top - image.PictureTop(),
-                       rect.Right - image.PictureLeft(), rect.Bottom - image.PictureTop());
-    const bool direct = !hooks.Pause && area.Left >= 0 && area.Top >= 0 &&
-                        area.Right <= picture.Width() && area.Bottom <= picture.Height();
-    TBitmap ownCut;
-    TBitmap& cut = hooks.Cut ? *hooks.Cut : ownCut;
-    if (!direct) CutPicture(picture, area, cut);
-    if (hooks.Pause) hooks.Pause();
-
-    const std::string output = ClipOutputName(name, folder);
-    if (hooks.Pause) hooks.Pause();
-    if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
-    const ClipOutcome refused = Refusal(name, image.LoadedKey(), output);
-    if (refused != ClipOutcome::OK) return {refused};
-
-    step = ClipOutcome::WriteFailed;
-    const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
-    const Failure written = image.SaveBitmap(output, pixels, format);
-    return written.Ok() ? ClipResult() : Failed(step, written);
+      return SameForEveryCut(shape, image.LastLoadUnanswered()
+                                        ? ClipResult(ClipOutcome::GVUnanswered)
+                                        : Failed(ClipOutcome::LoadFailed, image.LoadFailure()));
   } catch (const EFailure& e) {
-    return Failed(step, e.Reason());
+    image.NeededPart = nullptr;
+    return SameForEveryCut(shape, Failed(ClipOutcome::LoadFailed, e.Reason()));
   } catch (...) {
-    return {step};
+    image.NeededPart = nullptr;
+    return SameForEveryCut(shape, {ClipOutcome::LoadFailed});
   }
+  std::vector<ClipCut> cuts = SameForEveryCut(shape, {});
+  std::vector<PendingCut> pending(cuts.size());
+  // What is written is taken now, before anything else runs: whatever runs
+  // meanwhile may load another picture. So with a pause every cut-out is
+  // cut before the first pause, and only with nothing run between here
+  // and the write is a rectangle inside the picture written straight from
+  // it, one cut-out after the other.
+  std::optional<moxPictureFormat> format;
+  TBitmap& picture = image.Picture();
+  const std::int32_t width = image.PictureWidth(), height = image.PictureHeight();
+  const moxRect offset(image.PictureLeft(), image.PictureTop(), image.PictureLeft(),
+                       image.PictureTop());
+  auto cut = [&](std::size_t i) {
+    PendingCut& p = pending[i];
+    try {
+      if (!format) format = image.PictureFormat();
+      Failure why;
+      const std::optional<moxRect> area = ClipAreaOn(shape, i, width, height, why);
+      // A 0 by n bitmap is nothing a writer could give a meaningful file for.
+      if (!area) {
+        p.Result = {ClipOutcome::OutsidePicture, why};
+      } else if (ClipRectEmpty(*area)) {
+        p.Result = {ClipOutcome::EmptyRect};
+      } else {
+        // The bitmap may hold only the part of the picture the cut-outs need.
+        p.Area = *area - offset;
+        const bool direct = !hooks.Pause && p.Area.Left >= 0 && p.Area.Top >= 0 &&
+                            p.Area.Right <= picture.Width() && p.Area.Bottom <= picture.Height();
+        if (!direct) {
+          if (i == 0 && hooks.Cut) {
+            p.Cut = hooks.Cut;
+          } else {
+            p.Own = std::make_unique<TBitmap>();
+            p.Cut = p.Own.get();
+          }
+          CutPicture(picture, p.Area, *p.Cut);
+        }
+        p.Ready = true;
+      }
+    } catch (const EFailure& e) {
+      p.Result = Failed(ClipOutcome::CutFailed, e.Reason());
+    } catch (...) {
+      p.Result = {ClipOutcome::CutFailed};
+    }
+  };
+  // A failure counts against the step it came from.
+  ClipOutcome step = ClipOutcome::CutFailed;
+  auto write = [&](std::size_t i) {
+    PendingCut& p = pending[i];
+    if (!p.Ready) return p.Result;
+    step = ClipOutcome::CutFailed;
+    const std::string output = ClipOutputName(name, folder, cuts[i].Label);
+    if (hooks.Pause) hooks.Pause();
+    if (hooks.Cancelled && hooks.Cancelled()) return ClipResult(ClipOutcome::Cancelled);
+    const ClipOutcome refused = Refusal(name, image.LoadedKey(), output);
+    if (refused != ClipOutcome::OK) return ClipResult(refused);
+    step = ClipOutcome::WriteFailed;
+    const PixelRows pixels = p.Cut ? PixelRows(*p.Cut) : PixelRows(picture, p.Area);
+    const Failure written = image.SaveBitmap(output, pixels, *format);
+    p.Own.reset();
+    return written.Ok() ? ClipResult() : Failed(ClipOutcome::WriteFailed, written);
+  };
+  auto guardedWrite = [&](std::size_t i) {
+    try {
+      cuts[i].Result = write(i);
+    } catch (const EFailure& e) {
+      cuts[i].Result = Failed(step, e.Reason());
+    } catch (...) {
+      cuts[i].Result = {step};
+    }
+  };
+  if (hooks.Pause) {
+    for (std::size_t i = 0; i < cuts.size(); ++i) cut(i);
+    try {
+      hooks.Pause();
+    } catch (...) {
+      for (PendingCut& p : pending)
+        if (p.Ready) p = PendingCut{false, {ClipOutcome::CutFailed}};
+    }
+    for (std::size_t i = 0; i < cuts.size(); ++i) guardedWrite(i);
+  } else {
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      cut(i);
+      guardedWrite(i);
+    }
+  }
+  return cuts;
 }
 
 ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
                        const std::string& folder, const ClipHooks& hooks) {
   return ClipRun().ClipFile(image, name, rect, folder, hooks);
+}
+
+std::vector<ClipCut> ClipOneFile(moxImage& image, const std::string& name, const ClipShape& shape,
+                                 const std::string& folder, const ClipHooks& hooks) {
+  return ClipRun().ClipCuts(image, name, shape, folder, hooks);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cliparea.h"
 #include "moxrect.h"
 #include "pathname.h"
 #include "platform/failure.h"
@@ -41,8 +42,10 @@ FolderReadiness PrepareOutputFolder(const std::string& folder,
                                     const std::function<bool()>& mayCreate);
 
 // Output file name for `source`: beside it when `folder` is empty, else in
-// `folder` under the source's file name; the extension becomes ".bmp".
-std::string ClipOutputName(const std::string& source, const std::string& folder);
+// `folder` under the source's file name; the extension becomes ".bmp", or
+// "-LABEL.bmp" for a cut-out with a label (ClipShape::Label).
+std::string ClipOutputName(const std::string& source, const std::string& folder,
+                           const std::string& label = "");
 
 // `cut` becomes rect's size holding that area of `picture`, copied 1:1;
 // whatever lies beyond the picture is black. A cut of its size already is
@@ -65,6 +68,7 @@ enum class ClipOutcome {
   OutputNotRegularFile,  // a folder, pipe or device at the output name: left as it is
   OutputLinkRefused,     // a dangling link at the output name, or one another user planted
   WriteFailed,
+  OutsidePicture,  // the rectangle's rule finds nothing to cut on this picture
 };
 
 // What became of one file: the outcome, and for one that failed where a
@@ -81,6 +85,16 @@ inline bool operator==(const ClipResult& result, ClipOutcome outcome) {
 inline bool operator!=(const ClipResult& result, ClipOutcome outcome) {
   return result.Outcome != outcome;
 }
+
+// One cut-out of a file: its rectangle's label (ClipShape::Label) and result.
+struct ClipCut {
+  std::string Label;
+  ClipResult Result;
+};
+// Every cut-out of `shape` with the same result, as for a file never clipped.
+std::vector<ClipCut> SameForEveryCut(const ClipShape& shape, const ClipResult& result);
+// The file's one result: the first cut-out's that failed, else OK.
+ClipResult FirstFailure(const std::vector<ClipCut>& cuts);
 
 // Where a caller's own steps go. Empty members do the plain thing.
 struct ClipHooks {
@@ -111,6 +125,10 @@ class ClipRun {
   // list order.
   ClipResult ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
                       const std::string& folder, const ClipHooks& hooks = {}) const;
+  // The file loaded once, then every cut-out of `shape` cut and written in
+  // turn, each with its own result, in the shape's order.
+  std::vector<ClipCut> ClipCuts(moxImage& image, const std::string& name, const ClipShape& shape,
+                                const std::string& folder, const ClipHooks& hooks = {}) const;
 
  private:
   // The rules that keep an output from being written; OK when none holds.
@@ -130,3 +148,5 @@ class ClipRun {
 // One file on its own, as a run of one.
 ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
                        const std::string& folder, const ClipHooks& hooks = {});
+std::vector<ClipCut> ClipOneFile(moxImage& image, const std::string& name, const ClipShape& shape,
+                                 const std::string& folder, const ClipHooks& hooks = {});

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "talpavcl/readers/bitmapsource.h"
 #include "moxwaitcursor.h"
@@ -137,8 +138,15 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
   try {
     TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
     std::uint8_t head[kPictureHeadSize];
+    // A reader that draws a part asks for it knowing the picture's size;
+    // one that does not draws the whole.
+    std::optional<std::pair<std::int32_t, std::int32_t>> asked;
+    const NeededRule needed = [&](std::int32_t width, std::int32_t height) {
+      asked.emplace(width, height);
+      return NeededPart(width, height);
+    };
     const PictureFile file{fileName, stream, head, stream.Read(head, sizeof head),
-                           NeededPart ? &*NeededPart : nullptr};
+                           NeededPart ? &needed : nullptr};
     for (moxPictureSource* source : sources) {
       if (!source->Accepts(file)) continue;
       LoadedPicture picture;
@@ -153,6 +161,8 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
       FMayExceed256Colors = picture.MayExceed256Colors;
       FPictureLeft = picture.Left;
       FPictureTop = picture.Top;
+      FPictureWidth = asked ? asked->first : Picture().Width();
+      FPictureHeight = asked ? asked->second : Picture().Height();
       FLastLoadUnanswered = false;
       FLoadedKey = stream.Key();
       Invalidate();

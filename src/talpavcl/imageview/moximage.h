@@ -99,12 +99,15 @@ class moxImage : public TImage {
   // had its outside program not answering.
   bool LastLoadUnanswered() const { return FLastLoadUnanswered; }
 
-  // The part of the picture a load is for (see PictureFile::Needed); none
+  // The part of the picture a load is for (see PictureFile::Needed); empty
   // for the whole, as a picture to be shown needs.
-  std::optional<TRect> NeededPart;
-  // Where the bitmap's first pixel lies in the picture loaded.
+  NeededRule NeededPart;
+  // Where the bitmap's first pixel lies in the picture loaded, and the
+  // whole picture's size, which the bitmap may hold only part of.
   std::int32_t PictureLeft() const { return FPictureLeft; }
   std::int32_t PictureTop() const { return FPictureTop; }
+  std::int32_t PictureWidth() const { return FPictureWidth; }
+  std::int32_t PictureHeight() const { return FPictureHeight; }
 
   // Why the last load failed, as the reader that found it said; Ok after
   // one that succeeded.
@@ -136,4 +139,5 @@ class moxImage : public TImage {
   Failure FLoadFailure;
   std::optional<FileKey> FLoadedKey;
   std::int32_t FPictureLeft = 0, FPictureTop = 0;
+  std::int32_t FPictureWidth = 0, FPictureHeight = 0;
 };

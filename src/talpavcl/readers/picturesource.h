@@ -28,6 +28,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/bitmapfile/colortable.h"
@@ -40,6 +41,10 @@ class TStream;
 // bitmap header with its colour entries needs (kBitmapHeadSize).
 constexpr std::size_t kPictureHeadSize = 2048;
 
+// The part of a picture of `width` by `height` (as shown) the caller will
+// use: known only once the reader knows the picture's size.
+using NeededRule = std::function<TRect(std::int32_t width, std::int32_t height)>;
+
 // The file being loaded, opened once.
 struct PictureFile {
   const std::string& Name;
@@ -49,7 +54,7 @@ struct PictureFile {
   // The part of the picture (as shown) the caller will use, or none for the
   // whole. A source may draw only this part where it meets the picture
   // and say where it lies (LoadedPicture::Left, Top).
-  const TRect* Needed = nullptr;
+  const NeededRule* Needed = nullptr;
 };
 
 // What a source hands over with a picture.
