@@ -95,7 +95,8 @@ bool ParseMargins(const std::string& text, ClipMargins& margins, std::string& er
     const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
     if (comma == std::string::npos || !TryStrToInt(text.substr(start, comma - start), v[i]) ||
         v[i] < 0) {
-      error = "bad margins '" + text + "': give LEFT,TOP,RIGHT,BOTTOM as four whole numbers of 0 or more";
+      error = "bad margins '" + text +
+              "': give LEFT,TOP,RIGHT,BOTTOM as four whole numbers of 0 or more";
       return false;
     }
     start = comma + 1;

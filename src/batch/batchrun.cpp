@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "talpavcl/imageview/moxsuperimage.h"
 #include "talpavcl/clipstep/pathname.h"
+#include "talpavcl/imageview/moxsuperimage.h"
 
 #ifdef _WIN32
 #include "talpavcl/susie/moxsusie.h"
@@ -20,7 +20,6 @@ namespace {
 
 // How long a waiting thread goes without looking at the stop request.
 constexpr std::chrono::milliseconds kStopPoll{50};
-
 
 }  // namespace
 
@@ -113,9 +112,10 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
   if (!FSettings.Shape.Margins)
     for (const NamedRect& r : FSettings.Shape.Rects)
       largest = std::max(
-          largest, std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Right) - r.Rect.Left)) *
-                       std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Bottom) - r.Rect.Top)) *
-                       4);
+          largest,
+          std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Right) - r.Rect.Left)) *
+              std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Bottom) - r.Rect.Top)) *
+              4);
   account.Prepay = largest;
   result.Cuts = FRun.ClipCuts(image, result.Name, FSettings.Shape, FSettings.Folder, hooks);
   // The worker holds nothing between files, so that its next wait

@@ -39,8 +39,9 @@ class BatchRects : public MagickTest {
     MagickTest::SetUp();
     if (IsSkipped()) return;
     FDir = fs::temp_directory_path() /
-           ("kivotra-rects-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "-" + std::to_string(getpid()));
+           ("kivotra-rects-" +
+            std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(getpid()));
     fs::remove_all(FDir);
     fs::create_directories(FDir);
     // Two sizes, two readers: a PNG read in part, a palette bitmap.
@@ -98,10 +99,11 @@ TEST_F(BatchRects, EveryAnchorCutsWhereImageMagicksGravityDoes) {
     const char* anchor;
     const char* gravity;
   } anchors[] = {
-      {"top-left", "NorthWest"}, {"top", "North"},           {"top-right", "NorthEast"},
-      {"left", "West"},          {"centre", "Center"},       {"right", "East"},
-      {"bottom-left", "SouthWest"}, {"bottom", "South"},     {"bottom-right", "SouthEast"},
-      {"center", "Center"},
+      {"top-left", "NorthWest"},     {"top", "North"},
+      {"top-right", "NorthEast"},    {"left", "West"},
+      {"centre", "Center"},          {"right", "East"},
+      {"bottom-left", "SouthWest"},  {"bottom", "South"},
+      {"bottom-right", "SouthEast"}, {"center", "Center"},
   };
   for (const auto& a : anchors) {
     fs::remove_all(In("out"));
@@ -111,7 +113,8 @@ TEST_F(BatchRects, EveryAnchorCutsWhereImageMagicksGravityDoes) {
     ASSERT_EQ(run.Lines.size(), 2u) << a.anchor;
     for (const std::string source : kSources)
       ExpectCut("out/" + Base(source) + ".bmp", source,
-                std::string("-gravity ") + a.gravity + " -crop 20x10+3+4", a.anchor + (" " + source));
+                std::string("-gravity ") + a.gravity + " -crop 20x10+3+4",
+                a.anchor + (" " + source));
   }
 }
 
@@ -124,23 +127,26 @@ TEST_F(BatchRects, MarginsCutWhatImageMagicksChopsLeave) {
               "-gravity NorthWest -chop 5x6 -gravity SouthEast -chop 7x8", source);
   // Margins that leave nothing: NG, naming the picture's size, nothing written.
   fs::remove_all(In("out"));
-  const Ran none = Batch({"--margins", "0,31,0,31", "-o", In("out"), "--mkdir", In("wide.png"),
-                          In("tall.bmp")});
+  const Ran none =
+      Batch({"--margins", "0,31,0,31", "-o", In("out"), "--mkdir", In("wide.png"), In("tall.bmp")});
   EXPECT_EQ(none.Exit, 1);
-  EXPECT_EQ(none.Lines, (std::vector<std::string>{
-                            "NG\t" + In("wide.png") + "\tthe margins leave nothing of the 97 x 61 picture",
-                            "OK\t" + In("tall.bmp")}));
+  EXPECT_EQ(none.Lines,
+            (std::vector<std::string>{
+                "NG\t" + In("wide.png") + "\tthe margins leave nothing of the 97 x 61 picture",
+                "OK\t" + In("tall.bmp")}));
   EXPECT_FALSE(fs::exists(In("out/wide.bmp")));
   ExpectCut("out/tall.bmp", "tall.bmp", "-crop 50x18+0+31", "tall, margins 0,31,0,31");
 }
 
 TEST_F(BatchRects, SeveralRectanglesGiveACutOutAndALineEachByNameOrNumber) {
-  const Ran run = Batch({"--anchor", "bottom-right", "-r", "0,0,9,9", "-r", "face=10,20,29,39", "-r",
-                         "5,5,14,24", "-o", In("out"), "--mkdir", In("wide.png"), In("tall.bmp")});
+  const Ran run =
+      Batch({"--anchor", "bottom-right", "-r", "0,0,9,9", "-r", "face=10,20,29,39", "-r",
+             "5,5,14,24", "-o", In("out"), "--mkdir", In("wide.png"), In("tall.bmp")});
   ASSERT_EQ(run.Exit, 0) << run.Err;
   std::vector<std::string> expected;
   for (const std::string source : kSources)
-    for (const char* label : {"1", "face", "3"}) expected.push_back("OK\t" + In(source) + "\t" + label);
+    for (const char* label : {"1", "face", "3"})
+      expected.push_back("OK\t" + In(source) + "\t" + label);
   EXPECT_EQ(run.Lines, expected);
   for (const std::string source : kSources) {
     const std::string base = "out/" + Base(source);
@@ -156,8 +162,9 @@ TEST_F(BatchRects, SeveralRectanglesGiveACutOutAndALineEachByNameOrNumber) {
 
 // The rectangle's bottom-right 5 pixels past the picture's.
 TEST_F(BatchRects, TheOutsideRuleFillsClipsOrSkips) {
-  const std::vector<std::string> rect = {"--anchor", "bottom-right", "-r", "-5,-5,14,14", "-o",
-                                         In("out"), "--mkdir", In("wide.png"), In("tall.bmp")};
+  const std::vector<std::string> rect = {"--anchor",    "bottom-right", "-r",
+                                         "-5,-5,14,14", "-o",           In("out"),
+                                         "--mkdir",     In("wide.png"), In("tall.bmp")};
   auto with = [&](const char* rule) {
     fs::remove_all(In("out"));
     std::vector<std::string> args = rect;
@@ -169,7 +176,8 @@ TEST_F(BatchRects, TheOutsideRuleFillsClipsOrSkips) {
     ASSERT_EQ(run.Exit, 0) << run.Err;
     for (const std::string source : kSources)
       ExpectCut("out/" + Base(source) + ".bmp", source,
-                "-gravity SouthEast -background black -splice 5x5 -crop 20x20+0+0", source + " fill");
+                "-gravity SouthEast -background black -splice 5x5 -crop 20x20+0+0",
+                source + " fill");
   }
   const Ran clipped = with("clip");
   ASSERT_EQ(clipped.Exit, 0) << clipped.Err;
@@ -186,8 +194,8 @@ TEST_F(BatchRects, TheOutsideRuleFillsClipsOrSkips) {
   // Inside the picture every rule cuts the same.
   for (const char* rule : {"clip", "skip"}) {
     fs::remove_all(In("out"));
-    const Ran inside = Batch({"--outside", rule, "-r", "2,3,11,12", "-o", In("out"), "--mkdir",
-                              In("tall.bmp")});
+    const Ran inside =
+        Batch({"--outside", rule, "-r", "2,3,11,12", "-o", In("out"), "--mkdir", In("tall.bmp")});
     EXPECT_EQ(inside.Exit, 0) << rule;
     ExpectCut("out/tall.bmp", "tall.bmp", "-crop 10x10+2+3", rule);
   }

@@ -56,8 +56,8 @@ TEST(BitmapFileSource, APartHoldsWhatTheWholePictureHoldsThere) {
   };
   const int width = 37, height = 23;  // odd, so that packed rows end inside a byte
   const TRect parts[] = {
-      {5, 3, 17, 11},    {1, 0, 2, 1},    {3, 7, 4, 23},    {36, 22, 37, 23},
-      {30, 20, 60, 40},  {-4, -2, 9, 5},  {0, 0, 37, 23},
+      {5, 3, 17, 11},   {1, 0, 2, 1},   {3, 7, 4, 23},  {36, 22, 37, 23},
+      {30, 20, 60, 40}, {-4, -2, 9, 5}, {0, 0, 37, 23},
   };
   std::mt19937 random(20261221);
   for (const Kind& k : kinds) {

@@ -6,7 +6,8 @@
 namespace {
 
 const char* const kAnchorNames[kClipAnchorCount] = {
-    "top-left", "top", "top-right", "left", "center", "right", "bottom-left", "bottom", "bottom-right",
+    "top-left", "top",         "top-right", "left",         "center",
+    "right",    "bottom-left", "bottom",    "bottom-right",
 };
 const char* const kOutsideNames[] = {"fill", "clip", "skip"};
 
@@ -107,8 +108,8 @@ moxRect ClipAreaUnion(const ClipShape& shape, std::int32_t width, std::int32_t h
     Failure why;
     const std::optional<moxRect> area = ClipAreaOn(shape, i, width, height, why);
     if (!area || area->Right <= area->Left || area->Bottom <= area->Top) continue;
-    const moxRect a(std::max(area->Left, 0), std::max(area->Top, 0),
-                    std::min(area->Right, width), std::min(area->Bottom, height));
+    const moxRect a(std::max(area->Left, 0), std::max(area->Top, 0), std::min(area->Right, width),
+                    std::min(area->Bottom, height));
     if (a.Right <= a.Left || a.Bottom <= a.Top) continue;
     all = any ? moxRect(std::min(all.Left, a.Left), std::min(all.Top, a.Top),
                         std::max(all.Right, a.Right), std::max(all.Bottom, a.Bottom))

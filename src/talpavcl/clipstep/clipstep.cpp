@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "talpavcl/imageview/moximage.h"
 #include "outputfolder.h"
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/safefilewriter.h"
+#include "talpavcl/imageview/moximage.h"
 
 namespace {
 #ifdef _WIN32
@@ -140,7 +140,7 @@ namespace {
 struct PendingCut {
   bool Ready = false;  // else Result is final
   ClipResult Result;
-  moxRect Area;         // in the bitmap's pixels
+  moxRect Area;            // in the bitmap's pixels
   TBitmap* Cut = nullptr;  // none: written straight from the picture
   std::unique_ptr<TBitmap> Own;
 };
@@ -246,7 +246,10 @@ std::vector<ClipCut> ClipRun::ClipCuts(moxImage& image, const std::string& given
       hooks.Pause();
     } catch (...) {
       for (PendingCut& p : pending)
-        if (p.Ready) p = PendingCut{false, {ClipOutcome::CutFailed}};
+        if (p.Ready) {
+          p.Ready = false;
+          p.Result = {ClipOutcome::CutFailed};
+        }
     }
     for (std::size_t i = 0; i < cuts.size(); ++i) guardedWrite(i);
   } else {
