@@ -1,37 +1,11 @@
 #include "batchoptions.h"
 
-#include <cctype>
 #include <cstdint>
 #include <optional>
-#include <set>
 
 #include "platform/sysutils.h"
 #include "talpavcl/clipstep/clipstep.h"
-
-bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error) {
-  std::int32_t v[4];
-  std::size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
-    if (comma == std::string::npos || !TryStrToInt(text.substr(start, comma - start), v[i])) {
-      error = "bad rectangle '" + text + "': give LEFT,TOP,RIGHT,BOTTOM as four whole numbers";
-      return false;
-    }
-    start = comma + 1;
-  }
-  const std::int64_t right = std::int64_t(v[2]) + 1, bottom = std::int64_t(v[3]) + 1;
-  if (right > INT32_MAX || bottom > INT32_MAX) {
-    error = "bad rectangle '" + text + "': RIGHT and BOTTOM must be below 2147483647";
-    return false;
-  }
-  const moxRect given(v[0], v[1], std::int32_t(right), std::int32_t(bottom));
-  if (!ClipRectAccepted(given)) {
-    error = "bad rectangle '" + text + "': RIGHT is below LEFT - 2 or BOTTOM below TOP - 2";
-    return false;
-  }
-  rect = given;
-  return true;
-}
+#include "talpavcl/clipstep/cliptext.h"
 
 bool ParseMemorySize(const std::string& text, std::uint64_t& bytes) {
   std::size_t digits = 0;
@@ -50,15 +24,6 @@ bool ParseMemorySize(const std::string& text, std::uint64_t& bytes) {
   return bytes > 0;
 }
 
-bool ClipNameAccepted(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (const char c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F ||
-        std::string("/\\:*?\"<>|").find(c) != std::string::npos)
-      return false;
-  return true;
-}
-
 namespace {
 // The plug-ins and GV are Windows programs' parts.
 bool OnWindows(const std::string& option, std::string& error) {
@@ -71,53 +36,6 @@ bool OnWindows(const std::string& option, std::string& error) {
       "option " + option + " is for the Windows program: Susie plug-ins and GV run on Windows only";
   return false;
 #endif
-}
-
-// "[NAME=]LEFT,TOP,RIGHT,BOTTOM".
-bool ParseNamedRect(const std::string& text, NamedRect& rect, std::string& error) {
-  const std::size_t equals = text.find('=');
-  if (equals != std::string::npos) {
-    rect.Name = text.substr(0, equals);
-    if (!ClipNameAccepted(rect.Name)) {
-      error = "bad rectangle name '" + rect.Name +
-              "': it names cut-out files, so no / \\ : * ? \" < > | or control character";
-      return false;
-    }
-  }
-  return ParseClipRect(equals == std::string::npos ? text : text.substr(equals + 1), rect.Rect,
-                       error);
-}
-
-bool ParseMargins(const std::string& text, ClipMargins& margins, std::string& error) {
-  std::int32_t v[4];
-  std::size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
-    if (comma == std::string::npos || !TryStrToInt(text.substr(start, comma - start), v[i]) ||
-        v[i] < 0) {
-      error = "bad margins '" + text +
-              "': give LEFT,TOP,RIGHT,BOTTOM as four whole numbers of 0 or more";
-      return false;
-    }
-    start = comma + 1;
-  }
-  margins = {v[0], v[1], v[2], v[3]};
-  return true;
-}
-
-// Two cut-outs of one file must not share a name; on Windows the letter
-// case does not tell names apart.
-bool LabelsDistinct(const ClipShape& shape, std::string& error) {
-  std::set<std::string> seen;
-  for (std::size_t i = 0; i < shape.Count(); ++i) {
-    std::string key = shape.Label(i);
-    for (char& c : key) c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (!seen.insert(key).second) {
-      error = "two rectangles are named '" + shape.Label(i) + "'";
-      return false;
-    }
-  }
-  return true;
 }
 
 // The value of a long option, "--name=value" or "--name value".
@@ -233,7 +151,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
     error = "--margins takes the place of -r and --anchor: give one or the other";
     return false;
   }
-  if (!LabelsDistinct(shape, error)) return false;
+  if (!ClipLabelsDistinct(shape, error)) return false;
   if (options.Files.empty()) {
     error = "no files given";
     return false;
