@@ -19,6 +19,8 @@
 class TForm1 : public TForm {
  public:
   explicit TForm1(TComponent* owner);
+  // Remembers the settings for the next start.
+  ~TForm1() override;
 
   TPanel* PanelImage;
   TPanel* Panel1;
@@ -62,6 +64,8 @@ class TForm1 : public TForm {
   TMenuItem* N1;
   TMenuItem* KView;
   TOpenDialog* OpenDialog;
+  TPopupMenu* PopupMenuClip;  // of the Clipping group and the preview
+  TMenuItem* KClipShape;
 
   // Shows the file in the preview and its size and depth on ButtonImageInfo.
   bool ShowFile(const std::string& name);  // name UTF-8
@@ -105,6 +109,12 @@ class TForm1 : public TForm {
   void ListViewClipSelectItem(int row, bool selected);
   std::string ListViewClipInfoTip(int row) const;
 
+  // The rectangles as users think of them (mainformshape.cpp); the six
+  // fields show the first.
+  ClipShape Shape() const;
+  void SetShape(const ClipShape& shape);
+  void KClipShapeClick();
+
   const moxRect& ClipRect() const { return FClipRect; }
   bool Running() const { return FRunning; }
   bool CancelRequested() const { return FCancel; }
@@ -121,8 +131,15 @@ class TForm1 : public TForm {
   TEdit* CreateClipField(const char* text, int left, int top);
   void ShowClipRect();
   ClipResult ClipFileOutcome(const std::string& name);
+  void CreateClipShapeMenu();
+  bool ClipShapeMenuAt(HWND window, LPARAM at);
+  void ShowShape();
+  std::vector<moxRect> ShownClipAreas() const;
+  void LoadSettings();
+  void SaveSettings() const;
 
   moxRect FClipRect;
+  ClipShape FShape;  // its first rectangle is FClipRect's
   bool FRunning = false;
   bool FCancel = false;
   const ClipRun* FRun = nullptr;  // while a run lasts

@@ -2,6 +2,8 @@
 // every listed file and written beside it or into the output folder.
 #include "mainform.h"
 
+#include <algorithm>
+
 #include "platform/application.h"
 #include "platform/safefilewriter.h"
 #include "platform/win32/msgdlg.h"
@@ -61,7 +63,10 @@ void TForm1::ButtonRunClick() {
   // only fight the first.
   if (FRunning) return;
   // A rectangle of no pixels would only load every file to call it NG.
-  if (ClipRectEmpty(FClipRect)) {
+  const ClipShape shape = Shape();
+  if (!shape.Margins &&
+      std::any_of(shape.Rects.begin(), shape.Rects.end(),
+                  [](const NamedRect& r) { return ClipRectEmpty(r.Rect); })) {
     MessageDlg("クリップ範囲の指定が正しくありません", mtError, mbOK);
     return;
   }
@@ -154,21 +159,24 @@ void TForm1::ClipAll() {
 
 ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   // Changes made while a file is under way apply from the next one on.
-  const moxRect rect = FClipRect;
+  const ClipShape shape = Shape();
   const std::string folder = EditSavePath->Text();
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel; };
   hooks.Cut = FCut;
-  const ClipResult outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
-                                  : ClipOneFile(*Image, name, rect, folder, hooks);
-  if (outcome == ClipOutcome::WriteFailed) {
+  const std::vector<ClipCut> cuts = FRun ? FRun->ClipCuts(*Image, name, shape, folder, hooks)
+                                         : ClipOneFile(*Image, name, shape, folder, hooks);
+  for (const ClipCut& cut : cuts) {
+    if (cut.Result != ClipOutcome::WriteFailed) continue;
     const moxWaitCursor answering(crDefault);
-    if (!GoOnAfterSaveError(ClipOutputName(name, folder), ClipReasonJapanese(outcome)))
+    if (!GoOnAfterSaveError(ClipOutputName(name, folder, cut.Label),
+                            ClipReasonJapanese(cut.Result)))
       FCancel = true;
+    break;
   }
-  return outcome;
+  return FirstFailure(cuts);
 }
 
 std::string TForm1::RowReason(int row) const {

@@ -1,0 +1,298 @@
+// The rectangles as users think of them, in the main window: the run cuts
+// what kivotra-batch cuts with the same choices, the choices are reached
+// through the menu and the dialog, shown on the Clipping group and the
+// preview, and remembered for the next start.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "clipshapedialog.h"
+#include "dialog_answerer.h"
+#include "main_window_fixture.h"
+#include "platform/filename.h"
+#include "talpavcl/clipstep/cliptext.h"
+#include "window_testing.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(WideFileName(path).c_str(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint32_t Pattern(int x, int y) { return std::uint32_t(x * 5) << 16 | std::uint32_t(y * 3) << 8 | std::uint32_t((x ^ y) & 0xFF); }
+
+// kivotra-batch, as a script would run it; its exit status.
+DWORD Batch(const std::vector<std::string>& args) {
+  std::string exe = KIVOTRA_BATCH_EXE;
+  // The build names it by its Unix path; under Wine that is drive Z:.
+  if (!exe.empty() && exe[0] == '/') {
+    for (char& c : exe) c = c == '/' ? '\\' : c;
+    exe = "Z:" + exe;
+  }
+  std::wstring command = L"\"" + WideFileName(exe) + L"\" --no-gv --no-plugins";
+  for (const std::string& a : args) command += L" \"" + Utf8ToWide(a) + L"\"";
+  STARTUPINFOW start{};
+  start.cb = sizeof start;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                      nullptr, &start, &process))
+    return DWORD(-1);
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD status = DWORD(-1);
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status;
+}
+
+// Steps run one after the other on the clip shape dialog while it is shown
+// (each once the one before it has returned, message boxes it opened
+// answered); a dialog left open after the last fails the test.
+class WhileDialog {
+ public:
+  using Step = std::function<void(TClipShapeDialog& dialog)>;
+  explicit WhileDialog(std::vector<Step> steps) : FSteps(std::move(steps)) {
+    FActive = this;
+    FTimer = SetTimer(nullptr, 0, 10, Tick);
+  }
+  ~WhileDialog() {
+    KillTimer(nullptr, FTimer);
+    FActive = nullptr;
+  }
+  std::size_t Ran() const { return FNext; }
+
+ private:
+  static BOOL CALLBACK Find(HWND window, LPARAM found) {
+    if (auto* d = dynamic_cast<TClipShapeDialog*>(TWinControl::FromHandle(window));
+        d && IsWindowVisible(window))
+      *reinterpret_cast<TClipShapeDialog**>(found) = d;
+    return TRUE;
+  }
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    WhileDialog* self = FActive;
+    if (!self || self->FBusy) return;
+    TClipShapeDialog* dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) return;
+    if (self->FNext == self->FSteps.size()) {
+      if (++self->FIdle < 300) return;
+      ADD_FAILURE() << "the dialog was left open";
+      dialog->ModalResult = mrCancel;
+      return;
+    }
+    self->FBusy = true;
+    self->FSteps[self->FNext++](*dialog);
+    self->FBusy = false;
+  }
+  static WhileDialog* FActive;
+  std::vector<Step> FSteps;
+  UINT_PTR FTimer;
+  std::size_t FNext = 0;
+  int FIdle = 0;
+  bool FBusy = false;
+};
+WhileDialog* WhileDialog::FActive = nullptr;
+
+void ClickOK(TClipShapeDialog& d) { SendMessageW(d.OKBtn->Handle(), BM_CLICK, 0, 0); }
+
+class ClipShapes : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    // The program's own bitmap reader, as kivotra-batch is told to use.
+    form->CheckGV->SetChecked(false);
+    form->CheckSusie->SetChecked(false);
+    // Two sizes; a Japanese name and one outside the code page.
+    WriteBitmap24(folder.Path("横長.bmp"), 97, 61, Pattern);
+    WriteBitmap24(folder.Path("tall\xC3\xA9\xE2\x82\xAC.bmp"), 50, 80, Pattern);
+    sources = {folder.Path("横長.bmp"), folder.Path("tall\xC3\xA9\xE2\x82\xAC.bmp")};
+  }
+
+  // The window's run into one folder and kivotra-batch's into another,
+  // with the same choices: the same files, byte for byte.
+  void ExpectRunAsTheConsole(const ClipShape& shape, const std::vector<std::string>& args,
+                             const std::vector<std::string>& outputs, const std::string& what) {
+    static int serial = 0;
+    const std::string mine = folder.Path("w" + std::to_string(++serial)),
+                      theirs = folder.Path("c" + std::to_string(serial));
+    CreateDirectoryW(WideFileName(mine).c_str(), nullptr);
+    CreateDirectoryW(WideFileName(theirs).c_str(), nullptr);
+    form->SetShape(shape);
+    form->EditSavePath->SetText(mine);
+    form->AddFiles(sources);
+    DialogAnswerer answers;
+    SendMessageW(form->ButtonRun->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(answers.Boxes().empty()) << what;
+    std::vector<std::string> command = args;
+    command.insert(command.end(), {"-o", theirs});
+    command.insert(command.end(), sources.begin(), sources.end());
+    Batch(command);
+    for (const std::string& name : outputs) {
+      const std::string written = ReadAll(mine + "\\" + name);
+      EXPECT_GT(written.size(), 54u) << what << ": " << name;
+      EXPECT_TRUE(written == ReadAll(theirs + "\\" + name)) << what << ": " << name;
+    }
+  }
+
+  TempFolder folder;
+  std::vector<std::string> sources;
+};
+
+ClipShape ShapeOf(std::vector<NamedRect> rects, ClipAnchor anchor = ClipAnchor::TopLeft,
+                  ClipOutside outside = ClipOutside::Fill) {
+  ClipShape shape;
+  shape.Rects = std::move(rects);
+  shape.Anchor = anchor;
+  shape.Outside = outside;
+  return shape;
+}
+
+TEST_F(ClipShapes, TheRunCutsWhatTheConsoleCutsWithTheSameChoices) {
+  const std::vector<std::string> plain = {"横長.bmp", "tall\xC3\xA9\xE2\x82\xAC.bmp"};
+  for (int i = 0; i < kClipAnchorCount; ++i) {
+    const ClipAnchor anchor = ClipAnchor(i);
+    ExpectRunAsTheConsole(ShapeOf({{"", {3, 4, 23, 14}}}, anchor),
+                          {"--anchor", ClipAnchorName(anchor), "-r", "3,4,22,13"}, plain,
+                          ClipAnchorName(anchor));
+  }
+  ClipShape margins;
+  margins.Margins = ClipMargins{5, 6, 7, 8};
+  ExpectRunAsTheConsole(margins, {"--margins", "5,6,7,8"}, plain, "margins");
+  ExpectRunAsTheConsole(
+      ShapeOf({{"", {0, 0, 10, 10}}, {"顔", {10, 20, 30, 40}}}, ClipAnchor::BottomRight),
+      {"--anchor", "bottom-right", "-r", "0,0,9,9", "-r", "顔=10,20,29,39"},
+      {"横長-1.bmp", "横長-顔.bmp", "tall\xC3\xA9\xE2\x82\xAC-1.bmp",
+       "tall\xC3\xA9\xE2\x82\xAC-顔.bmp"},
+      "several");
+  ExpectRunAsTheConsole(ShapeOf({{"", {-5, -5, 15, 15}}}, ClipAnchor::BottomRight, ClipOutside::Clip),
+                        {"--anchor", "bottom-right", "-r", "-5,-5,14,14", "--outside", "clip"}, plain,
+                        "clip");
+  // Skipped: NG in the row, nothing written.
+  form->SetShape(ShapeOf({{"", {-5, -5, 15, 15}}}, ClipAnchor::BottomRight, ClipOutside::Skip));
+  const std::string skipped = folder.Path("skipped");
+  CreateDirectoryW(WideFileName(skipped).c_str(), nullptr);
+  form->EditSavePath->SetText(skipped);
+  form->AddFiles(sources);
+  SendMessageW(form->ButtonRun->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(Results(), (std::vector<std::string>{"NG", "NG"}));
+  EXPECT_EQ(form->RowReason(0).find("クリップ範囲が 50 x 80 の画像からはみ出しています"), 0u)
+      << form->RowReason(0);
+  EXPECT_FALSE(GetFileAttributesW(WideFileName(skipped + "\\横長.bmp").c_str()) !=
+               INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(ClipShapes, TheClippingGroupTellsWhenTheRectangleIsNotPlain) {
+  EXPECT_EQ(form->GroupBox1->Caption(), "Clipping");
+  form->SetShape(ShapeOf({{"", {0, 0, 10, 10}}}, ClipAnchor::BottomRight));
+  EXPECT_EQ(form->GroupBox1->Caption(), "Clipping (右下から)");
+  form->SetShape(ShapeOf({{"a", {0, 0, 10, 10}}, {"", {0, 0, 5, 5}}}, ClipAnchor::TopLeft,
+                         ClipOutside::Skip));
+  EXPECT_EQ(form->GroupBox1->Caption(), "Clipping (2 範囲 はみ出し不可)");
+  ClipShape margins;
+  margins.Margins = ClipMargins{1, 2, 3, 4};
+  form->SetShape(margins);
+  EXPECT_EQ(form->GroupBox1->Caption(), "Clipping (余白 1,2,3,4)");
+  form->SetShape(ClipShape());
+  EXPECT_EQ(form->GroupBox1->Caption(), "Clipping");
+}
+
+TEST_F(ClipShapes, EveryChoiceIsRememberedForTheNextStart) {
+  ClipShape shape = ShapeOf({{"", {1, 2, 30, 40}}, {"顔", {5, 6, 7, 8}}}, ClipAnchor::Center,
+                            ClipOutside::Clip);
+  form->SetShape(shape);
+  // A field typed into counts too.
+  form->EditLeft->SetText("3");
+  form->ClipChange(form->EditLeft);
+  shape.Rects[0].Rect.Left = 3;
+  form->EditSavePath->SetText(folder.Path("出力"));
+  form->CheckGV->SetChecked(false);
+  form->CheckSusie->SetChecked(true);
+  Reopen();
+  EXPECT_TRUE(form->Shape() == shape);
+  EXPECT_EQ(form->EditLeft->Text(), "3");
+  EXPECT_EQ(form->EditRight->Text(), "29");
+  EXPECT_EQ(form->EditSavePath->Text(), folder.Path("出力"));
+  EXPECT_FALSE(form->CheckGV->Checked());
+  EXPECT_TRUE(form->CheckSusie->Checked());
+  EXPECT_EQ(form->GroupBox1->Caption(), "Clipping (中央から 2 範囲 はみ出し除く)");
+  // The first start has the defaults.
+  Open();
+  EXPECT_TRUE(form->Shape() == ClipShape());
+  EXPECT_EQ(form->EditSavePath->Text(), "");
+}
+
+// The dialog, found while it is shown and filled in as the user would.
+TEST_F(ClipShapes, TheDialogOpensFromTheKeyboardAndItsOKSetsTheChoices) {
+  WhileDialog steps({[](TClipShapeDialog& dialog) {
+    EXPECT_EQ(dialog.MemoRects->Text(), "0,0,639,479");
+    EXPECT_TRUE(dialog.RadioAnchor[0]->Checked());
+    // The arrow keys move between the anchors.
+    dialog.RadioAnchor[0]->SetFocus();
+    PressKey(dialog.RadioAnchor[0]->Handle(), VK_RIGHT);
+    EXPECT_TRUE(dialog.RadioAnchor[1]->Checked());
+    EXPECT_FALSE(dialog.RadioAnchor[0]->Checked());
+    PressKey(dialog.RadioAnchor[1]->Handle(), VK_LEFT);
+    PressKey(dialog.RadioAnchor[0]->Handle(), VK_LEFT);
+    EXPECT_TRUE(dialog.RadioAnchor[8]->Checked());
+    // A click chooses too.
+    SendMessageW(dialog.RadioOutside[2]->Handle(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(dialog.RadioOutside[0]->Checked());
+    dialog.MemoRects->SetText("10,20,59,69\r\nface=0,0,9,9");
+    ClickOK(dialog);
+  }});
+  // Ctrl+K in a clip field, the shortcut of the Clipping group's menu.
+  form->EditTop->SetFocus();
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_CONTROL] |= 0x80;
+  SetKeyboardState(keys);
+  PressKey(form->EditTop->Handle(), 'K');
+  keys[VK_CONTROL] &= 0x7F;
+  SetKeyboardState(keys);
+  EXPECT_EQ(steps.Ran(), 1u);
+  const ClipShape expected =
+      ShapeOf({{"", {10, 20, 60, 70}}, {"face", {0, 0, 10, 10}}}, ClipAnchor::BottomRight,
+              ClipOutside::Skip);
+  EXPECT_TRUE(form->Shape() == expected);
+  EXPECT_EQ(form->EditLeft->Text(), "10");
+  EXPECT_EQ(form->EditHeight->Text(), "50");
+  EXPECT_EQ(form->EditTop->Text(), "20");  // the field's text is not typed into
+}
+
+TEST_F(ClipShapes, TheDialogRefusesWhatCannotBeCutAndCancelLeavesAllAsItWas) {
+  DialogAnswerer answers;
+  WhileDialog steps({[](TClipShapeDialog& d) {
+                       d.MemoRects->SetText("a=1,2,3,4\r\nA=1,1,5,5");
+                       ClickOK(d);
+                     },
+                     [](TClipShapeDialog& d) {
+                       d.MemoRects->SetText("1,2,x,4");
+                       ClickOK(d);
+                     },
+                     [](TClipShapeDialog& d) {
+                       d.MemoRects->SetText("1,2,3,4");
+                       d.CheckMargins->SetChecked(true);
+                       d.EditMargins[1]->SetText("-1");
+                       ClickOK(d);
+                     },
+                     [](TClipShapeDialog& d) {
+                       SendMessageW(d.CancelBtn->Handle(), BM_CLICK, 0, 0);
+                     }});
+  form->KClipShapeClick();
+  EXPECT_EQ(steps.Ran(), 4u);
+  EXPECT_TRUE(form->Shape() == ClipShape());
+  const std::vector<std::string> texts = answers.Texts();
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NE(texts[0].find("同じ名前"), std::string::npos) << texts[0];
+  EXPECT_NE(texts[1].find("1,2,x,4"), std::string::npos) << texts[1];
+  EXPECT_NE(texts[2].find("余白"), std::string::npos) << texts[2];
+}
+
+}  // namespace
