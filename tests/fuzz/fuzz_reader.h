@@ -19,8 +19,7 @@ int FuzzReader(const std::uint8_t* data, std::size_t size) {
   const std::string name = "fuzz";
   const TRect part(data[size - 4] * 8, data[size - 3] * 8, data[size - 4] * 8 + data[size - 2] + 1,
                    data[size - 3] * 8 + data[size - 1] + 1);
-  const NeededRule partRule = [&part](std::int32_t, std::int32_t) { return part; };
-  for (const NeededRule* needed : {static_cast<const NeededRule*>(nullptr), &partRule}) {
+  for (const TRect* needed : {static_cast<const TRect*>(nullptr), &part}) {
     TMemoryStream stream(data, size);
     const PictureFile file{name, stream, data, size < 2048 ? size : 2048, needed};
     Source source;

@@ -55,6 +55,14 @@ TEST(ClipAreaUnion, HoldsEveryCutOutOnThePictureAndNoMore) {
   EXPECT_LE(none.Width() * none.Height(), 1);
   shape.Margins = ClipMargins{1, 2, 3, 4};
   EXPECT_EQ(ClipAreaUnion(shape, 20, 10), moxRect(1, 2, 17, 6));
+  EXPECT_FALSE(ClipAreaFixed(shape));
+  // From the top-left corner the area needs no picture size, for readers
+  // that cannot ask for one (plug-ins).
+  shape.Margins.reset();
+  shape.Rects = {{"", {2, 3, 4, 5}}, {"b", {-5, 8, 3, 30}}, {"c", {7, 7, 7, 9}}};
+  EXPECT_EQ(ClipAreaFixed(shape), moxRect(-5, 3, 4, 30));
+  shape.Anchor = ClipAnchor::Bottom;
+  EXPECT_FALSE(ClipAreaFixed(shape));
 }
 
 TEST(ClipShape, LabelsOnlyWhatCouldBeToldApart) {

@@ -79,7 +79,7 @@ TEST_F(JpegSource, NeededPartMatchesImageMagickInEveryKindAndOrientation) {
       EXPECT_EQ(image.BitCount, kind.bitCount);
       EXPECT_EQ(image.GetColorTable() != nullptr, kind.bitCount == 8);
       for (const TRect& part : parts) {
-        image.NeededPart = [part](std::int32_t, std::int32_t) { return part; };
+        image.NeededPart = part;
         ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
         TRect inside(std::max(part.Left, 0), std::max(part.Top, 0),
                      std::min(part.Right, whole.Width), std::min(part.Bottom, whole.Height));

@@ -26,7 +26,7 @@ int LargestPartDifference(moxImage& image, const std::string& fileName, const Ma
                           const std::vector<TRect>& parts) {
   int largest = 0;
   for (const TRect& part : parts) {
-    image.NeededPart = [part](std::int32_t, std::int32_t) { return part; };
+    image.NeededPart = part;
     if (!image.LoadFile(fileName)) return -1;
     // However little the bitmap holds, the control knows the whole size.
     if (image.PictureWidth() != whole.Width || image.PictureHeight() != whole.Height) return -1;
@@ -38,6 +38,6 @@ int LargestPartDifference(moxImage& image, const std::string& fileName, const Ma
     if (difference < 0) return -1;
     largest = std::max(largest, difference);
   }
-  image.NeededPart = nullptr;
+  image.NeededPart.reset();
   return largest;
 }

@@ -101,6 +101,20 @@ std::optional<moxRect> ClipAreaOn(const ClipShape& shape, std::size_t index, std
   return area;
 }
 
+std::optional<moxRect> ClipAreaFixed(const ClipShape& shape) {
+  if (shape.Margins || shape.Anchor != ClipAnchor::TopLeft) return std::nullopt;
+  std::optional<moxRect> all;
+  for (const NamedRect& r : shape.Rects) {
+    const moxRect& a = r.Rect;
+    if (std::int64_t(a.Right) <= a.Left || std::int64_t(a.Bottom) <= a.Top) continue;
+    all = all ? moxRect(std::min(all->Left, a.Left), std::min(all->Top, a.Top),
+                        std::max(all->Right, a.Right), std::max(all->Bottom, a.Bottom))
+              : a;
+  }
+  // Nothing to cut: the picture is read as before, for the step to say so.
+  return all ? all : std::optional<moxRect>(shape.Rects.front().Rect);
+}
+
 moxRect ClipAreaUnion(const ClipShape& shape, std::int32_t width, std::int32_t height) {
   bool any = false;
   moxRect all;

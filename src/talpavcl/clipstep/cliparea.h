@@ -83,6 +83,9 @@ struct ClipShape {
 std::optional<moxRect> ClipAreaOn(const ClipShape& shape, std::size_t index, std::int32_t width,
                                   std::int32_t height, Failure& why);
 
+// The smallest area holding every cut-out, when it is the same on every
+// picture (measured from the top-left corner, no margins); else none.
+std::optional<moxRect> ClipAreaFixed(const ClipShape& shape);
 // The smallest area holding every cut-out that lies on the picture; the
 // whole picture for margins.
 moxRect ClipAreaUnion(const ClipShape& shape, std::int32_t width, std::int32_t height);

@@ -18,6 +18,11 @@ constexpr char kFolderSeparator = '\\';
 constexpr char kFolderSeparator = '/';
 #endif
 
+void ForgetNeededPart(moxImage& image) {
+  image.NeededPart.reset();
+  image.NeededPartOnSize = nullptr;
+}
+
 // The outcome of a failure at `step`: a stop and the budget are theirs
 // wherever they happen.
 ClipResult Failed(ClipOutcome step, const Failure& reason) {
@@ -152,21 +157,25 @@ std::vector<ClipCut> ClipRun::ClipCuts(moxImage& image, const std::string& given
   const std::string name = Resolve(given), folder = Resolve(givenFolder);
   try {
     // Only the cut-outs of a picture loaded for them need decoding.
-    if (!hooks.Load)
-      image.NeededPart = [&shape](std::int32_t width, std::int32_t height) -> TRect {
-        return ClipAreaUnion(shape, width, height);
-      };
+    if (!hooks.Load) {
+      if (const std::optional<moxRect> fixed = ClipAreaFixed(shape))
+        image.NeededPart = *fixed;
+      else
+        image.NeededPartOnSize = [&shape](std::int32_t width, std::int32_t height) -> TRect {
+          return ClipAreaUnion(shape, width, height);
+        };
+    }
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
-    image.NeededPart = nullptr;
+    ForgetNeededPart(image);
     if (!loaded)
       return SameForEveryCut(shape, image.LastLoadUnanswered()
                                         ? ClipResult(ClipOutcome::GVUnanswered)
                                         : Failed(ClipOutcome::LoadFailed, image.LoadFailure()));
   } catch (const EFailure& e) {
-    image.NeededPart = nullptr;
+    ForgetNeededPart(image);
     return SameForEveryCut(shape, Failed(ClipOutcome::LoadFailed, e.Reason()));
   } catch (...) {
-    image.NeededPart = nullptr;
+    ForgetNeededPart(image);
     return SameForEveryCut(shape, {ClipOutcome::LoadFailed});
   }
   std::vector<ClipCut> cuts = SameForEveryCut(shape, {});

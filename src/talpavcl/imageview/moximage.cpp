@@ -143,10 +143,11 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
     std::optional<std::pair<std::int32_t, std::int32_t>> asked;
     const NeededRule needed = [&](std::int32_t width, std::int32_t height) {
       asked.emplace(width, height);
-      return NeededPart(width, height);
+      return NeededPartOnSize ? NeededPartOnSize(width, height) : *NeededPart;
     };
+    const bool part = NeededPart || NeededPartOnSize;
     const PictureFile file{fileName, stream, head, stream.Read(head, sizeof head),
-                           NeededPart ? &needed : nullptr};
+                           NeededPart ? &*NeededPart : nullptr, part ? &needed : nullptr};
     for (moxPictureSource* source : sources) {
       if (!source->Accepts(file)) continue;
       LoadedPicture picture;

@@ -99,9 +99,11 @@ class moxImage : public TImage {
   // had its outside program not answering.
   bool LastLoadUnanswered() const { return FLastLoadUnanswered; }
 
-  // The part of the picture a load is for (see PictureFile::Needed); empty
-  // for the whole, as a picture to be shown needs.
-  NeededRule NeededPart;
+  // The part of the picture a load is for (see PictureFile::Needed), or
+  // the rule that gives it for the picture's size; none for the whole, as a
+  // picture to be shown needs.
+  std::optional<TRect> NeededPart;
+  NeededRule NeededPartOnSize;
   // Where the bitmap's first pixel lies in the picture loaded, and the
   // whole picture's size, which the bitmap may hold only part of.
   std::int32_t PictureLeft() const { return FPictureLeft; }

@@ -167,7 +167,7 @@ bool IcoFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture
   if (IsPng(data.data(), data.size())) {
     TBlockStream stream(data.data(), data.size());
     const PictureFile png{file.Name, stream, data.data(), std::min(data.size(), kPictureHeadSize),
-                          file.Needed};
+                          file.Needed, file.NeededOnSize};
     LoadedPicture loaded;
     PngFileSource().Load(png, bitmap, loaded);
     picture.Left = loaded.Left;

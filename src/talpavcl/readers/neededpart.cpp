@@ -23,8 +23,8 @@ TRect StoredArea(int orientation, const TRect& shown, std::int32_t storedWidth,
 
 TRect NeededArea(const PictureFile& file, std::int32_t width, std::int32_t height) {
   const TRect whole(0, 0, width, height);
-  if (!file.Needed) return whole;
-  const TRect n = (*file.Needed)(width, height);
+  if (!file.Needed && !file.NeededOnSize) return whole;
+  const TRect n = file.NeededOnSize ? (*file.NeededOnSize)(width, height) : *file.Needed;
   const TRect area(std::max(n.Left, 0), std::max(n.Top, 0), std::min(n.Right, width),
                    std::min(n.Bottom, height));
   return area.Left < area.Right && area.Top < area.Bottom ? area : whole;

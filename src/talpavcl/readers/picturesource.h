@@ -54,7 +54,12 @@ struct PictureFile {
   // The part of the picture (as shown) the caller will use, or none for the
   // whole. A source may draw only this part where it meets the picture
   // and say where it lies (LoadedPicture::Left, Top).
-  const NeededRule* Needed = nullptr;
+  const TRect* Needed = nullptr;
+  // Or the part for the picture's size, where it depends on it (a rectangle
+  // measured from the picture's right or bottom edge); it wins over Needed.
+  // Readers in this process ask it through NeededArea; a plug-in, which
+  // cannot, takes Needed or reads the whole.
+  const NeededRule* NeededOnSize = nullptr;
 };
 
 // What a source hands over with a picture.
