@@ -38,8 +38,8 @@ TClipShapeDialog::TClipShapeDialog(TComponent* owner) : TForm(owner) {
   LabelRects = Captioned(new TLabel(this), 8, 110, 314, 14,
                          "範囲（1 行に 1 つ。名前=Left,Top,Right,Bottom、名前は省略可）");
   MemoRects = Placed(new TEdit(this, true), 8, 126, 314, 100);
-  CheckMargins = Captioned(new TCheckBox(this), 8, 234, 314, 20,
-                           "範囲と基準の位置の代わりに余白で指定する");
+  CheckMargins =
+      Captioned(new TCheckBox(this), 8, 234, 314, 20, "範囲と基準の位置の代わりに余白で指定する");
   for (int i = 0; i < 4; ++i) {
     LabelMargins[i] = Captioned(new TLabel(this), 8 + i * 80, 262, 16, 14, kMarginCaptions[i]);
     EditMargins[i] = Placed(new TEdit(this), 26 + i * 80, 258, 52, 20);
@@ -63,8 +63,7 @@ TClipShapeDialog::TClipShapeDialog(TComponent* owner) : TForm(owner) {
 }
 
 void TClipShapeDialog::Show(const ClipShape& shape) {
-  for (int i = 0; i < kClipAnchorCount; ++i)
-    RadioAnchor[i]->SetChecked(int(shape.Anchor) == i);
+  for (int i = 0; i < kClipAnchorCount; ++i) RadioAnchor[i]->SetChecked(int(shape.Anchor) == i);
   for (int i = 0; i < 3; ++i) RadioOutside[i]->SetChecked(int(shape.Outside) == i);
   std::string lines;
   for (const NamedRect& rect : shape.Rects)
@@ -90,8 +89,9 @@ bool TClipShapeDialog::Read(ClipShape& shape) {
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     NamedRect rect;
     if (!ParseNamedRect(line, rect, error)) {
-      MessageDlg("範囲「" + line + "」が正しくありません。名前=Left,Top,Right,Bottom と書いてください",
-                 mtError, mbOK);
+      MessageDlg(
+          "範囲「" + line + "」が正しくありません。名前=Left,Top,Right,Bottom と書いてください",
+          mtError, mbOK);
       MemoRects->SetFocus();
       return false;
     }

@@ -66,6 +66,7 @@ class TForm1 : public TForm {
   TOpenDialog* OpenDialog;
   TPopupMenu* PopupMenuClip;  // of the Clipping group and the preview
   TMenuItem* KClipShape;
+  TMenuItem* KClipPick;
 
   // Shows the file in the preview and its size and depth on ButtonImageInfo.
   bool ShowFile(const std::string& name);  // name UTF-8
@@ -114,6 +115,9 @@ class TForm1 : public TForm {
   ClipShape Shape() const;
   void SetShape(const ClipShape& shape);
   void KClipShapeClick();
+  // The picker (clippicker.h) on the picture shown; OK puts its rectangle
+  // into the fields.
+  void KClipPickClick();
 
   const moxRect& ClipRect() const { return FClipRect; }
   bool Running() const { return FRunning; }

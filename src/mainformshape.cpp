@@ -8,15 +8,17 @@
 #include <shlobj.h>
 #include <windowsx.h>
 
+#include "clippicker.h"
 #include "clipshapedialog.h"
-#include "talpavcl/clipstep/cliptext.h"
 #include "platform/filename.h"
+#include "platform/win32/msgdlg.h"
+#include "talpavcl/clipstep/cliptext.h"
 #include "windowsettings.h"
 
 namespace {
 
-const char* const kAnchorWords[kClipAnchorCount] = {"", "上", "右上", "左", "中央", "右",
-                                                    "左下", "下", "右下"};
+const char* const kAnchorWords[kClipAnchorCount] = {"",   "上",   "右上", "左",  "中央",
+                                                    "右", "左下", "下",   "右下"};
 
 // KIVOTRA_SETTINGS when set (a settings file of one's own), else the
 // user's application data folder.
@@ -38,6 +40,9 @@ void TForm1::CreateClipShapeMenu() {
   PopupMenuClip = new TPopupMenu(this);
   KClipShape = PopupMenuClip->Add("クリップ範囲の設定...", scCtrl | 'K');
   KClipShape->OnClick = [this] { KClipShapeClick(); };
+  KClipPick = PopupMenuClip->Add("画像で範囲を指定...", scCtrl | 'P');
+  KClipPick->OnClick = [this] { KClipPickClick(); };
+  ImageWindow->OnDblClick = [this] { KClipPickClick(); };
   for (TEdit* field : {EditLeft, EditTop, EditRight, EditBottom, EditWidth, EditHeight})
     field->ShortCutMenu = PopupMenuClip;
 }
@@ -113,6 +118,31 @@ void TForm1::KClipShapeClick() {
   ClipShape shape = Shape();
   TClipShapeDialog dialog(this);
   if (dialog.Edit(shape)) SetShape(shape);
+}
+
+// The first rectangle (or the margins) as it falls on the picture shown,
+// drawn anew there, and put back measured as before.
+void TForm1::KClipPickClick() {
+  // A run loads picture after picture into the preview.
+  if (FRunning) return;
+  const TBitmap& picture = Image->Picture();
+  if (picture.Empty()) {
+    MessageDlg("範囲を指定する画像を、一覧でダブルクリックして表示してください", mtError, mbOK);
+    return;
+  }
+  const std::int32_t width = picture.Width(), height = picture.Height();
+  ClipShape shape = Shape();
+  ClipShape placed = shape;
+  placed.Outside = ClipOutside::Fill;
+  Failure why;
+  moxRect area = ClipAreaOn(placed, 0, width, height, why).value_or(FClipRect);
+  TClipPicker picker(this, picture);
+  if (!picker.Pick(area)) return;
+  if (shape.Margins)
+    shape.Margins = ClipMargins{area.Left, area.Top, width - area.Right, height - area.Bottom};
+  else
+    shape.Rects.front().Rect = ClipRectFor(shape.Anchor, area, width, height);
+  SetShape(shape);
 }
 
 void TForm1::LoadSettings() {

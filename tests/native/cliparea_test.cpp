@@ -46,6 +46,18 @@ TEST(ClipAreaOn, PlacesWhatNoCropReachesByTheSameRule) {
   }
 }
 
+TEST(ClipRectFor, UndoesThePlacingForEveryAnchor) {
+  for (int i = 0; i < kClipAnchorCount; ++i)
+    for (const moxRect& rect :
+         {moxRect(3, 4, 23, 14), moxRect(-5, 2, 16, 9), moxRect(0, 0, 31, 2)}) {
+      Failure why;
+      const ClipShape shape = Anchored(ClipAnchor(i), rect, ClipOutside::Fill);
+      const auto area = ClipAreaOn(shape, 0, 25, 17, why);
+      ASSERT_TRUE(area);
+      EXPECT_EQ(ClipRectFor(ClipAnchor(i), *area, 25, 17), rect) << ClipAnchorName(ClipAnchor(i));
+    }
+}
+
 TEST(ClipAreaUnion, HoldsEveryCutOutOnThePictureAndNoMore) {
   ClipShape shape;
   shape.Rects = {{"", {2, 3, 4, 5}}, {"b", {-5, 8, 3, 30}}, {"c", {50, 50, 60, 60}}};

@@ -6,12 +6,15 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "clippicker.h"
 #include "clipshapedialog.h"
 #include "dialog_answerer.h"
 #include "main_window_fixture.h"
@@ -26,7 +29,9 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::uint32_t Pattern(int x, int y) { return std::uint32_t(x * 5) << 16 | std::uint32_t(y * 3) << 8 | std::uint32_t((x ^ y) & 0xFF); }
+std::uint32_t Pattern(int x, int y) {
+  return std::uint32_t(x * 5) << 16 | std::uint32_t(y * 3) << 8 | std::uint32_t((x ^ y) & 0xFF);
+}
 
 // kivotra-batch, as a script would run it; its exit status.
 DWORD Batch(const std::vector<std::string>& args) {
@@ -52,17 +57,18 @@ DWORD Batch(const std::vector<std::string>& args) {
   return status;
 }
 
-// Steps run one after the other on the clip shape dialog while it is shown
+// Steps run one after the other on a window of ours while it is shown
 // (each once the one before it has returned, message boxes it opened
-// answered); a dialog left open after the last fails the test.
-class WhileDialog {
+// answered); a window left open after the last fails the test.
+template <class Shown>
+class WhileShown {
  public:
-  using Step = std::function<void(TClipShapeDialog& dialog)>;
-  explicit WhileDialog(std::vector<Step> steps) : FSteps(std::move(steps)) {
+  using Step = std::function<void(Shown& dialog)>;
+  explicit WhileShown(std::vector<Step> steps) : FSteps(std::move(steps)) {
     FActive = this;
     FTimer = SetTimer(nullptr, 0, 10, Tick);
   }
-  ~WhileDialog() {
+  ~WhileShown() {
     KillTimer(nullptr, FTimer);
     FActive = nullptr;
   }
@@ -70,15 +76,15 @@ class WhileDialog {
 
  private:
   static BOOL CALLBACK Find(HWND window, LPARAM found) {
-    if (auto* d = dynamic_cast<TClipShapeDialog*>(TWinControl::FromHandle(window));
+    if (auto* d = dynamic_cast<Shown*>(TWinControl::FromHandle(window));
         d && IsWindowVisible(window))
-      *reinterpret_cast<TClipShapeDialog**>(found) = d;
+      *reinterpret_cast<Shown**>(found) = d;
     return TRUE;
   }
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    WhileDialog* self = FActive;
+    WhileShown* self = FActive;
     if (!self || self->FBusy) return;
-    TClipShapeDialog* dialog = nullptr;
+    Shown* dialog = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&dialog));
     if (!dialog) return;
     if (self->FNext == self->FSteps.size()) {
@@ -91,14 +97,17 @@ class WhileDialog {
     self->FSteps[self->FNext++](*dialog);
     self->FBusy = false;
   }
-  static WhileDialog* FActive;
+  static WhileShown* FActive;
   std::vector<Step> FSteps;
   UINT_PTR FTimer;
   std::size_t FNext = 0;
   int FIdle = 0;
   bool FBusy = false;
 };
-WhileDialog* WhileDialog::FActive = nullptr;
+template <class Shown>
+WhileShown<Shown>* WhileShown<Shown>::FActive = nullptr;
+using WhileDialog = WhileShown<TClipShapeDialog>;
+using WhilePicker = WhileShown<TClipPicker>;
 
 void ClickOK(TClipShapeDialog& d) { SendMessageW(d.OKBtn->Handle(), BM_CLICK, 0, 0); }
 
@@ -171,9 +180,9 @@ TEST_F(ClipShapes, TheRunCutsWhatTheConsoleCutsWithTheSameChoices) {
       {"横長-1.bmp", "横長-顔.bmp", "tall\xC3\xA9\xE2\x82\xAC-1.bmp",
        "tall\xC3\xA9\xE2\x82\xAC-顔.bmp"},
       "several");
-  ExpectRunAsTheConsole(ShapeOf({{"", {-5, -5, 15, 15}}}, ClipAnchor::BottomRight, ClipOutside::Clip),
-                        {"--anchor", "bottom-right", "-r", "-5,-5,14,14", "--outside", "clip"}, plain,
-                        "clip");
+  ExpectRunAsTheConsole(
+      ShapeOf({{"", {-5, -5, 15, 15}}}, ClipAnchor::BottomRight, ClipOutside::Clip),
+      {"--anchor", "bottom-right", "-r", "-5,-5,14,14", "--outside", "clip"}, plain, "clip");
   // Skipped: NG in the row, nothing written.
   form->SetShape(ShapeOf({{"", {-5, -5, 15, 15}}}, ClipAnchor::BottomRight, ClipOutside::Skip));
   const std::string skipped = folder.Path("skipped");
@@ -192,8 +201,8 @@ TEST_F(ClipShapes, TheClippingGroupTellsWhenTheRectangleIsNotPlain) {
   EXPECT_EQ(form->GroupBox1->Caption(), "Clipping");
   form->SetShape(ShapeOf({{"", {0, 0, 10, 10}}}, ClipAnchor::BottomRight));
   EXPECT_EQ(form->GroupBox1->Caption(), "Clipping (右下から)");
-  form->SetShape(ShapeOf({{"a", {0, 0, 10, 10}}, {"", {0, 0, 5, 5}}}, ClipAnchor::TopLeft,
-                         ClipOutside::Skip));
+  form->SetShape(
+      ShapeOf({{"a", {0, 0, 10, 10}}, {"", {0, 0, 5, 5}}}, ClipAnchor::TopLeft, ClipOutside::Skip));
   EXPECT_EQ(form->GroupBox1->Caption(), "Clipping (2 範囲 はみ出し不可)");
   ClipShape margins;
   margins.Margins = ClipMargins{1, 2, 3, 4};
@@ -204,8 +213,8 @@ TEST_F(ClipShapes, TheClippingGroupTellsWhenTheRectangleIsNotPlain) {
 }
 
 TEST_F(ClipShapes, EveryChoiceIsRememberedForTheNextStart) {
-  ClipShape shape = ShapeOf({{"", {1, 2, 30, 40}}, {"顔", {5, 6, 7, 8}}}, ClipAnchor::Center,
-                            ClipOutside::Clip);
+  ClipShape shape =
+      ShapeOf({{"", {1, 2, 30, 40}}, {"顔", {5, 6, 7, 8}}}, ClipAnchor::Center, ClipOutside::Clip);
   form->SetShape(shape);
   // A field typed into counts too.
   form->EditLeft->SetText("3");
@@ -257,9 +266,8 @@ TEST_F(ClipShapes, TheDialogOpensFromTheKeyboardAndItsOKSetsTheChoices) {
   keys[VK_CONTROL] &= 0x7F;
   SetKeyboardState(keys);
   EXPECT_EQ(steps.Ran(), 1u);
-  const ClipShape expected =
-      ShapeOf({{"", {10, 20, 60, 70}}, {"face", {0, 0, 10, 10}}}, ClipAnchor::BottomRight,
-              ClipOutside::Skip);
+  const ClipShape expected = ShapeOf({{"", {10, 20, 60, 70}}, {"face", {0, 0, 10, 10}}},
+                                     ClipAnchor::BottomRight, ClipOutside::Skip);
   EXPECT_TRUE(form->Shape() == expected);
   EXPECT_EQ(form->EditLeft->Text(), "10");
   EXPECT_EQ(form->EditHeight->Text(), "50");
@@ -268,23 +276,22 @@ TEST_F(ClipShapes, TheDialogOpensFromTheKeyboardAndItsOKSetsTheChoices) {
 
 TEST_F(ClipShapes, TheDialogRefusesWhatCannotBeCutAndCancelLeavesAllAsItWas) {
   DialogAnswerer answers;
-  WhileDialog steps({[](TClipShapeDialog& d) {
-                       d.MemoRects->SetText("a=1,2,3,4\r\nA=1,1,5,5");
-                       ClickOK(d);
-                     },
-                     [](TClipShapeDialog& d) {
-                       d.MemoRects->SetText("1,2,x,4");
-                       ClickOK(d);
-                     },
-                     [](TClipShapeDialog& d) {
-                       d.MemoRects->SetText("1,2,3,4");
-                       d.CheckMargins->SetChecked(true);
-                       d.EditMargins[1]->SetText("-1");
-                       ClickOK(d);
-                     },
-                     [](TClipShapeDialog& d) {
-                       SendMessageW(d.CancelBtn->Handle(), BM_CLICK, 0, 0);
-                     }});
+  WhileDialog steps(
+      {[](TClipShapeDialog& d) {
+         d.MemoRects->SetText("a=1,2,3,4\r\nA=1,1,5,5");
+         ClickOK(d);
+       },
+       [](TClipShapeDialog& d) {
+         d.MemoRects->SetText("1,2,x,4");
+         ClickOK(d);
+       },
+       [](TClipShapeDialog& d) {
+         d.MemoRects->SetText("1,2,3,4");
+         d.CheckMargins->SetChecked(true);
+         d.EditMargins[1]->SetText("-1");
+         ClickOK(d);
+       },
+       [](TClipShapeDialog& d) { SendMessageW(d.CancelBtn->Handle(), BM_CLICK, 0, 0); }});
   form->KClipShapeClick();
   EXPECT_EQ(steps.Ran(), 4u);
   EXPECT_TRUE(form->Shape() == ClipShape());
@@ -293,6 +300,146 @@ TEST_F(ClipShapes, TheDialogRefusesWhatCannotBeCutAndCancelLeavesAllAsItWas) {
   EXPECT_NE(texts[0].find("同じ名前"), std::string::npos) << texts[0];
   EXPECT_NE(texts[1].find("1,2,x,4"), std::string::npos) << texts[1];
   EXPECT_NE(texts[2].find("余白"), std::string::npos) << texts[2];
+}
+
+// The picker, driven as the mouse and the keyboard would.
+class ClipPicker : public MainWindowFixture {
+ protected:
+  void SetUp() override {
+    MainWindowFixture::SetUp();
+    WriteBitmap24(folder.Path("見本.bmp"), 400, 300, Pattern);
+    ASSERT_TRUE(form->ShowFile(folder.Path("見本.bmp")));
+  }
+  // A press at picture point a, moves to b, a release there.
+  static void Drag(TPickerView& view, double ax, double ay, double bx, double by) {
+    const POINT a = view.ClientOf(ax, ay), b = view.ClientOf(bx, by);
+    SendMessageW(view.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(a.x, a.y));
+    SendMessageW(view.Handle(), WM_MOUSEMOVE, MK_LBUTTON,
+                 MAKELPARAM((a.x + b.x) / 2, (a.y + b.y) / 2));
+    SendMessageW(view.Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(b.x, b.y));
+    SendMessageW(view.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(b.x, b.y));
+  }
+  static void OK(TClipPicker& p) { SendMessageW(p.OKBtn->Handle(), BM_CLICK, 0, 0); }
+  std::vector<std::string> Fields() const {
+    return {form->EditLeft->Text(), form->EditTop->Text(), form->EditRight->Text(),
+            form->EditBottom->Text()};
+  }
+  TempFolder folder;
+};
+
+using Texts = std::vector<std::string>;
+
+TEST_F(ClipPicker, ADragAtFullSizeOrZoomedPutsItsPixelsIntoTheFields) {
+  WhilePicker steps({[](TClipPicker& p) {
+    if (const char* dpi = std::getenv("KIVOTRA_EXPECT_DPI")) {
+      EXPECT_EQ(p.PixelsPerInch(), std::atoi(dpi));
+    }
+    EXPECT_EQ(p.View->Zoom(), 1.0);
+    // From the middle of one pixel to the middle of another.
+    Drag(*p.View, 10.5, 20.5, 59.5, 69.5);
+    EXPECT_EQ(p.LabelRect->Caption().find("Left 10  Top 20  Right 59  Bottom 69   50 x 50"), 0u)
+        << p.LabelRect->Caption();
+    OK(p);
+  }});
+  form->KClipPickClick();
+  EXPECT_EQ(steps.Ran(), 1u);
+  EXPECT_EQ(Fields(), (Texts{"10", "20", "59", "69"}));
+
+  // Zoomed in and scrolled, dragged up and to the left.
+  WhilePicker zoomed({[](TClipPicker& p) {
+    p.View->SetZoom(2.5);
+    p.View->ScrollTo(100, 80);
+    Drag(*p.View, 120.5, 90.5, 60.5, 50.5);
+    OK(p);
+  }});
+  form->KClipPickClick();
+  EXPECT_EQ(Fields(), (Texts{"60", "50", "120", "90"}));
+}
+
+TEST_F(ClipPicker, TheRectangleMovesResizesAndNudgesAndCancelLeavesTheFields) {
+  WhilePicker steps({[](TClipPicker& p) {
+                       TPickerView& v = *p.View;
+                       v.SetZoom(2);
+                       v.ScrollTo(0, 0);
+                       Drag(v, 10.5, 10.5, 29.5, 19.5);  // (10, 10) to (29, 19)
+                       Drag(v, 20, 15, 25, 18);          // the inside, 5 right and 3 down
+                       EXPECT_TRUE(v.Rect() == moxRect(15, 13, 35, 23));
+                       Drag(v, 35, 23, 40, 30);  // the bottom-right corner
+                       EXPECT_TRUE(v.Rect() == moxRect(15, 13, 40, 30));
+                       Drag(v, 15, 20, 12, 20);  // the left edge
+                       EXPECT_TRUE(v.Rect() == moxRect(12, 13, 40, 30));
+                       v.SetFocus();
+                       PressKey(v.Handle(), VK_RIGHT);
+                       PressKey(v.Handle(), VK_DOWN, /*shift=*/true);
+                       EXPECT_TRUE(v.Rect() == moxRect(13, 23, 41, 40));
+                       // + and - zoom, 0 fits the picture in the view.
+                       SendMessageW(v.Handle(), WM_CHAR, '+', 0);
+                       EXPECT_EQ(v.Zoom(), 4.0);
+                       SendMessageW(v.Handle(), WM_CHAR, '-', 0);
+                       EXPECT_EQ(v.Zoom(), 2.0);
+                       SendMessageW(v.Handle(), WM_CHAR, '0', 0);
+                       const POINT corner = v.ClientOf(400, 300);
+                       RECT client;
+                       GetClientRect(v.Handle(), &client);
+                       EXPECT_TRUE(corner.x <= client.right && corner.y <= client.bottom)
+                           << corner.x << "," << corner.y << " in " << client.right << ","
+                           << client.bottom;
+                       EXPECT_TRUE(corner.x >= client.right - 1 || corner.y >= client.bottom - 1)
+                           << corner.x << "," << corner.y << " in " << client.right << ","
+                           << client.bottom;
+                       OK(p);
+                     },
+                     [](TClipPicker& p) {
+                       Drag(*p.View, 1.5, 1.5, 2.5, 2.5);
+                       SendMessageW(p.CancelBtn->Handle(), BM_CLICK, 0, 0);
+                     }});
+  form->KClipPickClick();
+  EXPECT_EQ(Fields(), (Texts{"13", "23", "40", "39"}));
+  // Double-clicking the preview opens it too.
+  SendMessageW(form->ImageWindow->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(20, 20));
+  EXPECT_EQ(steps.Ran(), 2u);
+  EXPECT_EQ(Fields(), (Texts{"13", "23", "40", "39"}));
+}
+
+// Drawn on the picture where it falls, put back measured from the anchor.
+TEST_F(ClipPicker, AnAnchoredRectangleIsDrawnWhereItFallsAndKeptAnchored) {
+  ClipShape shape;
+  shape.Rects = {{"", {0, 0, 100, 50}}, {"b", {1, 1, 2, 2}}};
+  shape.Anchor = ClipAnchor::BottomRight;
+  form->SetShape(shape);
+  WhilePicker steps({[](TClipPicker& p) {
+    EXPECT_TRUE(p.View->Rect() == moxRect(300, 250, 400, 300));
+    Drag(*p.View, 350, 275, 340, 265);  // 10 left and up
+    OK(p);
+  }});
+  form->KClipPickClick();
+  shape.Rects[0].Rect = moxRect(10, 10, 110, 60);
+  EXPECT_TRUE(form->Shape() == shape);
+}
+
+// A 4000 x 3000 photo: every step of a drag repaints only what is in view.
+TEST_F(ClipPicker, ALargePhotoDragsAsSmoothlyAsAScreenshot) {
+  WriteBitmap24(folder.Path("photo.bmp"), 4000, 3000, Pattern);
+  ASSERT_TRUE(form->ShowFile(folder.Path("photo.bmp")));
+  double worst = 0;
+  WhilePicker steps({[&](TClipPicker& p) {
+    for (double zoom : {1.0, 0.1, 4.0}) {
+      p.View->SetZoom(zoom);
+      for (int i = 0; i < 20; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        Drag(*p.View, 1000 + i, 1000, 1200 + 3 * i, 1100 + i);
+        UpdateWindow(p.View->Handle());
+        worst = std::max(
+            worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      }
+    }
+    OK(p);
+  }});
+  form->KClipPickClick();
+  EXPECT_EQ(steps.Ran(), 1u);
+  // A frame of a drag, painted included, well under a tenth of a second.
+  EXPECT_LT(worst, 0.1);
+  std::printf("worst drag step on 4000 x 3000: %.1f ms\n", worst * 1000);
 }
 
 }  // namespace

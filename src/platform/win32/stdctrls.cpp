@@ -133,11 +133,11 @@ void TRadioButton::Command(WORD notifyCode) {
 }
 
 TEdit::TEdit(TWinControl* parent, bool multiLine) : TWinControl(parent) {
-  CreateHandle(WC_EDITW,
-               WS_VISIBLE | WS_TABSTOP |
-                   (multiLine ? ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL
-                              : ES_AUTOHSCROLL),
-               WS_EX_CLIENTEDGE);
+  CreateHandle(
+      WC_EDITW,
+      WS_VISIBLE | WS_TABSTOP |
+          (multiLine ? ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL : ES_AUTOHSCROLL),
+      WS_EX_CLIENTEDGE);
 }
 
 HACCEL TEdit::ShortCuts() const { return ShortCutMenu ? ShortCutMenu->ShortCuts() : nullptr; }

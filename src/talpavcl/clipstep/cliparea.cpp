@@ -25,6 +25,15 @@ std::int64_t Start(int anchored, std::int64_t offset, std::int64_t size, std::in
   }
 }
 
+// The offset that puts a rectangle at `start`: Start undone.
+std::int64_t Offset(int anchored, std::int64_t start, std::int64_t size, std::int64_t length) {
+  switch (anchored) {
+    case 0: return start;
+    case 1: return start - HalfDown(length - size);
+    default: return length - start - size;
+  }
+}
+
 std::string SizeText(std::int32_t width, std::int32_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
@@ -99,6 +108,16 @@ std::optional<moxRect> ClipAreaOn(const ClipShape& shape, std::size_t index, std
     area = moxRect(std::max(area.Left, 0), std::max(area.Top, 0), std::min(area.Right, width),
                    std::min(area.Bottom, height));
   return area;
+}
+
+moxRect ClipRectFor(ClipAnchor anchor, const moxRect& area, std::int32_t width,
+                    std::int32_t height) {
+  const std::int64_t w = std::int64_t(area.Right) - area.Left,
+                     h = std::int64_t(area.Bottom) - area.Top;
+  const std::int64_t left = Offset(int(anchor) % 3, area.Left, w, width),
+                     top = Offset(int(anchor) / 3, area.Top, h, height);
+  return moxRect(std::int32_t(left), std::int32_t(top), std::int32_t(left + w),
+                 std::int32_t(top + h));
 }
 
 std::optional<moxRect> ClipAreaFixed(const ClipShape& shape) {

@@ -83,6 +83,11 @@ struct ClipShape {
 std::optional<moxRect> ClipAreaOn(const ClipShape& shape, std::size_t index, std::int32_t width,
                                   std::int32_t height, Failure& why);
 
+// The rectangle measured from `anchor` that falls on `area` of a picture
+// of `width` by `height`: what ClipAreaOn undoes.
+moxRect ClipRectFor(ClipAnchor anchor, const moxRect& area, std::int32_t width,
+                    std::int32_t height);
+
 // The smallest area holding every cut-out, when it is the same on every
 // picture (measured from the top-left corner, no margins); else none.
 std::optional<moxRect> ClipAreaFixed(const ClipShape& shape);
