@@ -64,9 +64,8 @@ void TForm1::ButtonRunClick() {
   if (FRunning) return;
   // A rectangle of no pixels would only load every file to call it NG.
   const ClipShape shape = Shape();
-  if (!shape.Margins &&
-      std::any_of(shape.Rects.begin(), shape.Rects.end(),
-                  [](const NamedRect& r) { return ClipRectEmpty(r.Rect); })) {
+  if (!shape.Margins && std::any_of(shape.Rects.begin(), shape.Rects.end(),
+                                    [](const NamedRect& r) { return ClipRectEmpty(r.Rect); })) {
     MessageDlg("クリップ範囲の指定が正しくありません", mtError, mbOK);
     return;
   }
@@ -164,10 +163,12 @@ ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
-  hooks.Cancelled = [this] { return FCancel; };
+  hooks.Cancelled = [this] { return FCancel.load(); };
   hooks.Cut = FCut;
-  const std::vector<ClipCut> cuts = FRun ? FRun->ClipCuts(*Image, name, shape, folder, hooks)
-                                         : ClipOneFile(*Image, name, shape, folder, hooks);
+  // The preview shows the whole picture; the cuts are taken from it.
+  const std::vector<ClipCut> cuts =
+      FRun ? FRun->ClipCuts(Image->Reader(), name, shape, folder, hooks)
+           : ClipOneFile(Image->Reader(), name, shape, folder, hooks);
   for (const ClipCut& cut : cuts) {
     if (cut.Result != ClipOutcome::WriteFailed) continue;
     const moxWaitCursor answering(crDefault);

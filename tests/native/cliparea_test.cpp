@@ -58,22 +58,19 @@ TEST(ClipRectFor, UndoesThePlacingForEveryAnchor) {
     }
 }
 
-TEST(ClipAreaUnion, HoldsEveryCutOutOnThePictureAndNoMore) {
+TEST(ClipAreaFixed, IsAPartOnlyWhereNoPictureSizeIsNeeded) {
   ClipShape shape;
-  shape.Rects = {{"", {2, 3, 4, 5}}, {"b", {-5, 8, 3, 30}}, {"c", {50, 50, 60, 60}}};
-  EXPECT_EQ(ClipAreaUnion(shape, 20, 10), moxRect(0, 3, 4, 10));
-  shape.Rects = {{"", {50, 50, 60, 60}}};
-  const moxRect none = ClipAreaUnion(shape, 20, 10);
-  EXPECT_LE(none.Width() * none.Height(), 1);
-  shape.Margins = ClipMargins{1, 2, 3, 4};
-  EXPECT_EQ(ClipAreaUnion(shape, 20, 10), moxRect(1, 2, 17, 6));
-  EXPECT_FALSE(ClipAreaFixed(shape));
-  // From the top-left corner the area needs no picture size, for readers
-  // that cannot ask for one (plug-ins).
-  shape.Margins.reset();
   shape.Rects = {{"", {2, 3, 4, 5}}, {"b", {-5, 8, 3, 30}}, {"c", {7, 7, 7, 9}}};
   EXPECT_EQ(ClipAreaFixed(shape), moxRect(-5, 3, 4, 30));
+  for (ClipOutside rule : {ClipOutside::Clip, ClipOutside::Skip}) {
+    shape.Outside = rule;
+    EXPECT_FALSE(ClipAreaFixed(shape));
+  }
+  shape.Outside = ClipOutside::Fill;
   shape.Anchor = ClipAnchor::Bottom;
+  EXPECT_FALSE(ClipAreaFixed(shape));
+  shape.Anchor = ClipAnchor::TopLeft;
+  shape.Margins = ClipMargins{1, 2, 3, 4};
   EXPECT_FALSE(ClipAreaFixed(shape));
 }
 

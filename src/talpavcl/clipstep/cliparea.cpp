@@ -121,7 +121,8 @@ moxRect ClipRectFor(ClipAnchor anchor, const moxRect& area, std::int32_t width,
 }
 
 std::optional<moxRect> ClipAreaFixed(const ClipShape& shape) {
-  if (shape.Margins || shape.Anchor != ClipAnchor::TopLeft) return std::nullopt;
+  if (shape.Margins || shape.Anchor != ClipAnchor::TopLeft || shape.Outside != ClipOutside::Fill)
+    return std::nullopt;
   std::optional<moxRect> all;
   for (const NamedRect& r : shape.Rects) {
     const moxRect& a = r.Rect;
@@ -132,23 +133,4 @@ std::optional<moxRect> ClipAreaFixed(const ClipShape& shape) {
   }
   // Nothing to cut: the picture is read as before, for the step to say so.
   return all ? all : std::optional<moxRect>(shape.Rects.front().Rect);
-}
-
-moxRect ClipAreaUnion(const ClipShape& shape, std::int32_t width, std::int32_t height) {
-  bool any = false;
-  moxRect all;
-  for (std::size_t i = 0; i < shape.Count(); ++i) {
-    Failure why;
-    const std::optional<moxRect> area = ClipAreaOn(shape, i, width, height, why);
-    if (!area || area->Right <= area->Left || area->Bottom <= area->Top) continue;
-    const moxRect a(std::max(area->Left, 0), std::max(area->Top, 0), std::min(area->Right, width),
-                    std::min(area->Bottom, height));
-    if (a.Right <= a.Left || a.Bottom <= a.Top) continue;
-    all = any ? moxRect(std::min(all.Left, a.Left), std::min(all.Top, a.Top),
-                        std::max(all.Right, a.Right), std::max(all.Bottom, a.Bottom))
-              : a;
-    any = true;
-  }
-  // A part that misses the picture asks for none of it.
-  return any ? all : moxRect(0, 0, 1, 1);
 }

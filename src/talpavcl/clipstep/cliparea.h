@@ -89,8 +89,7 @@ moxRect ClipRectFor(ClipAnchor anchor, const moxRect& area, std::int32_t width,
                     std::int32_t height);
 
 // The smallest area holding every cut-out, when it is the same on every
-// picture (measured from the top-left corner, no margins); else none.
+// picture and needs nothing of the picture's size (measured from the
+// top-left corner, no margins, black beyond the picture): a reader then
+// decodes only that part. Else none, and the picture is read whole.
 std::optional<moxRect> ClipAreaFixed(const ClipShape& shape);
-// The smallest area holding every cut-out that lies on the picture; the
-// whole picture for margins.
-moxRect ClipAreaUnion(const ClipShape& shape, std::int32_t width, std::int32_t height);

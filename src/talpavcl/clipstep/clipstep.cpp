@@ -6,10 +6,11 @@
 #include "outputfolder.h"
 #include "pathname.h"
 #include "platform/bitmap.h"
+#include "platform/bitmapfile/bmpwriter.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/safefilewriter.h"
-#include "talpavcl/imageview/moximage.h"
+#include "talpavcl/readers/picturereader.h"
 
 namespace {
 #ifdef _WIN32
@@ -17,11 +18,6 @@ constexpr char kFolderSeparator = '\\';
 #else
 constexpr char kFolderSeparator = '/';
 #endif
-
-void ForgetNeededPart(moxImage& image) {
-  image.NeededPart.reset();
-  image.NeededPartOnSize = nullptr;
-}
 
 // The outcome of a failure at `step`: a stop and the budget are theirs
 // wherever they happen.
@@ -31,6 +27,15 @@ ClipResult Failed(ClipOutcome step, const Failure& reason) {
     case FailureKind::OverBudget: return {ClipOutcome::OverBudget, reason};
     default: return {step, reason};
   }
+}
+
+// The colour check of a table that may lack colours runs here, once, on
+// what is written: a small cut-out of a large picture costs little.
+Failure WriteCutOut(const std::string& fileName, const PixelRows& pixels,
+                    const moxPictureFormat& format) {
+  const ColorTable* table = format.Table.get();
+  if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16);
 }
 }  // namespace
 
@@ -66,14 +71,14 @@ std::string ClipOutputName(const std::string& source, const std::string& folder,
   return result + (label.empty() ? "" : "-" + label) + ".bmp";
 }
 
-void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
+void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut, const ReadContext& context) {
   const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
   if (w > INT32_MAX || h > INT32_MAX)
     throw EOutOfResources(
         Failure{FailureKind::NoMemory, "cut-out is too large", "切り出す画像が大きすぎます"});
   // The copy writes every pixel.
-  cut.SetSizeForOverwrite(int(w), int(h));
+  cut.SetSizeForOverwrite(int(w), int(h), context);
   cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
@@ -133,11 +138,11 @@ ClipResult FirstFailure(const std::vector<ClipCut>& cuts) {
   return {};
 }
 
-ClipResult ClipRun::ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
+ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& name, const moxRect& rect,
                              const std::string& folder, const ClipHooks& hooks) const {
   ClipShape shape;
   shape.Rects = {{"", rect}};
-  return ClipCuts(image, name, shape, folder, hooks).front().Result;
+  return ClipCuts(reader, name, shape, folder, hooks).front().Result;
 }
 
 namespace {
@@ -151,33 +156,28 @@ struct PendingCut {
 };
 }  // namespace
 
-std::vector<ClipCut> ClipRun::ClipCuts(moxImage& image, const std::string& given,
+std::vector<ClipCut> ClipRun::ClipCuts(PictureReader& reader, const std::string& given,
                                        const ClipShape& shape, const std::string& givenFolder,
                                        const ClipHooks& hooks) const {
   const std::string name = Resolve(given), folder = Resolve(givenFolder);
   try {
-    // Only the cut-outs of a picture loaded for them need decoding.
-    if (!hooks.Load) {
-      if (const std::optional<moxRect> fixed = ClipAreaFixed(shape))
-        image.NeededPart = *fixed;
-      else
-        image.NeededPartOnSize = [&shape](std::int32_t width, std::int32_t height) -> TRect {
-          return ClipAreaUnion(shape, width, height);
-        };
-    }
-    const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
-    ForgetNeededPart(image);
+    // Only the cut-outs of a picture loaded for them need decoding, where
+    // they lie alike on every picture; else the picture's size decides.
+    const std::optional<moxRect> fixed = ClipAreaFixed(shape);
+    const bool loaded =
+        hooks.Load
+            ? hooks.Load(name)
+            : reader.Load(name, fixed ? &*fixed : nullptr, hooks.Context).End == moxLoadEnd::Loaded;
+    const PictureLoad& load = reader.Last();
     if (!loaded)
-      return SameForEveryCut(shape, image.LastLoadUnanswered()
-                                        ? ClipResult(ClipOutcome::GVUnanswered)
-                                        : Failed(ClipOutcome::LoadFailed, image.LoadFailure()));
+      return SameForEveryCut(shape, load.Unanswered ? ClipResult(ClipOutcome::GVUnanswered)
+                                                    : Failed(ClipOutcome::LoadFailed, load.Reason));
   } catch (const EFailure& e) {
-    ForgetNeededPart(image);
     return SameForEveryCut(shape, Failed(ClipOutcome::LoadFailed, e.Reason()));
   } catch (...) {
-    ForgetNeededPart(image);
     return SameForEveryCut(shape, {ClipOutcome::LoadFailed});
   }
+  const PictureLoad& load = reader.Last();
   std::vector<ClipCut> cuts = SameForEveryCut(shape, {});
   std::vector<PendingCut> pending(cuts.size());
   // What is written is taken now, before anything else runs: whatever runs
@@ -186,14 +186,17 @@ std::vector<ClipCut> ClipRun::ClipCuts(moxImage& image, const std::string& given
   // and the write is a rectangle inside the picture written straight from
   // it, one cut-out after the other.
   std::optional<moxPictureFormat> format;
-  TBitmap& picture = image.Picture();
-  const std::int32_t width = image.PictureWidth(), height = image.PictureHeight();
-  const moxRect offset(image.PictureLeft(), image.PictureTop(), image.PictureLeft(),
-                       image.PictureTop());
+  TBitmap& picture = reader.Picture();
+  const std::optional<FileKey> sourceKey = load.Key;
+  // The bitmap may hold only the part of the picture the cut-outs need;
+  // the picture's size matters only where it was read whole.
+  const std::int32_t left = load.Picture.Left, top = load.Picture.Top;
+  const std::int32_t width = picture.Width(), height = picture.Height();
+  const moxRect offset(left, top, left, top);
   auto cut = [&](std::size_t i) {
     PendingCut& p = pending[i];
     try {
-      if (!format) format = image.PictureFormat();
+      if (!format) format = PictureFormat(load.Picture, picture);
       Failure why;
       const std::optional<moxRect> area = ClipAreaOn(shape, i, width, height, why);
       // A 0 by n bitmap is nothing a writer could give a meaningful file for.
@@ -202,7 +205,6 @@ std::vector<ClipCut> ClipRun::ClipCuts(moxImage& image, const std::string& given
       } else if (ClipRectEmpty(*area)) {
         p.Result = {ClipOutcome::EmptyRect};
       } else {
-        // The bitmap may hold only the part of the picture the cut-outs need.
         p.Area = *area - offset;
         const bool direct = !hooks.Pause && p.Area.Left >= 0 && p.Area.Top >= 0 &&
                             p.Area.Right <= picture.Width() && p.Area.Bottom <= picture.Height();
@@ -213,7 +215,7 @@ std::vector<ClipCut> ClipRun::ClipCuts(moxImage& image, const std::string& given
             p.Own = std::make_unique<TBitmap>();
             p.Cut = p.Own.get();
           }
-          CutPicture(picture, p.Area, *p.Cut);
+          CutPicture(picture, p.Area, *p.Cut, hooks.Context);
         }
         p.Ready = true;
       }
@@ -232,11 +234,11 @@ std::vector<ClipCut> ClipRun::ClipCuts(moxImage& image, const std::string& given
     const std::string output = ClipOutputName(name, folder, cuts[i].Label);
     if (hooks.Pause) hooks.Pause();
     if (hooks.Cancelled && hooks.Cancelled()) return ClipResult(ClipOutcome::Cancelled);
-    const ClipOutcome refused = Refusal(name, image.LoadedKey(), output);
+    const ClipOutcome refused = Refusal(name, sourceKey, output);
     if (refused != ClipOutcome::OK) return ClipResult(refused);
     step = ClipOutcome::WriteFailed;
     const PixelRows pixels = p.Cut ? PixelRows(*p.Cut) : PixelRows(picture, p.Area);
-    const Failure written = image.SaveBitmap(output, pixels, *format);
+    const Failure written = WriteCutOut(output, pixels, *format);
     p.Own.reset();
     return written.Ok() ? ClipResult() : Failed(ClipOutcome::WriteFailed, written);
   };
@@ -270,12 +272,13 @@ std::vector<ClipCut> ClipRun::ClipCuts(moxImage& image, const std::string& given
   return cuts;
 }
 
-ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+ClipResult ClipOneFile(PictureReader& reader, const std::string& name, const moxRect& rect,
                        const std::string& folder, const ClipHooks& hooks) {
-  return ClipRun().ClipFile(image, name, rect, folder, hooks);
+  return ClipRun().ClipFile(reader, name, rect, folder, hooks);
 }
 
-std::vector<ClipCut> ClipOneFile(moxImage& image, const std::string& name, const ClipShape& shape,
-                                 const std::string& folder, const ClipHooks& hooks) {
-  return ClipRun().ClipCuts(image, name, shape, folder, hooks);
+std::vector<ClipCut> ClipOneFile(PictureReader& reader, const std::string& name,
+                                 const ClipShape& shape, const std::string& folder,
+                                 const ClipHooks& hooks) {
+  return ClipRun().ClipCuts(reader, name, shape, folder, hooks);
 }
