@@ -212,6 +212,48 @@ TEST_F(ClipShapes, TheClippingGroupTellsWhenTheRectangleIsNotPlain) {
   EXPECT_EQ(form->GroupBox1->Caption(), "Clipping");
 }
 
+// Each rectangle framed where it falls on the picture shown, as the one
+// rectangle is: XOR dots at the preview's zoom.
+TEST_F(ClipShapes, ThePreviewFramesEveryRectangleWhereItFalls) {
+  WriteBitmap24(folder.Path("w640.bmp"), 640, 480, Pattern);
+  ASSERT_TRUE(form->ShowFile(folder.Path("w640.bmp")));
+  form->SetShape(
+      ShapeOf({{"", {0, 0, 200, 480}}, {"b", {10, 10, 110, 60}}}, ClipAnchor::BottomRight));
+  TBitmap framed, plain;
+  framed.SetSize(168, 128);
+  plain.SetSize(168, 128);
+  form->Image->PaintTo(framed);
+  ASSERT_DOUBLE_EQ(form->Image->Zoom(), 0.2625);
+  auto onPaint = form->Image->OnPaint;
+  form->Image->OnPaint = nullptr;
+  form->Image->PaintTo(plain);
+  form->Image->OnPaint = onPaint;
+  // (440, 0, 640, 480) and (530, 420, 630, 470) at 0.2625, the picture one
+  // row down.
+  const TRect frames[] = {{115, 1, 167, 127}, {139, 111, 165, 124}};
+  int onFrame[2] = {0, 0};
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 168; ++x) {
+      const std::uint32_t before = plain.ScanLine(y)[x] & 0xFFFFFF,
+                          after = framed.ScanLine(y)[x] & 0xFFFFFF;
+      if (before == after) continue;
+      EXPECT_EQ(after, before ^ 0xFFFFFFu) << x << ',' << y;
+      bool placed = false;
+      for (int i = 0; i < 2; ++i) {
+        const TRect& r = frames[i];
+        if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom &&
+            (x == r.Left || x == r.Right - 1 || y == r.Top || y == r.Bottom - 1)) {
+          ++onFrame[i];
+          placed = true;
+        }
+      }
+      EXPECT_TRUE(placed) << x << ',' << y;
+    }
+  // Dotted: about every other pixel of each outline.
+  EXPECT_GT(onFrame[0], 100);
+  EXPECT_GT(onFrame[1], 30);
+}
+
 TEST_F(ClipShapes, EveryChoiceIsRememberedForTheNextStart) {
   ClipShape shape =
       ShapeOf({{"", {1, 2, 30, 40}}, {"顔", {5, 6, 7, 8}}}, ClipAnchor::Center, ClipOutside::Clip);
