@@ -47,11 +47,12 @@ void TForm1::CreateClipShapeMenu() {
     field->ShortCutMenu = PopupMenuClip;
 }
 
-// Over the Clipping group (not its fields, which have their own) and over
-// the preview.
+// Over the Clipping group and over the preview.
 bool TForm1::ClipShapeMenuAt(HWND window, LPARAM at) {
-  if (window != GroupBox1->Handle() && window != PanelImage->Handle() &&
-      window != Panel1->Handle() && window != ImageWindow->Handle())
+  // The group's labels pass the click on; its fields keep their own menu.
+  const bool group = window == GroupBox1->Handle() || GetParent(window) == GroupBox1->Handle();
+  if (!group && window != PanelImage->Handle() && window != Panel1->Handle() &&
+      window != ImageWindow->Handle())
     return false;
   POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
   if (at == -1) {
