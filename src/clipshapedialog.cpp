@@ -36,7 +36,7 @@ TClipShapeDialog::TClipShapeDialog(TComponent* owner) : TForm(owner) {
     RadioOutside[i] =
         Captioned(new TRadioButton(GroupOutside), 8, 18 + i * 24, 140, 20, kOutsideCaptions[i]);
   LabelRects = Captioned(new TLabel(this), 8, 110, 314, 14,
-                         "範囲（1 行に 1 つ。名前=Left,Top,Right,Bottom、名前は省略可）");
+                         "範囲（1 行に 1 つ: [名前=]Left,Top,Right,Bottom）");
   MemoRects = Placed(new TEdit(this, true), 8, 126, 314, 100);
   CheckMargins =
       Captioned(new TCheckBox(this), 8, 234, 314, 20, "範囲と基準の位置の代わりに余白で指定する");
