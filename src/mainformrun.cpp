@@ -137,7 +137,10 @@ void TForm1::ClipAll() {
   std::vector<std::string> captions;
   for (int row = 0; row < ListViewClip->Count(); ++row)
     captions.push_back(ListViewClip->ItemCaption(row));
-  const ClipRun run(captions);
+  ClipRun run(captions);
+  CutOutStyle style = FStyle;
+  style.ListSize = captions.size();
+  run.SetStyle(style);
   FRun = &run;
   // The run's cut-outs share one bitmap while they have one size.
   TBitmap cut;
@@ -168,7 +171,7 @@ void TForm1::ClipAll() {
     ListViewClip->SetSubItem(row, 0, "");
     ListViewClip->Repaint();
 
-    const ClipResult outcome = ClipFileOutcome(name);
+    const ClipResult outcome = ClipFileOutcome(name, row);
     FRowReasons[name] = ClipReasonJapanese(outcome);
     ++done;
     ng += outcome != ClipOutcome::OK;
@@ -197,10 +200,13 @@ void TForm1::ClipAll() {
   }
 }
 
-ClipResult TForm1::ClipFileOutcome(const std::string& name) {
+ClipResult TForm1::ClipFileOutcome(const std::string& name, int row) {
   // Changes made while a file is under way apply from the next one on.
   const ClipShape shape = Shape();
   const std::string folder = EditSavePath->Text();
+  const auto walked = FRowSubfolders.find(name);
+  const ClipListing listing{std::size_t(row) + 1,
+                            walked != FRowSubfolders.end() ? walked->second : ""};
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
@@ -208,14 +214,12 @@ ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   hooks.Cut = FCut;
   // The preview shows the whole picture; the cuts are taken from it.
   const std::vector<ClipCut> cuts =
-      FRun ? FRun->ClipCuts(Image->Reader(), name, shape, folder, hooks)
+      FRun ? FRun->ClipCuts(Image->Reader(), name, shape, folder, hooks, listing)
            : ClipOneFile(Image->Reader(), name, shape, folder, hooks);
   for (const ClipCut& cut : cuts) {
     if (cut.Result != ClipOutcome::WriteFailed) continue;
     const moxWaitCursor answering(crDefault);
-    if (!GoOnAfterSaveError(ClipOutputName(name, folder, cut.Label),
-                            ClipReasonJapanese(cut.Result)))
-      FCancel = true;
+    if (!GoOnAfterSaveError(cut.Result.Output, ClipReasonJapanese(cut.Result))) FCancel = true;
     break;
   }
   return FirstFailure(cuts);

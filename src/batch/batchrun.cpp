@@ -24,14 +24,21 @@ constexpr std::chrono::milliseconds kStopPoll{50};
 }  // namespace
 
 BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
-    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {}
+    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {
+  FRun.SetStyle(settings.Style);
+}
 
-void BatchRun::Add(const std::string& name) {
-  const std::string path = FRun.Resolve(name);
-  std::vector<std::string> keys = {CanonicalName(path)};
+void BatchRun::SetListSize(std::size_t size) {
+  CutOutStyle style = FRun.Style();
+  style.ListSize = size;
+  FRun.SetStyle(style);
+}
+
+void BatchRun::Add(const std::string& name, const ClipListing& listing, bool walked) {
+  std::vector<std::string> keys = {CanonicalName(FRun.Resolve(name))};
   for (std::size_t i = 0; i < FSettings.Shape.Count(); ++i)
-    keys.push_back(CanonicalName(
-        ClipOutputName(path, FRun.Resolve(FSettings.Folder), FSettings.Shape.Label(i))));
+    keys.push_back(
+        CanonicalName(FRun.OutputName(name, FSettings.Folder, listing, FSettings.Shape.Label(i))));
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
   {
@@ -45,7 +52,9 @@ void BatchRun::Add(const std::string& name) {
         after = found->second;
     }
     for (const std::string& key : keys) FLastWithKey[key] = index;
-    FEntries.push_back({{name, SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled})}, after});
+    FEntries.push_back(
+        {{name, SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled}), listing, walked},
+         after});
   }
 
   FChanged.notify_all();
@@ -56,7 +65,8 @@ void BatchRun::AddTooLong(const std::string& start) {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FClosed || FStop) return;
     FEntries.push_back(
-        {{start + "...", SameForEveryCut(FSettings.Shape, {ClipOutcome::NameTooLong})}, SIZE_MAX});
+        {{start + "...", SameForEveryCut(FSettings.Shape, {ClipOutcome::NameTooLong}), {}, false},
+         SIZE_MAX});
   }
   FChanged.notify_all();
 }
@@ -117,7 +127,8 @@ void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResu
               std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Bottom) - r.Rect.Top)) *
               4);
   account.Prepay = largest;
-  result.Cuts = FRun.ClipCuts(reader, result.Name, FSettings.Shape, FSettings.Folder, hooks);
+  result.Cuts =
+      FRun.ClipCuts(reader, result.Name, FSettings.Shape, FSettings.Folder, hooks, result.Listing);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   reader.Picture().SetSize(0, 0);
@@ -280,7 +291,8 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   const std::vector<std::string> never = FExpected;
   lock.unlock();
   for (std::size_t k = 0; k < never.size(); ++k)
-    report(reported + k, {never[k], SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled})});
+    report(reported + k,
+           {never[k], SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled}), {}, false});
   FChanged.notify_all();
   for (std::thread& t : workers) t.join();
   if (outside.joinable()) outside.join();

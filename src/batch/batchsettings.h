@@ -5,10 +5,12 @@
 #include <string>
 
 #include "talpavcl/clipstep/cliparea.h"
+#include "talpavcl/clipstep/cutoutstyle.h"
 
 struct BatchSettings {
   ClipShape Shape;
   std::string Folder;             // empty: beside each source
+  CutOutStyle Style;              // the outputs' names and format
   unsigned Jobs = 0;              // 0: one per core
   std::uint64_t MemoryLimit = 0;  // bytes all workers' pictures may take at once; 0: the default
   // The outside readers, on Windows only: Susie plug-ins (those of the

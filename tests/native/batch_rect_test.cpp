@@ -154,6 +154,14 @@ TEST_F(BatchRects, SeveralRectanglesGiveACutOutAndALineEachByNameOrNumber) {
     ExpectCut(base + "-face.bmp", source, "-gravity SouthEast -crop 20x20+10+20", source + " face");
     ExpectCut(base + "-3.bmp", source, "-gravity SouthEast -crop 10x20+5+5", source + " 3");
   }
+  // A name pattern places the name or number where {rect} says; JSON tells it.
+  const Ran patterned = Batch({"--name", "{rect}_{name}", "--json", "-r", "eye=1,2,3,4", "-r",
+                               "0,0,4,4", "-o", In("named"), "--mkdir", In("tall.bmp")});
+  ASSERT_EQ(patterned.Lines.size(), 2u) << patterned.Err;
+  EXPECT_NE(patterned.Lines[0].find("\"rect\":\"eye\""), std::string::npos) << patterned.Lines[0];
+  EXPECT_NE(patterned.Lines[1].find("\"rect\":\"2\""), std::string::npos) << patterned.Lines[1];
+  ExpectCut("named/eye_tall.bmp", "tall.bmp", "-crop 3x3+1+2", "{rect} named");
+  ExpectCut("named/2_tall.bmp", "tall.bmp", "-crop 5x5+0+0", "{rect} numbered");
   // One named rectangle is named too.
   const Ran named = Batch({"-r", "eye=1,2,3,4", "-o", In("out"), In("tall.bmp")});
   EXPECT_EQ(named.Lines, std::vector<std::string>{"OK\t" + In("tall.bmp") + "\teye"});
