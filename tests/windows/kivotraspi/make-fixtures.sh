@@ -194,6 +194,8 @@ $im big.png -depth 16 -define quantum:format=floating-point -compress Zip kinds-
 $im big.png -colorspace Gray -depth 32 -define quantum:format=floating-point -compress Zip \
   kinds-float-grey.tif
 $im big.png -depth 4 kinds-rgb4.tif
+$im big.png -depth 4 -interlace Plane -define tiff:rows-per-strip=9 kinds-rgb4-planes.tif
+$im big.png -depth 12 -interlace Plane -define tiff:tile-geometry=64x64 kinds-rgb12-planes-tiles.tif
 $im big.png -depth 12 -define tiff:tile-geometry=64x64 kinds-rgb12-tiles.tif
 $im big.png -depth 16 -colorspace CMYK kinds-cmyk16.tif
 $im big.png \( big.png -colorspace Gray -fx 'i/w' \) -alpha off -compose CopyOpacity -composite \
