@@ -48,7 +48,7 @@ TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
     ASSERT_TRUE(image.LoadFile(kSuite + name));
     const moxRect whole(0, 0, image.Picture().Width(), image.Picture().Height());
     const std::string written = ClipOutputName(kSuite + name, folder);
-    ASSERT_EQ(ClipOneFile(image, kSuite + name, whole, folder), ClipOutcome::OK);
+    ASSERT_EQ(ClipOneFile(image.Reader(), kSuite + name, whole, folder), ClipOutcome::OK);
 
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(written, file));
@@ -108,7 +108,7 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       depths.insert(image.BitCount);
       const TBitmap& picture = image.Picture();
       const moxRect whole(0, 0, picture.Width(), picture.Height());
-      ASSERT_EQ(ClipOneFile(image, name, whole, folder), ClipOutcome::OK);
+      ASSERT_EQ(ClipOneFile(image.Reader(), name, whole, folder), ClipOutcome::OK);
       const std::string written = ClipOutputName(name, folder);
 
       std::vector<std::uint8_t> file;
@@ -185,7 +185,7 @@ TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
     ASSERT_EQ(image.BitCount, 8);
     const TBitmap& picture = image.Picture();
     const moxRect whole(0, 0, picture.Width(), picture.Height());
-    ASSERT_EQ(ClipOneFile(image, suite + name, whole, folder), ClipOutcome::OK);
+    ASSERT_EQ(ClipOneFile(image.Reader(), suite + name, whole, folder), ClipOutcome::OK);
     const std::string written = ClipOutputName(suite + name, folder);
 
     std::vector<std::uint8_t> file;

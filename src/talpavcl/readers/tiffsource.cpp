@@ -75,8 +75,8 @@ struct OptionsFree {
 
 class TiffDecoder {
  public:
-  TiffDecoder(const PictureFile& file, TIFF* tiff, Handle& handle)
-      : FFile(file), FTiff(tiff), FHandle(handle) {}
+  TiffDecoder(const TRect* needed, const ReadContext& context, TIFF* tiff, Handle& handle)
+      : FNeeded(needed), FContext(context), FTiff(tiff), FHandle(handle) {}
   void Decode(TBitmap& bitmap, LoadedPicture& picture);
 
  private:
@@ -97,7 +97,8 @@ class TiffDecoder {
                      Level level) const;
   void ReadPalette(LoadedPicture& picture);
 
-  const PictureFile& FFile;
+  const TRect* FNeeded;
+  const ReadContext& FContext;
   TIFF* FTiff;
   Handle& FHandle;
   std::uint32_t FWidth = 0, FHeight = 0;
@@ -216,11 +217,11 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   // Only the part is decoded, from the stored pixels it comes from.
   const int orientation = FOrientation >= 1 && FOrientation <= 8 ? FOrientation : 1;
   const TurnedPart part =
-      NeededTurnedArea(FFile, orientation, std::int32_t(FWidth), std::int32_t(FHeight));
+      NeededTurnedArea(FNeeded, orientation, std::int32_t(FWidth), std::int32_t(FHeight));
   TBitmap turned;
   TBitmap& stored = orientation == 1 ? bitmap : turned;
   stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
-                             part.Stored.Bottom - part.Stored.Top);
+                             part.Stored.Bottom - part.Stored.Top, FContext);
   // A codec that reports a fault and goes on (fax data with a bad code
   // word) has filled the rows with nonsense.
   FHandle.Message.clear();
@@ -231,7 +232,7 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   else
     DecodeRows(part.Stored, stored);
   if (!FHandle.Message.empty()) Fault();
-  if (orientation != 1) TurnUpright(orientation, turned, bitmap);
+  if (orientation != 1) TurnUpright(orientation, turned, bitmap, FContext);
   bitmap.Changed();
   picture.Left = part.Shown.Left;
   picture.Top = part.Shown.Top;
@@ -319,6 +320,8 @@ void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
   TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (rowsPerStrip == 0 || rowsPerStrip > FHeight) rowsPerStrip = FHeight;
   const std::int32_t start = std::int32_t(std::uint32_t(part.Top) / rowsPerStrip * rowsPerStrip);
+  // A row of wide samples can be larger than any picture the budget allows.
+  const TMemoryCharge charge{FContext, std::uint64_t(rowBytes)};
   std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
   if (!Planes()) {
     for (std::int32_t y = start; y < part.Bottom; ++y) {
@@ -329,7 +332,9 @@ void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
     return;
   }
   const std::size_t height = std::size_t(part.Bottom - part.Top), bytes = std::size_t(rowBytes);
-  const TMemoryCharge charge{std::uint64_t(FSamples) * height * bytes};
+  const std::size_t togetherBytes = (std::size_t(bitmap.Width()) * FSamples * FBits + 7) / 8 + 8;
+  const TMemoryCharge planesCharge{FContext,
+                                   std::uint64_t(FSamples) * height * bytes + togetherBytes};
   std::vector<std::uint8_t> kept(FSamples * height * bytes);
   for (std::uint16_t s = 0; s < FSamples; ++s)
     for (std::int32_t y = start; y < part.Bottom; ++y) {
@@ -337,7 +342,7 @@ void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
           y < part.Top ? row.data() : &kept[(s * height + std::size_t(y - part.Top)) * bytes];
       if (TIFFReadScanline(FTiff, into, std::uint32_t(y), s) < 0) Fault();
     }
-  std::vector<std::uint8_t> together((std::size_t(bitmap.Width()) * FSamples * FBits + 7) / 8 + 8);
+  std::vector<std::uint8_t> together(togetherBytes);
   std::vector<const std::uint8_t*> planes(FSamples);
   for (std::size_t y = 0; y < height; ++y) {
     for (std::size_t s = 0; s < FSamples; ++s) planes[s] = &kept[(s * height + y) * bytes];
@@ -354,10 +359,11 @@ void TiffDecoder::DecodeTiles(const TRect& part, TBitmap& bitmap) {
   const tmsize_t tileBytes = TIFFTileSize(FTiff), rowBytes = TIFFTileRowSize(FTiff);
   if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0 || rowBytes <= 0) Fault();
   const std::size_t planeCount = Planes() ? FSamples : 1;
-  const TMemoryCharge charge{std::uint64_t(tileBytes) * planeCount};
+  const std::size_t togetherBytes =
+      Planes() ? (std::size_t(tileWidth) * FSamples * FBits + 7) / 8 + 8 : 0;
+  const TMemoryCharge charge{FContext, std::uint64_t(tileBytes) * planeCount + togetherBytes};
   std::vector<std::uint8_t> tiles(static_cast<std::size_t>(tileBytes) * planeCount);
-  std::vector<std::uint8_t> together(
-      Planes() ? (std::size_t(tileWidth) * FSamples * FBits + 7) / 8 + 8 : 0);
+  std::vector<std::uint8_t> together(togetherBytes);
   std::vector<const std::uint8_t*> planes(planeCount);
   const auto left = std::int64_t(part.Left), top = std::int64_t(part.Top);
   for (std::int64_t ty = top / tileHeight * tileHeight; ty < part.Bottom; ty += tileHeight)
@@ -425,7 +431,7 @@ void TiffDecoder::DecodeConverted(const TRect& part, TBitmap& bitmap) {
   image.col_offset = int(left);
   image.row_offset = int(top);
   const std::uint32_t width = right - left, height = bottom - top;
-  const TMemoryCharge charge{std::uint64_t(width) * height * 4};
+  const TMemoryCharge charge{FContext, std::uint64_t(width) * height * 4};
   std::vector<std::uint32_t> raster(std::size_t(width) * height);
   if (!TIFFRGBAImageGet(&image, raster.data(), width, height)) Fault();
   for (int y = 0; y < bitmap.Height(); ++y) {
@@ -452,7 +458,9 @@ bool TiffFileSource::Accepts(const PictureFile& file) {
          (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && (h[3] == 42 || h[3] == 43));
 }
 
-bool TiffFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult TiffFileSource::Read(const PictureFile& file, const TRect* needed,
+                                const ReadContext& context, TBitmap& bitmap,
+                                LoadedPicture& picture) {
   file.Stream.Seek(0);
   Handle handle{file.Stream, {}};
   std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
@@ -464,12 +472,12 @@ bool TiffFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
   std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("picture", "rm", &handle, ReadProc,
                                                            WriteProc, SeekProc, CloseProc, SizeProc,
                                                            MapProc, UnmapProc, options.get()));
-  TiffDecoder decoder(file, tiff.get(), handle);
+  TiffDecoder decoder(needed, context, tiff.get(), handle);
   if (!tiff) {
     if (handle.Message.empty()) handle.Message = "no picture";
     throw EInvalidGraphic(Unreadable("broken TIFF data: " + handle.Message,
                                      "TIFF のデータが壊れています: " + handle.Message));
   }
   decoder.Decode(bitmap, picture);
-  return true;
+  return ReadResult::Loaded();
 }
