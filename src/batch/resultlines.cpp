@@ -90,11 +90,13 @@ std::string EscapeName(const std::string& name) {
 #endif
 }
 
-std::string TabLine(const BatchFileResult& result) {
-  const bool ok = result.Clip == ClipOutcome::OK;
+std::string TabLine(const BatchFileResult& result, const ClipCut& cut) {
+  const ClipResult& clip = cut.Result;
+  const bool ok = clip == ClipOutcome::OK;
   std::string line = (ok ? "OK\t" : "NG\t") + EscapeName(result.Name);
-  if (!ok) line += "\t" + EscapeText(ClipReason(result.Clip), false);
-  if (ok && result.Clip.Kept) line += "\tkept";
+  if (!cut.Label.empty()) line += "\t" + EscapeText(cut.Label, false);
+  if (!ok) line += "\t" + EscapeText(ClipReason(clip), false);
+  if (ok && clip.Kept) line += "\tkept";
   return line + "\n";
 }
 
@@ -135,11 +137,12 @@ std::string JsonString(const std::string& text) {
 }
 }  // namespace
 
-std::string JsonLine(const BatchFileResult& result) {
-  const ClipResult& clip = result.Clip;
+std::string JsonLine(const BatchFileResult& result, const ClipCut& cut) {
+  const ClipResult& clip = cut.Result;
   const bool ok = clip == ClipOutcome::OK;
   std::string line =
       "{\"file\":" + JsonString(result.Name) + ",\"result\":\"" + (ok ? "OK" : "NG") + "\"";
+  if (!cut.Label.empty()) line += ",\"rect\":" + JsonString(cut.Label);
   if (!clip.Output.empty()) line += ",\"output\":" + JsonString(clip.Output);
   if (!ok) line += ",\"reason\":" + JsonString(ClipReason(clip));
   if (ok && clip.Kept) line += ",\"kept\":true";
