@@ -25,6 +25,10 @@ TForm1* Form1 = nullptr;
 namespace {
 
 const char kAskBeforeClosingSetting[] = "AskBeforeClosingList";
+const char kSkipExistingSetting[] = "SkipExistingOutputs";
+const char kKeepDatesSetting[] = "KeepSourceDates";
+const char kPngSetting[] = "WritePng";
+const char kNamePatternSetting[] = "OutputNamePattern";
 // An Escape or Cancel this soon after a run ended was meant for the run.
 constexpr DWORD kStopGraceMs = 1000;
 
@@ -73,7 +77,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   CheckSusie->SetChecked(Image->SusieEnable());
   SetAcceptFiles(true);
   FAskBeforeClosing = ReadSetting(kAskBeforeClosingSetting, true);
+  FStyle.SkipExisting = ReadSetting(kSkipExistingSetting, false);
+  FStyle.KeepDates = ReadSetting(kKeepDatesSetting, false);
+  FStyle.Format = ReadSetting(kPngSetting, false) ? CutOutFormat::Png : CutOutFormat::Bmp;
+  // A pattern stored by hand that names no outputs is not taken.
+  const std::string pattern = ReadSetting(kNamePatternSetting, FStyle.Pattern);
+  if (NamePatternError(pattern).empty()) FStyle.Pattern = pattern;
   CreateSystemMenuItems();
+  LoadSettings();
 }
 
 // The window's own choices sit in its system menu, which leaves the
@@ -83,6 +94,15 @@ void TForm1::CreateSystemMenuItems() {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING | (FAskBeforeClosing ? MF_CHECKED : MF_UNCHECKED),
               kAskBeforeClosingCommand, Utf8ToWide("リストがあるとき終了を確かめる").c_str());
+  AppendMenuW(menu, MF_STRING, kOutputSettingsCommand, Utf8ToWide("出力の設定...").c_str());
+}
+
+void TForm1::SetOutputStyle(const CutOutStyle& style) {
+  FStyle = style;
+  WriteSetting(kSkipExistingSetting, style.SkipExisting);
+  WriteSetting(kKeepDatesSetting, style.KeepDates);
+  WriteSetting(kPngSetting, style.Format == CutOutFormat::Png);
+  WriteSetting(kNamePatternSetting, style.Pattern);
 }
 
 void TForm1::SetAskBeforeClosing(bool ask) {
@@ -91,6 +111,8 @@ void TForm1::SetAskBeforeClosing(bool ask) {
   CheckMenuItem(GetSystemMenu(Handle(), FALSE), kAskBeforeClosingCommand,
                 MF_BYCOMMAND | (ask ? MF_CHECKED : MF_UNCHECKED));
 }
+
+TForm1::~TForm1() { SaveSettings(); }
 
 // The window as its designer laid it out.
 void TForm1::CreateComponents() {
@@ -158,6 +180,7 @@ void TForm1::CreateComponents() {
   };
   ListViewClip->OnInfoTip = [this](int row) { return ListViewClipInfoTip(row); };
   CreateClipListMenu();
+  CreateClipShapeMenu();
   ListViewClip->PopupMenu = PopupMenuClipList;
   OpenDialog = new TOpenDialog(this);
   OpenDialog->Options = ofHideReadOnly | ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
@@ -260,6 +283,8 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     DropFiles(reinterpret_cast<HDROP>(wParam));
     return 0;
   }
+  if (message == WM_CONTEXTMENU && ClipShapeMenuAt(reinterpret_cast<HWND>(wParam), lParam))
+    return 0;
   if (message == WM_CLOSE) {
     if (FRunning)
       AskToStopAndClose();
@@ -269,6 +294,10 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kAskBeforeClosingCommand) {
     SetAskBeforeClosing(!FAskBeforeClosing);
+    return 0;
+  }
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kOutputSettingsCommand) {
+    OutputSettingsClick();
     return 0;
   }
   return TForm::WndProc(message, wParam, lParam);
@@ -380,12 +409,14 @@ void TForm1::EditClipKeyPress(TComponent* sender, wchar_t& key) {
 void TForm1::ImagePaint(moxImage* /*sender*/, TCanvas& canvas) {
   const double z = Image->Zoom();
   const TRect& drawn = Image->DrawRect();
-  const std::int64_t x0 = Trunc32(drawn.Left + FClipRect.Left * z);
-  const std::int64_t y0 = Trunc32(drawn.Top + FClipRect.Top * z);
-  const std::int64_t w = Trunc32((double(FClipRect.Right) - FClipRect.Left) * z);
-  const std::int64_t h = Trunc32((double(FClipRect.Bottom) - FClipRect.Top) * z);
   canvas.Pen = ShapeClip->Pen;
   canvas.Brush = ShapeClip->Brush;
-  canvas.Rectangle(
-      TRect(std::int32_t(x0), std::int32_t(y0), Trunc32(double(x0 + w)), Trunc32(double(y0 + h))));
+  for (const moxRect& r : ShownClipAreas()) {
+    const std::int64_t x0 = Trunc32(drawn.Left + r.Left * z);
+    const std::int64_t y0 = Trunc32(drawn.Top + r.Top * z);
+    const std::int64_t w = Trunc32((double(r.Right) - r.Left) * z);
+    const std::int64_t h = Trunc32((double(r.Bottom) - r.Top) * z);
+    canvas.Rectangle(TRect(std::int32_t(x0), std::int32_t(y0), Trunc32(double(x0 + w)),
+                           Trunc32(double(y0 + h))));
+  }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "outputsettings.h"
 #include "platform/win32/comctrls.h"
 #include "platform/win32/dropfiles.h"
 #include "platform/win32/extctrls.h"
@@ -20,6 +21,8 @@
 class TForm1 : public TForm {
  public:
   explicit TForm1(TComponent* owner);
+  // Remembers the settings for the next start.
+  ~TForm1() override;
 
   TPanel* PanelImage;
   TPanel* Panel1;
@@ -63,6 +66,9 @@ class TForm1 : public TForm {
   TMenuItem* N1;
   TMenuItem* KView;
   TOpenDialog* OpenDialog;
+  TPopupMenu* PopupMenuClip;  // of the Clipping group and the preview
+  TMenuItem* KClipShape;
+  TMenuItem* KClipPick;
 
   // Shows the file in the preview and its size and depth on ButtonImageInfo.
   bool ShowFile(const std::string& name);  // name UTF-8
@@ -76,13 +82,20 @@ class TForm1 : public TForm {
   bool AskBeforeClosing() const { return FAskBeforeClosing; }
   // Kept with the user's settings; the window's system menu turns it too.
   void SetAskBeforeClosing(bool ask);
-  // Settings: the loader switches, the output folder picker, help.
+  // Settings: the loader switches, the output folder picker, help, and
+  // the output settings of the system menu.
   void CheckGVClick();
   void CheckSusieClick();
   void ButtonGVClick();
   void ButtonSusieClick();
   void ButtonBrowseClick();
   void ButtonHelpClick();
+  void OutputSettingsClick();
+  const CutOutStyle& OutputStyle() const { return FStyle; }
+  // Kept with the user's settings.
+  void SetOutputStyle(const CutOutStyle& style);
+  // The system menu's command that opens the output settings.
+  static constexpr UINT kOutputSettingsCommand = 0x0110;
 
   // Applies the field (or ButtonImageInfo) named by sender to the clip
   // rectangle and rewrites all six fields from it.
@@ -91,7 +104,8 @@ class TForm1 : public TForm {
   void EditClipKeyPress(TComponent* sender, wchar_t& key);
   void ImagePaint(moxImage* sender, TCanvas& canvas);
 
-  // The clip file list. Names are UTF-8.
+  // The clip file list. Names are UTF-8. A folder adds the pictures in it
+  // and below it, whose cut-outs keep their tree under the output folder.
   void AddFiles(const std::vector<std::string>& names);
   void DropFiles(HDROP drop);
   void KAddClick();
@@ -111,6 +125,15 @@ class TForm1 : public TForm {
   std::string RowReason(int row) const;
   void ListViewClipSelectItem(int row, bool selected);
   std::string ListViewClipInfoTip(int row) const;
+
+  // The rectangles as users think of them (mainformshape.cpp); the six
+  // fields show the first.
+  ClipShape Shape() const;
+  void SetShape(const ClipShape& shape);
+  void KClipShapeClick();
+  // The picker (clippicker.h) on the picture shown; OK puts its rectangle
+  // into the fields.
+  void KClipPickClick();
 
   const moxRect& ClipRect() const { return FClipRect; }
   bool Running() const { return FRunning; }
@@ -134,20 +157,32 @@ class TForm1 : public TForm {
   void ListChanged();
   // The close box pressed during a run.
   void AskToStopAndClose();
-  ClipResult ClipFileOutcome(const std::string& name);
+  ClipResult ClipFileOutcome(const std::string& name, int row);
+  void CreateClipShapeMenu();
+  bool ClipShapeMenuAt(HWND window, LPARAM at);
+  void ShowShape();
+  std::vector<moxRect> ShownClipAreas() const;
+  void LoadSettings();
+  void SaveSettings() const;
 
   moxRect FClipRect;
+  ClipShape FShape;  // its first rectangle is FClipRect's
   bool FRunning = false;
   std::atomic<bool> FCancel{false};
   bool FAskBeforeClosing = true;
   bool FCloseAfterRun = false;  // the user chose to stop the run and close
   bool FRunEnded = false;
-  DWORD FRunEndedAt = 0;  // GetTickCount when the last run ended
+  DWORD FRunEndedAt = 0;          // GetTickCount when the last run ended
   const ClipRun* FRun = nullptr;  // while a run lasts
   TBitmap* FCut = nullptr;  // the run's cut-outs are taken here, made anew only for a new size
   std::string FAddFolder;   // of the files the Add dialog gave last
   // The reason of each file's last result, by its row's caption.
   std::map<std::string, std::string> FRowReasons;
+  // Of a file added with a folder, by its row's caption: the folder it is
+  // in below the one added.
+  std::map<std::string, std::string> FRowSubfolders;
+  CutOutStyle FStyle;
+  TOutputSettingsDialog* FOutputSettings = nullptr;  // made when first opened
 };
 
 extern TForm1* Form1;

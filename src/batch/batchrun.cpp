@@ -29,17 +29,26 @@ constexpr std::size_t kNamesAhead = 4096;
 }  // namespace
 
 BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
-    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {}
+    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {
+  FRun.SetStyle(settings.Style);
+}
 
 void BatchRun::WaitForRoom(std::unique_lock<std::mutex>& lock) {
   while (FRunning && FEntries.size() >= kNamesAhead && !FClosed && !FStop)
     FChanged.wait_for(lock, kStopPoll);
 }
 
-void BatchRun::Add(const std::string& name) {
-  const std::string path = FRun.Resolve(name);
-  const std::string keys[] = {CanonicalName(path),
-                              CanonicalName(ClipOutputName(path, FRun.Resolve(FSettings.Folder)))};
+void BatchRun::SetListSize(std::size_t size) {
+  CutOutStyle style = FRun.Style();
+  style.ListSize = size;
+  FRun.SetStyle(style);
+}
+
+void BatchRun::Add(const std::string& name, const ClipListing& listing, bool walked) {
+  std::vector<std::string> keys = {CanonicalName(FRun.Resolve(name))};
+  for (std::size_t i = 0; i < FSettings.Shape.Count(); ++i)
+    keys.push_back(
+        CanonicalName(FRun.OutputName(name, FSettings.Folder, listing, FSettings.Shape.Label(i))));
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
   {
@@ -54,7 +63,8 @@ void BatchRun::Add(const std::string& name) {
         after = found->second;
     }
     for (const std::string& key : keys) FLastWithKey[key] = index;
-    Entry entry{{name}, after, false};
+    Entry entry{{name, SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled}), listing, walked},
+                after, false};
     entry.Keys.assign(std::begin(keys), std::end(keys));
     FEntries.push_back(std::move(entry));
   }
@@ -67,7 +77,9 @@ void BatchRun::AddTooLong(const std::string& start) {
     std::unique_lock<std::mutex> lock(FMutex);
     WaitForRoom(lock);
     if (FClosed || FStop) return;
-    Entry entry{{start + "...", {ClipOutcome::NameTooLong}}, SIZE_MAX};
+    Entry entry{
+        {start + "...", SameForEveryCut(FSettings.Shape, {ClipOutcome::NameTooLong}), {}, false},
+        SIZE_MAX};
     FEntries.push_back(std::move(entry));
   }
   FChanged.notify_all();
@@ -128,17 +140,24 @@ void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& 
 }
 
 void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResult& result) {
-  if (result.Clip == ClipOutcome::NameTooLong) return;
+  if (result.Cuts.front().Result == ClipOutcome::NameTooLong) return;
   TMemoryAccount& account = *hooks.Context.Account;
-  // The cut-out is reserved with the picture, in one wait.
-  account.Prepay = std::uint64_t(std::max<std::int64_t>(
-                       0, std::int64_t(FSettings.Rect.Right) - FSettings.Rect.Left)) *
-                   std::uint64_t(std::max<std::int64_t>(
-                       0, std::int64_t(FSettings.Rect.Bottom) - FSettings.Rect.Top)) *
-                   4;
+  // The largest cut-out is reserved with the picture, in one wait; they
+  // are made one at a time. A cut-out by margins is as large as the
+  // picture leaves it, known only once it is read.
+  std::uint64_t largest = 0;
+  if (!FSettings.Shape.Margins)
+    for (const NamedRect& r : FSettings.Shape.Rects)
+      largest = std::max(
+          largest,
+          std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Right) - r.Rect.Left)) *
+              std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Bottom) - r.Rect.Top)) *
+              4);
+  account.Prepay = largest;
   account.GaveWay = 0;
   for (;;) {
-    result.Clip = FRun.ClipFile(reader, result.Name, FSettings.Rect, FSettings.Folder, hooks);
+    result.Cuts = FRun.ClipCuts(reader, result.Name, FSettings.Shape, FSettings.Folder, hooks,
+                                result.Listing);
     // The worker holds nothing between files, so that its next wait
     // cannot block another's.
     reader.Picture().SetSize(0, 0);
@@ -149,7 +168,7 @@ void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResu
     try {
       ReserveCredit(hooks.Context, need);
     } catch (const Exception&) {
-      result.Clip = {ClipOutcome::Cancelled, StoppedFailure()};
+      result.Cuts = SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled, StoppedFailure()});
       return;
     }
   }
@@ -187,8 +206,8 @@ void BatchRun::Work() {
         reader->Gif().UseDelay = false;  // a batch has no one to show the frames to
       }
       Clip(*reader, hooks, result);
-      if (result.Clip == ClipOutcome::LoadFailed && entry.GVUnanswered)
-        result.Clip = {ClipOutcome::GVUnanswered};
+      if (result.Cuts.front().Result == ClipOutcome::LoadFailed && entry.GVUnanswered)
+        result.Cuts = SameForEveryCut(FSettings.Shape, {ClipOutcome::GVUnanswered});
     }
 
     lock.lock();
@@ -314,7 +333,9 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   // Stopped while names were still to come.
   const std::vector<std::string> never = FExpected;
   lock.unlock();
-  for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, {never[k]});
+  for (std::size_t k = 0; k < never.size(); ++k)
+    report(reported + k,
+           {never[k], SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled}), {}, false});
   FChanged.notify_all();
   for (std::thread& t : workers) t.join();
   if (outside.joinable()) outside.join();

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "batchrun.h"
+#include "talpavcl/clipstep/clipreason.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #include <io.h>
@@ -85,6 +88,69 @@ std::string EscapeName(const std::string& name) {
 #else
   return EscapeText(name, true);
 #endif
+}
+
+std::string TabLine(const BatchFileResult& result, const ClipCut& cut) {
+  const ClipResult& clip = cut.Result;
+  const bool ok = clip == ClipOutcome::OK;
+  std::string line = (ok ? "OK\t" : "NG\t") + EscapeName(result.Name);
+  if (!cut.Label.empty()) line += "\t" + EscapeText(cut.Label, false);
+  if (!ok) line += "\t" + EscapeText(ClipReason(clip), false);
+  if (ok && clip.Kept) line += "\tkept";
+  return line + "\n";
+}
+
+namespace {
+std::string JsonString(const std::string& text) {
+  const char digits[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (std::size_t at = 0; at < text.size();) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    const std::size_t length = SequenceLength(text, at);
+    // A C1 control, C2 80 to C2 9F, is U+0080 to U+009F.
+    if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+      const auto code = static_cast<unsigned char>(text[at + 1]);
+      out += "\\u00";
+      out += digits[code >> 4];
+      out += digits[code & 15];
+      at += 2;
+      continue;
+    }
+    if (length > 1) {
+      out.append(text, at, length);
+      at += length;
+      continue;
+    }
+    ++at;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (length == 0 || c < 0x20 || c == 0x7F) {
+      out += length == 0 ? "\\udc" : "\\u00";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+}  // namespace
+
+std::string JsonLine(const BatchFileResult& result, const ClipCut& cut) {
+  const ClipResult& clip = cut.Result;
+  const bool ok = clip == ClipOutcome::OK;
+  std::string line =
+      "{\"file\":" + JsonString(result.Name) + ",\"result\":\"" + (ok ? "OK" : "NG") + "\"";
+  if (!cut.Label.empty()) line += ",\"rect\":" + JsonString(cut.Label);
+  if (!clip.Output.empty()) line += ",\"output\":" + JsonString(clip.Output);
+  if (!ok) line += ",\"reason\":" + JsonString(ClipReason(clip));
+  if (ok && clip.Kept) line += ",\"kept\":true";
+  if (ok && !clip.Kept)
+    line += ",\"width\":" + std::to_string(clip.Width) +
+            ",\"height\":" + std::to_string(clip.Height) +
+            ",\"depth\":" + std::to_string(clip.Depth);
+  return line + "}\n";
 }
 
 #ifdef _WIN32

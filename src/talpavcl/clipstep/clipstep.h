@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "cliparea.h"
+#include "cutoutstyle.h"
 #include "moxrect.h"
 #include "pathname.h"
 #include "platform/failure.h"
@@ -43,8 +45,9 @@ enum class FolderReadiness {
 FolderReadiness PrepareOutputFolder(const std::string& folder,
                                     const std::function<bool()>& mayCreate);
 
-// Output file name for `source`: beside it when `folder` is empty, else in
-// `folder` under the source's file name; the extension becomes ".bmp".
+// Output file name for `source` in the default style: beside it when
+// `folder` is empty, else in `folder` under the source's file name; the
+// extension becomes ".bmp".
 std::string ClipOutputName(const std::string& source, const std::string& folder);
 
 // `cut` becomes rect's size holding that area of `picture`, copied 1:1;
@@ -70,6 +73,7 @@ enum class ClipOutcome {
   OutputNotRegularFile,  // a folder, pipe or device at the output name: left as it is
   OutputLinkRefused,     // a dangling link at the output name, or one another user planted
   WriteFailed,
+  OutsidePicture,  // the rectangle's rule finds nothing to cut on this picture
 };
 
 // What became of one file: the outcome, and for one that failed where a
@@ -79,6 +83,11 @@ struct ClipResult {
       : Outcome(outcome), Reason(std::move(reason)) {}
   ClipOutcome Outcome;
   Failure Reason;
+  // Once the output is named: its name, and for one written its size and
+  // bits a pixel; for one kept (SkipExisting) Kept, the size unknown.
+  std::string Output;
+  int Width = 0, Height = 0, Depth = 0;
+  bool Kept = false;
 };
 inline bool operator==(const ClipResult& result, ClipOutcome outcome) {
   return result.Outcome == outcome;
@@ -86,6 +95,22 @@ inline bool operator==(const ClipResult& result, ClipOutcome outcome) {
 inline bool operator!=(const ClipResult& result, ClipOutcome outcome) {
   return result.Outcome != outcome;
 }
+
+// One cut-out of a file: its rectangle's label (ClipShape::Label) and result.
+struct ClipCut {
+  std::string Label;
+  ClipResult Result;
+};
+// Every cut-out of `shape` with the same result, as for a file never clipped.
+std::vector<ClipCut> SameForEveryCut(const ClipShape& shape, const ClipResult& result);
+// The file's one result: the first cut-out's that failed, else OK.
+ClipResult FirstFailure(const std::vector<ClipCut>& cuts);
+
+// The style of the cut-out of a rectangle labelled `label`
+// (ClipShape::Label): {rect} stands for the label, and a pattern without
+// it gets "-{rect}" so that no two cut-outs of a file share a name; an
+// empty label leaves the style as it is.
+CutOutStyle CutOutStyleFor(const CutOutStyle& style, const std::string& label);
 
 // Where a caller's own steps go. Empty members do the plain thing.
 struct ClipHooks {
@@ -109,6 +134,14 @@ class ClipRun {
   // names, of files and of the output folder, are taken against the
   // current folder as it is now, whoever changes it later (a plug-in may).
   explicit ClipRun(const std::vector<std::string>& files = {});
+  // How the outputs are named and written; set before the first file.
+  void SetStyle(const CutOutStyle& style) { FStyle = style; }
+  const CutOutStyle& Style() const { return FStyle; }
+  // The output name of a file as given, against the run's start folder.
+  std::string OutputName(const std::string& given, const std::string& folder,
+                         const ClipListing& listing = {}, const std::string& label = "") const {
+    return CutOutName(Resolve(given), Resolve(folder), CutOutStyleFor(FStyle, label), listing);
+  }
   // A file that joins the run while it goes, from any thread.
   void Add(const std::string& name);
   // The name against the run's start folder.
@@ -117,9 +150,16 @@ class ClipRun {
   // Nothing is written unless the result is OK or WriteFailed. The first
   // file to reach its write step with an output name keeps it: later ones
   // end SameOutput, so files that share an output name must be clipped in
-  // list order.
+  // list order. With SkipExisting an output already there is claimed and
+  // kept before the file is loaded.
   ClipResult ClipFile(PictureReader& reader, const std::string& name, const moxRect& rect,
-                      const std::string& folder, const ClipHooks& hooks = {}) const;
+                      const std::string& folder, const ClipHooks& hooks = {},
+                      const ClipListing& listing = {}) const;
+  // The file loaded once, then every cut-out of `shape` cut and written in
+  // turn, each with its own result, in the shape's order.
+  std::vector<ClipCut> ClipCuts(PictureReader& reader, const std::string& name,
+                                const ClipShape& shape, const std::string& folder,
+                                const ClipHooks& hooks = {}, const ClipListing& listing = {}) const;
 
  private:
   // The rules that keep an output from being written; OK when none holds.
@@ -135,6 +175,7 @@ class ClipRun {
   bool NewOutput(const std::string& output) const;
 
   const std::string FBase;
+  CutOutStyle FStyle;
   mutable std::mutex FMutex;
   std::set<std::string> FNames;  // NameKey of each listed name
   mutable std::set<FileKey> FFiles;
@@ -147,3 +188,6 @@ class ClipRun {
 // One file on its own, as a run of one.
 ClipResult ClipOneFile(PictureReader& reader, const std::string& name, const moxRect& rect,
                        const std::string& folder, const ClipHooks& hooks = {});
+std::vector<ClipCut> ClipOneFile(PictureReader& reader, const std::string& name,
+                                 const ClipShape& shape, const std::string& folder,
+                                 const ClipHooks& hooks = {});
