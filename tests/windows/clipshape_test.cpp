@@ -180,6 +180,8 @@ TEST_F(ClipShapes, TheRunCutsWhatTheConsoleCutsWithTheSameChoices) {
       {"横長-1.bmp", "横長-顔.bmp", "tall\xC3\xA9\xE2\x82\xAC-1.bmp",
        "tall\xC3\xA9\xE2\x82\xAC-顔.bmp"},
       "several");
+  ExpectRunAsTheConsole(ShapeOf({{"", {-5, -5, 15, 15}}}, ClipAnchor::BottomRight),
+                        {"--anchor", "bottom-right", "-r", "-5,-5,14,14"}, plain, "fill");
   ExpectRunAsTheConsole(
       ShapeOf({{"", {-5, -5, 15, 15}}}, ClipAnchor::BottomRight, ClipOutside::Clip),
       {"--anchor", "bottom-right", "-r", "-5,-5,14,14", "--outside", "clip"}, plain, "clip");
