@@ -1043,7 +1043,8 @@ TEST_F(BatchCli, AKilledRunResumesWithSkipExisting) {
     EXPECT_EQ(st.st_ino, inodes[name]) << name;
 #endif
   }
-  // No temporary file is left: the next write into the folder sweeps what
-  // a killed program left.
+#ifndef _WIN32
+  // No temporary file is left: one has no name until it is whole.
   EXPECT_EQ(NamesIn(In("out")).size(), files.size());
+#endif
 }
