@@ -159,7 +159,7 @@ ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
-  hooks.Cancelled = [this] { return FCancel.load(); };
+  hooks.Context.Stop = &FCancel;
   hooks.Cut = FCut;
   // The preview shows the whole picture; the cut is taken from it.
   const ClipResult outcome = FRun ? FRun->ClipFile(Image->Reader(), name, rect, folder, hooks)

@@ -160,7 +160,7 @@ ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, co
 
     const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
-    if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
+    if (hooks.Context.StopRequested()) return {ClipOutcome::Cancelled};
     const ClipOutcome refused = Refusal(name, sourceKey, output);
     if (refused != ClipOutcome::OK) return {refused};
 

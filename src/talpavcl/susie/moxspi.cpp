@@ -50,20 +50,20 @@ bool moxSPI::LoadPlugin(const std::string& path) {
   return true;
 }
 
-void moxSPI::SetSourceFile(const std::string& fileName) {
+void moxSPI::SetSourceFile(const std::string& fileName, const ReadContext& context) {
   SourceFile = fileName;
-  if (AskSupported()) AskPictureInfo();
+  if (AskSupported(context)) AskPictureInfo();
 }
 
 // The helper asks IsSupported and, when the plug-in takes the file,
 // GetPictureInfo at once: one call where the plug-in is asked twice.
 // AskPictureInfo then reads what it kept.
-bool moxSPI::AskSupported() {
+bool moxSPI::AskSupported(const ReadContext& context) {
   Supported = false;
   FOffered = false;
   if (!Valid || SourceFile.empty()) return false;
   FHost.Request(spihost::Op::Offer).Text(Path).Text(SourceFile);
-  const SpiHostProcess::End end = FHost.Call();
+  const SpiHostProcess::End end = FHost.Call(context.Stop);
   if (end != SpiHostProcess::End::Answered) Failed(end);
   spihost::Reader answer = FHost.Answer();
   const std::uint32_t state = answer.Number();
@@ -145,7 +145,7 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const T
       .Number(std::uint32_t(part.Bottom))
       .Number(std::uint32_t(budget))
       .Number(std::uint32_t(budget >> 32));
-  const SpiHostProcess::End end = FHost.Call();
+  const SpiHostProcess::End end = FHost.Call(context.Stop);
   if (end != SpiHostProcess::End::Answered) Failed(end);
   spihost::Reader answer = FHost.Answer();
   const std::uint32_t state = answer.Number();

@@ -96,21 +96,21 @@ bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const T
     bool& loading;
     ~Done() { loading = false; }
   } done{FLoading};
-  SetFileName(fileName);
+  SetFileName(fileName, context);
   return FFound && DecodePicture(bitmap, needed, context);
 }
 
 void moxSusie::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }
 
-void moxSusie::SetFileName(const std::string& fileName) {
+void moxSusie::SetFileName(const std::string& fileName, const ReadContext& context) {
   FFileName = fileName;
-  SelectPlugin();
+  SelectPlugin(context);
 }
 
-bool moxSusie::SelectPlugin() {
+bool moxSusie::SelectPlugin(const ReadContext& context) {
   for (const std::unique_ptr<moxSPI>& p : FPlugins) {
     FCurrent = p.get();
-    FCurrent->SetSourceFile(FFileName);
+    FCurrent->SetSourceFile(FFileName, context);
     if (FCurrent->Supported) {
       FBitCount = FCurrent->Info.ColorDepth;
       FFound = true;

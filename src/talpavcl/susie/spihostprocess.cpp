@@ -133,7 +133,7 @@ bool SpiHostProcess::ReachedMemoryLimit() {
   return true;
 }
 
-SpiHostProcess::End SpiHostProcess::Call() {
+SpiHostProcess::End SpiHostProcess::Call(const std::atomic<bool>* stop) {
   if (FBusy) return End::Busy;
   if (!Running()) return End::CannotStart;
   FBusy = true;
@@ -160,7 +160,7 @@ SpiHostProcess::End SpiHostProcess::Call() {
       Finish();
       return starved ? End::OverMemory : End::Died;
     }
-    if (Stop && Stop()) {
+    if (stop && stop->load()) {
       // A plug-in that listens to its progress calls stops by itself.
       InterlockedExchange(&FBlock->Abort, 1);
       if (WaitForSingleObject(FReplyEvent.get(), kStopGrace) != WAIT_OBJECT_0) Finish();
