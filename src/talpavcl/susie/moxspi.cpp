@@ -6,6 +6,7 @@
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/memorybudget.h"
+#include "platform/scope.h"
 #include "pluginfault.h"
 #include "spifilter.h"
 #include "spipicture.h"
@@ -173,10 +174,7 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const T
   // Held while it is read into the bitmap: counted before it is mapped.
   const TMemoryCharge charge{context, headerBytes + pixelBytes};
   const std::uint8_t* data = FHost.MapPicture(mapping, serial, blockBytes);
-  struct Release {
-    SpiHostProcess& host;
-    ~Release() { host.ReleasePicture(); }
-  } release{FHost};
+  const TOnExit release([this] { FHost.ReleasePicture(); });
   if (!data) return false;
   return DeliverBitmap(bitmap, data, headerBytes, data + headerBytes, pixelBytes, table, context);
 }
@@ -194,10 +192,8 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::siz
   table = CreateColorTable(format, header);
 
   SetParts(std::move(headerPart), pixels, pixelSize);
-  struct Detach {
-    moxSPI& spi;
-    ~Detach() { spi.SetParts({}, nullptr, 0); }  // the stream is empty outside a delivery
-  } detach{*this};
+  // The stream is empty outside a delivery.
+  const TOnExit detach([this] { SetParts({}, nullptr, 0); });
   const Failure failure = DecodeBitmapStream(*this, bitmap, context);
   if (failure.Ok()) return true;
   table.reset();

@@ -4,6 +4,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/filename.h"
+#include "platform/scope.h"
 #include "platform/win32/registry.h"
 #include "spifilter.h"
 #include "talpavcl/support/helpfile.h"
@@ -91,11 +92,7 @@ bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const T
                            const ReadContext& context) {
   if (!FEnable || !FileExists(fileName)) return false;
   if (FLoading) return false;
-  FLoading = true;
-  struct Done {
-    bool& loading;
-    ~Done() { loading = false; }
-  } done{FLoading};
+  const TFlagSet loading(FLoading);
   SetFileName(fileName, context);
   return FFound && DecodePicture(bitmap, needed, context);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/filename.h"
+#include "platform/scope.h"
 #include "talpavcl/support/helpfile.h"
 
 namespace {
@@ -136,11 +137,7 @@ bool SpiHostProcess::ReachedMemoryLimit() {
 SpiHostProcess::End SpiHostProcess::Call(const std::atomic<bool>* stop) {
   if (FBusy) return End::Busy;
   if (!Running()) return End::CannotStart;
-  FBusy = true;
-  struct Idle {
-    bool& busy;
-    ~Idle() { busy = false; }
-  } idle{FBusy};
+  const TFlagSet busy(FBusy);
   FBlock->Size = FRequest->Size;
   std::memcpy(FBlock->Data, FRequest->Data, FRequest->Size);
   InterlockedExchange(&FBlock->Abort, 0);
