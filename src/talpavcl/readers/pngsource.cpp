@@ -71,7 +71,6 @@ class PngDecoder {
   std::optional<TMemoryCharge> FCharge;
   std::vector<png_byte> FRows;
   std::vector<png_bytep> FRowStarts;
-  TBitmap FTurned;
 };
 
 void PngDecoder::Fault() const {
@@ -156,11 +155,9 @@ void PngDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pic
   png_read_update_info(FPng, FInfo);
   const std::size_t rowBytes = png_get_rowbytes(FPng, FInfo);
 
-  const int orientation = Orientation();
-  const TurnedPart turned = NeededTurnedArea(needed, orientation, width, height);
-  const TRect& part = turned.Stored;
-  TBitmap& stored = orientation == 1 ? bitmap : FTurned;
-  stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top, FContext);
+  UprightPart upright(needed, Orientation(), width, height, bitmap, FContext);
+  const TRect& part = upright.Stored();
+  TBitmap& stored = upright.StoredPixels();
   if (passes > 1) {
     // Each pass fills every row: the whole picture is read first.
     const std::uint64_t bytes = std::uint64_t(rowBytes) * std::uint64_t(height);
@@ -179,10 +176,7 @@ void PngDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pic
         Convert(FRows.data(), stored.ScanLine(y - part.Top), part.Left, stored.Width());
     }
   }
-  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap, FContext);
-  bitmap.Changed();
-  picture.Left = turned.Shown.Left;
-  picture.Top = turned.Shown.Top;
+  upright.Finish(picture);
 }
 
 }  // namespace

@@ -179,8 +179,8 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
              : FPhotometric == PHOTOMETRIC_SEPARATED ? FSamples - extra
                                                      : 1;
   // A file may name more extra samples than it has.
-  FAssociated = extra > 0 && extraKinds && extraKinds[0] == EXTRASAMPLE_ASSOCALPHA &&
-                FSamples > FColours;
+  FAssociated =
+      extra > 0 && extraKinds && extraKinds[0] == EXTRASAMPLE_ASSOCALPHA && FSamples > FColours;
   const TiffSamples::Kind kind = FFormat == SAMPLEFORMAT_IEEEFP ? TiffSamples::Kind::Float
                                  : FFormat == SAMPLEFORMAT_INT  ? TiffSamples::Kind::Signed
                                                                 : TiffSamples::Kind::Unsigned;
@@ -206,26 +206,20 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
 
   // Only the part is decoded, from the stored pixels it comes from.
   const int orientation = FOrientation >= 1 && FOrientation <= 8 ? FOrientation : 1;
-  const TurnedPart part =
-      NeededTurnedArea(FNeeded, orientation, std::int32_t(FWidth), std::int32_t(FHeight));
-  TBitmap turned;
-  TBitmap& stored = orientation == 1 ? bitmap : turned;
-  stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
-                             part.Stored.Bottom - part.Stored.Top, FContext);
+  UprightPart part(FNeeded, orientation, std::int32_t(FWidth), std::int32_t(FHeight), bitmap,
+                   FContext);
+  TBitmap& stored = part.StoredPixels();
   // A codec that reports a fault and goes on (fax data with a bad code
   // word) has filled the rows with nonsense.
   FHandle.Message.clear();
   if (!ConvertsItself())
-    DecodeConverted(part.Stored, stored);
+    DecodeConverted(part.Stored(), stored);
   else if (TIFFIsTiled(FTiff))
-    DecodeTiles(part.Stored, stored);
+    DecodeTiles(part.Stored(), stored);
   else
-    DecodeRows(part.Stored, stored);
+    DecodeRows(part.Stored(), stored);
   if (!FHandle.Message.empty()) Fault();
-  if (orientation != 1) TurnUpright(orientation, turned, bitmap, FContext);
-  bitmap.Changed();
-  picture.Left = part.Shown.Left;
-  picture.Top = part.Shown.Top;
+  part.Finish(picture);
 }
 
 // One stored row into 0x00RRGGBB: samples brought to 8-bit levels, CMYK

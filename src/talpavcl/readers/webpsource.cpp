@@ -106,10 +106,9 @@ ReadResult WebpFileSource::Read(const PictureFile& file, const TRect* needed,
   if (const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &config.input);
       status != VP8_STATUS_OK)
     throw EInvalidGraphic(Broken(status));
-  const int orientation = Orientation(data);
-  const TurnedPart area =
-      NeededTurnedArea(needed, orientation, config.input.width, config.input.height);
-  const TRect& part = area.Stored;
+  UprightPart upright(needed, Orientation(data), config.input.width, config.input.height, bitmap,
+                      context);
+  const TRect& part = upright.Stored();
   // Its start on a macroblock, where the colour samples' phase is the whole
   // picture's.
   TRect decoded(std::max(part.Left - kMargin, 0) & ~15, std::max(part.Top - kMargin, 0) & ~15,
@@ -137,19 +136,14 @@ ReadResult WebpFileSource::Read(const PictureFile& file, const TRect* needed,
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) throw EInvalidGraphic(Broken(status));
   }
-  TBitmap turned;
-  TBitmap& stored = orientation == 1 ? bitmap : turned;
-  stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top, context);
+  TBitmap& stored = upright.StoredPixels();
   for (int y = 0; y < stored.Height(); ++y) {
     const std::uint32_t* from =
         margined.ScanLine(part.Top - decoded.Top + y) + (part.Left - decoded.Left);
     std::uint32_t* to = stored.ScanLine(y);
     for (int x = 0; x < stored.Width(); ++x) to[x] = from[x] & 0xFFFFFFu;
   }
-  if (orientation != 1) TurnUpright(orientation, turned, bitmap, context);
-  bitmap.Changed();
+  upright.Finish(picture);
   picture.BitCount = config.input.has_alpha ? 32 : 24;
-  picture.Left = area.Shown.Left;
-  picture.Top = area.Shown.Top;
   return ReadResult::Loaded();
 }
