@@ -7,6 +7,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/bmpwriter.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/filename.h"
 #include "platform/safefilewriter.h"
 #include "talpavcl/readers/picturereader.h"
@@ -72,9 +73,7 @@ std::string ClipOutputName(const std::string& source, const std::string& folder)
 void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut, const ReadContext& context) {
   const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
-  if (w > INT32_MAX || h > INT32_MAX)
-    throw EOutOfResources(
-        Failure{FailureKind::NoMemory, "cut-out is too large", "切り出す画像が大きすぎます"});
+  if (w > INT32_MAX || h > INT32_MAX) throw EOutOfResources(FailureOf(FaultText::CutOutTooLarge));
   // The copy writes every pixel.
   cut.SetSizeForOverwrite(int(w), int(h), context);
   cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;

@@ -17,6 +17,7 @@
 #include "neededpart.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/memorybudget.h"
 #include "platform/orientation.h"
 #include "platform/streams.h"
@@ -143,9 +144,8 @@ class JpegDecoder {
 };
 
 void JpegDecoder::Fault() const {
-  if (FSource.ReadFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
-  throw EInvalidGraphic(Unreadable(std::string("broken JPEG data: ") + FError.Message,
-                                   std::string("JPEG のデータが壊れています: ") + FError.Message));
+  if (FSource.ReadFailed) throw EInvalidGraphic(FailureOf(FaultText::CannotRead));
+  throw EInvalidGraphic(FailureOf(FaultText::BrokenData, {"JPEG", std::string(FError.Message)}));
 }
 
 void JpegDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture) {

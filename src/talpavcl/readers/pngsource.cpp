@@ -11,6 +11,7 @@
 #include "neededpart.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/memorybudget.h"
 #include "platform/orientation.h"
 #include "platform/streams.h"
@@ -74,9 +75,8 @@ class PngDecoder {
 };
 
 void PngDecoder::Fault() const {
-  if (FReadFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
-  throw EInvalidGraphic(
-      Unreadable("broken PNG data: " + FMessage, "PNG のデータが壊れています: " + FMessage));
+  if (FReadFailed) throw EInvalidGraphic(FailureOf(FaultText::CannotRead));
+  throw EInvalidGraphic(FailureOf(FaultText::BrokenData, {"PNG", FMessage}));
 }
 
 // One row of samples (packed pixels one to a byte) into 0x00RRGGBB; 16-bit

@@ -13,6 +13,7 @@
 #include "neededpart.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/memorybudget.h"
 #include "platform/streams.h"
 #include "tiffsamples.h"
@@ -107,8 +108,7 @@ class TiffDecoder {
 
 void TiffDecoder::Fault() const {
   const std::string why = FHandle.Message.empty() ? "unreadable data" : FHandle.Message;
-  throw EInvalidGraphic(
-      Unreadable("broken TIFF data: " + why, "TIFF のデータが壊れています: " + why));
+  throw EInvalidGraphic(FailureOf(FaultText::BrokenData, {"TIFF", why}));
 }
 
 // The layouts whose samples Convert takes as the file stores them, in
@@ -402,8 +402,7 @@ ReadResult TiffFileSource::Read(const PictureFile& file, const TRect* needed,
   TiffDecoder decoder(needed, context, tiff.get(), handle);
   if (!tiff) {
     if (handle.Message.empty()) handle.Message = "no picture";
-    throw EInvalidGraphic(Unreadable("broken TIFF data: " + handle.Message,
-                                     "TIFF のデータが壊れています: " + handle.Message));
+    throw EInvalidGraphic(FailureOf(FaultText::BrokenData, {"TIFF", handle.Message}));
   }
   decoder.Decode(bitmap, picture);
   return ReadResult::Loaded();
