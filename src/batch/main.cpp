@@ -189,6 +189,9 @@ int main(int argc, char** argv) {
     return kExitAllOk;
   }
 
+#ifdef _WIN32
+  options.Files = ExpandWildcards(options.Files);
+#endif
   if (!PrepareFolder(options, error)) return Fail(error);
   if (!CheckOutsideReaders(options, error)) return Fail(error);
 

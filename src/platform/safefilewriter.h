@@ -23,8 +23,10 @@ class TSafeFileWriter {
   // Names are UTF-8. IsOpen() tells whether the temporary file could be
   // made. On Linux a link that CheckOutput lets through is written through:
   // its target is replaced and the link stays; on Windows the link itself
-  // is replaced.
-  explicit TSafeFileWriter(const std::string& fileName);
+  // is replaced. `isNew`: the caller knows that nothing of that name is
+  // there (it listed the folder), so it is not looked for again; under Wine
+  // each look for a name that is not there reads the whole folder.
+  explicit TSafeFileWriter(const std::string& fileName, bool isNew = false);
   ~TSafeFileWriter();  // without Commit the temporary file is removed
   TSafeFileWriter(const TSafeFileWriter&) = delete;
   TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
@@ -52,6 +54,7 @@ class TSafeFileWriter {
 
 #ifdef _WIN32
   std::string FTarget;  // the file finally written
+  bool FNew = false;    // nothing was there: none is replaced
 #else
   ScopedFolder FFolder;  // where the file and its temporary are, links followed
   std::string FTarget;   // its name there

@@ -14,9 +14,11 @@ struct PixelRows;
 
 // `depth` is a source's bit count: the file is written at WrittenDepth of
 // it (depth 0, the bitmap's own format, at 32 bits), 16 bits with `masks`.
-// Ok when the file was written, else why not.
+// `isNew`: nothing of that name is there (see TSafeFileWriter). Ok when the
+// file was written, else why not.
 Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                        const ColorTable* table, const SixteenBitMasks& masks = {});
+                        const ColorTable* table, const SixteenBitMasks& masks = {},
+                        bool isNew = false);
 
 // Where a packed DIB goes: memory for its info header (with masks and colour
 // entries) and for its rows, of the sizes given; false when there is none.

@@ -12,6 +12,10 @@
 #include "platform/safefilewriter.h"
 #include "talpavcl/readers/picturereader.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 #ifdef _WIN32
 constexpr char kFolderSeparator = '\\';
@@ -32,10 +36,10 @@ ClipResult Failed(ClipOutcome step, const Failure& reason) {
 // The colour check of a table that may lack colours runs here, once, on
 // what is written: a small cut-out of a large picture costs little.
 Failure WriteCutOut(const std::string& fileName, const PixelRows& pixels,
-                    const moxPictureFormat& format) {
+                    const moxPictureFormat& format, bool isNew) {
   const ColorTable* table = format.Table.get();
   if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
-  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16);
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16, isNew);
 }
 }  // namespace
 
@@ -86,27 +90,40 @@ ClipRun::ClipRun(const std::vector<std::string>& files) : FBase(CurrentFolder())
 
 void ClipRun::Add(const std::string& given) {
   const std::string name = Resolve(given);
-  FileKey key;
-  const bool exists = FileKeyOf(name, key);
   std::lock_guard<std::mutex> lock(FMutex);
   FNames.insert(NameKey(name));
-  if (exists) FFiles.insert(key);
+  FUnkeyed.push_back(name);
 }
 
-// By name, or as the same existing file.
+// By name, or as the same existing file. The listed files are looked at
+// only once an output meets a file that is there: a run of new outputs
+// never opens them, which on a long list took seconds before the first file.
 bool ClipRun::Listed(const std::string& name) const {
   FileKey key;
   const bool exists = FileKeyOf(name, key);
   std::lock_guard<std::mutex> lock(FMutex);
-  return FNames.count(NameKey(name)) || (exists && FFiles.count(key) != 0);
+  if (FNames.count(NameKey(name))) return true;
+  if (!exists) return false;
+  for (const std::string& listed : FUnkeyed)
+    if (FileKey k; FileKeyOf(listed, k)) FFiles.insert(k);
+  FUnkeyed.clear();
+  return FFiles.count(key) != 0;
 }
 
 ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
-                             const std::string& output) const {
-  // A ".bmp" source written beside itself would be lost.
-  if (sourceKey ? NamesSameFile(output, source, *sourceKey) : NamesSameFile(output, source))
+                             const std::string& output, bool isNew) const {
+  // A ".bmp" source written beside itself would be lost; a new output can
+  // be the source only by its name.
+  if (isNew       ? NameKey(output) == NameKey(source)
+      : sourceKey ? NamesSameFile(output, source, *sourceKey)
+                  : NamesSameFile(output, source))
     return ClipOutcome::SameAsSource;
-  if (Listed(output)) return ClipOutcome::ReplacesListed;
+  if (isNew) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FNames.count(NameKey(output))) return ClipOutcome::ReplacesListed;
+  } else if (Listed(output)) {
+    return ClipOutcome::ReplacesListed;
+  }
   // d1/p.gif and d2/p.bmp into one folder: the second would replace the
   // first's cut-out.
   const std::string key = CanonicalName(output);
@@ -114,6 +131,7 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<File
     std::lock_guard<std::mutex> lock(FMutex);
     if (!FOutputs.insert(key).second) return ClipOutcome::SameOutput;
   }
+  if (isNew) return ClipOutcome::OK;
   switch (CheckOutput(output)) {
     case OutputCheck::Writable: return ClipOutcome::OK;
     case OutputCheck::WriteProtected: return ClipOutcome::WriteProtected;
@@ -121,6 +139,36 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<File
     case OutputCheck::LinkNotFollowed: return ClipOutcome::OutputLinkRefused;
   }
   return ClipOutcome::OK;
+}
+
+bool ClipRun::NewOutput(const std::string& output) const {
+#ifdef _WIN32
+  const std::size_t start = FileNameStart(output);
+  if (start == 0) return false;
+  const std::string folder = output.substr(0, start);
+  std::lock_guard<std::mutex> lock(FMutex);
+  auto [names, first] = FFolderNames.try_emplace(NameKey(folder));
+  if (first) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WideFileName(folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      // Unreadable: every name there is looked at on its own.
+      FFolderNames.erase(names);
+      return false;
+    }
+    do {
+      names->second.insert(NameKey(FileNameFromWide(found.cFileName)));
+      // The short name too: it reaches the same file.
+      if (found.cAlternateFileName[0])
+        names->second.insert(NameKey(FileNameFromWide(found.cAlternateFileName)));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  return names->second.insert(NameKey(output.substr(start))).second;
+#else
+  (void)output;  // a look at a name costs the same whether it is there or not
+  return false;
+#endif
 }
 
 ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, const moxRect& rect,
@@ -160,12 +208,13 @@ ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, co
     const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
     if (hooks.Context.StopRequested()) return {ClipOutcome::Cancelled};
-    const ClipOutcome refused = Refusal(name, sourceKey, output);
+    const bool isNew = NewOutput(output);
+    const ClipOutcome refused = Refusal(name, sourceKey, output, isNew);
     if (refused != ClipOutcome::OK) return {refused};
 
     step = ClipOutcome::WriteFailed;
     const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
-    const Failure written = WriteCutOut(output, pixels, format);
+    const Failure written = WriteCutOut(output, pixels, format, isNew);
     return written.Ok() ? ClipResult() : Failed(step, written);
   } catch (const EFailure& e) {
     return Failed(step, e.Reason());

@@ -6,10 +6,12 @@
 // its workers.
 #pragma once
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -124,14 +126,22 @@ class ClipRun {
   // Claims the output name when none does.
   // `sourceKey`: the file the picture was loaded from, when known.
   ClipOutcome Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
-                      const std::string& output) const;
+                      const std::string& output, bool isNew) const;
   bool Listed(const std::string& name) const;
+  // Whether nothing is at `output` by what its folder held when the run
+  // first wrote there and what the run claimed since; claims it. Each look
+  // at a name not there reads the whole folder under Wine, which made a
+  // long run slower file by file; one listing of the folder does instead.
+  bool NewOutput(const std::string& output) const;
 
   const std::string FBase;
   mutable std::mutex FMutex;
   std::set<std::string> FNames;  // NameKey of each listed name
-  std::set<FileKey> FFiles;
-  mutable std::set<std::string> FOutputs;  // CanonicalName of each output taken
+  mutable std::set<FileKey> FFiles;
+  mutable std::vector<std::string> FUnkeyed;  // listed, their files not looked at yet
+  mutable std::set<std::string> FOutputs;     // CanonicalName of each output taken
+  // NameKey of each name in an output folder, by the folder's NameKey.
+  mutable std::map<std::string, std::unordered_set<std::string>> FFolderNames;
 };
 
 // One file on its own, as a run of one.
