@@ -2,8 +2,11 @@
 # Each file is opened once on its walk from the command line to its written
 # cut-out, whichever reader takes it: counted by inotify, so that what the
 # program (or Wine, or a plug-in helper) opens on its behalf counts too.
-#   opens-once.sh FIXTURE-DIR OUT-DIR PROGRAM [ARGUMENT...]
+#   opens-once.sh [--own] FIXTURE-DIR OUT-DIR PROGRAM [ARGUMENT...]
+# --own: only what the program reads itself (a bitmap, a GIF).
 set -euo pipefail
+own=0
+[ "$1" = --own ] && { own=1; shift; }
 fixtures="$1" out="$2"
 shift 2
 command -v inotifywait >/dev/null || { echo "no inotifywait (tools/setup.sh installs it)"; exit 77; }
@@ -14,9 +17,11 @@ mkdir -p "$out/in" "$out/cut"
 # name in Japanese letters and one outside every code page.
 cp "$fixtures/bits8.bmp" "$out/in/bits8.bmp"
 cp "$fixtures/anim.gif" "$out/in/アニメ.gif"
-convert -size 64x48 plasma:fractal -seed 3 "$out/in/base-ü.png"
-convert -size 64x48 plasma:fractal -seed 4 -quality 90 "$out/in/写真.jpg"
-convert -size 64x48 plasma:fractal -seed 5 -compress lzw "$out/in/strips-😀.tif"
+if [ $own = 0 ]; then
+  convert -size 64x48 plasma:fractal -seed 3 "$out/in/base-ü.png"
+  convert -size 64x48 plasma:fractal -seed 4 -quality 90 "$out/in/写真.jpg"
+  convert -size 64x48 plasma:fractal -seed 5 -compress lzw "$out/in/strips-😀.tif"
+fi
 files=("$out"/in/*)
 
 inotifywait -m -q -e open --format '%w' "${files[@]}" >"$out/opens.txt" 2>"$out/watch.txt" &
