@@ -29,6 +29,10 @@ Failure EmptyFileFailure() { return FailureOf(FaultText::EmptyFile); }
 
 Failure NoReaderFailure() { return FailureOf(FaultText::NoReader); }
 
+bool IsNoReader(const Failure& failure) {
+  return failure.Kind == FailureKind::Unreadable && failure.English == NoReaderFailure().English;
+}
+
 Failure NoMemoryFailure() { return FailureOf(FaultText::NoMemory); }
 
 Failure NoMemoryFailure(std::int64_t width, std::int64_t height) {
