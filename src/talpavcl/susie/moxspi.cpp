@@ -109,7 +109,7 @@ void moxSPI::Refused(const Failure& reason) const {
   }
 }
 
-// The whole budget a picture must fit: the thread's, else the helper's.
+// The whole budget a picture must fit: the load's account's, else the helper's.
 std::uint64_t moxSPI::Budget(const ReadContext& context) const {
   const TMemoryAccount* account = context.Account;
   return account && account->Budget ? account->Budget->Limit() : FHost.MemoryBudget();
