@@ -140,6 +140,8 @@ class JpegDecoder {
   // to it leaves nothing unreleased.
   const ReadContext& FContext;
   std::optional<TMemoryCharge> FCharge;
+  // A member: the library's jump out of a fault passes over the locals.
+  std::optional<UprightPart> FPart;
   std::vector<JSAMPLE> FRow;
 };
 
@@ -161,8 +163,8 @@ void JpegDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pi
   // Whatever libjpeg would take beyond that is refused, not allocated.
   FC.mem->max_memory_to_use = long(coefficients + (std::uint64_t(64) << 20));
 
-  UprightPart part(needed, Orientation(FC), std::int32_t(FC.image_width),
-                   std::int32_t(FC.image_height), bitmap, FContext);
+  UprightPart& part = FPart.emplace(needed, Orientation(FC), std::int32_t(FC.image_width),
+                                    std::int32_t(FC.image_height), bitmap, FContext);
   DecodeRows(part.Stored(), part.StoredPixels());
   part.Finish(picture);
   picture.BitCount = FGrey ? 8 : 24;

@@ -70,6 +70,8 @@ class PngDecoder {
   std::uint32_t FPalette[256] = {};
   const ReadContext& FContext;
   std::optional<TMemoryCharge> FCharge;
+  // A member: the library's jump out of a fault passes over the locals.
+  std::optional<UprightPart> FUpright;
   std::vector<png_byte> FRows;
   std::vector<png_bytep> FRowStarts;
 };
@@ -155,7 +157,7 @@ void PngDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pic
   png_read_update_info(FPng, FInfo);
   const std::size_t rowBytes = png_get_rowbytes(FPng, FInfo);
 
-  UprightPart upright(needed, Orientation(), width, height, bitmap, FContext);
+  UprightPart& upright = FUpright.emplace(needed, Orientation(), width, height, bitmap, FContext);
   const TRect& part = upright.Stored();
   TBitmap& stored = upright.StoredPixels();
   if (passes > 1) {
