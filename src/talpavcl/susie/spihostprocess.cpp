@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/filename.h"
+#include "platform/scope.h"
 #include "talpavcl/support/helpfile.h"
 
 // Vista's integrity levels, for headers that target XP.
@@ -224,14 +225,10 @@ bool SpiHostProcess::ReachedMemoryLimit() {
   return true;
 }
 
-SpiHostProcess::End SpiHostProcess::Call() {
+SpiHostProcess::End SpiHostProcess::Call(const std::atomic<bool>* stop) {
   if (FBusy) return End::Busy;
   if (!Running()) return End::CannotStart;
-  FBusy = true;
-  struct Idle {
-    bool& busy;
-    ~Idle() { busy = false; }
-  } idle{FBusy};
+  const TFlagSet busy(FBusy);
   if (++FSerial == 0) ++FSerial;
   const std::uint32_t serial = FSerial;
   FBlock->Serial = serial;
@@ -265,7 +262,7 @@ SpiHostProcess::End SpiHostProcess::Call() {
       Finish();
       return starved ? End::OverMemory : End::Died;
     }
-    if (Stop && Stop()) {
+    if (stop && stop->load()) {
       // A plug-in that listens to its progress calls stops by itself.
       InterlockedExchange(&FBlock->Abort, 1);
       if (WaitForSingleObject(FReplyEvent.get(), kStopGrace) != WAIT_OBJECT_0 ||

@@ -5,6 +5,7 @@
 // hung, was stopped, outgrew its memory, or what answered was not the
 // helper. The next call starts a fresh one.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,7 +34,8 @@ class SpiHostProcess {
   // The request to send; what it holds is lost by the next call.
   spihost::Writer Request(spihost::Op op);
   // Sends the request and waits for its answer, which Answer() then reads.
-  End Call();
+  // A stop request set meanwhile ends the call within a second, Stopped.
+  End Call(const std::atomic<bool>* stop = nullptr);
   // Read from a copy of its own, after the operation it answers.
   spihost::Reader Answer() const;
 
@@ -54,9 +56,6 @@ class SpiHostProcess {
   std::uint32_t Code() const { return FCode; }
   std::uint64_t Memory() const { return FMemory; }
 
-  // Asked every 50 ms while a call is under way; true stops it within a
-  // second.
-  std::function<bool()> Stop;
   // Called as often while waiting: the window processes its messages.
   std::function<void()> Waiting;
   // How long a plug-in may go without returning or reporting progress.
