@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "talpavcl/imageview/moxsuperimage.h"
 #include "talpavcl/clipstep/pathname.h"
+#include "talpavcl/imageview/moxsuperimage.h"
 
 #ifdef _WIN32
 #include "talpavcl/susie/moxsusie.h"
@@ -20,7 +20,6 @@ namespace {
 
 // How long a waiting thread goes without looking at the stop request.
 constexpr std::chrono::milliseconds kStopPoll{50};
-
 
 }  // namespace
 
@@ -168,6 +167,7 @@ void BatchRun::Outside(moxSuperImage& image) {
   bool passed = false;
   ClipHooks hooks;
   hooks.Cancelled = [this] { return FStop.load(); };
+  hooks.LoadsForTheCutOnly = true;
   hooks.Load = [&](const std::string& name) {
     const moxLoadEnd end = image.LoadThroughOutside(name);
     passed = end == moxLoadEnd::NotTaken;

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-#include "talpavcl/imageview/moximage.h"
 #include "outputfolder.h"
 #include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/safefilewriter.h"
+#include "talpavcl/imageview/moximage.h"
 
 namespace {
 #ifdef _WIN32
@@ -121,7 +121,8 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
   ClipOutcome step = ClipOutcome::LoadFailed;
   try {
     // Only the cut-out of a picture loaded for it needs decoding.
-    image.NeededPart = hooks.Load ? std::nullopt : std::optional<TRect>(rect);
+    image.NeededPart =
+        hooks.Load && !hooks.LoadsForTheCutOnly ? std::nullopt : std::optional<TRect>(rect);
     const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
     image.NeededPart.reset();
     if (!loaded)

@@ -86,6 +86,9 @@ inline bool operator!=(const ClipResult& result, ClipOutcome outcome) {
 struct ClipHooks {
   // Default image.LoadFile; image.LoadFailure() tells why it failed.
   std::function<bool(const std::string& name)> Load;
+  // Load's picture is read for the cut alone, not shown: only the part the
+  // cut needs is decoded (without Load always so).
+  bool LoadsForTheCutOnly = false;
   std::function<void()> Pause;      // after the load and before the write
   std::function<bool()> Cancelled;  // asked just before writing
   TBitmap* Cut = nullptr;  // where a cut-out is taken, kept from file to file; else one of its own

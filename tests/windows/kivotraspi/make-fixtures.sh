@@ -183,3 +183,5 @@ $im big.png -quality 80 big-webp-lossy.webp
 $im big.png -define webp:lossless=true big-webp-lossless.webp
 $im base.png -quality 80 webp-lossy.webp
 alpha -define webp:lossless=true webp-lossless-alpha.webp
+# A photo whose whole picture does not fit a budget its cut-out fits.
+$im -size 4000x3000 gradient:navy-orange -quality 85 photo-4000x3000.jpg
