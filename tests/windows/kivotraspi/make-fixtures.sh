@@ -185,3 +185,6 @@ $im base.png -quality 80 webp-lossy.webp
 alpha -define webp:lossless=true webp-lossless-alpha.webp
 # A photo whose whole picture does not fit a budget its cut-out fits.
 $im -size 4000x3000 gradient:navy-orange -quality 85 photo-4000x3000.jpg
+# Names in Japanese and with a letter outside the code page (932).
+cp big-jpg-baseline.jpg 'big-写真-ŝ.jpg'
+cp webp-lossy.webp 'ŝ-写.webp'

@@ -2,7 +2,8 @@
 # kivotra-batch.exe under Wine and the Linux kivotra-batch on the same
 # pictures and rectangles: the same lines (the readers' reasons for
 # damaged files among them), and the same cut-outs byte for
-# byte. Skipped (77) when the Linux build is not there.
+# byte, names in Japanese and outside the code page among them. Skipped
+# (77) when the Linux build is not there.
 #   same-as-linux.sh KIVOTRA-BATCH KIVOTRA-BATCH.EXE FIXTURE-DIR OUT-DIR GV-STAND-IN
 set -euo pipefail
 linux="$1" windows="$2" fixtures="$3" out="$4" gv="$5"
