@@ -159,10 +159,11 @@ ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
-  hooks.Cancelled = [this] { return FCancel; };
+  hooks.Cancelled = [this] { return FCancel.load(); };
   hooks.Cut = FCut;
-  const ClipResult outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
-                                  : ClipOneFile(*Image, name, rect, folder, hooks);
+  // The preview shows the whole picture; the cut is taken from it.
+  const ClipResult outcome = FRun ? FRun->ClipFile(Image->Reader(), name, rect, folder, hooks)
+                                  : ClipOneFile(Image->Reader(), name, rect, folder, hooks);
   if (outcome == ClipOutcome::WriteFailed) {
     const moxWaitCursor answering(crDefault);
     if (!GoOnAfterSaveError(ClipOutputName(name, folder), ClipReasonJapanese(outcome)))

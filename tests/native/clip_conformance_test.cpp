@@ -48,7 +48,7 @@ TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
     ASSERT_TRUE(image.LoadFile(kSuite + name));
     const moxRect whole(0, 0, image.Picture().Width(), image.Picture().Height());
     const std::string written = ClipOutputName(kSuite + name, folder);
-    ASSERT_EQ(ClipOneFile(image, kSuite + name, whole, folder), ClipOutcome::OK);
+    ASSERT_EQ(ClipOneFile(image.Reader(), kSuite + name, whole, folder), ClipOutcome::OK);
 
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(written, file));
@@ -108,7 +108,7 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       depths.insert(image.BitCount);
       const TBitmap& picture = image.Picture();
       const moxRect whole(0, 0, picture.Width(), picture.Height());
-      ASSERT_EQ(ClipOneFile(image, name, whole, folder), ClipOutcome::OK);
+      ASSERT_EQ(ClipOneFile(image.Reader(), name, whole, folder), ClipOutcome::OK);
       const std::string written = ClipOutputName(name, folder);
 
       std::vector<std::uint8_t> file;
@@ -127,12 +127,14 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
           EXPECT_TRUE(e[0] == c.Blue && e[1] == c.Green && e[2] == c.Red) << "entry " << i;
         }
       }
-      // 5-5-5 and 5-6-5 pixels survive exactly; other 16-bit layouts are
-      // written 5-5-5 and keep the top 5 bits of each channel.
-      const bool exact = image.BitCount != 16 || name.find("rgb16-565") != std::string::npos ||
-                         name.find("rgb16.bmp") != std::string::npos ||
-                         name.find("rgb16bfdef") != std::string::npos;
-      const int allowed = exact ? 0 : 7;
+      // Every layout survives exactly: 16-bit pixels are written with
+      // their source's own masks. ImageMagick reads 16-bit masks other
+      // than 5-5-5 and 5-6-5 wrongly, its source's too: it judges those two.
+      const bool magickReads = image.BitCount != 16 ||
+                               name.find("rgb16-565") != std::string::npos ||
+                               name.find("rgb16.bmp") != std::string::npos ||
+                               name.find("rgb16bfdef") != std::string::npos;
+      const int allowed = 0;
       auto worst = [&](const std::uint32_t* pixels) {
         int diff = 0;
         for (int y = 0; y < picture.Height(); ++y)
@@ -150,10 +152,10 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       ASSERT_EQ(back.Height(), picture.Height());
       EXPECT_LE(worst(back.Bits()), allowed);
       MagickPicture magick;
-      if (MagickAvailable() && MagickRead(written, magick)) {
+      if (magickReads && MagickAvailable() && MagickRead(written, magick)) {
         ASSERT_EQ(magick.Width, picture.Width());
         ASSERT_EQ(magick.Height, picture.Height());
-        EXPECT_LE(worst(magick.Pixels.data()), exact && image.BitCount == 16 ? 1 : allowed);
+        EXPECT_LE(worst(magick.Pixels.data()), image.BitCount == 16 ? 1 : allowed);
       }
     }
   }
@@ -183,7 +185,7 @@ TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
     ASSERT_EQ(image.BitCount, 8);
     const TBitmap& picture = image.Picture();
     const moxRect whole(0, 0, picture.Width(), picture.Height());
-    ASSERT_EQ(ClipOneFile(image, suite + name, whole, folder), ClipOutcome::OK);
+    ASSERT_EQ(ClipOneFile(image.Reader(), suite + name, whole, folder), ClipOutcome::OK);
     const std::string written = ClipOutputName(suite + name, folder);
 
     std::vector<std::uint8_t> file;
