@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "talpavcl/clipstep/cliparea.h"
 #include "talpavcl/clipstep/pathname.h"
 #include "talpavcl/readers/picturereader.h"
 
@@ -186,9 +188,11 @@ void BatchRun::Outside(PictureReader& reader) {
   TMemoryAccount account;
   account.Budget = &FBudget;
   hooks.Context = {&account, &FStop};
+  // Read for the cut-outs alone: only their part, where it lies alike on every picture.
+  const std::optional<moxRect> fixed = ClipAreaFixed(FSettings.Shape);
   hooks.Load = [&](const std::string& name) {
-    // Read for the cut alone: only its part.
-    const moxLoadEnd end = reader.LoadThroughOutside(name, &FSettings.Rect, hooks.Context).End;
+    const moxLoadEnd end =
+        reader.LoadThroughOutside(name, fixed ? &*fixed : nullptr, hooks.Context).End;
     passed = end == moxLoadEnd::NotTaken;
     return end == moxLoadEnd::Loaded;
   };
