@@ -193,7 +193,6 @@ void BatchRun::Work() {
   account.Budget = &FBudget;
   std::unique_ptr<PictureReader> reader;  // made for the first file: a worker may get none
   ClipHooks hooks;
-  hooks.Cancelled = [this] { return FStop.load(); };
   hooks.Context = {&account, &FStop};
   std::unique_lock<std::mutex> lock(FMutex);
   for (std::size_t i; (i = Take(lock)) != SIZE_MAX;) {
@@ -221,7 +220,6 @@ void BatchRun::Work() {
 void BatchRun::Outside(PictureReader& reader) {
   bool passed = false;
   ClipHooks hooks;
-  hooks.Cancelled = [this] { return FStop.load(); };
   TMemoryAccount account;
   account.Budget = &FBudget;
   hooks.Context = {&account, &FStop};
@@ -259,14 +257,11 @@ void BatchRun::Outside(PictureReader& reader) {
   FChanged.notify_all();
 }
 
-// The plug-ins and GV as the settings say. A stop ends a plug-in's call at
-// once; a plug-in helper's whole memory stays within the budget.
+// The plug-ins and GV as the settings say. A plug-in helper's whole memory
+// stays within the budget; a stop (the load's) ends a plug-in's call at once.
 void BatchRun::UseOutsideReaders(PictureReader& reader) const {
 #ifdef _WIN32
-  if (moxSusie* susie = reader.Susie()) {
-    susie->Host().Stop = [this] { return FStop.load(); };
-    susie->Host().SetMemoryBudget(FSettings.MemoryLimit);
-  }
+  if (moxSusie* susie = reader.Susie()) susie->Host().SetMemoryBudget(FSettings.MemoryLimit);
 #endif
   reader.SetSusieEnable(FSettings.Plugins);
   if (FSettings.Plugins && !FSettings.PluginFolder.empty())
