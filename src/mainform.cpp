@@ -130,6 +130,7 @@ void TForm1::CreateComponents() {
   ShapeClip->Pen.Style = TPenStyle::psDot;
 
   GroupBoxImageInfo = Placed(new TGroupBox(this), 8, 156, 185, 41);
+  GroupBoxImageInfo->SetPathCaption(true);
   ButtonImageInfo = Placed(new TButton(GroupBoxImageInfo), 16, 16, 153, 17, "640x480");
   ButtonImageInfo->OnClick = [this] { EditClipExit(ButtonImageInfo); };
 
@@ -151,6 +152,7 @@ void TForm1::CreateComponents() {
   ListViewClip->AddColumn("クリップファイル", 206);
   ListViewClip->AddColumn("結果", 38);
   ListViewClip->Sorted = true;
+  ListViewClip->SetPathColumn(0);
   ListViewClip->OnDblClick = [this] { KViewClick(); };
   ListViewClip->OnKeyPress = [this](wchar_t& key) { ListViewClipKeyPress(key); };
   ListViewClip->OnSelectItem = [this](int row, bool selected) {

@@ -9,6 +9,7 @@
 
 #include "hints.h"
 #include "menus.h"
+#include "pathtext.h"
 #include "platform/filename.h"
 
 TListView::TListView(TWinControl* parent) : TWinControl(parent) {
@@ -247,7 +248,62 @@ LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TWinControl::WndProc(message, wParam, lParam);
 }
 
+RECT TListView::TextArea(int index, int column) const {
+  RECT r{};
+  ListView_GetSubItemRect(Handle(), index, column, LVIR_LABEL, &r);
+  // The list keeps about this much on either side of a cell's text.
+  const int margin = 2 * GetSystemMetrics(SM_CXEDGE) + 2;
+  r.left += margin;
+  r.right = std::max(r.left, r.right - margin);
+  return r;
+}
+
+std::string TListView::ShownText(int index, int column) const {
+  const std::string text = Text(index, column);
+  if (column != FPathColumn) return text;
+  const RECT area = TextArea(index, column);
+  return WideToUtf8(PathFitted(Handle(), Utf8ToWide(text), area.right - area.left));
+}
+
+// After the list drew the cell (its marks, its text cut at the end), the
+// cell's text again, shortened in its folder part, over the old.
+void TListView::DrawPathText(const NMLVCUSTOMDRAW& draw) const {
+  const int index = int(draw.nmcd.dwItemSpec);
+  const std::wstring text = Utf8ToWide(Text(index, draw.iSubItem));
+  const RECT area = TextArea(index, draw.iSubItem);
+  HDC dc = draw.nmcd.hdc;
+  const std::wstring shown = PathFitted(dc, text, area.right - area.left);
+  if (shown == text) return;
+  // The cell's own background, where no text was drawn: the selection's,
+  // or the list's.
+  const COLORREF background = GetPixel(dc, area.left - 1, (area.top + area.bottom) / 2);
+  const bool selected = background == GetSysColor(COLOR_HIGHLIGHT);
+  RECT behind = area;
+  InflateRect(&behind, 1, -1);
+  HBRUSH brush = CreateSolidBrush(background);
+  FillRect(dc, &behind, brush);
+  DeleteObject(brush);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  RECT r = area;
+  DrawTextW(dc, shown.c_str(), int(shown.size()), &r,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+}
+
 LRESULT TListView::Notify(const NMHDR& header) {
+  if (header.code == NM_CUSTOMDRAW && FPathColumn >= 0) {
+    const auto& draw = reinterpret_cast<const NMLVCUSTOMDRAW&>(header);
+    switch (draw.nmcd.dwDrawStage) {
+      case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
+      case CDDS_ITEMPREPAINT: return CDRF_NOTIFYSUBITEMDRAW;
+      case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+        return draw.iSubItem == FPathColumn ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
+      case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:
+        if (draw.iSubItem == FPathColumn) DrawPathText(draw);
+        return CDRF_DODEFAULT;
+      default: return CDRF_DODEFAULT;
+    }
+  }
   if (header.code == NM_DBLCLK && OnDblClick) OnDblClick();
   if (header.code == LVN_ITEMCHANGED && OnSelectItem) {
     const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);

@@ -1,5 +1,9 @@
 // The common controls: list view in report view, status bar.
 #pragma once
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +25,11 @@ class TListView : public TWinControl {
   // The column that takes up what the list gains or loses in width from
   // now on.
   void SetFillColumn(int column);
+  // A column of file names: each gives way in its folder part where the
+  // column is too narrow for it (pathtext.h), not at its end.
+  void SetPathColumn(int column) { FPathColumn = column; }
+  // A cell's text as the list shows it.
+  std::string ShownText(int index, int column) const;
 
   void ChangeScale(int to, int from) override;
 
@@ -94,6 +103,10 @@ class TListView : public TWinControl {
   int FHintRow = -1;
   void Fill();
   int FFillColumn = -1;
+  int FPathColumn = -1;
+  // The room for a cell's text, without the margins the list keeps.
+  RECT TextArea(int index, int column) const;
+  void DrawPathText(const NMLVCUSTOMDRAW& draw) const;
   int FFillSlack = 0;  // of the width, beside the columns
 };
 
