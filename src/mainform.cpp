@@ -25,6 +25,7 @@ TForm1* Form1 = nullptr;
 namespace {
 
 const char kAskBeforeClosingSetting[] = "AskBeforeClosingList";
+const char kSortByHeaderSetting[] = "SortByHeader";
 // An Escape or Cancel this soon after a run ended was meant for the run.
 constexpr DWORD kStopGraceMs = 1000;
 
@@ -73,6 +74,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   CheckSusie->SetChecked(Image->SusieEnable());
   SetAcceptFiles(true);
   FAskBeforeClosing = ReadSetting(kAskBeforeClosingSetting, true);
+  FSortByHeader = ReadSetting(kSortByHeaderSetting, false);
+  ListViewClip->SetSortableHeaders(FSortByHeader);
   CreateSystemMenuItems();
 }
 
@@ -83,6 +86,17 @@ void TForm1::CreateSystemMenuItems() {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING | (FAskBeforeClosing ? MF_CHECKED : MF_UNCHECKED),
               kAskBeforeClosingCommand, Utf8ToWide("リストがあるとき終了を確かめる").c_str());
+  AppendMenuW(menu, MF_STRING | (FSortByHeader ? MF_CHECKED : MF_UNCHECKED), kSortByHeaderCommand,
+              Utf8ToWide("見出しのクリックで並べ替える").c_str());
+}
+
+void TForm1::SetSortByHeader(bool sort) {
+  FSortByHeader = sort;
+  WriteSetting(kSortByHeaderSetting, sort);
+  CheckMenuItem(GetSystemMenu(Handle(), FALSE), kSortByHeaderCommand,
+                MF_BYCOMMAND | (sort ? MF_CHECKED : MF_UNCHECKED));
+  ListViewClip->SetSortableHeaders(sort);
+  if (!sort) SortByCaption();
 }
 
 void TForm1::SetAskBeforeClosing(bool ask) {
@@ -159,6 +173,7 @@ void TForm1::CreateComponents() {
     ListViewClipSelectItem(row, selected);
   };
   ListViewClip->OnInfoTip = [this](int row) { return ListViewClipInfoTip(row); };
+  ListViewClip->OnColumnClick = [this](int column) { ListViewClipColumnClick(column); };
   CreateClipListMenu();
   ListViewClip->PopupMenu = PopupMenuClipList;
   OpenDialog = new TOpenDialog(this);
@@ -271,6 +286,10 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kAskBeforeClosingCommand) {
     SetAskBeforeClosing(!FAskBeforeClosing);
+    return 0;
+  }
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kSortByHeaderCommand) {
+    SetSortByHeader(!FSortByHeader);
     return 0;
   }
   return TForm::WndProc(message, wParam, lParam);

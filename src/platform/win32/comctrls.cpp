@@ -290,7 +290,52 @@ void TListView::DrawPathText(const NMLVCUSTOMDRAW& draw) const {
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
 }
 
+void TListView::SetSortableHeaders(bool sortable) {
+  const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+  SetWindowLongPtrW(Handle(), GWL_STYLE,
+                    sortable ? style & ~LONG_PTR(LVS_NOSORTHEADER) : style | LVS_NOSORTHEADER);
+  // Not every list passes the change on to its header.
+  HWND header = ListView_GetHeader(Handle());
+  const LONG_PTR headerStyle = GetWindowLongPtrW(header, GWL_STYLE);
+  SetWindowLongPtrW(header, GWL_STYLE,
+                    sortable ? headerStyle | HDS_BUTTONS : headerStyle & ~LONG_PTR(HDS_BUTTONS));
+}
+
+namespace {
+int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM less) {
+  const auto& compare = *reinterpret_cast<const std::function<bool(int, int)>*>(less);
+  return compare(int(a), int(b)) ? -1 : compare(int(b), int(a)) ? 1 : 0;
+}
+}  // namespace
+
+void TListView::SetData(int index, int data) {
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = index;
+  item.lParam = data;
+  SendMessageW(Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void TListView::SortRows(const std::function<bool(int a, int b)>& less) {
+  // The sort tells each row by its number, which for the time of the sort
+  // is the row's index before it; the rows' own numbers go back after.
+  const int count = Count();
+  std::vector<int> data(std::size_t(std::max(count, 0)));
+  for (int row = 0; row < count; ++row) {
+    data[std::size_t(row)] = ItemData(row);
+    SetData(row, row);
+  }
+  SendMessageW(Handle(), LVM_SORTITEMS, reinterpret_cast<WPARAM>(&less),
+               reinterpret_cast<LPARAM>(&CompareRows));
+  for (int row = 0; row < count; ++row) {
+    const int before = ItemData(row);
+    if (before >= 0 && before < count) SetData(row, data[std::size_t(before)]);
+  }
+}
+
 LRESULT TListView::Notify(const NMHDR& header) {
+  if (header.code == LVN_COLUMNCLICK && OnColumnClick)
+    OnColumnClick(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
   if (header.code == NM_CUSTOMDRAW && FPathColumn >= 0) {
     const auto& draw = reinterpret_cast<const NMLVCUSTOMDRAW&>(header);
     switch (draw.nmcd.dwDrawStage) {

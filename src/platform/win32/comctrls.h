@@ -14,7 +14,7 @@ class TPopupMenu;
 class THint;
 
 // A report-view list: several rows may be selected, one holds the focus
-// mark. Column headers do not react to clicks and captions are not edited
+// mark. Column headers react to clicks only when made sortable; captions are not edited
 // in place. Texts are UTF-8.
 class TListView : public TWinControl {
  public:
@@ -30,6 +30,12 @@ class TListView : public TWinControl {
   void SetPathColumn(int column) { FPathColumn = column; }
   // A cell's text as the list shows it.
   std::string ShownText(int index, int column) const;
+  // Headers that are pressed like buttons and tell OnColumnClick.
+  void SetSortableHeaders(bool sortable);
+  std::function<void(int column)> OnColumnClick;
+  // Puts the rows in the order of `less`, which compares rows by their
+  // index before the sort; selection, focus and numbers go with the rows.
+  void SortRows(const std::function<bool(int a, int b)>& less);
 
   void ChangeScale(int to, int from) override;
 
@@ -107,6 +113,7 @@ class TListView : public TWinControl {
   // The room for a cell's text, without the margins the list keeps.
   RECT TextArea(int index, int column) const;
   void DrawPathText(const NMLVCUSTOMDRAW& draw) const;
+  void SetData(int index, int data);
   int FFillSlack = 0;  // of the width, beside the columns
 };
 
