@@ -24,12 +24,19 @@ constexpr std::chrono::milliseconds kStopPoll{50};
 }  // namespace
 
 BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
-    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {}
+    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {
+  FRun.SetStyle(settings.Style);
+}
 
-void BatchRun::Add(const std::string& name) {
-  const std::string path = FRun.Resolve(name);
-  const std::string keys[] = {CanonicalName(path),
-                              CanonicalName(ClipOutputName(path, FRun.Resolve(FSettings.Folder)))};
+void BatchRun::SetListSize(std::size_t size) {
+  CutOutStyle style = FRun.Style();
+  style.ListSize = size;
+  FRun.SetStyle(style);
+}
+
+void BatchRun::Add(const std::string& name, const ClipListing& listing, bool walked) {
+  const std::string keys[] = {CanonicalName(FRun.Resolve(name)),
+                              CanonicalName(FRun.OutputName(name, FSettings.Folder, listing))};
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
   {
@@ -43,7 +50,7 @@ void BatchRun::Add(const std::string& name) {
         after = found->second;
     }
     for (const std::string& key : keys) FLastWithKey[key] = index;
-    FEntries.push_back({{name}, after});
+    FEntries.push_back({{name, {ClipOutcome::Cancelled}, listing, walked}, after});
   }
 
   FChanged.notify_all();
@@ -53,7 +60,7 @@ void BatchRun::AddTooLong(const std::string& start) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FClosed || FStop) return;
-    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}}, SIZE_MAX});
+    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}, {}, false}, SIZE_MAX});
   }
   FChanged.notify_all();
 }
@@ -108,7 +115,8 @@ void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResu
                    std::uint64_t(std::max<std::int64_t>(
                        0, std::int64_t(FSettings.Rect.Bottom) - FSettings.Rect.Top)) *
                    4;
-  result.Clip = FRun.ClipFile(reader, result.Name, FSettings.Rect, FSettings.Folder, hooks);
+  result.Clip =
+      FRun.ClipFile(reader, result.Name, FSettings.Rect, FSettings.Folder, hooks, result.Listing);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   reader.Picture().SetSize(0, 0);
@@ -270,7 +278,8 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   // Stopped while names were still to come.
   const std::vector<std::string> never = FExpected;
   lock.unlock();
-  for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, {never[k]});
+  for (std::size_t k = 0; k < never.size(); ++k)
+    report(reported + k, {never[k], {ClipOutcome::Cancelled}, {}, false});
   FChanged.notify_all();
   for (std::thread& t : workers) t.join();
   if (outside.joinable()) outside.join();

@@ -356,9 +356,44 @@ bool TSafeFileWriter::MoveIntoPlace() {
 }
 #endif
 
+bool ModificationTimeOf(const std::string& fileName, FileTime& time) {
+#ifdef _WIN32
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(WideFileName(fileName).c_str(), GetFileExInfoStandard, &data))
+    return false;
+  time.Ticks = std::int64_t((std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                            data.ftLastWriteTime.dwLowDateTime);
+#else
+  struct stat st;
+  if (stat(fileName.c_str(), &st) != 0) return false;
+  time.Ticks = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+  return true;
+}
+
+bool TSafeFileWriter::StampModificationTime() {
+  if (!FModified) return true;
+#ifdef _WIN32
+  const auto ticks = std::uint64_t(FModified->Ticks);
+  const FILETIME time = {DWORD(ticks), DWORD(ticks >> 32)};
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(FFile)));
+  return SetFileTime(handle, nullptr, nullptr, &time) != 0;
+#else
+  constexpr std::int64_t kPerSecond = 1000000000;
+  const std::int64_t ticks = FModified->Ticks;
+  // Before 1970 the nanoseconds still count up from the second.
+  const std::int64_t nanoseconds = (ticks % kPerSecond + kPerSecond) % kPerSecond;
+  const struct timespec times[2] = {
+      {0, UTIME_OMIT}, {time_t((ticks - nanoseconds) / kPerSecond), long(nanoseconds)}};
+  return futimens(fileno(FFile), times) == 0;
+#endif
+}
+
 bool TSafeFileWriter::Commit() {
   if (!FFile) return false;
   bool written = !FFailed && std::fflush(FFile) == 0 && !std::ferror(FFile);
+  // After the last byte: a write would set the time anew.
+  written = written && StampModificationTime();
 #ifndef _WIN32
   written = written && KeepPermissions();
 #endif

@@ -3,8 +3,10 @@
 // an earlier file of that name as it was and no partial file behind.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -13,6 +15,15 @@
 
 // What a write to a name would meet. The writer refuses all but Writable.
 OutputCheck CheckOutput(const std::string& fileName);
+
+// A file's last change as the system counts it: nanoseconds since 1970 on
+// Linux, 100-nanosecond ticks since 1601 on Windows.
+struct FileTime {
+  std::int64_t Ticks = 0;
+};
+
+// False when the file is not there or the system would not tell.
+bool ModificationTimeOf(const std::string& fileName, FileTime& time);
 
 // Removes every temporary file still being written, and lets no writer make
 // a new one: for a program about to end at once.
@@ -33,6 +44,9 @@ class TSafeFileWriter {
 
   bool IsOpen() const { return FFile != nullptr; }
   bool Write(const void* data, std::size_t size);
+  // The file is given this modification time before it takes its name, so
+  // it never shows under its name with another.
+  void SetModificationTime(const FileTime& time) { FModified = time; }
   // Closes the file and replaces the target with it, keeping the replaced
   // file's permissions. False when any write, the close or the replacement
   // failed; the target is then untouched.
@@ -46,6 +60,7 @@ class TSafeFileWriter {
   std::pair<int, std::string> Entry(const std::string& name) const;
   bool OpenNamed();
   bool MoveIntoPlace();
+  bool StampModificationTime();
 #ifndef _WIN32
   bool KeepPermissions();
 #endif
@@ -61,6 +76,7 @@ class TSafeFileWriter {
 #endif
   std::string FTemporary;  // empty while the file has no name (Linux O_TMPFILE)
   bool FReplacing = false;
+  std::optional<FileTime> FModified;
   unsigned FMode = 0;  // the replaced file's permissions
   unsigned FOwner = 0, FGroup = 0;
   static constexpr std::size_t kBufferSize = 1 << 18;

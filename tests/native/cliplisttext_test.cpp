@@ -1,4 +1,5 @@
 #include "cliplisttext.h"
+#include "picturefilter.h"
 
 #include <gtest/gtest.h>
 
@@ -64,3 +65,19 @@ TEST(ClipListText, JoinedNamesSplitBackIntoThemselves) {
 }
 
 }  // namespace
+
+TEST(PictureFilter, TakesTheExtensionsItNamesButNotEveryFile) {
+  const std::string filter =
+      "すべてのﾌｧｲﾙ(*.*)|*.*|ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.DIB|GIF|*.GIF|Susie(*.jpg)|*.jpg;*.jpeg";
+  struct Case {
+    const char* name;
+    bool picture;
+  };
+  const Case cases[] = {
+      {"a.bmp", true},         {"C:\\x\\B.DIB", true}, {"写真.JPEG", true},  {"x.gif", true},
+      {"notes.txt", false},    {"bmp", false},         {"a.bmp.txt", false}, {"Thumbs.db", false},
+      {"desc.jpg.bak", false}, {"ﾋﾞｯﾄﾏｯﾌﾟ", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchesPictureFilter(filter, c.name), c.picture) << c.name;
+  EXPECT_FALSE(MatchesPictureFilter("all|*.*", "a.bmp"));
+}

@@ -5,7 +5,9 @@
 #include "outputfolder.h"
 #include "pathname.h"
 #include "platform/bitmap.h"
+#include "platform/bitmapfile/bmpformat.h"
 #include "platform/bitmapfile/bmpwriter.h"
+#include "platform/bitmapfile/pngwriter.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/safefilewriter.h"
@@ -16,11 +18,6 @@
 #endif
 
 namespace {
-#ifdef _WIN32
-constexpr char kFolderSeparator = '\\';
-#else
-constexpr char kFolderSeparator = '/';
-#endif
 
 // The outcome of a failure at `step`: a stop and the budget are theirs
 // wherever they happen.
@@ -35,10 +32,29 @@ ClipResult Failed(ClipOutcome step, const Failure& reason) {
 // The colour check of a table that may lack colours runs here, once, on
 // what is written: a small cut-out of a large picture costs little.
 Failure WriteCutOut(const std::string& fileName, const PixelRows& pixels,
-                    const moxPictureFormat& format, bool isNew) {
+                    const moxPictureFormat& format, CutOutFormat as, bool isNew,
+                    const FileTime* modified) {
   const ColorTable* table = format.Table.get();
   if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
-  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16, isNew);
+  if (as == CutOutFormat::Png)
+    return WritePngFile(fileName, pixels, format.BitCount, table, isNew, modified);
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16, isNew, modified);
+}
+
+// The listing's subfolder under the output folder, each missing level made;
+// another worker may be making the same one.
+bool MakeSubfolders(const std::string& folder, const std::string& subfolder) {
+  std::string made = folder;
+  for (std::size_t start = 0; start < subfolder.size();) {
+    std::size_t end = start;
+    while (end < subfolder.size() && subfolder[end] != '/' && subfolder[end] != '\\') ++end;
+    made = JoinPath(made, subfolder.substr(start, end - start));
+    if (ExamineFolder(made) != FolderState::Folder && !CreateFolder(made) &&
+        ExamineFolder(made) != FolderState::Folder)
+      return false;
+    start = end + 1;
+  }
+  return true;
 }
 }  // namespace
 
@@ -61,16 +77,14 @@ FolderReadiness PrepareOutputFolder(const std::string& folder,
     case FolderState::Missing: break;
   }
   if (!mayCreate()) return FolderReadiness::Declined;
-  return CreateFolder(folder) ? FolderReadiness::Ready : FolderReadiness::CannotCreate;
+  // Shards of one list started at once make their folder together.
+  return CreateFolder(folder) || ExamineFolder(folder) == FolderState::Folder
+             ? FolderReadiness::Ready
+             : FolderReadiness::CannotCreate;
 }
 
 std::string ClipOutputName(const std::string& source, const std::string& folder) {
-  std::string result =
-      folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameStart(source));
-  const std::size_t nameStart = FileNameStart(result);
-  const std::size_t dot = result.rfind('.');
-  if (dot != std::string::npos && dot >= nameStart) result.erase(dot);
-  return result + ".bmp";
+  return CutOutName(source, folder, CutOutStyle());
 }
 
 void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut, const ReadContext& context) {
@@ -173,8 +187,30 @@ bool ClipRun::NewOutput(const std::string& output) const {
 }
 
 ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, const moxRect& rect,
-                             const std::string& givenFolder, const ClipHooks& hooks) const {
+                             const std::string& givenFolder, const ClipHooks& hooks,
+                             const ClipListing& listing) const {
   const std::string name = Resolve(given), folder = Resolve(givenFolder);
+  const std::string output = CutOutName(name, folder, FStyle, listing);
+  ClipResult result;
+  // Told as the names were given.
+  result.Output = CutOutName(given, givenFolder, FStyle, listing);
+  auto ended = [&result](ClipResult outcome) {
+    outcome.Output = std::move(result.Output);
+    return outcome;
+  };
+  // A cut-out there is whole (every write is atomic): it is kept unread,
+  // unless a rule would have refused to write it.
+  if (FStyle.SkipExisting) {
+    // Looked at itself: what the run knows of the folder may be older.
+    const ClipOutcome refused = Refusal(name, std::nullopt, output, false);
+    FileKey there;
+    if ((refused == ClipOutcome::OK || refused == ClipOutcome::WriteProtected) &&
+        FileKeyOf(output, there)) {
+      result.Kept = true;
+      return result;
+    }
+    if (refused != ClipOutcome::OK) return ended({refused});
+  }
   // A failure counts against the step it came from.
   ClipOutcome step = ClipOutcome::LoadFailed;
   try {
@@ -184,10 +220,10 @@ ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, co
                             : reader.Load(name, &rect, hooks.Context).End == moxLoadEnd::Loaded;
     const PictureLoad& load = reader.Last();
     if (!loaded)
-      return load.Unanswered ? ClipResult(ClipOutcome::GVUnanswered)
-                             : Failed(ClipOutcome::LoadFailed, load.Reason);
+      return ended(load.Unanswered ? ClipResult(ClipOutcome::GVUnanswered)
+                                   : Failed(ClipOutcome::LoadFailed, load.Reason));
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.
-    if (ClipRectEmpty(rect)) return {ClipOutcome::EmptyRect};
+    if (ClipRectEmpty(rect)) return ended({ClipOutcome::EmptyRect});
     step = ClipOutcome::CutFailed;
     // What is written is taken now, before anything else runs: whatever
     // runs meanwhile may load another picture. Only with nothing run
@@ -206,21 +242,35 @@ ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& given, co
     if (!direct) CutPicture(picture, area, cut, hooks.Context);
     if (hooks.Pause) hooks.Pause();
 
-    const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
-    if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
+    if (hooks.Cancelled && hooks.Cancelled()) return ended({ClipOutcome::Cancelled});
     const bool isNew = NewOutput(output);
-    const ClipOutcome refused = Refusal(name, sourceKey, output, isNew);
-    if (refused != ClipOutcome::OK) return {refused};
+    // Skipping, the rules were asked before the load, and the name claimed.
+    if (!FStyle.SkipExisting) {
+      const ClipOutcome refused = Refusal(name, sourceKey, output, isNew);
+      if (refused != ClipOutcome::OK) return ended({refused});
+    } else if (sourceKey ? NamesSameFile(output, name, *sourceKey) : NamesSameFile(output, name)) {
+      return ended({ClipOutcome::SameAsSource});
+    }
 
     step = ClipOutcome::WriteFailed;
+    if (!folder.empty() && !MakeSubfolders(folder, listing.Subfolder))
+      return ended(Failed(step, WriteFailure("")));
+    FileTime sourceTime;
+    const bool dated = FStyle.KeepDates && ModificationTimeOf(name, sourceTime);
     const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
-    const Failure written = WriteCutOut(output, pixels, format, isNew);
-    return written.Ok() ? ClipResult() : Failed(step, written);
+    const Failure written =
+        WriteCutOut(output, pixels, format, FStyle.Format, isNew, dated ? &sourceTime : nullptr);
+    if (!written.Ok()) return ended(Failed(step, written));
+    result.Width = pixels.Width;
+    result.Height = pixels.Height;
+    result.Depth = FStyle.Format == CutOutFormat::Png ? PngWrittenDepth(format.BitCount)
+                                                      : WrittenDepth(format.BitCount);
+    return result;
   } catch (const EFailure& e) {
-    return Failed(step, e.Reason());
+    return ended(Failed(step, e.Reason()));
   } catch (...) {
-    return {step};
+    return ended({step});
   }
 }
 

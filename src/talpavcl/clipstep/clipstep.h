@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cutoutstyle.h"
 #include "moxrect.h"
 #include "pathname.h"
 #include "platform/failure.h"
@@ -43,8 +44,9 @@ enum class FolderReadiness {
 FolderReadiness PrepareOutputFolder(const std::string& folder,
                                     const std::function<bool()>& mayCreate);
 
-// Output file name for `source`: beside it when `folder` is empty, else in
-// `folder` under the source's file name; the extension becomes ".bmp".
+// Output file name for `source` in the default style: beside it when
+// `folder` is empty, else in `folder` under the source's file name; the
+// extension becomes ".bmp".
 std::string ClipOutputName(const std::string& source, const std::string& folder);
 
 // `cut` becomes rect's size holding that area of `picture`, copied 1:1;
@@ -79,6 +81,11 @@ struct ClipResult {
       : Outcome(outcome), Reason(std::move(reason)) {}
   ClipOutcome Outcome;
   Failure Reason;
+  // Once the output is named: its name, and for one written its size and
+  // bits a pixel; for one kept (SkipExisting) Kept, the size unknown.
+  std::string Output;
+  int Width = 0, Height = 0, Depth = 0;
+  bool Kept = false;
 };
 inline bool operator==(const ClipResult& result, ClipOutcome outcome) {
   return result.Outcome == outcome;
@@ -109,6 +116,14 @@ class ClipRun {
   // names, of files and of the output folder, are taken against the
   // current folder as it is now, whoever changes it later (a plug-in may).
   explicit ClipRun(const std::vector<std::string>& files = {});
+  // How the outputs are named and written; set before the first file.
+  void SetStyle(const CutOutStyle& style) { FStyle = style; }
+  const CutOutStyle& Style() const { return FStyle; }
+  // The output name of a file as given, against the run's start folder.
+  std::string OutputName(const std::string& given, const std::string& folder,
+                         const ClipListing& listing = {}) const {
+    return CutOutName(Resolve(given), Resolve(folder), FStyle, listing);
+  }
   // A file that joins the run while it goes, from any thread.
   void Add(const std::string& name);
   // The name against the run's start folder.
@@ -117,9 +132,11 @@ class ClipRun {
   // Nothing is written unless the result is OK or WriteFailed. The first
   // file to reach its write step with an output name keeps it: later ones
   // end SameOutput, so files that share an output name must be clipped in
-  // list order.
+  // list order. With SkipExisting an output already there is claimed and
+  // kept before the file is loaded.
   ClipResult ClipFile(PictureReader& reader, const std::string& name, const moxRect& rect,
-                      const std::string& folder, const ClipHooks& hooks = {}) const;
+                      const std::string& folder, const ClipHooks& hooks = {},
+                      const ClipListing& listing = {}) const;
 
  private:
   // The rules that keep an output from being written; OK when none holds.
@@ -135,6 +152,7 @@ class ClipRun {
   bool NewOutput(const std::string& output) const;
 
   const std::string FBase;
+  CutOutStyle FStyle;
   mutable std::mutex FMutex;
   std::set<std::string> FNames;  // NameKey of each listed name
   mutable std::set<FileKey> FFiles;
