@@ -19,6 +19,9 @@ TBrowseDirDialog::TBrowseDirDialog(TComponent* owner) : TForm(owner) {
   OKBtn = Placed(new TButton(this), 7, 260, 75, 25);
   OKBtn->SetCaption("OK");
   OKBtn->ModalResult = mrOk;
+  // The folder chosen is the one marked: Enter on a folder picked with the
+  // arrow keys gives that folder, not the one the list was showing.
+  OKBtn->OnClick = [this] { DirectoryListBox->OpenCurrent(); };
   OKBtn->SetDefault();
   CancelBtn = Placed(new TButton(this), 87, 260, 75, 25);
   CancelBtn->SetCaption("ｷｬﾝｾﾙ");

@@ -206,6 +206,22 @@ TEST_F(BrowseDialog, AnUnusableFieldLeavesTheDialogWhereItWasAndCancelLeavesTheF
   EXPECT_EQ(Field(), "");
 }
 
+// The folder marked in the list is the one chosen: Enter (or OK) on a
+// folder reached with the arrow keys gives it, not the folder the dialog
+// opened in.
+TEST_F(BrowseDialog, EnterOnAMarkedFolderGivesThatFolder) {
+  const std::string parent = folders.Make(temp.Path("parent"));
+  const std::string child = folders.Make(parent + "\\子フォルダ-ü");
+  SetField(parent);
+  Browse([&] {
+    list.SetFocus();
+    PressInDialog(VK_DOWN);
+    ASSERT_EQ(list.ItemPath(list.ItemIndex()), child);
+    PressInDialog(VK_RETURN);
+  });
+  EXPECT_EQ(Field(), child);
+}
+
 TEST_F(BrowseDialog, KeepsTheFolderChosenBetweenUses) {
   const std::string parent = folders.Make(temp.Path("parent"));
   const std::string child = folders.Make(parent + "\\child");
