@@ -26,6 +26,10 @@ namespace {
 
 const char kAskBeforeClosingSetting[] = "AskBeforeClosingList";
 const char kSortByHeaderSetting[] = "SortByHeader";
+const char kSkipExistingSetting[] = "SkipExistingOutputs";
+const char kKeepDatesSetting[] = "KeepSourceDates";
+const char kPngSetting[] = "WritePng";
+const char kNamePatternSetting[] = "OutputNamePattern";
 // An Escape or Cancel this soon after a run ended was meant for the run.
 constexpr DWORD kStopGraceMs = 1000;
 
@@ -76,6 +80,12 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   FAskBeforeClosing = ReadSetting(kAskBeforeClosingSetting, true);
   FSortByHeader = ReadSetting(kSortByHeaderSetting, false);
   ListViewClip->SetSortableHeaders(FSortByHeader);
+  FStyle.SkipExisting = ReadSetting(kSkipExistingSetting, false);
+  FStyle.KeepDates = ReadSetting(kKeepDatesSetting, false);
+  FStyle.Format = ReadSetting(kPngSetting, false) ? CutOutFormat::Png : CutOutFormat::Bmp;
+  // A pattern stored by hand that names no outputs is not taken.
+  const std::string pattern = ReadSetting(kNamePatternSetting, FStyle.Pattern);
+  if (NamePatternError(pattern).empty()) FStyle.Pattern = pattern;
   CreateSystemMenuItems();
 }
 
@@ -88,6 +98,7 @@ void TForm1::CreateSystemMenuItems() {
               kAskBeforeClosingCommand, Utf8ToWide("リストがあるとき終了を確かめる").c_str());
   AppendMenuW(menu, MF_STRING | (FSortByHeader ? MF_CHECKED : MF_UNCHECKED), kSortByHeaderCommand,
               Utf8ToWide("見出しのクリックで並べ替える").c_str());
+  AppendMenuW(menu, MF_STRING, kOutputSettingsCommand, Utf8ToWide("出力の設定...").c_str());
 }
 
 void TForm1::SetSortByHeader(bool sort) {
@@ -97,6 +108,14 @@ void TForm1::SetSortByHeader(bool sort) {
                 MF_BYCOMMAND | (sort ? MF_CHECKED : MF_UNCHECKED));
   ListViewClip->SetSortableHeaders(sort);
   if (!sort) SortByCaption();
+}
+
+void TForm1::SetOutputStyle(const CutOutStyle& style) {
+  FStyle = style;
+  WriteSetting(kSkipExistingSetting, style.SkipExisting);
+  WriteSetting(kKeepDatesSetting, style.KeepDates);
+  WriteSetting(kPngSetting, style.Format == CutOutFormat::Png);
+  WriteSetting(kNamePatternSetting, style.Pattern);
 }
 
 void TForm1::SetAskBeforeClosing(bool ask) {
@@ -290,6 +309,10 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kSortByHeaderCommand) {
     SetSortByHeader(!FSortByHeader);
+    return 0;
+  }
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kOutputSettingsCommand) {
+    OutputSettingsClick();
     return 0;
   }
   return TForm::WndProc(message, wParam, lParam);

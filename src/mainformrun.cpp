@@ -134,7 +134,10 @@ void TForm1::ClipAll() {
   std::vector<std::string> captions;
   for (int row = 0; row < ListViewClip->Count(); ++row)
     captions.push_back(ListViewClip->ItemCaption(row));
-  const ClipRun run(captions);
+  ClipRun run(captions);
+  CutOutStyle style = FStyle;
+  style.ListSize = captions.size();
+  run.SetStyle(style);
   FRun = &run;
   // The run's cut-outs share one bitmap while they have one size.
   TBitmap cut;
@@ -165,7 +168,7 @@ void TForm1::ClipAll() {
     ListViewClip->SetSubItem(row, 0, "");
     ListViewClip->Repaint();
 
-    const ClipResult outcome = ClipFileOutcome(name);
+    const ClipResult outcome = ClipFileOutcome(name, row);
     FRowReasons[name] = ClipReasonJapanese(outcome);
     ++done;
     ng += outcome != ClipOutcome::OK;
@@ -194,22 +197,25 @@ void TForm1::ClipAll() {
   }
 }
 
-ClipResult TForm1::ClipFileOutcome(const std::string& name) {
+ClipResult TForm1::ClipFileOutcome(const std::string& name, int row) {
   // Changes made while a file is under way apply from the next one on.
   const moxRect rect = FClipRect;
   const std::string folder = EditSavePath->Text();
+  const auto walked = FRowSubfolders.find(name);
+  const ClipListing listing{std::size_t(row) + 1,
+                            walked != FRowSubfolders.end() ? walked->second : ""};
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel.load(); };
   hooks.Cut = FCut;
   // The preview shows the whole picture; the cut is taken from it.
-  const ClipResult outcome = FRun ? FRun->ClipFile(Image->Reader(), name, rect, folder, hooks)
-                                  : ClipOneFile(Image->Reader(), name, rect, folder, hooks);
+  const ClipResult outcome =
+      FRun ? FRun->ClipFile(Image->Reader(), name, rect, folder, hooks, listing)
+           : ClipOneFile(Image->Reader(), name, rect, folder, hooks);
   if (outcome == ClipOutcome::WriteFailed) {
     const moxWaitCursor answering(crDefault);
-    if (!GoOnAfterSaveError(ClipOutputName(name, folder), ClipReasonJapanese(outcome)))
-      FCancel = true;
+    if (!GoOnAfterSaveError(outcome.Output, ClipReasonJapanese(outcome))) FCancel = true;
   }
   return outcome;
 }
