@@ -31,7 +31,3 @@ bool ParseMemorySize(const std::string& text, std::uint64_t& bytes);
 
 // "K/N", 1 <= K <= N.
 bool ParseShard(const std::string& text, std::size_t& index, std::size_t& count);
-
-// The window's rectangle fields: left, top, right, bottom with right and
-// bottom inclusive, each number as the fields take it.
-bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error);

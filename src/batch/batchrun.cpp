@@ -35,8 +35,10 @@ void BatchRun::SetListSize(std::size_t size) {
 }
 
 void BatchRun::Add(const std::string& name, const ClipListing& listing, bool walked) {
-  const std::string keys[] = {CanonicalName(FRun.Resolve(name)),
-                              CanonicalName(FRun.OutputName(name, FSettings.Folder, listing))};
+  std::vector<std::string> keys = {CanonicalName(FRun.Resolve(name))};
+  for (std::size_t i = 0; i < FSettings.Shape.Count(); ++i)
+    keys.push_back(
+        CanonicalName(FRun.OutputName(name, FSettings.Folder, listing, FSettings.Shape.Label(i))));
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
   {
@@ -50,7 +52,9 @@ void BatchRun::Add(const std::string& name, const ClipListing& listing, bool wal
         after = found->second;
     }
     for (const std::string& key : keys) FLastWithKey[key] = index;
-    FEntries.push_back({{name, {ClipOutcome::Cancelled}, listing, walked}, after});
+    FEntries.push_back(
+        {{name, SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled}), listing, walked},
+         after});
   }
 
   FChanged.notify_all();
@@ -60,7 +64,9 @@ void BatchRun::AddTooLong(const std::string& start) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FClosed || FStop) return;
-    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}, {}, false}, SIZE_MAX});
+    FEntries.push_back(
+        {{start + "...", SameForEveryCut(FSettings.Shape, {ClipOutcome::NameTooLong}), {}, false},
+         SIZE_MAX});
   }
   FChanged.notify_all();
 }
@@ -107,16 +113,22 @@ void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& 
 }
 
 void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResult& result) {
-  if (result.Clip == ClipOutcome::NameTooLong) return;
+  if (result.Cuts.front().Result == ClipOutcome::NameTooLong) return;
   TMemoryAccount& account = *hooks.Context.Account;
-  // The cut-out is reserved with the picture, in one wait.
-  account.Prepay = std::uint64_t(std::max<std::int64_t>(
-                       0, std::int64_t(FSettings.Rect.Right) - FSettings.Rect.Left)) *
-                   std::uint64_t(std::max<std::int64_t>(
-                       0, std::int64_t(FSettings.Rect.Bottom) - FSettings.Rect.Top)) *
-                   4;
-  result.Clip =
-      FRun.ClipFile(reader, result.Name, FSettings.Rect, FSettings.Folder, hooks, result.Listing);
+  // The largest cut-out is reserved with the picture, in one wait; they
+  // are made one at a time. A cut-out by margins is as large as the
+  // picture leaves it, known only once it is read.
+  std::uint64_t largest = 0;
+  if (!FSettings.Shape.Margins)
+    for (const NamedRect& r : FSettings.Shape.Rects)
+      largest = std::max(
+          largest,
+          std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Right) - r.Rect.Left)) *
+              std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Bottom) - r.Rect.Top)) *
+              4);
+  account.Prepay = largest;
+  result.Cuts =
+      FRun.ClipCuts(reader, result.Name, FSettings.Shape, FSettings.Folder, hooks, result.Listing);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   reader.Picture().SetSize(0, 0);
@@ -155,8 +167,8 @@ void BatchRun::Work() {
         reader->Gif().UseDelay = false;  // a batch has no one to show the frames to
       }
       Clip(*reader, hooks, result);
-      if (result.Clip == ClipOutcome::LoadFailed && entry.GVUnanswered)
-        result.Clip = {ClipOutcome::GVUnanswered};
+      if (result.Cuts.front().Result == ClipOutcome::LoadFailed && entry.GVUnanswered)
+        result.Cuts = SameForEveryCut(FSettings.Shape, {ClipOutcome::GVUnanswered});
     }
 
     lock.lock();
@@ -279,7 +291,8 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   const std::vector<std::string> never = FExpected;
   lock.unlock();
   for (std::size_t k = 0; k < never.size(); ++k)
-    report(reported + k, {never[k], {ClipOutcome::Cancelled}, {}, false});
+    report(reported + k,
+           {never[k], SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled}), {}, false});
   FChanged.notify_all();
   for (std::thread& t : workers) t.join();
   if (outside.joinable()) outside.join();

@@ -22,7 +22,7 @@ class PictureReader;
 
 struct BatchFileResult {
   std::string Name;
-  ClipResult Clip = {ClipOutcome::Cancelled};
+  std::vector<ClipCut> Cuts;  // one per cut-out, in the order of the rectangles
   ClipListing Listing;
   bool Walked = false;  // found in a folder given, not named itself
 };

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cliparea.h"
 #include "cutoutstyle.h"
 #include "moxrect.h"
 #include "pathname.h"
@@ -72,6 +73,7 @@ enum class ClipOutcome {
   OutputNotRegularFile,  // a folder, pipe or device at the output name: left as it is
   OutputLinkRefused,     // a dangling link at the output name, or one another user planted
   WriteFailed,
+  OutsidePicture,  // the rectangle's rule finds nothing to cut on this picture
 };
 
 // What became of one file: the outcome, and for one that failed where a
@@ -93,6 +95,22 @@ inline bool operator==(const ClipResult& result, ClipOutcome outcome) {
 inline bool operator!=(const ClipResult& result, ClipOutcome outcome) {
   return result.Outcome != outcome;
 }
+
+// One cut-out of a file: its rectangle's label (ClipShape::Label) and result.
+struct ClipCut {
+  std::string Label;
+  ClipResult Result;
+};
+// Every cut-out of `shape` with the same result, as for a file never clipped.
+std::vector<ClipCut> SameForEveryCut(const ClipShape& shape, const ClipResult& result);
+// The file's one result: the first cut-out's that failed, else OK.
+ClipResult FirstFailure(const std::vector<ClipCut>& cuts);
+
+// The style of the cut-out of a rectangle labelled `label`
+// (ClipShape::Label): {rect} stands for the label, and a pattern without
+// it gets "-{rect}" so that no two cut-outs of a file share a name; an
+// empty label leaves the style as it is.
+CutOutStyle CutOutStyleFor(const CutOutStyle& style, const std::string& label);
 
 // Where a caller's own steps go. Empty members do the plain thing.
 struct ClipHooks {
@@ -121,8 +139,8 @@ class ClipRun {
   const CutOutStyle& Style() const { return FStyle; }
   // The output name of a file as given, against the run's start folder.
   std::string OutputName(const std::string& given, const std::string& folder,
-                         const ClipListing& listing = {}) const {
-    return CutOutName(Resolve(given), Resolve(folder), FStyle, listing);
+                         const ClipListing& listing = {}, const std::string& label = "") const {
+    return CutOutName(Resolve(given), Resolve(folder), CutOutStyleFor(FStyle, label), listing);
   }
   // A file that joins the run while it goes, from any thread.
   void Add(const std::string& name);
@@ -137,6 +155,11 @@ class ClipRun {
   ClipResult ClipFile(PictureReader& reader, const std::string& name, const moxRect& rect,
                       const std::string& folder, const ClipHooks& hooks = {},
                       const ClipListing& listing = {}) const;
+  // The file loaded once, then every cut-out of `shape` cut and written in
+  // turn, each with its own result, in the shape's order.
+  std::vector<ClipCut> ClipCuts(PictureReader& reader, const std::string& name,
+                                const ClipShape& shape, const std::string& folder,
+                                const ClipHooks& hooks = {}, const ClipListing& listing = {}) const;
 
  private:
   // The rules that keep an output from being written; OK when none holds.
@@ -165,3 +188,6 @@ class ClipRun {
 // One file on its own, as a run of one.
 ClipResult ClipOneFile(PictureReader& reader, const std::string& name, const moxRect& rect,
                        const std::string& folder, const ClipHooks& hooks = {});
+std::vector<ClipCut> ClipOneFile(PictureReader& reader, const std::string& name,
+                                 const ClipShape& shape, const std::string& folder,
+                                 const ClipHooks& hooks = {});
