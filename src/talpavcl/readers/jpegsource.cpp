@@ -154,6 +154,7 @@ class JpegDecoder {
   std::optional<UprightPart> FPart;
   std::vector<JSAMPLE> FRow;
   int FOrientation = 0;  // 0 until an APP1 block told one
+  std::vector<JOCTET> FApp1;  // the APP1 block being read
   jpeg_progress_mgr FProgress{};
   bool FTooManyScans = false;
 };
@@ -167,7 +168,9 @@ boolean JpegDecoder::ReadApp1(j_decompress_ptr c) {
     c->src->skip_input_data(c, length);
     return TRUE;
   }
-  std::vector<JOCTET> block(static_cast<std::size_t>(length));
+  // A member: libjpeg may jump out of here.
+  std::vector<JOCTET>& block = self->FApp1;
+  block.resize(static_cast<std::size_t>(length));
   for (JOCTET& b : block) b = JOCTET(NextByte(c));
   self->FOrientation = ExifOrientation(block.data(), unsigned(block.size()));
   return TRUE;
