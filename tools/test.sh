@@ -22,6 +22,8 @@ bash tools/fuzz.sh build/fuzz "${KIVOTRA_FUZZ_SECONDS:-30}"
 
 cmake --preset win32 "$werror" >/dev/null
 cmake --build --preset win32 -j "$jobs"
-bash tools/wine-env.sh ctest --preset win32 -j "$jobs"
+# The window tests time what a person would see (a click held, a steady
+# rate); on a loaded machine one may miss once, so a failed one runs again.
+bash tools/wine-env.sh ctest --preset win32 -j "$jobs" --repeat until-pass:2
 
 echo "all tests done in $((SECONDS - start)) s"

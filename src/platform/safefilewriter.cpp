@@ -89,7 +89,7 @@ bool IsTemporaryName(const std::string& name) {
 }
 
 // One this program is writing now, between its making and its move into
-// place (closed for a moment before it moves, on Windows).
+// place.
 bool Writing(const std::string& name) {
   Registry& r = Temporaries();
   std::lock_guard<std::mutex> lock(r.Mutex);
@@ -499,16 +499,20 @@ bool TSafeFileWriter::Commit() {
   bool written = !FFailed && std::fflush(FFile) == 0 && !std::ferror(FFile);
   // After the last byte: a write would set the time anew.
   written = written && StampModificationTime();
-#ifndef _WIN32
+#ifdef _WIN32
+  constexpr bool kMovedOpen = true;
+#else
   written = written && KeepPermissions();
+  constexpr bool kMovedOpen = false;
 #endif
   bool placed;
-  if (!FTemporary.empty() || !written) {
+  if (!written || (!FTemporary.empty() && !kMovedOpen)) {
     const bool closed = std::fclose(FFile) == 0;
     placed = written && closed && MoveIntoPlace();
     FFile = nullptr;
   } else {
-    // A file without a name is given one while it is still open.
+    // Placed while still open: a file without a name gets one, and on
+    // Windows no other program's sweep can take it for a leftover.
     placed = MoveIntoPlace();
     std::fclose(FFile);
     FFile = nullptr;
