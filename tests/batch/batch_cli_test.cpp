@@ -18,6 +18,8 @@
 #include "magick_readback.h"
 
 #ifndef _WIN32
+#include <webp/encode.h>
+
 #include <atomic>
 #include <thread>
 
@@ -334,6 +336,34 @@ TEST_F(BatchCli, ReadsNamesFromStandardInput) {
   EXPECT_EQ(HeaderField(written, 22, 4), 480);
 }
 
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// A name once reported costs only what the run's name rules keep of it (its
+// full name and its name in its folder, some 240 bytes), however many
+// come: every name once took some 0.66 KB more till the end; 16 MB and 320
+// bytes a name bound them now.
+TEST_F(BatchCli, NamesReportedCostOnlyWhatTheNameRulesKeep) {
+  constexpr long kNames = 150000;
+  {
+    std::ofstream names(In("names.txt"));
+    for (long i = 0; i < kNames; ++i) names << In("missing/file-" + std::to_string(i)) << "\n";
+  }
+  fs::create_directory(In("out"));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(In("names.txt").c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
+    dup2(in, 0), dup2(out, 1);
+    const std::string folder = In("out");
+    execl(KIVOTRA_BATCH_EXE, KIVOTRA_BATCH_EXE, "-j", "2", "-o", folder.c_str(), "-", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_LT(usage.ru_maxrss, 16 * 1024 + kNames * 320 / 1024) << "KiB at the peak";
+}
+#endif
+
 // find -print0 | kivotra-batch -0 -: a name may hold a newline.
 TEST_F(BatchCli, ReadsNulSeparatedNamesWithTheirNewlines) {
   const std::string a = Copy("bits4.bmp", "a.bmp");
@@ -521,13 +551,21 @@ TEST_F(BatchCli, AFullStandardOutputIsAnError) {
 TEST_F(BatchCli, NamesWithControlCharactersAreEscaped) {
   const std::string tab = Copy("bits8.bmp", "a\tb.bmp"), newline = Copy("bits8.bmp", "c\nd.bmp");
   const std::string backslash = Copy("bits8.bmp", "e\\f.bmp");
-  const BatchResult run = Batch(
-      {"-r", "0,0,3,3", "-o", In("out"), "--mkdir", tab, newline, backslash, In("g\x01.bmp")});
+  // C1 controls as characters (U+009B, U+0085) and as lone bytes, a cut
+  // sequence, an overlong one; a Japanese name and U+00A0 stay as they are.
+  const std::string japanese = Copy("bits8.bmp", "\xE7\x94\xBB\xC2\xA0.bmp");
+  const BatchResult run = Batch({"-r", "0,0,3,3", "-o", In("out"), "--mkdir", tab, newline,
+                                 backslash, japanese, In("g\x01.bmp"), In("h\xC2\x9Bx\xC2\x85.bmp"),
+                                 In("i\x9Bx.bmp"), In("j\xE7\x94.bmp"), In("k\xC0\xAF\x7F.bmp")});
   EXPECT_EQ(run.exit, 1) << run.err;
   EXPECT_EQ(run.Lines(),
             (std::vector<std::string>{"OK\t" + In("a\\tb.bmp"), "OK\t" + In("c\\nd.bmp"),
-                                      "OK\t" + In("e\\\\f.bmp"),
-                                      "NG\t" + In("g\\x01.bmp") + "\tno such file"}));
+                                      "OK\t" + In("e\\\\f.bmp"), "OK\t" + japanese,
+                                      "NG\t" + In("g\\x01.bmp") + "\tno such file",
+                                      "NG\t" + In("h\\xc2\\x9bx\\xc2\\x85.bmp") + "\tno such file",
+                                      "NG\t" + In("i\\x9bx.bmp") + "\tno such file",
+                                      "NG\t" + In("j\\xe7\\x94.bmp") + "\tno such file",
+                                      "NG\t" + In("k\\xc0\\xaf\\x7f.bmp") + "\tno such file"}));
   EXPECT_TRUE(fs::exists(In("out/a\tb.bmp")));
   EXPECT_NE(Batch({"--help"}).out.find("\\t"), std::string::npos);
 }
@@ -627,6 +665,33 @@ TEST_F(BatchCli, WorkersShareTheMemoryBudget) {
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer keeps freed blocks for a while
   EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at the peak";
 #endif
+}
+#endif
+
+#ifndef _WIN32
+// A WebP file's reader charges the budget twice, its decoder's buffer and
+// then the picture: six such files at six workers in a budget that holds
+// one (31 MiB of 40) all come out, where the later charges were refused
+// while another worker held a part (six of six NG). Only one holder waits
+// at a time; the others give way and begin again.
+TEST_F(BatchCli, AWorkerWaitsForALaterChargeAsForItsFirst) {
+  const std::vector<std::uint8_t> flat(std::size_t(2000) * 2000 * 4, 0x80);
+  std::uint8_t* encoded = nullptr;
+  const std::size_t size = WebPEncodeLosslessBGRA(flat.data(), 2000, 2000, 2000 * 4, &encoded);
+  ASSERT_GT(size, 0u);
+  std::vector<std::string> args = {"-j", "6",       "-m",     "40M", "-r", "0,0,1999,1999",
+                                   "-o", In("out"), "--mkdir"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6; ++i) {
+    args.push_back(In("flat" + std::to_string(i) + ".webp"));
+    std::ofstream(args.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(encoded), std::streamsize(size));
+    expected.push_back("OK\t" + args.back());
+  }
+  WebPFree(encoded);
+  const BatchResult run = Batch(args);
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.Lines(), expected);
 }
 #endif
 
