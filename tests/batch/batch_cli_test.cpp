@@ -17,6 +17,10 @@
 
 #include "magick_readback.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #ifndef _WIN32
 #include <webp/encode.h>
 
@@ -991,7 +995,6 @@ TEST_F(BatchCli, TwoShardsAtOnceGiveEveryCutOutOnce) {
   EXPECT_EQ(NamesIn(In("out")).size(), files.size());
 }
 
-#ifndef _WIN32
 namespace {
 // A 24-bit bitmap of `width` by `height` with a pattern that changes over
 // the whole picture.
@@ -1012,6 +1015,40 @@ void WriteBitmap24(const std::string& name, int width, int height) {
   }
   std::ofstream(name, std::ios::binary) << bytes;
 }
+
+#ifdef _WIN32
+// The program with its output into `out`, ended from outside with no
+// warning (TerminateProcess, as kill -9) once `lines` lines are out.
+bool RunAndKill(const std::vector<std::string>& args, const std::string& out, std::size_t lines) {
+  std::wstring command = L"\"" + fs::u8path(BatchExe()).wstring() + L"\"";
+  for (const std::string& a : args) command += L" \"" + fs::u8path(a).wstring() + L"\"";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE output = CreateFileW(fs::u8path(out).wstring().c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = startup.hStdError = output;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION process = {};
+  const bool started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  CloseHandle(output);
+  if (!started) return false;
+  bool seen = false;
+  for (int i = 0; i < 2000 && !seen; ++i) {
+    const std::string text = ReadText(out);
+    seen = std::size_t(std::count(text.begin(), text.end(), '\n')) >= lines;
+    if (!seen) Sleep(5);
+  }
+  TerminateProcess(process.hProcess, 9);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return seen;
+}
+#endif
 }  // namespace
 
 // Killed half-way, started again with --skip-existing: every cut-out is
@@ -1021,26 +1058,34 @@ TEST_F(BatchCli, AKilledRunResumesWithSkipExisting) {
   std::vector<std::string> files;
   for (int i = 0; i < 40; ++i) {
     files.push_back(In("f" + std::to_string(i) + ".bmp"));
-    fs::create_hard_link(In("big.bmp"), files.back());
+    fs::copy_file(In("big.bmp"), files.back());
   }
   std::vector<std::string> args = {"-r", "0,0,1499,999", "-j", "4", "-o", In("out"), "--mkdir"};
   args.insert(args.end(), files.begin(), files.end());
+#ifdef _WIN32
+  ASSERT_TRUE(RunAndKill(args, In("killed.txt"), 12));
+#else
   {
     Running first(args);
     ASSERT_TRUE(first.ReadLines(12));
     kill(first.pid, SIGKILL);
     EXPECT_EQ(first.Wait(5), 1000 + SIGKILL);
   }
-  struct Seen {
-    ino_t inode;
-    struct timespec time;
-  };
-  std::map<std::string, Seen> before;
-  for (const std::string& name : NamesIn(In("out"))) {
+#endif
+  // Only whole cut-outs are there: a killed write leaves its temporary
+  // file at most, never a part under the output's name.
+  std::map<std::string, fs::file_time_type> before;
+  for (const std::string& name : NamesIn(In("out")))
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0 && name[0] == 'f')
+      before[name] = fs::last_write_time(In("out/" + name));
+#ifndef _WIN32
+  std::map<std::string, ino_t> inodes;
+  for (const auto& [name, time] : before) {
     struct stat st;
     ASSERT_EQ(stat(In("out/" + name).c_str(), &st), 0);
-    before[name] = {st.st_ino, st.st_mtim};
+    inodes[name] = st.st_ino;
   }
+#endif
   ASSERT_GE(before.size(), 12u);
   ASSERT_LT(before.size(), files.size()) << "the run ended before it was killed";
 
@@ -1056,11 +1101,15 @@ TEST_F(BatchCli, AKilledRunResumesWithSkipExisting) {
     const bool kept = second.Lines()[i] == "OK\t" + files[i] + "\tkept";
     EXPECT_EQ(kept, before.count(name) == 1) << second.Lines()[i];
     if (!kept) continue;
+    EXPECT_EQ(fs::last_write_time(In("out/" + name)), before[name]) << name;
+#ifndef _WIN32
     struct stat st;
     ASSERT_EQ(stat(In("out/" + name).c_str(), &st), 0);
-    EXPECT_EQ(st.st_ino, before[name].inode) << name;
-    EXPECT_EQ(st.st_mtim.tv_nsec, before[name].time.tv_nsec) << name;
-  }
-  EXPECT_EQ(NamesIn(In("out")).size(), files.size());  // no temporary file left
-}
+    EXPECT_EQ(st.st_ino, inodes[name]) << name;
 #endif
+  }
+#ifndef _WIN32
+  // No temporary file is left: one has no name until it is whole.
+  EXPECT_EQ(NamesIn(In("out")).size(), files.size());
+#endif
+}
