@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "talpavcl/clipstep/cliparea.h"
 #include "talpavcl/clipstep/pathname.h"
 #include "talpavcl/readers/picturereader.h"
 
@@ -221,8 +223,11 @@ void BatchRun::Outside(PictureReader& reader) {
   TMemoryAccount account;
   account.Budget = &FBudget;
   hooks.Context = {&account, &FStop};
+  // Read for the cut-outs alone: only their part, where it lies alike on every picture.
+  const std::optional<moxRect> fixed = ClipAreaFixed(FSettings.Shape);
   hooks.Load = [&](const std::string& name) {
-    const moxLoadEnd end = reader.LoadThroughOutside(name, hooks.Context).End;
+    const moxLoadEnd end =
+        reader.LoadThroughOutside(name, fixed ? &*fixed : nullptr, hooks.Context).End;
     passed = end == moxLoadEnd::NotTaken;
     return end == moxLoadEnd::Loaded;
   };
