@@ -135,42 +135,8 @@ void Load(spihost::Reader& in, spihost::Writer& out) {
 // replaced by the file's first bytes.
 constexpr std::size_t kFirstBytes = 2048;
 
-void Offer(spihost::Reader& in, spihost::Writer& out) {
-  const Plugin& p = PluginAt(in.Text());
-  const std::string file = in.Text();
-  if (!p.IsSupported) {
-    out.Number(spihost::kNoEntry);
-    return;
-  }
-  // The very name the plug-in is handed; a file with no name that fits the
-  // code page is nothing a plug-in can read.
-  const std::string ansi = AnsiFileName(file);
-  if (ansi.empty()) {
-    out.Number(spihost::kAsked).Number(0);
-    return;
-  }
-  ScopedFile handle(CreateFileA(ansi.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle) {
-    out.Number(spihost::kCannotOpen);
-    return;
-  }
-  const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle.get());
-  bool supported;
-  if (value <= 0xFFFF) {
-    supported = p.IsSupported(ansi.c_str(), std::uint32_t(value)) != 0;
-  } else {
-    std::vector<char> first(kFirstBytes, 0);
-    DWORD got = 0;
-    ReadFile(handle.get(), first.data(), DWORD(first.size()), &got, nullptr);
-    supported = p.IsSupported(ansi.c_str(),
-                              std::uint32_t(reinterpret_cast<std::uintptr_t>(first.data()))) != 0;
-  }
-  CheckHeaps();
-  handle.reset();
-  out.Number(spihost::kAsked).Number(supported);
-  if (!supported) return;
-
+// After a plug-in took the file: its picture's info, asked at once.
+void AnswerInfo(const Plugin& p, const std::string& ansi, spihost::Writer& out) {
   std::vector<std::uint8_t> record(sizeof(PictureInfo) + kSlack, 0);
   PictureInfo info = {};
   std::int32_t result = -1;
@@ -201,6 +167,59 @@ void Offer(spihost::Reader& in, spihost::Writer& out) {
   }
   out.Number(asksInfo).Number(std::uint32_t(result));
   out.Bytes(&info, sizeof info).Number(std::uint32_t(textState)).Text(text);
+}
+
+void Offer(spihost::Reader& in, spihost::Writer& out) {
+  const Plugin& p = PluginAt(in.Text());
+  const std::string file = in.Text();
+  const std::string head = in.Text();  // the host's read of the first bytes, if any
+  if (!p.IsSupported) {
+    out.Number(spihost::kNoEntry);
+    return;
+  }
+  // The very name the plug-in is handed; a file with no name that fits the
+  // code page is nothing a plug-in can read.
+  const std::string ansi = AnsiFileName(file);
+  if (ansi.empty()) {
+    out.Number(spihost::kAsked).Number(0);
+    return;
+  }
+  bool supported;
+  // The host read the head already: the plug-in is handed those bytes and
+  // the file is not opened again for it.
+  if (!head.empty()) {
+    std::vector<char> first(kFirstBytes, 0);
+    std::memcpy(first.data(), head.data(), std::min(head.size(), first.size()));
+    supported = p.IsSupported(ansi.c_str(),
+                              std::uint32_t(reinterpret_cast<std::uintptr_t>(first.data()))) != 0;
+    CheckHeaps();
+    out.Number(spihost::kAsked).Number(supported);
+    if (!supported) return;
+    AnswerInfo(p, ansi, out);
+    return;
+  }
+  ScopedFile handle(CreateFileA(ansi.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) {
+    out.Number(spihost::kCannotOpen);
+    return;
+  }
+  const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle.get());
+  if (value <= 0xFFFF) {
+    supported = p.IsSupported(ansi.c_str(), std::uint32_t(value)) != 0;
+  } else {
+    std::vector<char> first(kFirstBytes, 0);
+    DWORD got = 0;
+    ReadFile(handle.get(), first.data(), DWORD(first.size()), &got, nullptr);
+    supported = p.IsSupported(ansi.c_str(),
+                              std::uint32_t(reinterpret_cast<std::uintptr_t>(first.data()))) != 0;
+  }
+  CheckHeaps();
+  handle.reset();
+  out.Number(spihost::kAsked).Number(supported);
+  if (!supported) return;
+
+  AnswerInfo(p, ansi, out);
 }
 
 int WINAPI Progress(int, int, std::int32_t) {

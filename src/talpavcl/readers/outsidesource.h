@@ -6,6 +6,7 @@
 // table come over as a copy, and the outside reader's own table is let go.
 #pragma once
 #include <memory>
+#include <string>
 
 #include "picturesource.h"
 #include "talpavcl/gv/moxgv.h"
@@ -40,7 +41,9 @@ class OutsideFileSource : public moxPictureSource {
   // Only the part needed, where the plug-in reads parts.
   static bool LoadFrom(moxSusie& susie, const PictureFile& file, const TRect* needed,
                        const ReadContext& context, TBitmap& bitmap, LoadedPicture& picture) {
-    if (!susie.LoadPicture(file.Name, bitmap, needed, context)) return false;
+    // The head read already: the helper need not open the file to offer it.
+    const std::string head(reinterpret_cast<const char*>(file.Head), file.HeadSize);
+    if (!susie.LoadPicture(file.Name, bitmap, needed, context, head)) return false;
     picture.Left = susie.PictureLeft();
     picture.Top = susie.PictureTop();
     return true;

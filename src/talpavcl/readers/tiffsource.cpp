@@ -22,6 +22,10 @@ namespace {
 
 // No single buffer libtiff makes for a picture of ours needs more.
 constexpr tmsize_t kLargestAllocation = tmsize_t(256) << 20;
+// Strips up to this size are decoded whole, which libtiff does far faster
+// (libdeflate takes only whole strips); a larger one, a picture in a single
+// strip, is read row by row rather than held whole for a cut at its top.
+constexpr tmsize_t kLargestWholeStrip = tmsize_t(8) << 20;
 
 struct Handle {
   TStream& Stream;
@@ -76,8 +80,9 @@ struct OptionsFree {
 
 class TiffDecoder {
  public:
-  TiffDecoder(const TRect* needed, const ReadContext& context, TIFF* tiff, Handle& handle)
-      : FNeeded(needed), FContext(context), FTiff(tiff), FHandle(handle) {}
+  TiffDecoder(const TRect* needed, const ReadContext& context, TIFF* tiff, Handle& handle,
+              std::vector<std::uint8_t>& strip)
+      : FNeeded(needed), FContext(context), FTiff(tiff), FHandle(handle), FStrip(strip) {}
   void Decode(TBitmap& bitmap, LoadedPicture& picture);
 
  private:
@@ -88,7 +93,12 @@ class TiffDecoder {
   // `count` pixels.
   void Interleave(const std::vector<const std::uint8_t*>& planes, std::size_t first, int count,
                   std::uint8_t* out) const;
+  std::uint32_t RowsPerStrip() const;
   void DecodeRows(const TRect& part, TBitmap& bitmap);
+  // Hands `use` each row of plane `plane` from `start` to the part's end,
+  // strip by strip or row by row.
+  template <typename Use>
+  void ReadRows(std::int32_t start, std::int32_t end, std::uint16_t plane, Use use);
   void DecodeTiles(const TRect& part, TBitmap& bitmap);
   void DecodeConverted(const TRect& part, TBitmap& bitmap);
   void Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const;
@@ -102,6 +112,7 @@ class TiffDecoder {
   const ReadContext& FContext;
   TIFF* FTiff;
   Handle& FHandle;
+  std::vector<std::uint8_t>& FStrip;  // the reader's, kept from file to file
   std::uint32_t FWidth = 0, FHeight = 0;
   std::uint16_t FBits = 1, FSamples = 1, FPhotometric = 0, FPlanar = 1, FOrientation = 1;
   std::uint16_t FFormat = SAMPLEFORMAT_UINT, FInkSet = INKSET_CMYK;
@@ -305,43 +316,72 @@ void TiffDecoder::Interleave(const std::vector<const std::uint8_t*>& planes, std
 }
 
 // Rows are read from the start of the strip that holds the part's first:
-// the strips above it and the rows below the part are never decoded. Planes
+// the strips above it and those below the part are never decoded. Planes
 // are read one after the other, each in its own order, the part's rows kept.
 void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
-  const tmsize_t rowBytes = TIFFScanlineSize(FTiff);
-  if (rowBytes <= 0) Fault();
-  std::uint32_t rowsPerStrip = FHeight;
-  TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-  if (rowsPerStrip == 0 || rowsPerStrip > FHeight) rowsPerStrip = FHeight;
+  const std::uint32_t rowsPerStrip = RowsPerStrip();
   const std::int32_t start = std::int32_t(std::uint32_t(part.Top) / rowsPerStrip * rowsPerStrip);
-  // A row of wide samples can be larger than any picture the budget allows.
-  const TMemoryCharge charge{FContext, std::uint64_t(rowBytes)};
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
   if (!Planes()) {
-    for (std::int32_t y = start; y < part.Bottom; ++y) {
-      if (TIFFReadScanline(FTiff, row.data(), std::uint32_t(y), 0) < 0) Fault();
-      if (y >= part.Top)
-        Convert(row.data(), bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
-    }
+    ReadRows(start, part.Bottom, 0, [&](std::int32_t y, const std::uint8_t* row) {
+      if (y >= part.Top) Convert(row, bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
+    });
     return;
   }
+  const tmsize_t rowBytes = TIFFScanlineSize(FTiff);
+  if (rowBytes <= 0) Fault();
   const std::size_t height = std::size_t(part.Bottom - part.Top), bytes = std::size_t(rowBytes);
   const std::size_t togetherBytes = (std::size_t(bitmap.Width()) * FSamples * FBits + 7) / 8 + 8;
   const TMemoryCharge planesCharge{FContext,
                                    std::uint64_t(FSamples) * height * bytes + togetherBytes};
   std::vector<std::uint8_t> kept(FSamples * height * bytes);
   for (std::uint16_t s = 0; s < FSamples; ++s)
-    for (std::int32_t y = start; y < part.Bottom; ++y) {
-      std::uint8_t* into =
-          y < part.Top ? row.data() : &kept[(s * height + std::size_t(y - part.Top)) * bytes];
-      if (TIFFReadScanline(FTiff, into, std::uint32_t(y), s) < 0) Fault();
-    }
+    ReadRows(start, part.Bottom, s, [&](std::int32_t y, const std::uint8_t* row) {
+      if (y >= part.Top)
+        std::memcpy(&kept[(s * height + std::size_t(y - part.Top)) * bytes], row, bytes);
+    });
   std::vector<std::uint8_t> together(togetherBytes);
   std::vector<const std::uint8_t*> planes(FSamples);
   for (std::size_t y = 0; y < height; ++y) {
     for (std::size_t s = 0; s < FSamples; ++s) planes[s] = &kept[(s * height + y) * bytes];
     Interleave(planes, std::size_t(part.Left), bitmap.Width(), together.data());
     Convert(together.data(), bitmap.ScanLine(int(y)), 0, bitmap.Width());
+  }
+}
+
+std::uint32_t TiffDecoder::RowsPerStrip() const {
+  std::uint32_t rows = FHeight;
+  TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &rows);
+  return rows == 0 || rows > FHeight ? FHeight : rows;
+}
+
+template <typename Use>
+void TiffDecoder::ReadRows(std::int32_t start, std::int32_t end, std::uint16_t plane, Use use) {
+  const tmsize_t rowBytes = TIFFScanlineSize(FTiff), stripBytes = TIFFStripSize(FTiff);
+  if (rowBytes <= 0) Fault();
+  const std::uint32_t rowsPerStrip = RowsPerStrip();
+  if (stripBytes <= 0 || stripBytes > kLargestWholeStrip ||
+      std::uint64_t(stripBytes) < std::uint64_t(rowBytes) * rowsPerStrip) {
+    // A row of wide samples can be larger than any picture the budget allows.
+    const TMemoryCharge charge{FContext, std::uint64_t(rowBytes)};
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+    for (std::int32_t y = start; y < end; ++y) {
+      if (TIFFReadScanline(FTiff, row.data(), std::uint32_t(y), plane) < 0) Fault();
+      use(y, row.data());
+    }
+    return;
+  }
+  // Charged at the size it keeps, which may be an earlier file's.
+  const TMemoryCharge charge{FContext,
+                             std::max<std::uint64_t>(FStrip.capacity(), std::uint64_t(stripBytes))};
+  if (FStrip.size() < std::size_t(stripBytes)) FStrip.resize(std::size_t(stripBytes));
+  for (std::uint32_t top = std::uint32_t(start); top < std::uint32_t(end); top += rowsPerStrip) {
+    const std::uint32_t rows = std::min(rowsPerStrip, FHeight - top);
+    const tmsize_t got =
+        TIFFReadEncodedStrip(FTiff, TIFFComputeStrip(FTiff, top, plane), FStrip.data(), -1);
+    if (got < 0 || std::uint64_t(got) < std::uint64_t(rowBytes) * rows) Fault();
+    const std::uint32_t last = std::min(top + rows, std::uint32_t(end));
+    for (std::uint32_t y = top; y < last; ++y)
+      use(std::int32_t(y), &FStrip[std::size_t(y - top) * std::size_t(rowBytes)]);
   }
 }
 
@@ -466,7 +506,7 @@ ReadResult TiffFileSource::Read(const PictureFile& file, const TRect* needed,
   std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("picture", "rm", &handle, ReadProc,
                                                            WriteProc, SeekProc, CloseProc, SizeProc,
                                                            MapProc, UnmapProc, options.get()));
-  TiffDecoder decoder(needed, context, tiff.get(), handle);
+  TiffDecoder decoder(needed, context, tiff.get(), handle, FStrip);
   if (!tiff) {
     if (handle.Message.empty()) handle.Message = "no picture";
     throw EInvalidGraphic(FailureOf(FaultText::BrokenData, {"TIFF", handle.Message}));

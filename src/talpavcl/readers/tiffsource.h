@@ -2,6 +2,9 @@
 // a picture in strips is read only down to the last row the needed part
 // takes; other layouts are read whole.
 #pragma once
+#include <cstdint>
+#include <vector>
+
 #include "picturesource.h"
 
 class TiffFileSource : public moxPictureSource {
@@ -11,4 +14,7 @@ class TiffFileSource : public moxPictureSource {
  protected:
   ReadResult Read(const PictureFile& file, const TRect* needed, const ReadContext& context,
                   TBitmap& bitmap, LoadedPicture& picture) override;
+
+ private:
+  std::vector<std::uint8_t> FStrip;  // a strip's samples, decoded whole
 };

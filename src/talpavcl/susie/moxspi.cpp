@@ -76,19 +76,20 @@ bool moxSPI::LoadPlugin(const std::string& path) {
   return true;
 }
 
-void moxSPI::SetSourceFile(const std::string& fileName, const ReadContext& context) {
+void moxSPI::SetSourceFile(const std::string& fileName, const ReadContext& context,
+                           const std::string& head) {
   SourceFile = fileName;
-  if (AskSupported(context)) AskPictureInfo();
+  if (AskSupported(context, head)) AskPictureInfo();
 }
 
 // The helper asks IsSupported and, when the plug-in takes the file,
 // GetPictureInfo at once: one call where the plug-in is asked twice.
 // AskPictureInfo then reads what it kept.
-bool moxSPI::AskSupported(const ReadContext& context) {
+bool moxSPI::AskSupported(const ReadContext& context, const std::string& head) {
   Supported = false;
   FOffered = false;
   if (!Valid || Unanswered() || SourceFile.empty()) return false;
-  FHost.Request(spihost::Op::Offer).Text(Path).Text(SourceFile);
+  FHost.Request(spihost::Op::Offer).Text(Path).Text(SourceFile).Text(head);
   const SpiHostProcess::End end = FHost.Call(context.Stop);
   if (end != SpiHostProcess::End::Answered) Failed(end);
   spihost::Reader answer = FHost.Answer();

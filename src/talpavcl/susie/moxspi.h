@@ -27,10 +27,13 @@ class moxSPI : public TPictureStream {
   // index 0. A plug-in that faults here is left out.
   bool LoadPlugin(const std::string& path);
 
-  // Offers the file: AskSupported, then, if taken, AskPictureInfo.
-  void SetSourceFile(const std::string& fileName, const ReadContext& context = {});
+  // Offers the file: AskSupported, then, if taken, AskPictureInfo. `head`:
+  // the file's first bytes where the caller has read them, handed to the
+  // plug-in's IsSupported so that the helper need not open the file for it.
+  void SetSourceFile(const std::string& fileName, const ReadContext& context = {},
+                     const std::string& head = {});
   // Throws EFOpenError when the file cannot be opened.
-  bool AskSupported(const ReadContext& context = {});
+  bool AskSupported(const ReadContext& context = {}, const std::string& head = {});
   bool AskPictureInfo();
 
   // On true the picture is in `bitmap` and `table` holds its colour table

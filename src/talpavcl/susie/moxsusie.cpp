@@ -93,25 +93,26 @@ void moxSusie::AskAgain() {
 }
 
 bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed,
-                           const ReadContext& context) {
+                           const ReadContext& context, const std::string& head) {
   if (!FEnable || !FileExists(fileName)) return false;
   if (FLoading) return false;
   const TFlagSet loading(FLoading);
-  SetFileName(fileName, context);
+  SetFileName(fileName, context, head);
   return FFound && DecodePicture(bitmap, needed, context);
 }
 
 void moxSusie::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }
 
-void moxSusie::SetFileName(const std::string& fileName, const ReadContext& context) {
+void moxSusie::SetFileName(const std::string& fileName, const ReadContext& context,
+                           const std::string& head) {
   FFileName = fileName;
-  SelectPlugin(context);
+  SelectPlugin(context, head);
 }
 
-bool moxSusie::SelectPlugin(const ReadContext& context) {
+bool moxSusie::SelectPlugin(const ReadContext& context, const std::string& head) {
   for (const std::unique_ptr<moxSPI>& p : FPlugins) {
     FCurrent = p.get();
-    FCurrent->SetSourceFile(FFileName, context);
+    FCurrent->SetSourceFile(FFileName, context, head);
     if (FCurrent->Supported) {
       FBitCount = FCurrent->Info.ColorDepth;
       FFound = true;

@@ -51,12 +51,15 @@ class moxSusie {
   // waits for its plug-in (from the window's messages) answers false. A
   // plug-in of ours reads only `needed` where it can (see PictureLeft, Top).
   bool LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed = nullptr,
-                   const ReadContext& context = {});
+                   const ReadContext& context = {}, const std::string& head = {});
   void SetColorTable(ColorTablePtr table);
   // The name as the plug-ins take it: in the ANSI code page (AnsiFileName).
-  void SetFileName(const std::string& fileName, const ReadContext& context = {});
+  // `head`: the file's first bytes where the caller has them (see
+  // moxSPI::SetSourceFile).
+  void SetFileName(const std::string& fileName, const ReadContext& context = {},
+                   const std::string& head = {});
   // The first plug-in in list order that accepts FileName() becomes Current().
-  bool SelectPlugin(const ReadContext& context = {});
+  bool SelectPlugin(const ReadContext& context = {}, const std::string& head = {});
   bool DecodePicture(TBitmap& bitmap, const TRect* needed = nullptr,
                      const ReadContext& context = {});
   bool DecodePreview(TBitmap& bitmap);

@@ -165,6 +165,39 @@ TEST_F(TiffSource, PartBeforeABrokenTileOrStripIsReadTheWholeIsNg) {
   }
 }
 
+// Strips are decoded whole, into a buffer the reader keeps from file to
+// file: cuts that begin and end on a strip's first or last row, the short
+// last strip, planes, and a strip too large to be decoded whole, read one
+// after the other by the same reader.
+TEST_F(TiffSource, CutsAtStripBoundariesMatchImageMagick) {
+  struct Case {
+    const char* name;
+    const char* options;
+    std::vector<TRect> parts;
+  };
+  const std::vector<TRect> boundaries = {
+      {0, 16, 173, 32}, {5, 15, 100, 17}, {0, 96, 173, 109}, {170, 108, 173, 109}, {0, 0, 1, 16}};
+  const Case cases[] = {
+      {"strips16.tif", "-size 173x109 -define tiff:rows-per-strip=16", boundaries},
+      {"one-large-strip.tif",
+       "-size 1700x1700 -define tiff:rows-per-strip=1700",
+       {{0, 0, 40, 30}, {1600, 1650, 1700, 1700}}},
+      {"planes16.tif", "-size 173x109 -interlace Plane -define tiff:rows-per-strip=16", boundaries},
+      {"strips1.tif", "-size 173x109 -define tiff:rows-per-strip=1", boundaries},
+  };
+  moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = testing::TempDir() + c.name;
+    const std::string command = "/usr/bin/convert " + std::string(c.options) +
+                                " -seed 5 plasma:fractal -depth 8 -compress Zip '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    MagickPicture whole;
+    ASSERT_TRUE(MagickRead(path, whole));
+    EXPECT_EQ(LargestPartDifference(image, path, whole, c.parts), 0);
+  }
+}
+
 TEST_F(TiffSource, DamagedFilesAreNgWithAReason) {
   const std::string source = testing::TempDir() + "damaged-source.tif";
   ASSERT_EQ(std::system(("/usr/bin/convert -size 300x200 -seed 5 plasma:fractal -depth 8 "
