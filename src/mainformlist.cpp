@@ -6,6 +6,7 @@
 
 #include "cliplisttext.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/win32/clipboard.h"
 
 namespace {

@@ -69,7 +69,7 @@ void TForm1::ButtonRunClick() {
     MessageDlg("ファイルが指定されていません", mtError, mbOK);
     return;
   }
-  const FolderReadiness folder = PrepareOutputFolder(EditSavePath->Text(), [] {
+  const FolderReadiness folder = PrepareOutputFolder(OutputFolder::Named(EditSavePath->Text()), [] {
     return MessageDlg("出力先のディレクトリを作成していいですか？", mtConfirmation,
                       mbYesNoCancel) == mrYes;
   });
@@ -155,18 +155,17 @@ void TForm1::ClipAll() {
 ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   // Changes made while a file is under way apply from the next one on.
   const moxRect rect = FClipRect;
-  const std::string folder = EditSavePath->Text();
+  const OutputFolder folder = OutputFolder::Named(EditSavePath->Text());
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel; };
   hooks.Cut = FCut;
-  const ClipResult outcome = FRun ? FRun->ClipFile(*Image, name, rect, folder, hooks)
-                                  : ClipOneFile(*Image, name, rect, folder, hooks);
+  const ClipName file = FRun->Name(name, folder);
+  const ClipResult outcome = FRun->ClipFile(*Image, file, rect, hooks);
   if (outcome == ClipOutcome::WriteFailed) {
     const moxWaitCursor answering(crDefault);
-    if (!GoOnAfterSaveError(ClipOutputName(name, folder), ClipReasonJapanese(outcome)))
-      FCancel = true;
+    if (!GoOnAfterSaveError(file.Output, ClipReasonJapanese(outcome))) FCancel = true;
   }
   return outcome;
 }

@@ -3,32 +3,7 @@
 #include <cstdint>
 
 #include "platform/sysutils.h"
-#include "talpavcl/clipstep/clipstep.h"
-
-bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error) {
-  std::int32_t v[4];
-  std::size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
-    if (comma == std::string::npos || !TryStrToInt(text.substr(start, comma - start), v[i])) {
-      error = "bad rectangle '" + text + "': give LEFT,TOP,RIGHT,BOTTOM as four whole numbers";
-      return false;
-    }
-    start = comma + 1;
-  }
-  const std::int64_t right = std::int64_t(v[2]) + 1, bottom = std::int64_t(v[3]) + 1;
-  if (right > INT32_MAX || bottom > INT32_MAX) {
-    error = "bad rectangle '" + text + "': RIGHT and BOTTOM must be below 2147483647";
-    return false;
-  }
-  const moxRect given(v[0], v[1], std::int32_t(right), std::int32_t(bottom));
-  if (!ClipRectAccepted(given)) {
-    error = "bad rectangle '" + text + "': RIGHT is below LEFT - 2 or BOTTOM below TOP - 2";
-    return false;
-  }
-  rect = given;
-  return true;
-}
+#include "talpavcl/clipstep/cliprect.h"
 
 bool ParseMemorySize(const std::string& text, std::uint64_t& bytes) {
   std::size_t digits = 0;
@@ -112,7 +87,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
       if (arg[1] == 'r') {
         if (!ParseClipRect(value, options.Run.Rect, error)) return false;
       } else if (arg[1] == 'o') {
-        options.Run.Folder = value;
+        options.Run.Folder = OutputFolder::Named(value);
       } else if (arg[1] == 'm') {
         if (!ParseMemorySize(value, options.Run.MemoryLimit)) {
           error = "bad memory budget '" + value + "': give a size such as 512M or 2G";

@@ -23,7 +23,3 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
 // A size with an optional unit K, M or G (powers of 1024); a plain number
 // is in mebibytes.
 bool ParseMemorySize(const std::string& text, std::uint64_t& bytes);
-
-// The window's rectangle fields: left, top, right, bottom with right and
-// bottom inclusive, each number as the fields take it.
-bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error);

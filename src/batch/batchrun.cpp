@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "talpavcl/imageview/moxsuperimage.h"
-#include "talpavcl/clipstep/pathname.h"
 
 #ifdef _WIN32
 #include "talpavcl/susie/moxsusie.h"
@@ -21,16 +20,14 @@ namespace {
 // How long a waiting thread goes without looking at the stop request.
 constexpr std::chrono::milliseconds kStopPoll{50};
 
-
 }  // namespace
 
 BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
     : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {}
 
-void BatchRun::Add(const std::string& name) {
-  const std::string path = FRun.Resolve(name);
-  const std::string keys[] = {CanonicalName(path),
-                              CanonicalName(ClipOutputName(path, FRun.Resolve(FSettings.Folder)))};
+void BatchRun::Add(const std::string& given) {
+  const ClipName name = FRun.Name(given, FSettings.Folder);
+  const std::string* keys[] = {&name.SourceKey, &name.OutputKey};
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
   {
@@ -38,13 +35,13 @@ void BatchRun::Add(const std::string& name) {
     if (FClosed || FStop) return;
     const std::size_t index = FEntries.size();
     std::size_t after = SIZE_MAX;
-    for (const std::string& key : keys) {
-      const auto found = FLastWithKey.find(key);
+    for (const std::string* key : keys) {
+      const auto found = FLastWithKey.find(*key);
       if (found != FLastWithKey.end() && (after == SIZE_MAX || found->second > after))
         after = found->second;
     }
-    for (const std::string& key : keys) FLastWithKey[key] = index;
-    FEntries.push_back({{name}, after});
+    for (const std::string* key : keys) FLastWithKey[*key] = index;
+    FEntries.push_back({{given}, name, after});
   }
 
   FChanged.notify_all();
@@ -54,7 +51,7 @@ void BatchRun::AddTooLong(const std::string& start) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FClosed || FStop) return;
-    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}}, SIZE_MAX});
+    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}}, {}, SIZE_MAX});
   }
   FChanged.notify_all();
 }
@@ -100,7 +97,8 @@ void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& 
     FChanged.wait_for(lock, kStopPoll);
 }
 
-void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result) {
+void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, const ClipName& name,
+                    BatchFileResult& result) {
   if (result.Clip == ClipOutcome::NameTooLong) return;
   TMemoryAccount& account = ThreadMemoryAccount();
   // The cut-out is reserved with the picture, in one wait.
@@ -109,7 +107,7 @@ void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResul
                    std::uint64_t(std::max<std::int64_t>(
                        0, std::int64_t(FSettings.Rect.Bottom) - FSettings.Rect.Top)) *
                    4;
-  result.Clip = FRun.ClipFile(image, result.Name, FSettings.Rect, FSettings.Folder, hooks);
+  result.Clip = FRun.ClipFile(image, name, FSettings.Rect, hooks);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   image.Picture().SetSize(0, 0);
@@ -149,7 +147,7 @@ void BatchRun::Work() {
         image->Gif().UseDelay = false;  // a batch has no one to show the frames to
         image->Gif().Stop = &FStop;
       }
-      Clip(*image, hooks, result);
+      Clip(*image, hooks, entry.Name, result);
       if (result.Clip == ClipOutcome::LoadFailed && entry.GVUnanswered)
         result.Clip = {ClipOutcome::GVUnanswered};
     }
@@ -188,7 +186,7 @@ void BatchRun::Outside(moxSuperImage& image) {
     // handed on; so is a file the step refuses before loading it.
     BatchFileResult result = entry.Result;
     passed = true;
-    if (!FStop) Clip(image, hooks, result);
+    if (!FStop) Clip(image, hooks, entry.Name, result);
     lock.lock();
     if (passed) {
       entry.GVUnanswered = image.LastLoadUnanswered();

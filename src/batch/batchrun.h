@@ -63,6 +63,7 @@ class BatchRun {
  private:
   struct Entry {
     BatchFileResult Result;
+    ClipName Name;
     std::size_t After;  // the file it must wait for, or SIZE_MAX
     bool Done = false;
     bool GVUnanswered = false;  // handed on by the outside readers, GV not answering
@@ -73,7 +74,8 @@ class BatchRun {
   // The next file for a worker, SIZE_MAX when none will come.
   std::size_t Take(std::unique_lock<std::mutex>& lock);
   void WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock);
-  void Clip(moxSuperImage& image, const ClipHooks& hooks, BatchFileResult& result);
+  void Clip(moxSuperImage& image, const ClipHooks& hooks, const ClipName& name,
+            BatchFileResult& result);
   bool Ended() const;  // with FMutex held: no file is still to come
   void UseOutsideReaders(moxSuperImage& image) const;
 

@@ -78,9 +78,9 @@ std::string TemporaryName(const std::string& target) {
 
 int CreateExclusive(const Temporary& name) {
   // Shared for deletion, so that a program ending at once can remove it.
-  HANDLE h =
-      CreateFileW(WideFileName(name.second).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  HANDLE h = CreateFileW(WideFileName(name.second).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_HIDDEN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     errno = GetLastError() == ERROR_FILE_EXISTS ? EEXIST : EACCES;
     return -1;
@@ -138,17 +138,32 @@ void TSafeFileWriter::NoteFailure() {
 
 Failure TSafeFileWriter::Reason() const { return WriteFailure(SystemMessage(FError)); }
 
-OutputCheck CheckOutput(const std::string& fileName) {
 #ifdef _WIN32
-  const DWORD attributes = GetFileAttributesW(WideFileName(fileName).c_str());
+namespace {
+OutputCheck CheckAttributes(DWORD attributes) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return OutputCheck::Writable;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return OutputCheck::NotRegularFile;
   return (attributes & FILE_ATTRIBUTE_READONLY) ? OutputCheck::WriteProtected
                                                 : OutputCheck::Writable;
+}
+}  // namespace
+#endif
+
+OutputCheck CheckOutput(const std::string& fileName, std::optional<FileKey>* existing) {
+  if (existing) existing->reset();
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesW(WideFileName(fileName).c_str());
+  const OutputCheck check = CheckAttributes(attributes);
+  FileKey key;
+  if (existing && attributes != INVALID_FILE_ATTRIBUTES &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY) && FileKeyOf(fileName, key))
+    *existing = key;
 #else
   OutputEntry entry;
-  return FindOutputEntry(fileName, entry);
+  const OutputCheck check = FindOutputEntry(fileName, entry);
+  if (existing && entry.Exists) *existing = entry.Key;
 #endif
+  return check;
 }
 
 void RemoveTemporaryFiles() {
@@ -162,8 +177,9 @@ void RemoveTemporaryFiles() {
 TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
 #ifdef _WIN32
   FTarget = fileName;
-  if (CheckOutput(FTarget) != OutputCheck::Writable) return;
-  FReplacing = GetFileAttributesW(WideFileName(FTarget).c_str()) != INVALID_FILE_ATTRIBUTES;
+  const DWORD attributes = GetFileAttributesW(WideFileName(FTarget).c_str());
+  if (CheckAttributes(attributes) != OutputCheck::Writable) return;
+  FReplacing = attributes != INVALID_FILE_ATTRIBUTES;
   if (!OpenNamed()) {
     NoteFailure();
     return;

@@ -5,14 +5,17 @@
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "failure.h"
 #include "outputentry.h"
+#include "pathname.h"
 
 // What a write to a name would meet. The writer refuses all but Writable.
-OutputCheck CheckOutput(const std::string& fileName);
+// `existing` is told which file is there, when a regular file is.
+OutputCheck CheckOutput(const std::string& fileName, std::optional<FileKey>* existing = nullptr);
 
 // Removes every temporary file still being written, and lets no writer make
 // a new one: for a program about to end at once.

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.Gif().UseDelay = false;
     account.Prepay =
         std::uint64_t(rect.Right - rect.Left) * std::uint64_t(rect.Bottom - rect.Top) * 4;
-    ClipOneFile(image, source, rect, "");
+    ClipOneFile(image, source, rect, OutputFolder::BesideEachSource());
   }
   ReturnThreadCredit();
   account = TMemoryAccount();

@@ -47,8 +47,9 @@ TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
     moxSuperImage image(nullptr);
     ASSERT_TRUE(image.LoadFile(kSuite + name));
     const moxRect whole(0, 0, image.Picture().Width(), image.Picture().Height());
-    const std::string written = ClipOutputName(kSuite + name, folder);
-    ASSERT_EQ(ClipOneFile(image, kSuite + name, whole, folder), ClipOutcome::OK);
+    const std::string written = OutputFolder::Named(folder).OutputFor(kSuite + name);
+    ASSERT_EQ(ClipOneFile(image, kSuite + name, whole, OutputFolder::Named(folder)),
+              ClipOutcome::OK);
 
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(written, file));
@@ -108,8 +109,8 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       depths.insert(image.BitCount);
       const TBitmap& picture = image.Picture();
       const moxRect whole(0, 0, picture.Width(), picture.Height());
-      ASSERT_EQ(ClipOneFile(image, name, whole, folder), ClipOutcome::OK);
-      const std::string written = ClipOutputName(name, folder);
+      ASSERT_EQ(ClipOneFile(image, name, whole, OutputFolder::Named(folder)), ClipOutcome::OK);
+      const std::string written = OutputFolder::Named(folder).OutputFor(name);
 
       std::vector<std::uint8_t> file;
       ASSERT_TRUE(ReadWholeFile(written, file));
@@ -183,8 +184,9 @@ TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
     ASSERT_EQ(image.BitCount, 8);
     const TBitmap& picture = image.Picture();
     const moxRect whole(0, 0, picture.Width(), picture.Height());
-    ASSERT_EQ(ClipOneFile(image, suite + name, whole, folder), ClipOutcome::OK);
-    const std::string written = ClipOutputName(suite + name, folder);
+    ASSERT_EQ(ClipOneFile(image, suite + name, whole, OutputFolder::Named(folder)),
+              ClipOutcome::OK);
+    const std::string written = OutputFolder::Named(folder).OutputFor(suite + name);
 
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(written, file));

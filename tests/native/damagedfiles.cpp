@@ -26,7 +26,7 @@ void ExpectNgWithAReason(const std::string& name, const Bytes& bytes, const moxR
   TMemoryBudget budget(std::uint64_t(64) << 20);
   ThreadMemoryAccount().Budget = &budget;
   moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
-  const ClipResult result = ClipOneFile(image, path, cut, testing::TempDir());
+  const ClipResult result = ClipOneFile(image, path, cut, OutputFolder::Named(testing::TempDir()));
   ThreadMemoryAccount().Budget = nullptr;
   EXPECT_NE(result.Outcome, ClipOutcome::OK);
   EXPECT_FALSE(result.Reason.English.empty());

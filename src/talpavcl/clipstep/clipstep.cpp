@@ -2,20 +2,12 @@
 
 #include <cstdint>
 
-#include "talpavcl/imageview/moximage.h"
-#include "outputfolder.h"
-#include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
-#include "platform/filename.h"
 #include "platform/safefilewriter.h"
+#include "talpavcl/imageview/moximage.h"
 
 namespace {
-#ifdef _WIN32
-constexpr char kFolderSeparator = '\\';
-#else
-constexpr char kFolderSeparator = '/';
-#endif
 
 // The outcome of a failure at `step`: a stop and the budget are theirs
 // wherever they happen.
@@ -37,28 +29,6 @@ bool ClipRectEmpty(const moxRect& rect) {
   return std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top;
 }
 
-FolderReadiness PrepareOutputFolder(const std::string& folder,
-                                    const std::function<bool()>& mayCreate) {
-  if (folder.empty()) return FolderReadiness::Ready;
-  switch (ExamineFolder(folder)) {
-    case FolderState::Folder: return FolderReadiness::Ready;
-    case FolderState::NotAFolder: return FolderReadiness::NotAFolder;
-    case FolderState::TooLong: return FolderReadiness::TooLong;
-    case FolderState::Missing: break;
-  }
-  if (!mayCreate()) return FolderReadiness::Declined;
-  return CreateFolder(folder) ? FolderReadiness::Ready : FolderReadiness::CannotCreate;
-}
-
-std::string ClipOutputName(const std::string& source, const std::string& folder) {
-  std::string result =
-      folder.empty() ? source : folder + kFolderSeparator + source.substr(FileNameStart(source));
-  const std::size_t nameStart = FileNameStart(result);
-  const std::size_t dot = result.rfind('.');
-  if (dot != std::string::npos && dot >= nameStart) result.erase(dot);
-  return result + ".bmp";
-}
-
 void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
   const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
@@ -72,40 +42,75 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
 }
 
 ClipRun::ClipRun(const std::vector<std::string>& files) : FBase(CurrentFolder()) {
-  for (const std::string& name : files) Add(name);
+  for (const std::string& given : files) {
+    const std::string source = AbsoluteName(given, FBase);
+    AddSource(source, CanonicalName(source));
+  }
 }
 
-void ClipRun::Add(const std::string& given) {
-  const std::string name = Resolve(given);
-  FileKey key;
-  const bool exists = FileKeyOf(name, key);
-  std::lock_guard<std::mutex> lock(FMutex);
-  FNames.insert(NameKey(name));
-  if (exists) FFiles.insert(key);
+ClipName ClipRun::Name(const std::string& given, const OutputFolder& folder) const {
+  ClipName name;
+  name.Source = AbsoluteName(given, FBase);
+  name.Output = folder.Resolved(FBase).OutputFor(name.Source);
+  name.SourceKey = CanonicalName(name.Source);
+  name.OutputKey = CanonicalName(name.Output);
+  return name;
 }
 
-// By name, or as the same existing file.
-bool ClipRun::Listed(const std::string& name) const {
-  FileKey key;
-  const bool exists = FileKeyOf(name, key);
-  std::lock_guard<std::mutex> lock(FMutex);
-  return FNames.count(NameKey(name)) || (exists && FFiles.count(key) != 0);
-}
+void ClipRun::Add(const ClipName& name) { AddSource(name.Source, name.SourceKey); }
 
-ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
-                             const std::string& output) const {
-  // A ".bmp" source written beside itself would be lost.
-  if (sourceKey ? NamesSameFile(output, source, *sourceKey) : NamesSameFile(output, source))
-    return ClipOutcome::SameAsSource;
-  if (Listed(output)) return ClipOutcome::ReplacesListed;
-  // d1/p.gif and d2/p.bmp into one folder: the second would replace the
-  // first's cut-out.
-  const std::string key = CanonicalName(output);
+void ClipRun::AddSource(const std::string& source, const std::string& key) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
-    if (!FOutputs.insert(key).second) return ClipOutcome::SameOutput;
+    FNames.insert(key);
+    if (!FAsked) {
+      FUnasked.push_back(source);
+      return;
+    }
   }
-  switch (CheckOutput(output)) {
+  FileKey file;
+  if (!FileKeyOf(source, file)) return;
+  std::lock_guard<std::mutex> lock(FMutex);
+  FFiles.insert(file);
+}
+
+bool ClipRun::ListedFile(const FileKey& key) const {
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (!FAsked) {
+    for (const std::string& source : FUnasked) {
+      FileKey file;
+      if (FileKeyOf(source, file)) FFiles.insert(file);
+    }
+    FUnasked.clear();
+    FAsked = true;
+  }
+  return FFiles.count(key) != 0;
+}
+
+ClipOutcome ClipRun::Refusal(const ClipName& name, const std::optional<FileKey>& loadedKey) const {
+  // One look at what is there: most outputs do not exist yet, and then no
+  // file needs to be asked which it is.
+  std::optional<FileKey> existing;
+  const OutputCheck check = CheckOutput(name.Output, &existing);
+  // A ".bmp" source written beside itself would be lost.
+  if (name.OutputKey == name.SourceKey) return ClipOutcome::SameAsSource;
+  if (existing) {
+    FileKey source;
+    const bool known = loadedKey ? (source = *loadedKey, true) : FileKeyOf(name.Source, source);
+    if (known && source == *existing) return ClipOutcome::SameAsSource;
+  }
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FNames.count(name.OutputKey)) return ClipOutcome::ReplacesListed;
+  }
+  if (existing && ListedFile(*existing)) return ClipOutcome::ReplacesListed;
+  // d1/p.gif and d2/p.bmp into one folder: the second would replace the
+  // first's cut-out.
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (!FOutputs.insert(name.OutputKey).second) return ClipOutcome::SameOutput;
+  }
+  switch (check) {
     case OutputCheck::Writable: return ClipOutcome::OK;
     case OutputCheck::WriteProtected: return ClipOutcome::WriteProtected;
     case OutputCheck::NotRegularFile: return ClipOutcome::OutputNotRegularFile;
@@ -114,15 +119,14 @@ ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<File
   return ClipOutcome::OK;
 }
 
-ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const moxRect& rect,
-                             const std::string& givenFolder, const ClipHooks& hooks) const {
-  const std::string name = Resolve(given), folder = Resolve(givenFolder);
+ClipResult ClipRun::ClipFile(moxImage& image, const ClipName& name, const moxRect& rect,
+                             const ClipHooks& hooks) const {
   // A failure counts against the step it came from.
   ClipOutcome step = ClipOutcome::LoadFailed;
   try {
     // Only the cut-out of a picture loaded for it needs decoding.
     image.NeededPart = hooks.Load ? std::nullopt : std::optional<TRect>(rect);
-    const bool loaded = hooks.Load ? hooks.Load(name) : image.LoadFile(name);
+    const bool loaded = hooks.Load ? hooks.Load(name.Source) : image.LoadFile(name.Source);
     image.NeededPart.reset();
     if (!loaded)
       return image.LastLoadUnanswered() ? ClipResult(ClipOutcome::GVUnanswered)
@@ -144,17 +148,16 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
     TBitmap ownCut;
     TBitmap& cut = hooks.Cut ? *hooks.Cut : ownCut;
     if (!direct) CutPicture(picture, area, cut);
+    // Messages go through after the cut and again just before the checks.
     if (hooks.Pause) hooks.Pause();
-
-    const std::string output = ClipOutputName(name, folder);
     if (hooks.Pause) hooks.Pause();
     if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
-    const ClipOutcome refused = Refusal(name, image.LoadedKey(), output);
+    const ClipOutcome refused = Refusal(name, image.LoadedKey());
     if (refused != ClipOutcome::OK) return {refused};
 
     step = ClipOutcome::WriteFailed;
     const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
-    const Failure written = image.SaveBitmap(output, pixels, format);
+    const Failure written = image.SaveBitmap(name.Output, pixels, format);
     return written.Ok() ? ClipResult() : Failed(step, written);
   } catch (const EFailure& e) {
     return Failed(step, e.Reason());
@@ -164,6 +167,6 @@ ClipResult ClipRun::ClipFile(moxImage& image, const std::string& given, const mo
 }
 
 ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
-                       const std::string& folder, const ClipHooks& hooks) {
+                       const OutputFolder& folder, const ClipHooks& hooks) {
   return ClipRun().ClipFile(image, name, rect, folder, hooks);
 }

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "moxrect.h"
-#include "pathname.h"
+#include "outputfolder.h"
 #include "platform/failure.h"
+#include "platform/pathname.h"
 
 class TBitmap;
 class moxImage;
@@ -26,23 +27,6 @@ bool ClipRectAccepted(const moxRect& rect);
 // No pixel to cut: a width or height of 0 or less. The window refuses such
 // a rectangle before its run; a file clipped with one ends EmptyRect.
 bool ClipRectEmpty(const moxRect& rect);
-
-enum class FolderReadiness {
-  Ready,         // empty (beside each source), an existing folder, or just created
-  Declined,      // missing, and `mayCreate` said no
-  CannotCreate,  // missing, and creating it failed
-  NotAFolder,    // the name is taken by something else
-  TooLong,       // longer than the system takes: neither found nor made
-};
-
-// Before a run, once: the output folder, created on `mayCreate`'s yes when
-// it is missing. Only that one folder is made; its parent must exist.
-FolderReadiness PrepareOutputFolder(const std::string& folder,
-                                    const std::function<bool()>& mayCreate);
-
-// Output file name for `source`: beside it when `folder` is empty, else in
-// `folder` under the source's file name; the extension becomes ".bmp".
-std::string ClipOutputName(const std::string& source, const std::string& folder);
 
 // `cut` becomes rect's size holding that area of `picture`, copied 1:1;
 // whatever lies beyond the picture is black. A cut of its size already is
@@ -91,6 +75,15 @@ struct ClipHooks {
   TBitmap* Cut = nullptr;  // where a cut-out is taken, kept from file to file; else one of its own
 };
 
+// One file of a run with its names worked out once, when it joins the run:
+// every later step takes them from here.
+struct ClipName {
+  std::string Source;     // absolute
+  std::string Output;     // absolute: where its cut-out goes
+  std::string SourceKey;  // CanonicalName of each
+  std::string OutputKey;
+};
+
 // One run over a list of files. Several workers may clip through one run at
 // once, each with a picture control of its own.
 class ClipRun {
@@ -100,33 +93,43 @@ class ClipRun {
   // names, of files and of the output folder, are taken against the
   // current folder as it is now, whoever changes it later (a plug-in may).
   explicit ClipRun(const std::vector<std::string>& files = {});
+  // The names of a file as given, its cut-out going into `folder`.
+  ClipName Name(const std::string& given, const OutputFolder& folder) const;
   // A file that joins the run while it goes, from any thread.
-  void Add(const std::string& name);
-  // The name against the run's start folder.
-  std::string Resolve(const std::string& name) const { return AbsoluteName(name, FBase); }
+  void Add(const ClipName& name);
 
   // Nothing is written unless the result is OK or WriteFailed. The first
   // file to reach its write step with an output name keeps it: later ones
   // end SameOutput, so files that share an output name must be clipped in
   // list order.
-  ClipResult ClipFile(moxImage& image, const std::string& name, const moxRect& rect,
-                      const std::string& folder, const ClipHooks& hooks = {}) const;
+  ClipResult ClipFile(moxImage& image, const ClipName& name, const moxRect& rect,
+                      const ClipHooks& hooks = {}) const;
+  // The same for a name as given.
+  ClipResult ClipFile(moxImage& image, const std::string& given, const moxRect& rect,
+                      const OutputFolder& folder, const ClipHooks& hooks = {}) const {
+    return ClipFile(image, Name(given, folder), rect, hooks);
+  }
 
  private:
+  void AddSource(const std::string& source, const std::string& key);
   // The rules that keep an output from being written; OK when none holds.
   // Claims the output name when none does.
-  // `sourceKey`: the file the picture was loaded from, when known.
-  ClipOutcome Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
-                      const std::string& output) const;
-  bool Listed(const std::string& name) const;
+  // `loadedKey`: the file the picture was loaded from, when known.
+  ClipOutcome Refusal(const ClipName& name, const std::optional<FileKey>& loadedKey) const;
+  // Whether an existing file is one of the run's: asks each listed file
+  // which it is, once, the first time an output exists.
+  bool ListedFile(const FileKey& key) const;
 
   const std::string FBase;
   mutable std::mutex FMutex;
-  std::set<std::string> FNames;  // NameKey of each listed name
-  std::set<FileKey> FFiles;
+  std::set<std::string> FNames;  // CanonicalName of each listed name
+  // The listed files as given, until their files are asked for.
+  mutable std::vector<std::string> FUnasked;
+  mutable bool FAsked = false;
+  mutable std::set<FileKey> FFiles;
   mutable std::set<std::string> FOutputs;  // CanonicalName of each output taken
 };
 
 // One file on its own, as a run of one.
 ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
-                       const std::string& folder, const ClipHooks& hooks = {});
+                       const OutputFolder& folder, const ClipHooks& hooks = {});

@@ -4,14 +4,14 @@
 #include "platform/bitmapfile/bmpdecode.h"
 #include "platform/bitmapfile/bmpformat.h"
 #include "platform/exceptions.h"
+#include "platform/filename.h"
 #include "platform/memorybudget.h"
+#include "platform/pathname.h"
 #include "pluginfault.h"
 #include "spifilter.h"
 #include "spipicture.h"
-#include "platform/filename.h"
 
 moxSPI::moxSPI(const std::string& path, SpiHostProcess& host) : FHost(host) { LoadPlugin(path); }
-
 
 void moxSPI::Failed(SpiHostProcess::End end) {
   PluginFailure failure{FileName, PluginFault::NoAnswer};

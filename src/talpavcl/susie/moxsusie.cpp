@@ -4,6 +4,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/win32/registry.h"
 #include "spifilter.h"
 #include "talpavcl/support/helpfile.h"
@@ -12,11 +13,6 @@
 namespace {
 
 constexpr char kSetupKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
-
-bool FileExists(const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(Utf8ToWide(name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 }  // namespace
 
@@ -88,7 +84,7 @@ void moxSusie::SetEnable(bool on) {
 }
 
 bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
-  if (!FEnable || !FileExists(fileName)) return false;
+  if (!FEnable || !IsFile(fileName)) return false;
   if (FLoading) return false;
   FLoading = true;
   struct Done {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "talpavcl/support/helpfile.h"
 
 namespace {
