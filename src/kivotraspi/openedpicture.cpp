@@ -12,7 +12,7 @@ struct Kept {
   std::string FileName;
   std::uint32_t Offset = 0;
   WIN32_FILE_ATTRIBUTE_DATA File = {};
-  WicPicture* Picture = nullptr;
+  OpenPicture* Picture = nullptr;
 };
 
 // One for each thread, as COM objects belong to the thread that made them.
@@ -35,7 +35,7 @@ bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DAT
 
 }  // namespace
 
-void KeepOpened(const PictureInput& input, std::unique_ptr<WicPicture> picture) {
+void KeepOpened(const PictureInput& input, std::unique_ptr<OpenPicture> picture) {
   WIN32_FILE_ATTRIBUTE_DATA file;
   if (!input.FileName || !Stat(input.FileName, file)) return;
   Kept& kept = Slot();
@@ -46,10 +46,10 @@ void KeepOpened(const PictureInput& input, std::unique_ptr<WicPicture> picture) 
   kept.Picture = picture.release();
 }
 
-std::unique_ptr<WicPicture> TakeOpened(const PictureInput& input) {
+std::unique_ptr<OpenPicture> TakeOpened(const PictureInput& input) {
   Kept& kept = Slot();
   if (!kept.Picture) return nullptr;
-  std::unique_ptr<WicPicture> picture(kept.Picture);
+  std::unique_ptr<OpenPicture> picture(kept.Picture);
   kept.Picture = nullptr;
   WIN32_FILE_ATTRIBUTE_DATA file;
   if (!input.FileName || kept.FileName != input.FileName || kept.Offset != input.Offset ||

@@ -4,11 +4,11 @@
 #pragma once
 #include <memory>
 
-#include "wicpicture.h"
+#include "openpicture.h"
 
 // Keeps `picture`, opened from `input`, in place of the one this thread kept before.
-void KeepOpened(const PictureInput& input, std::unique_ptr<WicPicture> picture);
+void KeepOpened(const PictureInput& input, std::unique_ptr<OpenPicture> picture);
 
 // The kept picture when it was opened from this same unchanged file by this
 // thread; none otherwise. Either way nothing is kept afterwards.
-std::unique_ptr<WicPicture> TakeOpened(const PictureInput& input);
+std::unique_ptr<OpenPicture> TakeOpened(const PictureInput& input);

@@ -9,6 +9,8 @@
 
 #define KIVOTRA_SPI_PLUGIN
 #include "openedpicture.h"
+#include "ownpicture.h"
+#include "platform/types.h"
 #include "talpavcl/susie/spiapi.h"
 #include "wiccodecs.h"
 #include "wicpicture.h"
@@ -68,21 +70,54 @@ bool ReadInput(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, Pictu
   return true;
 }
 
+// The file by our own readers when one takes it, else by the system's codecs.
+// A file inside another (an offset) is the codecs' alone.
+DecodeResult Open(const PictureInput& input, std::unique_ptr<OpenPicture>& opened) {
+  if (input.Memory || input.Offset == 0) {
+    auto own = std::make_unique<OwnPicture>();
+    const DecodeResult r = own->Open(input);
+    opened = std::move(own);
+    if (r != DecodeResult::UnknownFormat) return r;
+  }
+  auto wic = std::make_unique<WicPicture>();
+  const DecodeResult r = wic->Open(input);
+  opened = std::move(wic);
+  return r;
+}
+
+DecodeProgress Told(SpiProgressCallback progress, std::int32_t data) {
+  if (!progress) return {};
+  return [progress, data](int done, int total) { return progress(done, total, data) == 0; };
+}
+
 // The picture the host asks for, opened already by GetPictureInfo or now,
 // decoded by `decode`.
 template <typename Decoding>
-int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
-           SpiProgressCallback progress, std::int32_t data, const Decoding& decode) {
+int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, SpiProgressCallback progress,
+           std::int32_t data, const Decoding& decode) {
   PictureInput input;
   if (!ReadInput(source, offsetOrLength, flags, input)) return kReadError;
-  std::unique_ptr<WicPicture> picture = TakeOpened(input);
-  if (!picture) {
-    picture = std::make_unique<WicPicture>();
-    if (const DecodeResult r = picture->Open(input); r != DecodeResult::Ok) return Answer(r);
-  }
-  DecodeProgress told;
-  if (progress) told = [&](int done, int total) { return progress(done, total, data) == 0; };
-  return Answer(decode(*picture, told));
+  std::unique_ptr<OpenPicture> picture = TakeOpened(input);
+  if (!picture)
+    if (const DecodeResult r = Open(input, picture); r != DecodeResult::Ok) return Answer(r);
+  return Answer(decode(*picture, Told(progress, data)));
+}
+
+// The host's memory, asked once for the whole DIB.
+DibMemory HostMemory(SpiPictureMemory memory, void* memoryData) {
+  return [memory, memoryData](std::size_t headerBytes, std::size_t pixelBytes,
+                              std::uint8_t*& header, std::uint8_t*& pixels) {
+    header = static_cast<std::uint8_t*>(
+        memory(std::uint32_t(headerBytes), std::uint32_t(pixelBytes), memoryData));
+    pixels = header ? header + headerBytes : nullptr;
+    return header != nullptr;
+  };
+}
+
+void PutReason(const Failure& fault, SpiPartAnswer& answer) {
+  answer.FailureKind = std::int32_t(fault.Kind);
+  PutText(fault.English, answer.English, int(sizeof answer.English));
+  PutText(fault.Japanese, answer.Japanese, int(sizeof answer.Japanese));
 }
 
 int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* header,
@@ -90,7 +125,7 @@ int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* h
   if (!header || !pixels) return kInternalError;
   *header = *pixels = nullptr;
   return Decode(source, offsetOrLength, flags, progress, data,
-                [&](WicPicture& picture, const DecodeProgress& told) {
+                [&](OpenPicture& picture, const DecodeProgress& told) {
                   ScopedLocal headerBlock, pixelBlock;
                   const DecodeResult r = picture.Decode(told, headerBlock, pixelBlock);
                   if (r != DecodeResult::Ok) return r;
@@ -133,7 +168,9 @@ int WINAPI IsSupported(LPCSTR fileName, std::uint32_t handleOrBytes) {
     std::memcpy(head, reinterpret_cast<const void*>(std::uintptr_t(handleOrBytes)), sizeof head);
     size = sizeof head;
   }
-  return RecognisedByCodecs(fileName ? fileName : "", head, size) ? 1 : 0;
+  return OwnPicture::Takes(head, size) || RecognisedByCodecs(fileName ? fileName : "", head, size)
+             ? 1
+             : 0;
 }
 
 int WINAPI GetPictureInfo(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
@@ -141,9 +178,8 @@ int WINAPI GetPictureInfo(LPCSTR source, std::int32_t offsetOrLength, unsigned f
   if (!info) return kInternalError;
   PictureInput input;
   if (!ReadInput(source, offsetOrLength, flags, input)) return kReadError;
-  auto picture = std::make_unique<WicPicture>();
-  const DecodeResult r = picture->Open(input);
-  if (r != DecodeResult::Ok) return Answer(r);
+  std::unique_ptr<OpenPicture> picture;
+  if (const DecodeResult r = Open(input, picture); r != DecodeResult::Ok) return Answer(r);
   const PictureLayout& layout = picture->Layout();
   *info = PictureInfo{};
   info->Width = std::int32_t(layout.Width);
@@ -171,14 +207,39 @@ int WINAPI GetPictureInto(LPCSTR source, std::int32_t offsetOrLength, unsigned f
                           std::int32_t data) {
   if (!memory) return kInternalError;
   return Decode(source, offsetOrLength, flags, progress, data,
-                [&](WicPicture& picture, const DecodeProgress& told) {
-                  return picture.Decode(told, [&](std::size_t headerBytes, std::size_t pixelBytes,
-                                                  std::uint8_t*& header, std::uint8_t*& pixels) {
-                    header = static_cast<std::uint8_t*>(
-                        memory(std::uint32_t(headerBytes), std::uint32_t(pixelBytes), memoryData));
-                    pixels = header ? header + headerBytes : nullptr;
-                    return header != nullptr;
-                  });
+                [&](OpenPicture& picture, const DecodeProgress& told) {
+                  return picture.Decode(told, HostMemory(memory, memoryData));
                 });
+}
+
+// Our readers read only the part; the system's codecs give the whole.
+int WINAPI GetPicturePart(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
+                          const SpiPicturePart* part, SpiPartAnswer* answer,
+                          SpiPictureMemory memory, void* memoryData, SpiProgressCallback progress,
+                          std::int32_t data) {
+  if (!part || !answer || !memory) return kInternalError;
+  *answer = SpiPartAnswer{};
+  PictureInput input;
+  if (!ReadInput(source, offsetOrLength, flags, input)) return kReadError;
+  const TRect needed(part->Left, part->Top, part->Right, part->Bottom);
+  const bool whole = needed.Left >= needed.Right || needed.Top >= needed.Bottom;
+  std::unique_ptr<OpenPicture> picture;
+  if (input.Memory || input.Offset == 0) {
+    auto own = std::make_unique<OwnPicture>();
+    const DecodeResult r = own->Open(input, whole ? nullptr : &needed, part->Budget);
+    if (r != DecodeResult::Ok && r != DecodeResult::UnknownFormat) {
+      PutReason(own->Fault(), *answer);
+      return Answer(r);
+    }
+    answer->Left = own->Left();
+    answer->Top = own->Top();
+    if (r == DecodeResult::Ok) picture = std::move(own);
+  }
+  if (!picture) {
+    auto wic = std::make_unique<WicPicture>();
+    if (const DecodeResult r = wic->Open(input); r != DecodeResult::Ok) return Answer(r);
+    picture = std::move(wic);
+  }
+  return Answer(picture->Decode(Told(progress, data), HostMemory(memory, memoryData)));
 }
 }

@@ -81,6 +81,7 @@ struct Plugin {
   GetPictureProc GetPicture = nullptr;
   GetPreviewProc GetPreview = nullptr;
   GetPictureIntoProc GetPictureInto = nullptr;  // ours only
+  GetPicturePartProc GetPicturePart = nullptr;  // ours only
 };
 
 // Loaded on first use and kept for the helper's life.
@@ -98,6 +99,7 @@ Plugin& PluginAt(const std::string& path) {
   p.GetPicture = Entry<GetPictureProc>(m, "GetPicture");
   p.GetPreview = Entry<GetPreviewProc>(m, "GetPreview");
   p.GetPictureInto = Entry<GetPictureIntoProc>(m, "GetPictureInto");
+  p.GetPicturePart = Entry<GetPicturePartProc>(m, "GetPicturePart");
   return p;
 }
 
@@ -172,7 +174,10 @@ void Offer(spihost::Reader& in, spihost::Writer& out) {
   std::vector<std::uint8_t> record(sizeof(PictureInfo) + kSlack, 0);
   PictureInfo info = {};
   std::int32_t result = -1;
-  if (p.GetPictureInfo) {
+  // A plug-in of ours learns the picture's size only by reading it: it is
+  // asked for the part straight away, within the budget, and not twice.
+  const bool asksInfo = p.GetPictureInfo && !p.GetPicturePart;
+  if (asksInfo) {
     result = p.GetPictureInfo(ansi.c_str(), 0, kSpiInputFile,
                               reinterpret_cast<PictureInfo*>(record.data()));
     CheckHeaps();
@@ -194,7 +199,7 @@ void Offer(spihost::Reader& in, spihost::Writer& out) {
       textState = spihost::kTextUnlockable;
     }
   }
-  out.Number(p.GetPictureInfo != nullptr).Number(std::uint32_t(result));
+  out.Number(asksInfo).Number(std::uint32_t(result));
   out.Bytes(&info, sizeof info).Number(std::uint32_t(textState)).Text(text);
 }
 
@@ -234,11 +239,20 @@ struct PictureBlock {
 PictureBlock gPicture;
 
 void HandedOver(spihost::Writer& out, std::int32_t result, std::size_t headerBytes,
-                std::size_t pixelBytes) {
+                std::size_t pixelBytes, std::int32_t left = 0, std::int32_t top = 0) {
   out.Number(spihost::kPictureHandedOver).Number(std::uint32_t(result));
   out.Number(std::uint32_t(headerBytes)).Number(std::uint32_t(pixelBytes));
   out.Number(std::uint32_t(reinterpret_cast<std::uintptr_t>(gPicture.Mapping.get())));
   out.Number(gPicture.Serial).Number(std::uint32_t(gPicture.Size));
+  out.Number(std::uint32_t(left)).Number(std::uint32_t(top));
+}
+
+// A plug-in's error, with the reason a plug-in of ours gives.
+void Failed(spihost::Writer& out, std::int32_t result, const SpiPartAnswer* answer = nullptr) {
+  out.Number(spihost::kPictureFailed).Number(std::uint32_t(result));
+  out.Number(answer ? std::uint32_t(answer->FailureKind) : 0);
+  out.Text(answer ? std::string(answer->English, strnlen(answer->English, kSpiReasonSize)) : "");
+  out.Text(answer ? std::string(answer->Japanese, strnlen(answer->Japanese, kSpiReasonSize)) : "");
 }
 
 // Where a plug-in of ours writes its picture: the picture block itself,
@@ -264,15 +278,29 @@ void PictureInto(const Plugin& p, const std::string& file, spihost::Writer& out)
   const std::int32_t result = p.GetPictureInto(AnsiFileName(file).c_str(), 0, kSpiInputFile,
                                                PictureMemory, &placed, Progress, 0);
   CheckHeaps();
-  if (result != kSpiSuccess) {
-    out.Number(spihost::kPictureFailed).Number(std::uint32_t(result));
-    return;
-  }
+  if (result != kSpiSuccess) return Failed(out, result);
   if (!placed.Given) {
     out.Number(spihost::kPictureBadBlocks).Number(std::uint32_t(result));
     return;
   }
   HandedOver(out, result, placed.HeaderBytes, placed.PixelBytes);
+}
+
+// The same for only the part the program needs, and where it lies.
+void PicturePart(const Plugin& p, const std::string& file, const SpiPicturePart& part,
+                 spihost::Writer& out) {
+  Placed placed;
+  SpiPartAnswer answer = {};
+  InterlockedExchange(&gBlock->Abort, 0);
+  const std::int32_t result = p.GetPicturePart(AnsiFileName(file).c_str(), 0, kSpiInputFile, &part,
+                                               &answer, PictureMemory, &placed, Progress, 0);
+  CheckHeaps();
+  if (result != kSpiSuccess) return Failed(out, result, &answer);
+  if (!placed.Given) {
+    out.Number(spihost::kPictureBadBlocks).Number(std::uint32_t(result));
+    return;
+  }
+  HandedOver(out, result, placed.HeaderBytes, placed.PixelBytes, answer.Left, answer.Top);
 }
 
 // Any other plug-in hands its picture over in two local blocks of its own,
@@ -281,6 +309,14 @@ void Picture(spihost::Reader& in, spihost::Writer& out) {
   const Plugin& p = PluginAt(in.Text());
   const std::string file = in.Text();
   const bool preview = in.Number() != 0;
+  SpiPicturePart part = {};
+  part.Left = std::int32_t(in.Number());
+  part.Top = std::int32_t(in.Number());
+  part.Right = std::int32_t(in.Number());
+  part.Bottom = std::int32_t(in.Number());
+  part.Budget = in.Number();
+  part.Budget |= std::uint64_t(in.Number()) << 32;
+  if (!preview && p.GetPicturePart) return PicturePart(p, file, part, out);
   if (!preview && p.GetPictureInto) return PictureInto(p, file, out);
   const GetPictureProc entry = preview ? p.GetPreview : p.GetPicture;
   if (!entry) {
@@ -292,10 +328,7 @@ void Picture(spihost::Reader& in, spihost::Writer& out) {
   const std::int32_t result =
       entry(AnsiFileName(file).c_str(), 0, kSpiInputFile, &header, &pixels, Progress, 0);
   CheckHeaps();
-  if (result != kSpiSuccess) {
-    out.Number(spihost::kPictureFailed).Number(std::uint32_t(result));
-    return;
-  }
+  if (result != kSpiSuccess) return Failed(out, result);
   // Ours from here on, whatever they hold.
   ScopedLocal ownedHeader(header);
   const ScopedLocal ownedPixels(pixels != header ? pixels : nullptr);

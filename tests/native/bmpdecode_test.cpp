@@ -40,6 +40,23 @@ TEST(BitmapDecoder, DecodesEveryGoodFileAsItsReference) {
   }
 }
 
+// Questionable files of kinds other readers take, read as their references.
+TEST(BitmapDecoder, QuestionableFilesWeReadMatchTheirReference) {
+  SKIP_WITHOUT_BMP_SUITE();
+  const auto manifest = Manifest();
+  for (const char* name : {"q/rgb24rle24.bmp"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::uint8_t> file;
+    ASSERT_TRUE(ReadWholeFile(kSuite + name, file));
+    Ppm ref;
+    ASSERT_TRUE(ReadPpm(kSuite + "ref-ppm/" + manifest.at(name), ref));
+    TBitmap bmp;
+    const Failure failure = DecodeBitmapFile(file.data(), file.size(), bmp);
+    ASSERT_TRUE(failure.Ok()) << failure.English;
+    EXPECT_EQ(Difference(bmp, ref), 0);
+  }
+}
+
 // Questionable and bad files: decoded or refused, never a crash or a read
 // outside the file (the sanitize build checks the latter). A decoded picture
 // must at least have the size the header gives.
@@ -189,6 +206,23 @@ std::vector<SyntheticCase> SyntheticCases() {
   cases.push_back(
       {"RLE4 run and absolute nibbles", MakeBmp(rle4), {grey1, grey2, grey1, grey3, blue}});
 
+  BmpFields rle24;  // 3x2 OS/2 RLE24: three bytes a pixel, undrawn ones black
+  rle24.headerSize = 64;
+  rle24.width = 3;
+  rle24.height = 2;
+  rle24.bitCount = 24;
+  rle24.compression = 4;
+  rle24.pixels = {2, 1, 2, 3,                             // bottom row: two of one colour
+                  0, 0,                                   // end of line
+                  0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0,  // absolute run, padded
+                  0, 1};
+  cases.push_back({"OS/2 RLE24 run and absolute pixels",
+                   MakeBmp(rle24),
+                   {0x060504, 0x090807, 0x0C0B0A, 0x030201, 0x030201, 0}});
+  BmpFields cut24 = rle24;
+  cut24.pixels = {2, 1, 2};  // a run cut by the end of the file
+  cases.push_back({"OS/2 RLE24 stream ending inside a run", MakeBmp(cut24), {0, 0, 0, 0, 0, 0}});
+
   BmpFields fields;  // 16-bit 5-6-5 bit fields after a 40-byte header
   fields.width = 2;
   fields.bitCount = 16;
@@ -230,8 +264,9 @@ TEST(BitmapDecoder, RefusalsNameTheirFault) {
   big.pixels.assign(288 * 32, 0);
   std::vector<std::uint8_t> cut = MakeBmp(big);
   cut.resize(2000);
-  BmpFields compression = big, headerSize = big, depth = big;
+  BmpFields compression = big, headerSize = big, depth = big, jpeg = big;
   compression.compression = 7;
+  jpeg.compression = 4;  // RLE24 under an OS/2 header only
   headerSize.headerSize = 99;
   depth.bitCount = 13;
   const struct {
@@ -242,6 +277,7 @@ TEST(BitmapDecoder, RefusalsNameTheirFault) {
       {{'G', 'I', 'F', '8', '9', 'a'}, "not a bitmap file"},
       {cut, "bitmap ends at byte 2000 of 9270"},
       {MakeBmp(compression), "bitmap compression 7 is unknown"},
+      {MakeBmp(jpeg), "bitmap compression 4 is unknown"},
       {MakeBmp(headerSize), "bitmap header size 99 is unknown"},
       {MakeBmp(depth), "bitmap depth 13 is not 1, 4, 8, 16, 24 or 32"},
   };

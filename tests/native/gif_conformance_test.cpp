@@ -1,5 +1,5 @@
-// The GIF conformance set: each file decodes to the picture left after all
-// its frames, that is the last frame as shown, changed by its own disposal.
+// The GIF conformance set: each file decodes to its last frame as shown,
+// over what the frames before it and their disposals left.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -82,7 +82,7 @@ Picture ReadPam(const std::string& path, std::uint32_t background) {
 
 class Conformance : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(Conformance, DecodesToTheLastFrameAfterItsDisposal) {
+TEST_P(Conformance, DecodesToTheLastFrameAsShown) {
   SKIP_WITHOUT_CONFORMANCE_SET("gif-suite");
   const std::string name = GetParam();
   Bytes data;
@@ -90,7 +90,8 @@ TEST_P(Conformance, DecodesToTheLastFrameAfterItsDisposal) {
   const Layout layout = ReadLayout(data);
   ASSERT_FALSE(layout.frames.empty());
 
-  // What each frame leaves for the next one, from the frames as shown.
+  // What each frame leaves for the next one, from the frames as shown; the
+  // last one stays as shown.
   Picture before;
   for (std::size_t k = 0; k < layout.frames.size(); ++k) {
     const std::string pam =
@@ -98,6 +99,10 @@ TEST_P(Conformance, DecodesToTheLastFrameAfterItsDisposal) {
     Picture shown = ReadPam(kSuite + "frames/" + pam, layout.background);
     if (k == 0) before = Picture(shown.width, shown.height, layout.background);
     const Frame& f = layout.frames[k];
+    if (k + 1 == layout.frames.size()) {
+      before = shown;
+      break;
+    }
     if (f.disposal == 2)
       shown.Fill(f.left, f.top, f.left + f.width, f.top + f.height, layout.background);
     if (f.disposal == 3)

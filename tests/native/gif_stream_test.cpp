@@ -159,6 +159,8 @@ TEST(GifBlocks, UnknownBlocksAreInvalidAfterWhatWasDrawn) {
   };
   const Case cases[] = {{"ExtensionLabelF0", {0x21, 0xF0, 0}, false},
                         {"IntroducerX", {'X'}, false},
+                        {"StrayTerminatorBeforeTrailer", {0x00, 0x3B}, true},
+                        {"TwoStrayTerminators", {0x00, 0x00, 0x3B}, false},
                         {"GarbageAfterTrailer", {0x3B, 'X', 0x21, 0xF0}, true}};
   for (const Case& c : cases) {
     GifBuilder gif(4, 4, kColors);
@@ -238,35 +240,41 @@ struct FrameLog {
   }
 };
 
-TEST(GifDisposal, EachMethodAfterItsImage) {
+// A block is disposed of when the next one begins; the last one stays as
+// shown, whatever its disposal.
+TEST(GifDisposal, EachMethodBeforeTheNextBlockNoneAfterTheLast) {
   const Bytes under = Solid(40, 40, 1);
   Picture drawn(40, 40, PixelOf(kColors[1]));
   drawn.Fill(10, 10, 30, 30, PixelOf(kColors[2]));
   struct Case {
     int disposal;
-    std::uint32_t after;  // what (10, 10, 30, 30) shows afterwards
+    std::uint32_t after;  // what (10, 10, 30, 30) shows once the next block is drawn
   };
   for (const Case& c :
        {Case{0, PixelOf(kColors[2])}, Case{1, PixelOf(kColors[2])}, Case{2, kBackground},
         Case{3, PixelOf(kColors[1])}, Case{4, PixelOf(kColors[2])}}) {
-    GifBuilder gif(40, 40, kColors);
-    gif.Image(0, 0, 40, 40, under, Small())
-        .GraphicControl(c.disposal, 0)
-        .Image(10, 10, 20, 20, Solid(20, 20, 2), Small());
-    gif.Trailer();
-    moxGIF decoder(nullptr);
-    TBitmap bitmap;
-    FrameLog log;
-    log.Attach(decoder, bitmap);
-    LoadGif(gif.Data(), bitmap, decoder);
-    ASSERT_EQ(log.shown.size(), 2u);
-    EXPECT_EQ(Difference(drawn, log.shown[1]), "") << c.disposal;  // before its disposal
-    EXPECT_EQ(log.rects[1].Left, 0);
-    EXPECT_EQ(log.rects[1].Right, 20);
-    EXPECT_EQ(log.rects[1].Bottom, 20);
-    Picture after = drawn;
-    after.Fill(10, 10, 30, 30, c.after);
-    EXPECT_EQ(Difference(after, PictureOf(bitmap)), "") << c.disposal;
+    for (const bool last : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "disposal " << c.disposal << (last ? ", last" : ""));
+      GifBuilder gif(40, 40, kColors);
+      gif.Image(0, 0, 40, 40, under, Small())
+          .GraphicControl(c.disposal, 0)
+          .Image(10, 10, 20, 20, Solid(20, 20, 2), Small());
+      if (!last) gif.Image(0, 0, 1, 1, Solid(1, 1, 1), Small());  // away from the block
+      gif.Trailer();
+      moxGIF decoder(nullptr);
+      TBitmap bitmap;
+      FrameLog log;
+      log.Attach(decoder, bitmap);
+      LoadGif(gif.Data(), bitmap, decoder);
+      ASSERT_EQ(log.shown.size(), last ? 2u : 3u);
+      EXPECT_EQ(Difference(drawn, log.shown[1]), "");  // before its disposal
+      EXPECT_EQ(log.rects[1].Left, 0);
+      EXPECT_EQ(log.rects[1].Right, 20);
+      EXPECT_EQ(log.rects[1].Bottom, 20);
+      Picture after = drawn;
+      if (!last) after.Fill(10, 10, 30, 30, c.after);
+      EXPECT_EQ(Difference(after, PictureOf(bitmap)), "");
+    }
   }
 }
 
@@ -277,7 +285,8 @@ TEST(GifDisposal, RestoreOfABlockLargerThanTheScreen) {
   options.lzw.codesAfterFull = 0;
   gif.Image(0, 0, 8, 1, first, options)
       .GraphicControl(3, 0)
-      .Image(2, 0, 60000, 50000, Solid(60, 1, 9), options);
+      .Image(2, 0, 60000, 50000, Solid(60, 1, 9), options)
+      .Image(0, 0, 1, 1, Solid(1, 1, 1), options);  // so that the restore is done
   gif.Trailer();
   TBitmap bitmap;
   LoadGif(gif.Data(), bitmap);

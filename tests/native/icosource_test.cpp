@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "magick_readback.h"
 #include "damagedfiles.h"
+#include "magick_readback.h"
 #include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
@@ -29,15 +29,22 @@ bool Masked(int x, int y) { return (x < 5 && y < 3) || (x == 9 && y == 7); }
 
 // A picture in bitmap form of `bits` bits: colours that run through the
 // palette or the levels, alpha of its own in 32 bits unless `noAlpha`.
-Bytes BitmapPicture(int width, int height, int bits, bool noAlpha = false) {
+// With `profile` bytes: a version 5 header and a colour profile of that
+// size embedded between the colour rows and the mask.
+Bytes BitmapPicture(int width, int height, int bits, bool noAlpha = false, int profile = 0) {
   Bytes b;
   const int colors = bits <= 8 ? 1 << bits : 0;
-  Put32(b, 40);
+  Put32(b, profile ? 124 : 40);
   Put32(b, std::uint32_t(width));
   Put32(b, std::uint32_t(2 * height));
   Put16(b, 1);
   Put16(b, unsigned(bits));
   for (int i = 0; i < 6; ++i) Put32(b, 0);
+  if (profile) {
+    for (int i = 0; i < 4; ++i) Put32(b, 0);  // masks
+    Put32(b, 0x4D424544);                     // 'MBED': embedded
+    b.resize(124);                            // end points, gamma, intent...
+  }
   for (int i = 0; i < colors; ++i) Put32(b, std::uint32_t(i * 0x3B1F17 + 0x102030) & 0xFFFFFF);
   const std::size_t stride = (std::size_t(width) * unsigned(bits) + 31) / 32 * 4;
   for (int y = height - 1; y >= 0; --y) {
@@ -63,6 +70,14 @@ Bytes BitmapPicture(int width, int height, int bits, bool noAlpha = false) {
       }
     }
     b.insert(b.end(), row.begin(), row.end());
+  }
+  if (profile) {
+    const auto at = std::uint32_t(b.size());
+    for (int i = 0; i < 4; ++i) {
+      b[112 + std::size_t(i)] = std::uint8_t(at >> (8 * i));
+      b[116 + std::size_t(i)] = std::uint8_t(unsigned(profile) >> (8 * i));
+    }
+    for (int i = 0; i < profile; ++i) b.push_back(std::uint8_t(0xA5 ^ i));
   }
   const std::size_t maskStride = (std::size_t(width) + 31) / 32 * 4;
   for (int y = height - 1; y >= 0; --y) {
@@ -154,9 +169,28 @@ TEST_F(IcoSource, LargestPictureAt32BitsWithTheMaskedPixelsBlack) {
        true,
        {{12, 10, BitmapPicture(12, 10, 8)}, {30, 20, BitmapPicture(30, 20, 24)}}},
       {"same-size-first.ico",
-       {{20, 20, BitmapPicture(20, 20, 24)}, {20, 20, BitmapPicture(20, 20, 4)}},
+       {{20, 20, BitmapPicture(20, 20, 24)}, {20, 20, BitmapPicture(20, 20, 24)}},
        0,
        true},
+      // Of pictures as large, the deepest.
+      {"same-size-deepest.ico",
+       {{20, 20, BitmapPicture(20, 20, 8)},
+        {20, 20, BitmapPicture(20, 20, 24)},
+        {20, 20, BitmapPicture(20, 20, 4)}},
+       1,
+       true},
+      {"png-as-deep.ico", {{40, 30, BitmapPicture(40, 30, 8)}, {40, 30, png}}, 1, false},
+      // A colour profile before the mask is not the mask.
+      {"profile.ico",
+       {{23, 17, BitmapPicture(23, 17, 24, false, 300)}},
+       0,
+       true,
+       {{23, 17, BitmapPicture(23, 17, 24)}}},
+      {"profile-no-alpha.ico",
+       {{23, 17, BitmapPicture(23, 17, 32, true, 64)}},
+       0,
+       true,
+       {{23, 17, BitmapPicture(23, 17, 32, true)}}},
   };
   const std::vector<TRect> parts = {{0, 0, 8, 5}, {3, 2, 15, 12}, {10, 8, 400, 300}};
   for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // WebP files as kivotra-batch reads them on Linux: against ImageMagick's
 // decoding of the same file, whole and for the needed part only.
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 #include <webp/mux.h>
 
 #include <cstdlib>
@@ -9,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "magick_readback.h"
 #include "damagedfiles.h"
+#include "magick_readback.h"
 #include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
@@ -131,4 +132,77 @@ TEST_F(WebpSource, DamagedFilesAreNgWithAReason) {
   const Case cases[] = {
       {"truncated.webp", truncated}, {"flipped.webp", flipped}, {"header-only.webp", headerOnly}};
   for (const Case& c : cases) ExpectNgWithAReason(c.name, c.bytes, moxRect(0, 150, 100, 200));
+}
+
+namespace {
+
+struct AnimationFrame {
+  int left, top, width, height;  // left and top even, as WebP stores them
+  std::uint32_t colour;          // 0x00RRGGBB, opaque
+  bool disposeToBackground;
+};
+
+// An animation of solid frames on a canvas, put together by libwebpmux.
+Bytes Animation(int width, int height, const std::vector<AnimationFrame>& frames) {
+  WebPMux* mux = WebPMuxNew();
+  std::vector<std::uint8_t*> encoded;
+  for (const AnimationFrame& f : frames) {
+    std::vector<std::uint32_t> pixels(std::size_t(f.width) * std::size_t(f.height),
+                                      0xFF000000u | f.colour);
+    std::uint8_t* bytes = nullptr;
+    const std::size_t size =
+        WebPEncodeLosslessBGRA(reinterpret_cast<const std::uint8_t*>(pixels.data()), f.width,
+                               f.height, f.width * 4, &bytes);
+    encoded.push_back(bytes);
+    WebPMuxFrameInfo info = {};
+    info.bitstream = {bytes, size};
+    info.x_offset = f.left;
+    info.y_offset = f.top;
+    info.duration = 100;
+    info.id = WEBP_CHUNK_ANMF;
+    info.dispose_method =
+        f.disposeToBackground ? WEBP_MUX_DISPOSE_BACKGROUND : WEBP_MUX_DISPOSE_NONE;
+    info.blend_method = WEBP_MUX_NO_BLEND;
+    WebPMuxPushFrame(mux, &info, 1);
+  }
+  WebPMuxAnimParams params = {0, 0};
+  WebPMuxSetAnimationParams(mux, &params);
+  WebPMuxSetCanvasSize(mux, width, height);
+  WebPData out = {};
+  const bool made = WebPMuxAssemble(mux, &out) == WEBP_MUX_OK;
+  WebPMuxDelete(mux);
+  for (std::uint8_t* bytes : encoded) WebPFree(bytes);
+  Bytes file(out.bytes, out.bytes + (made ? out.size : 0));
+  WebPDataClear(&out);
+  return file;
+}
+
+}  // namespace
+
+// An animation gives its last frame as shown, as a GIF does: the frames
+// before it drawn and disposed of, its own disposal not done.
+TEST(WebpAnimation, LastFrameAsShownWholeAndInPart) {
+  const std::uint32_t a = 0x3070B0, b = 0xC02040, c = 0x20E060;
+  const Bytes file = Animation(40, 30,
+                               {{0, 0, 40, 30, a, false},
+                                {10, 10, 20, 10, b, true},  // cleared to nothing by the next frame
+                                {0, 0, 8, 6, c, true}});
+  ASSERT_FALSE(file.empty());
+  const std::string path = testing::TempDir() + "animation-写真.webp";
+  WriteAll(path, file);
+  MagickPicture expected;
+  expected.Width = 40;
+  expected.Height = 30;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x)
+      expected.Pixels.push_back(x < 8 && y < 6                           ? c
+                                : x >= 10 && x < 30 && y >= 10 && y < 20 ? 0
+                                                                         : a);
+  moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+  ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+  EXPECT_EQ(DifferenceWithoutAlpha(image, expected, TRect(0, 0, 40, 30)), 0);
+  EXPECT_EQ(LargestPartDifference(image, path, expected, {{2, 1, 12, 15}, {25, 18, 40, 30}}), 0);
+
+  const Bytes cut(file.begin(), file.end() - 20);  // the last frame cut short
+  ExpectNgWithAReason("animation-cut.webp", cut, moxRect(0, 0, 10, 10));
 }

@@ -133,32 +133,44 @@ void DecodeBitmapRows(const BitmapFormat& f, const std::uint32_t palette[256],
                    out.ScanLine(f.TopDown ? row : f.Height - 1 - row));
 }
 
-// Pixels the stream never reaches keep colour index 0, so the picture
-// stays expressible in its own colour table.
+// Pixels the stream never reaches keep colour index 0 (black at 24 bits),
+// so the picture stays expressible in its own colour table. A run or an
+// absolute pixel of OS/2's 24-bit kind is three bytes, blue, green, red.
 void DecodeBitmapRunLength(const BitmapFormat& f, const std::uint32_t palette[256],
                            const std::uint8_t* data, std::size_t size, TBitmap& out) {
-  const bool rle4 = f.Compression == kBiRle4;
+  const bool rle4 = f.Compression == kBiRle4, rle24 = f.Compression == kBiRle24;
   const std::int64_t w = f.Width, h = f.Height;
   std::fill(out.Bits(), out.Bits() + std::size_t(w) * std::size_t(h), palette[0]);
   const std::uint8_t* p = data;
   const std::uint8_t* const end = data + size;
   std::int64_t x = 0, y = 0;  // y counts rows from the bottom
-  auto put = [&](std::uint32_t* row, std::int64_t at, unsigned index) {
-    if (at < w) row[at] = palette[index];
+  auto put = [&](std::uint32_t* row, std::int64_t at, std::uint32_t colour) {
+    if (at < w) row[at] = colour;
+  };
+  auto rgb = [](const std::uint8_t* b) {
+    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16;
   };
   while (end - p >= 2 && y < h) {
-    const unsigned count = p[0], code = p[1];
-    p += 2;
+    const unsigned count = p[0];
     std::uint32_t* row = out.ScanLine(int(h - 1 - y));
     if (count > 0) {
+      if (rle24 && end - p < 4) break;
+      const std::uint32_t colour = rle24 ? rgb(p + 1) : palette[p[1]];
+      const unsigned code = p[1];
+      p += rle24 ? 4 : 2;
       const std::int64_t n = std::min<std::int64_t>(count, std::max<std::int64_t>(0, w - x));
       if (rle4) {
-        for (std::int64_t k = 0; k < n; ++k) put(row, x + k, (k & 1) ? (code & 15) : (code >> 4));
+        for (std::int64_t k = 0; k < n; ++k)
+          put(row, x + k, palette[(k & 1) ? (code & 15) : (code >> 4)]);
       } else if (n > 0) {
-        std::fill(row + x, row + x + n, palette[code]);
+        std::fill(row + x, row + x + n, colour);
       }
       x += count;
-    } else if (code == 0) {
+      continue;
+    }
+    const unsigned code = p[1];
+    p += 2;
+    if (code == 0) {
       x = 0;
       ++y;
     } else if (code == 1) {
@@ -169,13 +181,16 @@ void DecodeBitmapRunLength(const BitmapFormat& f, const std::uint32_t palette[25
       y += p[1];
       p += 2;
     } else {
-      const std::size_t bytes = rle4 ? (code + 1) / 2 : code;
+      const std::size_t bytes = rle4 ? (code + 1) / 2 : rle24 ? 3 * code : code;
       const std::size_t available = std::min<std::size_t>(bytes, std::size_t(end - p));
-      const unsigned pixels =
-          rle4 ? unsigned(std::min<std::size_t>(code, available * 2)) : unsigned(available);
+      const unsigned pixels = rle4    ? unsigned(std::min<std::size_t>(code, available * 2))
+                              : rle24 ? unsigned(available / 3)
+                                      : unsigned(available);
       for (unsigned k = 0; k < pixels; ++k) {
-        const unsigned index = rle4 ? ((k & 1) ? (p[k / 2] & 15) : (p[k / 2] >> 4)) : p[k];
-        put(row, x + k, index);
+        const std::uint32_t colour = rle24  ? rgb(p + 3 * k)
+                                     : rle4 ? palette[(k & 1) ? (p[k / 2] & 15) : (p[k / 2] >> 4)]
+                                            : palette[p[k]];
+        put(row, x + k, colour);
       }
       x += code;
       if (available < bytes) break;

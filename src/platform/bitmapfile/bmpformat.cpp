@@ -133,9 +133,12 @@ Failure ParseInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std:
         f.Masks[2] = 0x0000FF;
       }
       break;
+    case kBiRle24:
+      if (IsWindowsInfoHeader(f.HeaderSize)) return UnknownCompression(f.Compression);
+      [[fallthrough]];
     case kBiRle8:
     case kBiRle4:
-      if (bpp != (f.Compression == kBiRle8 ? 8 : 4))
+      if (bpp != (f.Compression == kBiRle8 ? 8 : f.Compression == kBiRle4 ? 4 : 24))
         return DepthAgainstCompression(bpp, f.Compression);
       // Compressed rows always run bottom-up.
       if (f.TopDown)

@@ -17,6 +17,7 @@ enum : std::uint32_t {
   kBiRle8 = 1,
   kBiRle4 = 2,
   kBiBitFields = 3,
+  kBiRle24 = 4,  // under an OS/2 header; BI_JPEG under a Windows one
   kBiAlphaBitFields = 6
 };
 
@@ -44,7 +45,9 @@ struct BitmapFormat {
   std::uint64_t PackedPixelOffset() const {
     return PaletteOffset + PaletteEntrySize * ColorEntries;
   }
-  bool RunLength() const { return Compression == kBiRle8 || Compression == kBiRle4; }
+  bool RunLength() const {
+    return Compression == kBiRle8 || Compression == kBiRle4 || Compression == kBiRle24;
+  }
   // Bytes from one stored row to the next.
   std::uint64_t Stride() const;
   // Bytes of the pixels: the header's own count, else all the rows; 0 for

@@ -75,38 +75,52 @@ void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, out += 4) StoreLE32(out, pixels[x] & kColorMask);
 }
 
+void PackRow(const std::uint32_t* pixels, int width, int depth, bool bitFields, ColorLookup& lookup,
+             std::uint8_t* out, std::size_t rowBytes) {
+  switch (depth) {
+    case 16: (bitFields ? Pack565 : Pack16)(pixels, width, out); break;
+    case 24: Pack24(pixels, width, out); break;
+    case 32: Pack32(pixels, width, out); break;
+    default:
+      std::memset(out, 0, rowBytes);
+      PackIndexed(pixels, width, depth, lookup, out);
+      break;
+  }
+}
+
+// The info header, masks and colour entries of `bitmap` at `depth`, and the
+// packer of its rows: what a file and a DIB in memory share.
+struct Packing {
+  BitmapInfoBlock Info;
+  int Count;
+  std::size_t InfoSize = 0, RowBytes = 0;
+
+  Packing(const PixelRows& bitmap, int depth, const ColorTable* table, bool rgb565)
+      : Count(BuildBitmapInfo(Info, bitmap, depth, table, rgb565)) {
+    if (Count < 0) return;
+    InfoSize = BitmapInfoBytes(Info, Count);
+    RowBytes = std::size_t(::RowBytes(depth, bitmap.Width));
+  }
+};
+
 Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth,
                     const ColorTable* table, bool rgb565) {
-  BitmapInfoBlock info;
-  const int count = BuildBitmapInfo(info, bitmap, depth, table, rgb565);
-  if (count < 0) return WriteFailure("");
-  const bool bitFields = info.Header.Compression == kBiBitFields;
-
-  const std::size_t infoSize = BitmapInfoBytes(info, count);
-  const std::uint32_t offset = std::uint32_t(kFileHeaderSize + infoSize);
-  std::vector<std::uint8_t> header(kFileHeaderSize + infoSize);
+  const Packing packing(bitmap, depth, table, rgb565);
+  if (packing.Count < 0) return WriteFailure("");
+  const BitmapInfoBlock& info = packing.Info;
+  const std::uint32_t offset = std::uint32_t(kFileHeaderSize + packing.InfoSize);
+  std::vector<std::uint8_t> header(offset);
   StoreFileHeader(header.data(), offset + info.Header.SizeImage, offset);
-  StoreBitmapInfo(info, count, header.data() + kFileHeaderSize);
+  StoreBitmapInfo(info, packing.Count, header.data() + kFileHeaderSize);
 
-  const int width = bitmap.Width;
-  const std::size_t rowBytes = std::size_t(RowBytes(depth, width));
-  std::vector<std::uint8_t> row(rowBytes);
-  ColorLookup lookup(info.Colors, count);
-
+  const bool bitFields = info.Header.Compression == kBiBitFields;
+  std::vector<std::uint8_t> row(packing.RowBytes);
+  ColorLookup lookup(info.Colors, packing.Count);
   TSafeFileWriter file(fileName);
   if (!file.Write(header.data(), header.size())) return file.Reason();
   for (int y = bitmap.Height - 1; y >= 0; --y) {
-    const std::uint32_t* pixels = bitmap.Row(y);
-    switch (depth) {
-      case 16: (bitFields ? Pack565 : Pack16)(pixels, width, row.data()); break;
-      case 24: Pack24(pixels, width, row.data()); break;
-      case 32: Pack32(pixels, width, row.data()); break;
-      default:
-        std::memset(row.data(), 0, rowBytes);
-        PackIndexed(pixels, width, depth, lookup, row.data());
-        break;
-    }
-    if (!file.Write(row.data(), rowBytes)) return file.Reason();
+    PackRow(bitmap.Row(y), bitmap.Width, depth, bitFields, lookup, row.data(), row.size());
+    if (!file.Write(row.data(), row.size())) return file.Reason();
   }
   return file.Commit() ? Failure{} : file.Reason();
 }
@@ -123,4 +137,29 @@ Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, in
   } catch (const std::exception&) {
     return WriteFailure("");
   }
+}
+
+bool PackBitmap(const PixelRows& bitmap, int depth, const ColorTable* table, bool rgb565,
+                const DibMemory& memory) {
+  if (bitmap.Empty()) return false;
+  depth = WrittenDepth(depth);
+  const Packing packing(bitmap, depth, table, rgb565);
+  if (packing.Count < 0) return false;
+  std::uint8_t* header = nullptr;
+  std::uint8_t* pixels = nullptr;
+  if (!memory(packing.InfoSize, packing.RowBytes * std::size_t(bitmap.Height), header, pixels) ||
+      !header || !pixels)
+    return false;
+  StoreBitmapInfo(packing.Info, packing.Count, header);
+  // A DIB in memory says how many entries follow: hosts size the header by it.
+  StoreLE32(header + 32, std::uint32_t(packing.Count));
+  const bool bitFields = packing.Info.Header.Compression == kBiBitFields;
+  ColorLookup lookup(packing.Info.Colors, packing.Count);
+  // The rows' padding is the memory's as given: cleared, as a file's is.
+  const std::size_t used = (std::size_t(bitmap.Width) * std::size_t(depth) + 7) / 8;
+  for (int y = bitmap.Height - 1; y >= 0; --y, pixels += packing.RowBytes) {
+    std::memset(pixels + used, 0, packing.RowBytes - used);
+    PackRow(bitmap.Row(y), bitmap.Width, depth, bitFields, lookup, pixels, packing.RowBytes);
+  }
+  return true;
 }

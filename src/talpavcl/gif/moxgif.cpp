@@ -94,6 +94,7 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
 
   Aborted = false;
   FLocalTableUsed = false;
+  FPendingDisposal = 0;
   FControlPacked = 0;
   FControlDelay = 0;
   FTransparentIndex = 0;
@@ -122,6 +123,7 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
   canvas.Brush.Color = FillColor == clNone ? BackgroundColor : FillColor;
   canvas.FillRect(TRect(0, 0, FScreenWidth, FScreenHeight));
 
+  bool strayZero = false;  // one block terminator too many is passed over, not two
   for (;;) {
     std::uint8_t introducer;
     // A file that ends between two blocks keeps what was drawn.
@@ -141,9 +143,10 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
       }
     } else if (introducer == 0x2C) {
       DecodeImage(stream);
-    } else {
+    } else if (introducer != 0x00 || strayZero) {
       ThrowInvalidGIF(GIFFault::UnknownBlock);
     }
+    strayZero = introducer == 0x00;
   }
 }
 
@@ -163,7 +166,7 @@ void moxGIF::DecodeImage(TStream& stream) {
     localTable = MakeGIFColorTable(FBlockBuffer.get(), count);
     FLocalTableUsed = true;
   }
-  FSavedArea.reset();
+  DisposeOfPrevious();
   if (Disposal() == 3) SaveArea();
   DecodeImageData(stream, localTable ? localTable.get() : FPalette.get(), (packed & 0x40) != 0);
   FinishImage();
@@ -211,7 +214,7 @@ void moxGIF::ReadPlainText(TStream& stream) {
   const int cellWidth = block[8], cellHeight = block[9];
   const int foreground = block[10], background = block[11];
 
-  FSavedArea.reset();
+  DisposeOfPrevious();
   if (Disposal() == 3) SaveArea();
   if (!DrawPlainText) {
     SkipSubBlocks(stream);
@@ -248,13 +251,22 @@ void moxGIF::FinishImage() {
   if (OnFrame) OnFrame(this, TRect(0, 0, FImageWidth, FImageHeight));
   WaitForDelay();
 
+  // Disposed of only when another block follows: the last block stays as
+  // shown, as every viewer leaves it.
+  FPendingDisposal = Disposal();
+  FPendingRect = TRect(FImageLeft, FImageTop, FImageLeft + FImageWidth, FImageTop + FImageHeight);
+  FControlPacked = 0;
+  FControlDelay = 0;
+  FTransparentIndex = 0;
+}
+
+void moxGIF::DisposeOfPrevious() {
   TCanvas& canvas = FBitmap->Canvas();
-  switch (Disposal()) {
+  switch (FPendingDisposal) {
     case 2:
       canvas.Brush.Style = TBrushStyle::bsSolid;
       canvas.Brush.Color = BackgroundColor;
-      canvas.FillRect(
-          TRect(FImageLeft, FImageTop, FImageLeft + FImageWidth, FImageTop + FImageHeight));
+      canvas.FillRect(FPendingRect);
       break;
     case 3:
       if (FSavedArea) {
@@ -264,10 +276,8 @@ void moxGIF::FinishImage() {
       break;
     default: break;
   }
+  FPendingDisposal = 0;
   FSavedArea.reset();
-  FControlPacked = 0;
-  FControlDelay = 0;
-  FTransparentIndex = 0;
 }
 
 void moxGIF::WaitForDelay() {

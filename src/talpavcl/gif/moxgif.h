@@ -82,6 +82,7 @@ class moxGIF : public TComponent {
   void ReadApplication(TStream& stream);
   void ReadPlainText(TStream& stream);
   void FinishImage();
+  void DisposeOfPrevious();
   void WaitForDelay();
   void SaveArea();
   void SkipSubBlocks(TStream& stream);
@@ -94,8 +95,7 @@ class moxGIF : public TComponent {
 
   // Image data.
   void DecodeImageData(TStream& stream, const ColorTable* table, bool interlaced);
-  int ReadSubBlock(TStream& stream, std::uint8_t* buffer,
-                   GIFFault ending = GIFFault::EndsInBlock);
+  int ReadSubBlock(TStream& stream, std::uint8_t* buffer, GIFFault ending = GIFFault::EndsInBlock);
   class DataBytes;
   void DecodeCodes(DataBytes& data, int minCodeSize);
   int PlaceLongString(int code, int position);
@@ -123,6 +123,9 @@ class moxGIF : public TComponent {
   std::int32_t FImageLeft = 0, FImageTop = 0, FImageWidth = 0, FImageHeight = 0;
   std::unique_ptr<TBitmap> FSavedArea;  // what lay under the block, for disposal 3
   TRect FSavedRect;                     // where it goes back
+  // The last block's disposal, done when the next block begins.
+  int FPendingDisposal = 0;
+  TRect FPendingRect;
 
   std::unique_ptr<std::uint8_t[]> FBlockBuffer;  // 1027 bytes while a stream is read
   std::unique_ptr<GIFCodeTable> FCodeTable;      // while a stream is read

@@ -71,7 +71,7 @@ class OutsideSource : public moxPictureSource {
 
   bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override {
     FUnanswered = false;
-    if (!FOutside.LoadPicture(file.Name, bitmap)) {
+    if (!LoadFrom(FOutside, file, bitmap, picture)) {
       FUnanswered = NotAnswering(FOutside);
       return false;
     }
@@ -85,6 +85,17 @@ class OutsideSource : public moxPictureSource {
   bool Unanswered() const override { return FUnanswered; }
 
  private:
+  static bool LoadFrom(moxGV& gv, const PictureFile& file, TBitmap& bitmap, LoadedPicture&) {
+    return gv.LoadPicture(file.Name, bitmap);
+  }
+  // Only the part needed, where the plug-in reads parts.
+  static bool LoadFrom(moxSusie& susie, const PictureFile& file, TBitmap& bitmap,
+                       LoadedPicture& picture) {
+    if (!susie.LoadPicture(file.Name, bitmap, file.Needed)) return false;
+    picture.Left = susie.PictureLeft();
+    picture.Top = susie.PictureTop();
+    return true;
+  }
   static bool NotAnswering(const moxGV& gv) { return gv.Unanswering(); }
   static bool NotAnswering(const moxSusie&) { return false; }
 

@@ -51,24 +51,37 @@ class TBlockStream : public TCustomMemoryStream {
   TBlockStream(const std::uint8_t* data, std::size_t size) { SetPointer(data, size); }
 };
 
-// The pixels as its own header tells their size, not the directory: 0 for
-// a picture whose start is neither PNG nor a bitmap header.
-std::uint64_t PixelCount(const std::uint8_t* start, std::size_t size) {
-  if (IsPng(start, size)) return std::uint64_t(LoadBE32(start + 16)) * LoadBE32(start + 20);
+// The pixels as its own header tells their size, not the directory, and
+// its bits a pixel: a count of 0 for a picture whose start is neither PNG
+// nor a bitmap header.
+struct PictureSize {
+  std::uint64_t Pixels = 0;
+  int Depth = 0;
+};
+
+PictureSize SizeOf(const std::uint8_t* start, std::size_t size) {
+  if (IsPng(start, size)) {
+    // Samples a pixel by colour type: grey, -, RGB, palette, grey and alpha, -, RGBA.
+    static const int kSamples[7] = {1, 0, 3, 1, 2, 0, 4};
+    const int type = size > 25 ? start[25] : 0;
+    return {std::uint64_t(LoadBE32(start + 16)) * LoadBE32(start + 20),
+            size > 25 && type < 7 ? start[24] * kSamples[type] : 0};
+  }
   BitmapFormat format;
-  if (!ReadBitmapLayout(start, size, format).Ok() || format.Width <= 0) return 0;
+  if (!ReadBitmapLayout(start, size, format).Ok() || format.Width <= 0) return {};
   // The height counts the colour rows and the mask's; negative for rows top-down.
-  return std::uint64_t(format.Width) * (std::uint64_t(std::abs(std::int64_t(format.Height))) / 2);
+  return {std::uint64_t(format.Width) * (std::uint64_t(std::abs(std::int64_t(format.Height))) / 2),
+          format.BitCount};
 }
 
-// The largest picture; of several as large, the first.
+// The largest picture, then the deepest; of several alike, the first.
 IconPicture Largest(const PictureFile& file) {
   const std::uint64_t fileSize = std::uint64_t(file.Stream.Size());
   const std::size_t count =
       std::min<std::size_t>(std::min<std::size_t>(LoadLE16(file.Head + 4), kMostIconSizes),
                             (file.HeadSize - kDirectoryHeader) / kDirectoryEntry);
   IconPicture largest;
-  std::uint64_t largestCount = 0;
+  PictureSize best;
   std::uint8_t start[kPictureStart];
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* entry = file.Head + kDirectoryHeader + i * kDirectoryEntry;
@@ -78,19 +91,21 @@ IconPicture Largest(const PictureFile& file) {
     file.Stream.Seek(std::int64_t(offset));
     const std::size_t got =
         file.Stream.Read(start, std::size_t(std::min<std::uint64_t>(size, kPictureStart)));
-    const std::uint64_t pixels = PixelCount(start, got);
-    if (pixels > largestCount) {
-      largestCount = pixels;
+    const PictureSize picture = SizeOf(start, got);
+    if (picture.Pixels > best.Pixels ||
+        (picture.Pixels == best.Pixels && picture.Depth > best.Depth)) {
+      best = picture;
       largest = {offset, size};
     }
   }
-  if (largestCount == 0) Broken("no picture in its directory", "ディレクトリに画像がありません");
+  if (best.Pixels == 0) Broken("no picture in its directory", "ディレクトリに画像がありません");
   return largest;
 }
 
 // A picture in bitmap form: an info header whose height counts the colour
 // rows and the mask's, the colour entries, the colour rows, then the mask
-// (a bit a pixel, set where the icon is see-through).
+// (a bit a pixel, set where the icon is see-through). A colour profile
+// embedded where the mask would start comes before it.
 void DecodeBitmapPicture(const std::uint8_t* data, std::size_t size, TBitmap& whole) {
   BitmapFormat format;
   if (Failure failure = ParseBitmapInfo(data, size, format); !failure.Ok())
@@ -101,7 +116,7 @@ void DecodeBitmapPicture(const std::uint8_t* data, std::size_t size, TBitmap& wh
   const std::uint64_t pixelsAt = format.PackedPixelOffset();
   const std::uint64_t rows = format.Stride() * std::uint64_t(format.Height);
   const std::uint64_t maskStride = RowBytes(1, format.Width);
-  const std::uint64_t maskAt = pixelsAt + rows;
+  std::uint64_t maskAt = pixelsAt + rows;
   if (maskAt > size)
     throw EInvalidGraphic(EndsEarly("icon picture", "アイコンの画像", size, maskAt));
   std::uint32_t palette[256];
@@ -117,6 +132,12 @@ void DecodeBitmapPicture(const std::uint8_t* data, std::size_t size, TBitmap& wh
       for (std::int32_t x = 0; x < format.Width && !hasAlpha; ++x) hasAlpha = row[4 * x + 3] != 0;
     }
   if (hasAlpha) return;
+  constexpr std::uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
+  if (format.HeaderSize >= 124 && LoadLE32(data + 56) == kProfileEmbedded) {
+    const std::uint64_t profileAt = LoadLE32(data + 112), profileSize = LoadLE32(data + 116);
+    if (profileAt >= maskAt && profileAt < maskAt + maskStride * std::uint64_t(format.Height))
+      maskAt = profileAt + profileSize;
+  }
   const std::uint64_t end = maskAt + maskStride * std::uint64_t(format.Height);
   if (end > size) throw EInvalidGraphic(EndsEarly("icon mask", "アイコンのマスク", size, end));
   for (std::int32_t y = 0; y < format.Height; ++y) {

@@ -15,6 +15,7 @@
 #include "platform/exceptions.h"
 #include "platform/memorybudget.h"
 #include "platform/streams.h"
+#include "tiffsamples.h"
 
 namespace {
 
@@ -85,13 +86,22 @@ class TiffDecoder {
   void DecodeTiles(const TRect& part, TBitmap& bitmap);
   void DecodeConverted(const TRect& part, TBitmap& bitmap);
   void Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const;
+  // Colour channel i of the pixel whose samples start at `at`, as a level.
+  template <typename Level>
+  void ConvertLevels(const std::uint8_t* row, std::uint32_t* out, int first, int count,
+                     Level level) const;
+  void ReadPalette(LoadedPicture& picture);
 
   const PictureFile& FFile;
   TIFF* FTiff;
   Handle& FHandle;
   std::uint32_t FWidth = 0, FHeight = 0;
   std::uint16_t FBits = 1, FSamples = 1, FPhotometric = 0, FPlanar = 1, FOrientation = 1;
-  std::uint32_t FPalette[256] = {};
+  std::uint16_t FFormat = SAMPLEFORMAT_UINT, FInkSet = INKSET_CMYK;
+  int FColours = 1;          // samples of colour a pixel has; the rest are extra
+  bool FAssociated = false;  // colours premultiplied by the first extra sample, alpha
+  std::vector<std::uint32_t> FPalette;
+  TiffSamples FSamplesOf{8, TiffSamples::Kind::Unsigned, false};
 };
 
 void TiffDecoder::Fault() const {
@@ -101,19 +111,50 @@ void TiffDecoder::Fault() const {
 }
 
 // The layouts whose samples Convert takes as the file stores them, in
-// strips or in tiles.
+// strips or in tiles: any size and kind of sample, any extra samples.
 bool TiffDecoder::ConvertsItself() const {
-  if (FPlanar != PLANARCONFIG_CONTIG) return false;
+  if (FPlanar != PLANARCONFIG_CONTIG || FSamples < FColours) return false;
+  const auto kind = FFormat == SAMPLEFORMAT_IEEEFP ? TiffSamples::Kind::Float
+                    : FFormat == SAMPLEFORMAT_INT  ? TiffSamples::Kind::Signed
+                                                   : TiffSamples::Kind::Unsigned;
+  if (FFormat != SAMPLEFORMAT_UINT && FFormat != SAMPLEFORMAT_INT && FFormat != SAMPLEFORMAT_IEEEFP)
+    return false;
+  if (!TiffSamples::Reads(FBits, kind)) return false;
   switch (FPhotometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
-      return (FSamples == 1 || FSamples == 2) && (FBits <= 8 || FBits == 16) &&
-             (FSamples == 1 || FBits >= 8) && (FBits & (FBits - 1)) == 0;
-    case PHOTOMETRIC_PALETTE:
-      return FSamples == 1 && (FBits == 1 || FBits == 2 || FBits == 4 || FBits == 8);
-    case PHOTOMETRIC_RGB: return (FSamples == 3 || FSamples == 4) && (FBits == 8 || FBits == 16);
+    case PHOTOMETRIC_RGB: return true;
+    case PHOTOMETRIC_PALETTE: return FFormat == SAMPLEFORMAT_UINT && FBits <= 16;
+    case PHOTOMETRIC_SEPARATED: return FInkSet == INKSET_CMYK && FColours == 4;
     default: return false;
   }
+}
+
+void TiffDecoder::ReadPalette(LoadedPicture& picture) {
+  std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  if (!TIFFGetField(FTiff, TIFFTAG_COLORMAP, &red, &green, &blue)) Fault();
+  const std::size_t count = std::size_t(1) << FBits;
+  // Some writers put 8-bit levels in the 16-bit colour map.
+  bool eightBit = true;
+  for (std::size_t i = 0; i < count; ++i)
+    eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
+  // Levels rounded as 16-bit samples are.
+  auto level = [eightBit](std::uint16_t v) {
+    return std::uint8_t(eightBit ? v : (v + 128u) / 257u);
+  };
+  FPalette.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto r = level(red[i]), g = level(green[i]), b = level(blue[i]);
+    FPalette[i] = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
+  }
+  // More entries than a bitmap's table holds: true colour.
+  if (FBits > 8 || FSamples > 1) return;
+  auto table = std::make_unique<ColorTable>();
+  for (const std::uint32_t c : FPalette)
+    table->Entries.push_back(
+        {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), std::uint8_t(0)});
+  picture.ColorTable = std::move(table);
+  picture.BitCount = FBits == 1 ? 1 : FBits <= 4 ? 4 : 8;
 }
 
 void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
@@ -123,44 +164,41 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   TIFFGetFieldDefaulted(FTiff, TIFFTAG_SAMPLESPERPIXEL, &FSamples);
   TIFFGetFieldDefaulted(FTiff, TIFFTAG_PLANARCONFIG, &FPlanar);
   TIFFGetFieldDefaulted(FTiff, TIFFTAG_ORIENTATION, &FOrientation);
+  TIFFGetFieldDefaulted(FTiff, TIFFTAG_SAMPLEFORMAT, &FFormat);
+  TIFFGetFieldDefaulted(FTiff, TIFFTAG_INKSET, &FInkSet);
   if (!TIFFGetField(FTiff, TIFFTAG_PHOTOMETRIC, &FPhotometric))
     FPhotometric = PHOTOMETRIC_MINISWHITE;
   if (FWidth == 0 || FHeight == 0 || FWidth > 1u << 20 || FHeight > 1u << 20) {
     FHandle.Message = "the picture's size is out of range";
     Fault();
   }
+  std::uint16_t extra = 0, *extraKinds = nullptr;
+  TIFFGetFieldDefaulted(FTiff, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
+  FColours = FPhotometric == PHOTOMETRIC_RGB         ? 3
+             : FPhotometric == PHOTOMETRIC_SEPARATED ? FSamples - extra
+                                                     : 1;
+  FAssociated = extra > 0 && extraKinds && extraKinds[0] == EXTRASAMPLE_ASSOCALPHA;
+  const TiffSamples::Kind kind = FFormat == SAMPLEFORMAT_IEEEFP ? TiffSamples::Kind::Float
+                                 : FFormat == SAMPLEFORMAT_INT  ? TiffSamples::Kind::Signed
+                                                                : TiffSamples::Kind::Unsigned;
+  if (ConvertsItself()) FSamplesOf = TiffSamples(FBits, kind, TIFFIsBigEndian(FTiff) != 0);
+
+  // Any extra sample makes 32 bits; a model without a bitmap depth of its
+  // own, 24; grey of 1, 2 and 4 bits and palettes of up to 8 keep theirs.
+  const bool extraSamples = FSamples > FColours;
   if (!ConvertsItself()) {
-    // CMYK has four samples and no alpha: only extra samples are alpha.
-    std::uint16_t extra = 0, *extraKinds = nullptr;
-    TIFFGetFieldDefaulted(FTiff, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
     picture.BitCount = extra > 0 ? 32 : 24;
   } else if (FPhotometric == PHOTOMETRIC_PALETTE) {
-    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-    if (!TIFFGetField(FTiff, TIFFTAG_COLORMAP, &red, &green, &blue)) Fault();
-    const int count = 1 << FBits;
-    // Some writers put 8-bit levels in the 16-bit colour map.
-    bool eightBit = true;
-    for (int i = 0; i < count; ++i)
-      eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
-    // Levels rounded as 16-bit samples are.
-    auto level = [eightBit](std::uint16_t v) {
-      return std::uint8_t(eightBit ? v : (v + 128u) / 257u);
-    };
-    auto table = std::make_unique<ColorTable>();
-    for (int i = 0; i < count; ++i) {
-      const auto r = level(red[i]), g = level(green[i]), b = level(blue[i]);
-      FPalette[i] = std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | b;
-      table->Entries.push_back({r, g, b, 0});
-    }
-    picture.ColorTable = std::move(table);
-    picture.BitCount = FBits == 2 ? 4 : FBits;
-  } else if (FPhotometric == PHOTOMETRIC_RGB) {
-    picture.BitCount = FSamples == 4 ? 32 : 24;
-  } else if (FSamples == 2) {
+    picture.BitCount = extraSamples ? 32 : 24;
+    ReadPalette(picture);
+  } else if (FPhotometric == PHOTOMETRIC_RGB || FPhotometric == PHOTOMETRIC_SEPARATED) {
+    picture.BitCount = extraSamples ? 32 : 24;
+  } else if (extraSamples) {
     picture.BitCount = 32;
   } else {
-    picture.BitCount = FBits == 2 ? 4 : FBits == 16 ? 8 : FBits;
-    picture.ColorTable = GreyColorTable(FBits == 16 ? 8 : FBits);
+    const bool ownDepth = FFormat == SAMPLEFORMAT_UINT && (FBits == 1 || FBits == 2 || FBits == 4);
+    picture.BitCount = !ownDepth ? 8 : FBits == 2 ? 4 : FBits;
+    picture.ColorTable = GreyColorTable(ownDepth ? FBits : 8);
   }
 
   // Only the part is decoded, from the stored pixels it comes from.
@@ -171,48 +209,72 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   TBitmap& stored = orientation == 1 ? bitmap : turned;
   stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
                              part.Stored.Bottom - part.Stored.Top);
+  // A codec that reports a fault and goes on (fax data with a bad code
+  // word) has filled the rows with nonsense.
+  FHandle.Message.clear();
   if (!ConvertsItself())
     DecodeConverted(part.Stored, stored);
   else if (TIFFIsTiled(FTiff))
     DecodeTiles(part.Stored, stored);
   else
     DecodeRows(part.Stored, stored);
+  if (!FHandle.Message.empty()) Fault();
   if (orientation != 1) TurnUpright(orientation, turned, bitmap);
   bitmap.Changed();
   picture.Left = part.Shown.Left;
   picture.Top = part.Shown.Top;
 }
 
-// One stored row into 0x00RRGGBB: packed pixels taken apart, 16-bit samples
-// rounded to the nearest 8-bit level, alpha dropped.
+// One stored row into 0x00RRGGBB: samples brought to 8-bit levels, CMYK
+// taken to RGB as libtiff takes 8-bit CMYK, premultiplied colours divided
+// by their alpha, extra samples then dropped.
 void TiffDecoder::Convert(const std::uint8_t* row, std::uint32_t* out, int first, int count) const {
-  const auto* wide = reinterpret_cast<const std::uint16_t*>(row);
-  auto sample = [&](std::size_t i) -> unsigned {
-    return FBits == 16 ? (wide[i] + 128u) / 257u : row[i];
-  };
-  const unsigned levels = (1u << (FBits < 8 ? FBits : 8)) - 1;
-  for (int x = 0; x < count; ++x) {
-    const std::size_t at = std::size_t(first + x);
-    if (FBits < 8) {
-      const std::size_t bit = at * FBits;
-      const unsigned v = row[bit / 8] >> (8 - FBits - bit % 8) & levels;
-      if (FPhotometric == PHOTOMETRIC_PALETTE) {
-        out[x] = FPalette[v];
-      } else {
-        const unsigned g =
-            (FPhotometric == PHOTOMETRIC_MINISWHITE ? levels - v : v) * 255u / levels;
-        out[x] = g * 0x010101u;
-      }
-      continue;
+  const TiffSamples& s = FSamplesOf;
+  if (FPhotometric == PHOTOMETRIC_PALETTE) {
+    for (int x = 0; x < count; ++x) {
+      const std::uint64_t index = s.Raw(row, std::size_t(first + x) * FSamples);
+      out[x] = index < FPalette.size() ? FPalette[std::size_t(index)] : 0;
     }
-    const std::size_t s = at * FSamples;
-    if (FPhotometric == PHOTOMETRIC_PALETTE) {
-      out[x] = FPalette[row[s]];
-    } else if (FPhotometric == PHOTOMETRIC_RGB) {
-      out[x] = sample(s) << 16 | sample(s + 1) << 8 | sample(s + 2);
-    } else {
-      const unsigned g = FPhotometric == PHOTOMETRIC_MINISWHITE ? 255u - sample(s) : sample(s);
-      out[x] = g * 0x010101u;
+  } else if (FAssociated) {
+    ConvertLevels(row, out, first, count, [&s, this](const std::uint8_t* r, std::size_t at, int i) {
+      const double alpha = s.Unit(s.Raw(r, at + std::size_t(FColours)));
+      const double v = alpha > 0 ? std::min(1.0, s.Unit(s.Raw(r, at + std::size_t(i))) / alpha) : 0;
+      return unsigned(v * 255 + 0.5);
+    });
+  } else if (FBits == 8 && FFormat == SAMPLEFORMAT_UINT) {
+    // The common layouts, without the general sample's steps.
+    ConvertLevels(row, out, first, count,
+                  [](const std::uint8_t* r, std::size_t at, int i) { return unsigned(r[at + i]); });
+  } else if (FBits == 16 && FFormat != SAMPLEFORMAT_IEEEFP) {
+    ConvertLevels(row, out, first, count, [&s](const std::uint8_t* r, std::size_t at, int i) {
+      std::uint16_t v;  // in the machine's order
+      std::memcpy(&v, r + 2 * (at + std::size_t(i)), 2);
+      return s.Level(v);
+    });
+  } else {
+    ConvertLevels(row, out, first, count, [&s](const std::uint8_t* r, std::size_t at, int i) {
+      return s.Level(s.Raw(r, at + std::size_t(i)));
+    });
+  }
+}
+
+template <typename Level>
+void TiffDecoder::ConvertLevels(const std::uint8_t* row, std::uint32_t* out, int first, int count,
+                                Level level) const {
+  for (int x = 0; x < count; ++x) {
+    const std::size_t at = std::size_t(first + x) * FSamples;
+    switch (FPhotometric) {
+      case PHOTOMETRIC_RGB:
+        out[x] = level(row, at, 0) << 16 | level(row, at, 1) << 8 | level(row, at, 2);
+        break;
+      case PHOTOMETRIC_SEPARATED: {
+        const unsigned k = 255 - level(row, at, 3);
+        out[x] = (k * (255 - level(row, at, 0)) / 255) << 16 |
+                 (k * (255 - level(row, at, 1)) / 255) << 8 | k * (255 - level(row, at, 2)) / 255;
+        break;
+      }
+      case PHOTOMETRIC_MINISWHITE: out[x] = (255 - level(row, at, 0)) * 0x010101u; break;
+      default: out[x] = level(row, at, 0) * 0x010101u;
     }
   }
 }
@@ -261,6 +323,15 @@ void TiffDecoder::DecodeTiles(const TRect& part, TBitmap& bitmap) {
 // they are stored.
 void TiffDecoder::DecodeConverted(const TRect& part, TBitmap& bitmap) {
   char message[1024] = {};
+  // libtiff premultiplies unassociated alpha and passes associated alpha
+  // through: told that it is associated, it leaves the colours as stored.
+  std::uint16_t extra = 0, *extraKinds = nullptr;
+  TIFFGetFieldDefaulted(FTiff, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
+  if (extra > 0 && extraKinds[0] == EXTRASAMPLE_UNASSALPHA) {
+    std::vector<std::uint16_t> kinds(extraKinds, extraKinds + extra);
+    kinds[0] = EXTRASAMPLE_ASSOCALPHA;
+    TIFFSetField(FTiff, TIFFTAG_EXTRASAMPLES, extra, kinds.data());
+  }
   TIFFRGBAImage image;
   if (!TIFFRGBAImageOK(FTiff, message) || !TIFFRGBAImageBegin(&image, FTiff, 1, message)) {
     if (FHandle.Message.empty()) FHandle.Message = message;
@@ -296,8 +367,13 @@ void TiffDecoder::DecodeConverted(const TRect& part, TBitmap& bitmap) {
         &raster[std::size_t(std::uint32_t(part.Top) + std::uint32_t(y) - top) * width +
                 (std::uint32_t(part.Left) - left)];
     std::uint32_t* to = bitmap.ScanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x)
-      to[x] = TIFFGetR(from[x]) << 16 | TIFFGetG(from[x]) << 8 | TIFFGetB(from[x]);
+    for (int x = 0; x < bitmap.Width(); ++x) {
+      const std::uint32_t p = from[x], a = TIFFGetA(p);
+      auto colour = [&](std::uint32_t v) {
+        return !FAssociated ? v : a == 0 ? 0 : std::min<std::uint32_t>(255, (v * 255 + a / 2) / a);
+      };
+      to[x] = colour(TIFFGetR(p)) << 16 | colour(TIFFGetG(p)) << 8 | colour(TIFFGetB(p));
+    }
   }
 }
 

@@ -32,8 +32,7 @@ Failure Broken(VP8StatusCode status) {
   switch (status) {
     case VP8_STATUS_OUT_OF_MEMORY: return NoMemoryFailure();
     case VP8_STATUS_UNSUPPORTED_FEATURE:
-      return Unreadable("a WebP feature not read (animation?)",
-                        "読めない WebP の機能です（アニメーション？）");
+      return Unreadable("a WebP feature not read", "読めない WebP の機能です");
     case VP8_STATUS_NOT_ENOUGH_DATA:
       return Broken("the file ends early", "ファイルが途中で終わっています");
     default: return Broken("bad bitstream", "ビットストリームが不正です");
@@ -43,6 +42,33 @@ Failure Broken(VP8StatusCode status) {
 struct DemuxDelete {
   void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
 };
+struct AnimDelete {
+  void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+};
+
+// An animation gives its last frame as shown, over what the frames before
+// it and their disposals left, as a GIF does: the whole canvas, in the
+// bitmap's own layout of blue, green, red, alpha.
+void DecodeLastFrame(const std::vector<std::uint8_t>& data, int width, int height,
+                     TBitmap& canvas) {
+  // The decoder keeps the canvas and the one before it.
+  const TMemoryCharge charge{std::uint64_t(width) * std::uint64_t(height) * 8};
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) throw EOutOfResources(NoMemoryFailure());
+  options.color_mode = MODE_BGRA;
+  options.use_threads = 0;
+  const WebPData webp = {data.data(), data.size()};
+  const std::unique_ptr<WebPAnimDecoder, AnimDelete> decoder(WebPAnimDecoderNew(&webp, &options));
+  if (!decoder) throw EInvalidGraphic(Broken("bad animation", "アニメーションが不正です"));
+  std::uint8_t* frame = nullptr;
+  int timestamp = 0;
+  while (WebPAnimDecoderHasMoreFrames(decoder.get()))
+    if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp))
+      throw EInvalidGraphic(Broken("bad animation frame", "アニメーションのコマが不正です"));
+  if (!frame) throw EInvalidGraphic(Broken("an animation without frames", "コマがありません"));
+  canvas.SetSizeForOverwrite(width, height);
+  std::memcpy(canvas.Bits(), frame, std::size_t(width) * std::size_t(height) * 4);
+}
 
 // The orientation an EXIF chunk gives, 1 when there is none.
 int Orientation(const std::vector<std::uint8_t>& data) {
@@ -78,32 +104,37 @@ bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
   if (const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &config.input);
       status != VP8_STATUS_OK)
     throw EInvalidGraphic(Broken(status));
-  if (config.input.has_animation) throw EInvalidGraphic(Broken(VP8_STATUS_UNSUPPORTED_FEATURE));
   const int orientation = Orientation(data);
   const TurnedPart needed =
       NeededTurnedArea(file, orientation, config.input.width, config.input.height);
   const TRect& part = needed.Stored;
   // Its start on a macroblock, where the colour samples' phase is the whole
   // picture's.
-  const TRect decoded(std::max(part.Left - kMargin, 0) & ~15, std::max(part.Top - kMargin, 0) & ~15,
-                      std::min(part.Right + kMargin, config.input.width),
-                      std::min(part.Bottom + kMargin, config.input.height));
-  config.options.use_cropping = 1;
-  config.options.crop_left = decoded.Left;
-  config.options.crop_top = decoded.Top;
-  config.options.crop_width = decoded.Right - decoded.Left;
-  config.options.crop_height = decoded.Bottom - decoded.Top;
+  TRect decoded(std::max(part.Left - kMargin, 0) & ~15, std::max(part.Top - kMargin, 0) & ~15,
+                std::min(part.Right + kMargin, config.input.width),
+                std::min(part.Bottom + kMargin, config.input.height));
   TBitmap margined;
-  margined.SetSizeForOverwrite(config.options.crop_width, config.options.crop_height);
-  // Blue, green, red, alpha is the bitmap's own layout.
-  config.output.colorspace = MODE_BGRA;
-  config.output.is_external_memory = 1;
-  config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(margined.Bits());
-  config.output.u.RGBA.stride = margined.Width() * 4;
-  config.output.u.RGBA.size = std::size_t(margined.Width()) * std::size_t(margined.Height()) * 4;
-  const VP8StatusCode status = WebPDecode(data.data(), data.size(), &config);
-  WebPFreeDecBuffer(&config.output);
-  if (status != VP8_STATUS_OK) throw EInvalidGraphic(Broken(status));
+  if (config.input.has_animation) {
+    // Frames are drawn over each other: the whole canvas, then its part.
+    DecodeLastFrame(data, config.input.width, config.input.height, margined);
+    decoded = TRect(0, 0, config.input.width, config.input.height);
+  } else {
+    config.options.use_cropping = 1;
+    config.options.crop_left = decoded.Left;
+    config.options.crop_top = decoded.Top;
+    config.options.crop_width = decoded.Right - decoded.Left;
+    config.options.crop_height = decoded.Bottom - decoded.Top;
+    margined.SetSizeForOverwrite(config.options.crop_width, config.options.crop_height);
+    // Blue, green, red, alpha is the bitmap's own layout.
+    config.output.colorspace = MODE_BGRA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = reinterpret_cast<std::uint8_t*>(margined.Bits());
+    config.output.u.RGBA.stride = margined.Width() * 4;
+    config.output.u.RGBA.size = std::size_t(margined.Width()) * std::size_t(margined.Height()) * 4;
+    const VP8StatusCode status = WebPDecode(data.data(), data.size(), &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) throw EInvalidGraphic(Broken(status));
+  }
   TBitmap turned;
   TBitmap& stored = orientation == 1 ? bitmap : turned;
   stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);

@@ -91,19 +91,35 @@ bool moxSPI::AskPictureInfo() {
   return LastError == kSpiSuccess;
 }
 
-bool moxSPI::DecodePicture(TBitmap& bitmap, ColorTablePtr& table) {
-  return Decode(false, bitmap, table);
+bool moxSPI::DecodePicture(TBitmap& bitmap, ColorTablePtr& table, const TRect* needed) {
+  return Decode(false, bitmap, table, needed);
 }
 
 bool moxSPI::DecodePreview(TBitmap& bitmap, ColorTablePtr& table) {
-  return Decode(true, bitmap, table);
+  return Decode(true, bitmap, table, nullptr);
 }
 
-// A picture that is told to be larger than the whole budget (the thread's,
-// else the helper's) is refused before the plug-in spends the memory on it.
+// A plug-in of ours that cannot read a file says why, as our own readers do.
+void moxSPI::Refused(const Failure& reason) const {
+  switch (reason.Kind) {
+    case FailureKind::NoMemory:
+    case FailureKind::OverBudget: throw EOutOfResources(reason);
+    case FailureKind::Stopped: throw EFailure(reason);
+    default: throw EInvalidGraphic(reason);
+  }
+}
+
+// The whole budget a picture must fit: the thread's, else the helper's.
+std::uint64_t moxSPI::Budget() const {
+  const TMemoryAccount& account = ThreadMemoryAccount();
+  return account.Budget ? account.Budget->Limit() : FHost.MemoryBudget();
+}
+
+// A picture that is told to be larger than the whole budget is refused
+// before the plug-in spends the memory on it.
 void moxSPI::CheckBudget() const {
-  TMemoryAccount& account = ThreadMemoryAccount();
-  const std::uint64_t budget = account.Budget ? account.Budget->Limit() : FHost.MemoryBudget();
+  const TMemoryAccount& account = ThreadMemoryAccount();
+  const std::uint64_t budget = Budget();
   if (!budget || Info.Width == 0 || Info.Height == 0) return;
   const std::uint64_t needed = std::uint64_t(std::abs(std::int64_t(Info.Width))) *
                                    std::uint64_t(std::abs(std::int64_t(Info.Height))) * 4 +
@@ -112,11 +128,24 @@ void moxSPI::CheckBudget() const {
   throw EOutOfResources(OverBudgetFailure(needed, budget));
 }
 
-bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table) {
+bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const TRect* needed) {
   table.reset();
+  DecodedLeft = DecodedTop = 0;
   if (!Valid) return false;
   CheckBudget();
-  FHost.Request(spihost::Op::Picture).Text(Path).Text(SourceFile).Number(preview);
+  const TRect part = needed ? *needed : TRect();
+  // A plug-in of ours holds itself to the budget while it reads.
+  const std::uint64_t budget = Budget();
+  FHost.Request(spihost::Op::Picture)
+      .Text(Path)
+      .Text(SourceFile)
+      .Number(preview)
+      .Number(std::uint32_t(part.Left))
+      .Number(std::uint32_t(part.Top))
+      .Number(std::uint32_t(part.Right))
+      .Number(std::uint32_t(part.Bottom))
+      .Number(std::uint32_t(budget))
+      .Number(std::uint32_t(budget >> 32));
   const SpiHostProcess::End end = FHost.Call();
   if (end != SpiHostProcess::End::Answered) Failed(end);
   spihost::Reader answer = FHost.Answer();
@@ -125,10 +154,21 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table) {
   LastError = std::int32_t(answer.Number());
   if (state != spihost::kPictureHandedOver && FHost.ReachedMemoryLimit())
     Failed(SpiHostProcess::End::OverMemory);
+  if (state == spihost::kPictureFailed) {
+    Failure reason;
+    reason.Kind = FailureKind(answer.Number());
+    reason.English = answer.Text();
+    reason.Japanese = answer.Text();
+    if (answer.Complete() && reason.Kind != FailureKind::None && !reason.English.empty() &&
+        !reason.Japanese.empty())
+      Refused(reason);
+  }
   if (state != spihost::kPictureHandedOver) return false;
   const std::size_t headerBytes = answer.Number(), pixelBytes = answer.Number();
   const std::uint32_t mapping = answer.Number(), serial = answer.Number();
   const std::size_t blockBytes = answer.Number();
+  DecodedLeft = std::int32_t(answer.Number());
+  DecodedTop = std::int32_t(answer.Number());
   if (!answer.Complete() || headerBytes > blockBytes || pixelBytes > blockBytes - headerBytes)
     return false;
   // Held while it is read into the bitmap: counted before it is mapped.

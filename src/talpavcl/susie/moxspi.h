@@ -36,8 +36,11 @@ class moxSPI : public TPictureStream {
   // On true the picture is in `bitmap` and `table` holds its colour table
   // (none above 8 bits); false when the plug-in fails or hands back blocks
   // that do not hold what their header promises. Throws EOutOfResources
-  // when the picture is larger than the thread's memory budget allows.
-  bool DecodePicture(TBitmap& bitmap, ColorTablePtr& table);
+  // when the picture is larger than the thread's memory budget allows, and
+  // the reason a plug-in of ours gives for a file it cannot read. A plug-in
+  // of ours reads only `needed` (as shown; none: the whole picture) where
+  // it can: DecodedLeft and DecodedTop say where the bitmap lies.
+  bool DecodePicture(TBitmap& bitmap, ColorTablePtr& table, const TRect* needed = nullptr);
   bool DecodePreview(TBitmap& bitmap, ColorTablePtr& table);
   // The plug-in's header block and pixel block, as handed over.
   bool DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::size_t headerBytes,
@@ -54,11 +57,14 @@ class moxSPI : public TPictureStream {
   std::optional<std::string> InfoText;
   // Bits per pixel of the header the last delivered picture came with.
   std::int32_t DecodedBitCount = 0;
+  std::int32_t DecodedLeft = 0, DecodedTop = 0;
 
  private:
-  bool Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table);
+  bool Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const TRect* needed);
+  [[noreturn]] void Refused(const Failure& reason) const;
   // Answers for a call that did not come back: throws.
   [[noreturn]] void Failed(SpiHostProcess::End end);
+  std::uint64_t Budget() const;
   void CheckBudget() const;
 
   SpiHostProcess& FHost;

@@ -83,7 +83,7 @@ void moxSusie::SetEnable(bool on) {
   if (on) UpdateEnable();
 }
 
-bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
+bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed) {
   if (!FEnable || !IsFile(fileName)) return false;
   if (FLoading) return false;
   FLoading = true;
@@ -92,7 +92,7 @@ bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
     ~Done() { loading = false; }
   } done{FLoading};
   SetFileName(fileName);
-  return FFound && DecodePicture(bitmap);
+  return FFound && DecodePicture(bitmap, needed);
 }
 
 void moxSusie::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }
@@ -117,15 +117,20 @@ bool moxSusie::SelectPlugin() {
   return false;
 }
 
-bool moxSusie::DecodePicture(TBitmap& bitmap) { return Decode(false, bitmap); }
+bool moxSusie::DecodePicture(TBitmap& bitmap, const TRect* needed) {
+  return Decode(false, bitmap, needed);
+}
 
-bool moxSusie::DecodePreview(TBitmap& bitmap) { return Decode(true, bitmap); }
+bool moxSusie::DecodePreview(TBitmap& bitmap) { return Decode(true, bitmap, nullptr); }
 
-bool moxSusie::Decode(bool preview, TBitmap& bitmap) {
+bool moxSusie::Decode(bool preview, TBitmap& bitmap, const TRect* needed) {
+  FPictureLeft = FPictureTop = 0;
   if (!FCurrent) return false;
   ColorTablePtr table;
-  const bool ok =
-      preview ? FCurrent->DecodePreview(bitmap, table) : FCurrent->DecodePicture(bitmap, table);
+  const bool ok = preview ? FCurrent->DecodePreview(bitmap, table)
+                          : FCurrent->DecodePicture(bitmap, table, needed);
+  FPictureLeft = FCurrent->DecodedLeft;
+  FPictureTop = FCurrent->DecodedTop;
   SetColorTable(std::move(table));
   // The info's depth is only a hint: written at it, a 24-bit picture said
   // to be 16 would lose colours. The header handed over decides.

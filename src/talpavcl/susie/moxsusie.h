@@ -44,14 +44,15 @@ class moxSusie {
   // file exists but cannot be opened, ESourceFailed when a plug-in faulted
   // or hung on it (the next file gets a fresh helper), EOutOfResources when
   // the picture is over the thread's memory budget. A load begun while one
-  // waits for its plug-in (from the window's messages) answers false.
-  bool LoadPicture(const std::string& fileName, TBitmap& bitmap);
+  // waits for its plug-in (from the window's messages) answers false. A
+  // plug-in of ours reads only `needed` where it can (see PictureLeft, Top).
+  bool LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed = nullptr);
   void SetColorTable(ColorTablePtr table);
   // The name as the plug-ins take it: in the ANSI code page (AnsiFileName).
   void SetFileName(const std::string& fileName);
   // The first plug-in in list order that accepts FileName() becomes Current().
   bool SelectPlugin();
-  bool DecodePicture(TBitmap& bitmap);
+  bool DecodePicture(TBitmap& bitmap, const TRect* needed = nullptr);
   bool DecodePreview(TBitmap& bitmap);
 
   const std::string& PluginFolder() const { return FPluginFolder; }
@@ -59,6 +60,9 @@ class moxSusie {
   const std::string& FileName() const { return FFileName; }
   bool Found() const { return FFound; }
   std::int32_t BitCount() const { return FBitCount; }
+  // Where the bitmap of the last picture lies in the picture as shown.
+  std::int32_t PictureLeft() const { return FPictureLeft; }
+  std::int32_t PictureTop() const { return FPictureTop; }
   const ColorTable* GetColorTable() const { return FColorTable.get(); }
   std::int32_t PluginCount() const { return std::int32_t(FPlugins.size()); }
   moxSPI* Current() const { return FCurrent; }
@@ -67,7 +71,7 @@ class moxSusie {
   SpiHostProcess& Host() { return FHost; }
 
  private:
-  bool Decode(bool preview, TBitmap& bitmap);
+  bool Decode(bool preview, TBitmap& bitmap, const TRect* needed);
 
   SpiHostProcess FHost;  // outlives the plug-ins, which call through it
   std::string FPluginFolder;
@@ -75,6 +79,7 @@ class moxSusie {
   std::string FFileName;
   bool FFound = false;
   std::int32_t FBitCount = 0;
+  std::int32_t FPictureLeft = 0, FPictureTop = 0;
   ColorTablePtr FColorTable;
   std::vector<std::unique_ptr<moxSPI>> FPlugins;  // sorted by PluginNameBefore, names unique
   moxSPI* FCurrent = nullptr;

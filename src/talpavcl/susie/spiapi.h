@@ -70,10 +70,32 @@ using GetPreviewProc = GetPictureProc;
 // rows after it. A null answer fails the call as out of memory.
 using SpiPictureMemory = void*(WINAPI*)(std::uint32_t headerBytes, std::uint32_t pixelBytes,
                                         void* memoryData);
-using GetPictureIntoProc = int(WINAPI*)(LPCSTR source, std::int32_t offsetOrLength,
-                                        unsigned flags, SpiPictureMemory memory,
-                                        void* memoryData, SpiProgressCallback progress,
-                                        std::int32_t data);
+using GetPictureIntoProc = int(WINAPI*)(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
+                                        SpiPictureMemory memory, void* memoryData,
+                                        SpiProgressCallback progress, std::int32_t data);
+
+// Our own plug-ins' seventh export, for our own host: GetPictureInto for
+// only the part of the picture the host needs, read within its memory
+// budget, and the reader's own reason when it fails.
+struct SpiPicturePart {
+  // As shown, right and bottom excluded; an empty part asks for the whole.
+  std::int32_t Left, Top, Right, Bottom;
+  std::uint64_t Budget;  // bytes the read may hold at most; 0: no bound
+};
+constexpr std::size_t kSpiReasonSize = 1024;
+struct SpiPartAnswer {
+  // Where the picture handed over lies in the whole, as shown.
+  std::int32_t Left, Top;
+  // Set when the call fails: the kind of the reason (FailureKind's value,
+  // 0 for none given) and its English and Japanese (UTF-8) words.
+  std::int32_t FailureKind;
+  char English[kSpiReasonSize];
+  char Japanese[kSpiReasonSize];
+};
+using GetPicturePartProc = int(WINAPI*)(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
+                                        const SpiPicturePart* part, SpiPartAnswer* answer,
+                                        SpiPictureMemory memory, void* memoryData,
+                                        SpiProgressCallback progress, std::int32_t data);
 
 // A plug-in defines KIVOTRA_SPI_PLUGIN before including this header: its
 // exports are then declared here, checked against the types above.
@@ -93,12 +115,16 @@ __declspec(dllexport) int WINAPI
     GetPictureInto(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
                    SpiPictureMemory memory, void* memoryData, SpiProgressCallback progress,
                    std::int32_t data);
+__declspec(dllexport) int WINAPI
+    GetPicturePart(LPCSTR source, std::int32_t offsetOrLength, unsigned flags,
+                   const SpiPicturePart* part, SpiPartAnswer* answer, SpiPictureMemory memory,
+                   void* memoryData, SpiProgressCallback progress, std::int32_t data);
 }
 static_assert(std::is_same<decltype(&GetPluginInfo), GetPluginInfoProc>::value, "GetPluginInfo");
 static_assert(std::is_same<decltype(&IsSupported), IsSupportedProc>::value, "IsSupported");
 static_assert(std::is_same<decltype(&GetPictureInfo), GetPictureInfoProc>::value, "GetPictureInfo");
 static_assert(std::is_same<decltype(&GetPicture), GetPictureProc>::value, "GetPicture");
 static_assert(std::is_same<decltype(&GetPreview), GetPreviewProc>::value, "GetPreview");
-static_assert(std::is_same<decltype(&GetPictureInto), GetPictureIntoProc>::value,
-              "GetPictureInto");
+static_assert(std::is_same<decltype(&GetPictureInto), GetPictureIntoProc>::value, "GetPictureInto");
+static_assert(std::is_same<decltype(&GetPicturePart), GetPicturePartProc>::value, "GetPicturePart");
 #endif

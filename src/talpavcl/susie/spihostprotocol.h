@@ -18,8 +18,10 @@ namespace spihost {
 enum class Op : std::uint32_t {
   Load = 1,  // path -> LoadState, version answer, filter
   Offer,     // path, file -> OfferState, supported, info result, record, text state, text
-  Picture,   // path, file, preview -> PictureState, result, header bytes, pixel bytes,
-             //   mapping, its serial, its size
+  Picture,   // path, file, preview, part (left, top, right, bottom; empty: whole), budget
+             //   (low, high words) -> PictureState, result, then when handed over: header
+             //   bytes, pixel bytes, mapping, its serial, its size, the part's left and top;
+             //   when failed: the reason's kind (0: none), English, Japanese
 };
 
 enum LoadState : std::int32_t { kNotLoaded = 0, kNoInfoEntry = 1, kLoaded = 2 };

@@ -166,3 +166,20 @@ def png(name, size):
 png('broken-huge.png', 60000)      # more than a 32-bit process can hold
 png('broken-large.png', 16000)     # 768 MB: may be had, but the data is not there
 PY
+
+# Larger pictures for cuts that meet several blocks, strips and tiles, and
+# the two kinds of WebP.
+$im -size 301x203 -seed 13 plasma:orange-navy -blur 0x1 -depth 8 big.png
+$im big.png -quality 90 -sampling-factor 2x2 big-jpg-baseline.jpg
+$im big.png -quality 90 -sampling-factor 2x1 -interlace Plane big-jpg-progressive.jpg
+$im big.png -colorspace Gray -quality 90 big-jpg-grey.jpg
+$im big.png PNG24:big-png-rgb24.png
+$im big.png +dither -colors 60 PNG8:big-png-pal8.png
+$im big.png -compress LZW -define tiff:rows-per-strip=16 big-tif-lzw-strips.tif
+$im big.png -compress Zip -define tiff:tile-geometry=64x64 big-tif-zip-tiles.tif
+$im big.png -compress JPEG -quality 90 big-tif-jpeg.tif
+$im big.png +dither -colors 100 -type Palette -compress LZW big-tif-pal8.tif
+$im big.png -quality 80 big-webp-lossy.webp
+$im big.png -define webp:lossless=true big-webp-lossless.webp
+$im base.png -quality 80 webp-lossy.webp
+alpha -define webp:lossless=true webp-lossless-alpha.webp

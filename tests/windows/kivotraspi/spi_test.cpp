@@ -2,6 +2,7 @@
 // of every depth made by ImageMagick, whose own reading is the reference.
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/colortable.h"
+#include "platform/exceptions.h"
 #include "platform/filename.h"
 
 #include <windows.h>
@@ -192,8 +193,8 @@ void* WINAPI GiveMemory(std::uint32_t headerBytes, std::uint32_t pixelBytes, voi
 // The picture as GetPictureInto writes it into memory of ours.
 Dib DecodeInto(const std::string& path, GivenMemory& given) {
   Dib dib;
-  dib.result = ThePlugin().getPictureInto(path.c_str(), 0, kSpiInputFile, GiveMemory, &given,
-                                          nullptr, 0);
+  dib.result =
+      ThePlugin().getPictureInto(path.c_str(), 0, kSpiInputFile, GiveMemory, &given, nullptr, 0);
   if (dib.result != 0) return dib;
   EXPECT_EQ(given.asked, 1);
   std::memcpy(&dib.header, given.block.data(), sizeof dib.header);
@@ -389,8 +390,8 @@ TEST_F(SpiTest, PictureIntoHostMemoryFailsCleanlyWithoutIt) {
   EXPECT_EQ(DecodeInto(Fixture("bmp-rgb24.bmp"), other).result, 2);  // not ours
   EXPECT_EQ(other.asked, 0);
   EXPECT_NE(DecodeInto(Fixture("broken-short.png"), other).result, 0);
-  EXPECT_EQ(ThePlugin().getPictureInto(Fixture("png-rgb24.png").c_str(), 0, kSpiInputFile,
-                                       nullptr, nullptr, nullptr, 0),
+  EXPECT_EQ(ThePlugin().getPictureInto(Fixture("png-rgb24.png").c_str(), 0, kSpiInputFile, nullptr,
+                                       nullptr, nullptr, 0),
             8);
 }
 
@@ -511,9 +512,40 @@ TEST_F(SpiTest, TheManagerFindsItBesideTheProgramAndDecodesThroughIt) {
     EXPECT_EQ(LargestDifference(Colours(bitmap), ReadPpm(Fixture(stem + ".ppm"))), 0);
     susie.SetColorTable(nullptr);
   }
-  for (const char* refused : {"bmp-rgb24.bmp", "broken-short.png", "broken-huge.png"}) {
-    TBitmap bitmap;
-    EXPECT_FALSE(susie.LoadPicture(Fixture(refused), bitmap)) << refused;
+  TBitmap bitmap;
+  EXPECT_FALSE(susie.LoadPicture(Fixture("bmp-rgb24.bmp"), bitmap));
+  // What the plug-in's reader takes and cannot read fails with its reason;
+  // a picture larger than a 32-bit process holds, for the memory.
+  EXPECT_THROW(susie.LoadPicture(Fixture("broken-short.png"), bitmap), EInvalidGraphic);
+  EXPECT_THROW(susie.LoadPicture(Fixture("broken-huge.png"), bitmap), EOutOfResources);
+}
+
+// A damaged file is NG with the reason our reader gives on every system, in
+// English and in Japanese: for a part read as for a whole one.
+TEST_F(SpiTest, ADamagedFileFailsWithTheReadersOwnReason) {
+  const struct {
+    const char* file;
+    const char* english;
+    const char* japanese;
+  } cases[] = {
+      {"broken-short.jpg", "broken JPEG data: Premature end of JPEG file",
+       "JPEG のデータが壊れています: Premature end of JPEG file"},
+      {"broken-short.png", "broken PNG data: the file ends early",
+       "PNG のデータが壊れています: the file ends early"},
+      {"broken-zeros.png", "broken PNG data: IHDR: CRC error",
+       "PNG のデータが壊れています: IHDR: CRC error"},
+  };
+  moxSuperImage image(nullptr, moxSuperImage::NoGV);
+  for (const bool part : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (part ? " in part" : " whole"));
+      if (part) image.NeededPart = TRect(3, 2, 23, 12);
+      EXPECT_FALSE(image.LoadFile(Fixture(c.file)));
+      image.NeededPart.reset();
+      EXPECT_EQ(image.LoadFailure().Kind, FailureKind::Unreadable);
+      EXPECT_EQ(image.LoadFailure().English, c.english);
+      EXPECT_EQ(image.LoadFailure().Japanese, c.japanese);
+    }
   }
 }
 
