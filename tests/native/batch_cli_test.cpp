@@ -463,9 +463,10 @@ TEST_F(BatchCli, OneFileIsResolvedOnceOpenedOnceAndReadOnce) {
   fs::create_directories(FDir / "out");
   const std::string source = In("src/pic.dib"), trace = In("trace");
   const auto traced = [&](const std::string& options) {
-    const std::string command = "strace -f -qq " + options + " -o " + Quote(trace) + " " +
-                                Quote(BatchExe()) + " -r 0,0,299,199 -o " + Quote(In("out/")) +
-                                " " + Quote(source) + " >/dev/null 2>&1";
+    // The leak checker cannot run under a tracer.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq " + options + " -o " +
+                                Quote(trace) + " " + Quote(BatchExe()) + " -r 0,0,299,199 -o " +
+                                Quote(In("out/")) + " " + Quote(source) + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<std::string> lines;
     std::ifstream in(trace);
