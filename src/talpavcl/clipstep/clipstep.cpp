@@ -95,9 +95,11 @@ ClipOutcome ClipRun::Refusal(const ClipName& name, const std::optional<FileKey>&
   // A ".bmp" source written beside itself would be lost.
   if (name.OutputKey == name.SourceKey) return ClipOutcome::SameAsSource;
   if (existing) {
-    FileKey source;
-    const bool known = loadedKey ? (source = *loadedKey, true) : FileKeyOf(name.Source, source);
-    if (known && source == *existing) return ClipOutcome::SameAsSource;
+    // Which file the picture came from, when the reader did not say.
+    std::optional<FileKey> source = loadedKey;
+    FileKey asked;
+    if (!source && FileKeyOf(name.Source, asked)) source = asked;
+    if (source == existing) return ClipOutcome::SameAsSource;
   }
   {
     std::lock_guard<std::mutex> lock(FMutex);
