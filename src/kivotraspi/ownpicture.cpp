@@ -113,7 +113,8 @@ DecodeResult OwnPicture::Decode(const DecodeProgress& progress, const DibMemory&
   const int rows = FBitmap.Height();
   if (progress && !progress(0, rows)) return DecodeResult::Cancelled;
   try {
-    if (!PackBitmap(FBitmap, FPicture.BitCount, FPicture.ColorTable.get(), FPicture.Rgb565, memory))
+    if (!PackBitmap(FBitmap, FPicture.BitCount, FPicture.ColorTable.get(), FPicture.Masks16,
+                    memory))
       return DecodeResult::NoMemory;
   } catch (const std::bad_alloc&) {
     return DecodeResult::NoMemory;

@@ -2,10 +2,13 @@
 
 #include <random>
 
+#include "bmp_fixtures.h"
 #include "bmpwriter_support.h"
+#include "platform/bitmapfile/bmpdecode.h"
 #include "platform/bitmapfile/bmpinfo.h"
 #include "platform/bitmapfile/bmpwriter.h"
 #include "platform/bitmapfile/colorlookup.h"
+#include "platform/streams.h"
 
 namespace {
 
@@ -246,6 +249,44 @@ TEST(DirectPixels, SixteenBitsKeepTheTopFiveBitsOfEachChannel) {
     EXPECT_EQ(file.U16(54 + 2 * i), cases[i].stored) << std::hex << cases[i].color;
   }
   EXPECT_EQ(file.U16(54 + 18), 0u);
+}
+
+// A 16-bit source of other masks is written with them: every level of
+// every field, as narrow as 1 bit or as wide as 9, comes back as it was.
+TEST(DirectPixels, SixteenBitsWithTheSourcesMasksKeepEveryLevel) {
+  const SixteenBitMasks layouts[] = {{0xF800, 0x07E0, 0x001F},
+                                     {0xFF80, 0x0070, 0x000F},
+                                     {0x0800, 0x01FF, 0x0600},
+                                     {0x6000, 0x1C00, 0x0001}};
+  ScratchFolder folder;
+  for (const SixteenBitMasks& masks : layouts) {
+    SCOPED_TRACE(testing::Message() << std::hex << masks.Red << " " << masks.Green);
+    BmpFields source;  // every 16-bit value once, 256 x 256
+    source.width = 256;
+    source.height = 256;
+    source.bitCount = 16;
+    source.compression = 3;
+    for (std::uint32_t m : {masks.Red, masks.Green, masks.Blue}) PutLE(source.afterHeader, m, 4);
+    for (std::uint32_t v = 0; v < 65536; ++v) PutLE(source.pixels, v, 2);
+    const std::vector<std::uint8_t> bytes = MakeBmp(source);
+    TBitmap read;
+    ASSERT_TRUE(DecodeBitmapFile(bytes.data(), bytes.size(), read).Ok());
+    const std::string name = folder.File("masks.bmp");
+    ASSERT_TRUE(WriteBitmapFile(name, read, 16, nullptr, masks).Ok());
+    const BmpFile file(name);
+    EXPECT_EQ(file.U32(14 + 16), 3u);  // bit fields
+    EXPECT_EQ(file.U32(14 + 40), masks.Red);
+    EXPECT_EQ(file.U32(14 + 44), masks.Green);
+    EXPECT_EQ(file.U32(14 + 48), masks.Blue);
+    std::vector<std::uint8_t> written;
+    ASSERT_TRUE(ReadWholeFile(name, written));
+    TBitmap back;
+    ASSERT_TRUE(DecodeBitmapFile(written.data(), written.size(), back).Ok());
+    int differing = 0;
+    for (int y = 0; y < 256; ++y)
+      for (int x = 0; x < 256; ++x) differing += back.ScanLine(y)[x] != read.ScanLine(y)[x];
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST(FindElement, FirstMatchWithinTheCount) {

@@ -128,12 +128,14 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
           EXPECT_TRUE(e[0] == c.Blue && e[1] == c.Green && e[2] == c.Red) << "entry " << i;
         }
       }
-      // 5-5-5 and 5-6-5 pixels survive exactly; other 16-bit layouts are
-      // written 5-5-5 and keep the top 5 bits of each channel.
-      const bool exact = image.BitCount != 16 || name.find("rgb16-565") != std::string::npos ||
-                         name.find("rgb16.bmp") != std::string::npos ||
-                         name.find("rgb16bfdef") != std::string::npos;
-      const int allowed = exact ? 0 : 7;
+      // Every layout survives exactly: 16-bit pixels are written with
+      // their source's own masks. ImageMagick reads 16-bit masks other
+      // than 5-5-5 and 5-6-5 wrongly, its source's too: it judges those two.
+      const bool magickReads = image.BitCount != 16 ||
+                               name.find("rgb16-565") != std::string::npos ||
+                               name.find("rgb16.bmp") != std::string::npos ||
+                               name.find("rgb16bfdef") != std::string::npos;
+      const int allowed = 0;
       auto worst = [&](const std::uint32_t* pixels) {
         int diff = 0;
         for (int y = 0; y < picture.Height(); ++y)
@@ -151,10 +153,10 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       ASSERT_EQ(back.Height(), picture.Height());
       EXPECT_LE(worst(back.Bits()), allowed);
       MagickPicture magick;
-      if (MagickAvailable() && MagickRead(written, magick)) {
+      if (magickReads && MagickAvailable() && MagickRead(written, magick)) {
         ASSERT_EQ(magick.Width, picture.Width());
         ASSERT_EQ(magick.Height, picture.Height());
-        EXPECT_LE(worst(magick.Pixels.data()), exact && image.BitCount == 16 ? 1 : allowed);
+        EXPECT_LE(worst(magick.Pixels.data()), image.BitCount == 16 ? 1 : allowed);
       }
     }
   }

@@ -219,8 +219,10 @@ void ReadBitmapPalette(const BitmapFormat& f, const std::uint8_t* info,
   }
 }
 
-bool IsRgb565(const BitmapFormat& f) {
-  return f.BitCount == 16 && f.Masks[0] == 0xF800 && f.Masks[1] == 0x07E0 && f.Masks[2] == 0x001F;
+SixteenBitMasks SixteenBitMasksOf(const BitmapFormat& f) {
+  SixteenBitMasks masks;
+  if (f.BitCount == 16) masks = {f.Masks[0], f.Masks[1], f.Masks[2]};
+  return masks;
 }
 
 int WrittenDepth(int bitCount) {

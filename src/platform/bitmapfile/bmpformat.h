@@ -85,8 +85,15 @@ Failure ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_
 void ReadBitmapPalette(const BitmapFormat& format, const std::uint8_t* info,
                        std::uint32_t palette[256]);
 
-// 16-bit pixels stored with 6 bits of green.
-bool IsRgb565(const BitmapFormat& format);
+// The red, green and blue fields of 16-bit pixels; 5-5-5 unless a source
+// says otherwise.
+struct SixteenBitMasks {
+  std::uint32_t Red = 0x7C00, Green = 0x03E0, Blue = 0x001F;
+  bool Plain() const { return Red == 0x7C00 && Green == 0x03E0 && Blue == 0x001F; }
+};
+
+// A 16-bit file's own masks, so that its cut-out keeps every level.
+SixteenBitMasks SixteenBitMasksOf(const BitmapFormat& format);
 
 // The depths, in one place. A picture read from a bitmap reports the
 // file's own bit count. It is written at that depth, except 2 bits (no

@@ -50,7 +50,7 @@ int PictureColors(BitmapInfoBlock& info, const PixelRows& bitmap, int limit) {
 }  // namespace
 
 int BuildBitmapInfo(BitmapInfoBlock& info, const PixelRows& bitmap, int depth,
-                    const ColorTable* table, bool rgb565) {
+                    const ColorTable* table, const SixteenBitMasks& masks) {
   info = BitmapInfoBlock{};
   info.Header.Size = kInfoHeaderSize;
   if (bitmap.Empty() || !IsWritableDepth(depth)) return -1;
@@ -62,11 +62,11 @@ int BuildBitmapInfo(BitmapInfoBlock& info, const PixelRows& bitmap, int depth,
   info.Header.Planes = 1;
   info.Header.BitCount = std::uint16_t(depth);
   info.Header.SizeImage = std::uint32_t(imageSize);
-  if (depth == 16 && rgb565) {
+  if (depth == 16 && !masks.Plain()) {
     info.Header.Compression = kBiBitFields;
-    info.Masks[0] = 0xF800;
-    info.Masks[1] = 0x07E0;
-    info.Masks[2] = 0x001F;
+    info.Masks[0] = masks.Red;
+    info.Masks[1] = masks.Green;
+    info.Masks[2] = masks.Blue;
   }
 
   int count = 0;

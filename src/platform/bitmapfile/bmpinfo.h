@@ -38,11 +38,11 @@ struct BitmapInfoBlock {
 // Fills `info` for `depth` and returns the number of colour entries placed
 // (up to 2^depth, none above 8 bits): the table's, or without a table (or
 // with an empty one) the picture's own colours in order of appearance from
-// the bottom-left pixel on. 16-bit pixels are 5-5-5, or 5-6-5 with their
-// masks when `rgb565`. -1 for an empty bitmap or a depth that cannot be
-// written.
+// the bottom-left pixel on. 16-bit pixels have `masks`, given in the
+// header unless they are 5-5-5. -1 for an empty bitmap or a depth that
+// cannot be written.
 int BuildBitmapInfo(BitmapInfoBlock& info, const PixelRows& bitmap, int depth,
-                    const ColorTable* table, bool rgb565 = false);
+                    const ColorTable* table, const SixteenBitMasks& masks = {});
 
 // Bytes StoreBitmapInfo writes: the header, the masks if any, the entries.
 std::size_t BitmapInfoBytes(const BitmapInfoBlock& info, int count);

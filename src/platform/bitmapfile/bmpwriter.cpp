@@ -37,21 +37,36 @@ void PackIndexed(const std::uint32_t* pixels, int width, int depth, ColorLookup&
   }
 }
 
-// 5 bits each of red, green, blue, bit 15 clear; each channel keeps its top 5 bits.
-void Pack16(const std::uint32_t* pixels, int width, std::uint8_t* out) {
-  for (int x = 0; x < width; ++x, out += 2) {
-    const std::uint32_t p = pixels[x];
-    StoreLE16(out, (p >> 9 & 0x7C00) | (p >> 6 & 0x03E0) | (p >> 3 & 0x001F));
+// Each channel into its field: a field of up to 8 bits keeps the level's
+// top bits (a level read from such a field comes back as it was stored),
+// a wider one the level scaled up. Bits outside the fields stay clear.
+class SixteenBitPacker {
+ public:
+  explicit SixteenBitPacker(const SixteenBitMasks& masks) {
+    const std::uint32_t fields[3] = {masks.Red, masks.Green, masks.Blue};
+    for (int c = 0; c < 3; ++c)
+      for (unsigned level = 0; level < 256; ++level) FField[c][level] = Field(fields[c], level);
   }
-}
+  void Pack(const std::uint32_t* pixels, int width, std::uint8_t* out) const {
+    for (int x = 0; x < width; ++x, out += 2) {
+      const std::uint32_t p = pixels[x];
+      StoreLE16(out, std::uint16_t(FField[0][p >> 16 & 255] | FField[1][p >> 8 & 255] |
+                                   FField[2][p & 255]));
+    }
+  }
 
-// Green keeps 6 bits.
-void Pack565(const std::uint32_t* pixels, int width, std::uint8_t* out) {
-  for (int x = 0; x < width; ++x, out += 2) {
-    const std::uint32_t p = pixels[x];
-    StoreLE16(out, (p >> 8 & 0xF800) | (p >> 5 & 0x07E0) | (p >> 3 & 0x001F));
+ private:
+  static std::uint16_t Field(std::uint32_t mask, unsigned level) {
+    if ((mask & 0xFFFF) == 0) return 0;
+    const int low = LowestSetBit(mask);
+    int bits = 0;
+    while (low + bits < 16 && (mask >> (low + bits) & 1)) ++bits;
+    const unsigned most = (1u << bits) - 1;
+    const unsigned v = bits <= 8 ? level >> (8 - bits) : (level * most + 127) / 255;
+    return std::uint16_t(v << low);
   }
-}
+  std::uint16_t FField[3][256];
+};
 
 void Pack24(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   // Four pixels into three words.
@@ -75,10 +90,10 @@ void Pack32(const std::uint32_t* pixels, int width, std::uint8_t* out) {
   for (int x = 0; x < width; ++x, out += 4) StoreLE32(out, pixels[x] & kColorMask);
 }
 
-void PackRow(const std::uint32_t* pixels, int width, int depth, bool bitFields, ColorLookup& lookup,
-             std::uint8_t* out, std::size_t rowBytes) {
+void PackRow(const std::uint32_t* pixels, int width, int depth, const SixteenBitPacker& sixteen,
+             ColorLookup& lookup, std::uint8_t* out, std::size_t rowBytes) {
   switch (depth) {
-    case 16: (bitFields ? Pack565 : Pack16)(pixels, width, out); break;
+    case 16: sixteen.Pack(pixels, width, out); break;
     case 24: Pack24(pixels, width, out); break;
     case 32: Pack32(pixels, width, out); break;
     default:
@@ -94,9 +109,10 @@ struct Packing {
   BitmapInfoBlock Info;
   int Count;
   std::size_t InfoSize = 0, RowBytes = 0;
+  SixteenBitPacker Sixteen;
 
-  Packing(const PixelRows& bitmap, int depth, const ColorTable* table, bool rgb565)
-      : Count(BuildBitmapInfo(Info, bitmap, depth, table, rgb565)) {
+  Packing(const PixelRows& bitmap, int depth, const ColorTable* table, const SixteenBitMasks& masks)
+      : Count(BuildBitmapInfo(Info, bitmap, depth, table, masks)), Sixteen(masks) {
     if (Count < 0) return;
     InfoSize = BitmapInfoBytes(Info, Count);
     RowBytes = std::size_t(::RowBytes(depth, bitmap.Width));
@@ -104,8 +120,8 @@ struct Packing {
 };
 
 Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth,
-                    const ColorTable* table, bool rgb565) {
-  const Packing packing(bitmap, depth, table, rgb565);
+                    const ColorTable* table, const SixteenBitMasks& masks) {
+  const Packing packing(bitmap, depth, table, masks);
   if (packing.Count < 0) return WriteFailure("");
   const BitmapInfoBlock& info = packing.Info;
   const std::uint32_t offset = std::uint32_t(kFileHeaderSize + packing.InfoSize);
@@ -113,13 +129,12 @@ Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int de
   StoreFileHeader(header.data(), offset + info.Header.SizeImage, offset);
   StoreBitmapInfo(info, packing.Count, header.data() + kFileHeaderSize);
 
-  const bool bitFields = info.Header.Compression == kBiBitFields;
   std::vector<std::uint8_t> row(packing.RowBytes);
   ColorLookup lookup(info.Colors, packing.Count);
   TSafeFileWriter file(fileName);
   if (!file.Write(header.data(), header.size())) return file.Reason();
   for (int y = bitmap.Height - 1; y >= 0; --y) {
-    PackRow(bitmap.Row(y), bitmap.Width, depth, bitFields, lookup, row.data(), row.size());
+    PackRow(bitmap.Row(y), bitmap.Width, depth, packing.Sixteen, lookup, row.data(), row.size());
     if (!file.Write(row.data(), row.size())) return file.Reason();
   }
   return file.Commit() ? Failure{} : file.Reason();
@@ -128,10 +143,10 @@ Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int de
 }  // namespace
 
 Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                        const ColorTable* table, bool rgb565) {
+                        const ColorTable* table, const SixteenBitMasks& masks) {
   if (bitmap.Empty()) return WriteFailure("");
   try {
-    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, rgb565);
+    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, masks);
   } catch (const std::bad_alloc&) {
     return NoMemoryFailure();
   } catch (const std::exception&) {
@@ -139,11 +154,11 @@ Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, in
   }
 }
 
-bool PackBitmap(const PixelRows& bitmap, int depth, const ColorTable* table, bool rgb565,
-                const DibMemory& memory) {
+bool PackBitmap(const PixelRows& bitmap, int depth, const ColorTable* table,
+                const SixteenBitMasks& masks, const DibMemory& memory) {
   if (bitmap.Empty()) return false;
   depth = WrittenDepth(depth);
-  const Packing packing(bitmap, depth, table, rgb565);
+  const Packing packing(bitmap, depth, table, masks);
   if (packing.Count < 0) return false;
   std::uint8_t* header = nullptr;
   std::uint8_t* pixels = nullptr;
@@ -153,13 +168,12 @@ bool PackBitmap(const PixelRows& bitmap, int depth, const ColorTable* table, boo
   StoreBitmapInfo(packing.Info, packing.Count, header);
   // A DIB in memory says how many entries follow: hosts size the header by it.
   StoreLE32(header + 32, std::uint32_t(packing.Count));
-  const bool bitFields = packing.Info.Header.Compression == kBiBitFields;
   ColorLookup lookup(packing.Info.Colors, packing.Count);
   // The rows' padding is the memory's as given: cleared, as a file's is.
   const std::size_t used = (std::size_t(bitmap.Width) * std::size_t(depth) + 7) / 8;
   for (int y = bitmap.Height - 1; y >= 0; --y, pixels += packing.RowBytes) {
     std::memset(pixels + used, 0, packing.RowBytes - used);
-    PackRow(bitmap.Row(y), bitmap.Width, depth, bitFields, lookup, pixels, packing.RowBytes);
+    PackRow(bitmap.Row(y), bitmap.Width, depth, packing.Sixteen, lookup, pixels, packing.RowBytes);
   }
   return true;
 }

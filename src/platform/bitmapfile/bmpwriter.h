@@ -6,16 +6,17 @@
 #include <string>
 
 #include "platform/bitmap.h"
+#include "platform/bitmapfile/bmpformat.h"
 #include "platform/bitmapfile/colortable.h"
 #include "platform/failure.h"
 
 struct PixelRows;
 
 // `depth` is a source's bit count: the file is written at WrittenDepth of
-// it (depth 0, the bitmap's own format, at 32 bits). `rgb565` keeps six
-// bits of green at 16 bits. Ok when the file was written, else why not.
+// it (depth 0, the bitmap's own format, at 32 bits), 16 bits with `masks`.
+// Ok when the file was written, else why not.
 Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                        const ColorTable* table, bool rgb565 = false);
+                        const ColorTable* table, const SixteenBitMasks& masks = {});
 
 // Where a packed DIB goes: memory for its info header (with masks and colour
 // entries) and for its rows, of the sizes given; false when there is none.
@@ -25,5 +26,5 @@ using DibMemory = std::function<bool(std::size_t headerBytes, std::size_t pixelB
 // The bitmap as the same file would hold it, without the file header, rows
 // bottom-up, in the memory `memory` gives. False when it gives none or the
 // bitmap is empty.
-bool PackBitmap(const PixelRows& bitmap, int depth, const ColorTable* table, bool rgb565,
-                const DibMemory& memory);
+bool PackBitmap(const PixelRows& bitmap, int depth, const ColorTable* table,
+                const SixteenBitMasks& masks, const DibMemory& memory);

@@ -4,11 +4,11 @@
 #include <exception>
 #include <optional>
 
-#include "talpavcl/readers/bitmapsource.h"
 #include "moxwaitcursor.h"
 #include "platform/bitmapfile/bmpwriter.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "talpavcl/readers/bitmapsource.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
         continue;
       }
       BitCount = picture.BitCount;
-      Rgb565 = picture.Rgb565;
+      Masks16 = picture.Masks16;
       SetColorTable(std::move(picture.ColorTable));
       FTableMayLackColors = picture.TableMayLackColors;
       FMayExceed256Colors = picture.MayExceed256Colors;
@@ -187,7 +187,7 @@ moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
 moxPictureFormat moxImage::PictureFormat() const {
   moxPictureFormat format;
   format.BitCount = BitCount;
-  format.Rgb565 = Rgb565;
+  format.Masks16 = Masks16;
   if (FMayExceed256Colors && HasMoreColorsThan(Picture(), 256)) {
     format.BitCount = 24;
     return format;
@@ -205,7 +205,7 @@ Failure moxImage::SaveBitmap(const std::string& fileName, const PixelRows& pixel
   if (WaitCursor) wait.emplace();
   const ColorTable* table = format.Table.get();
   if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
-  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Rgb565);
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16);
 }
 
 void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {

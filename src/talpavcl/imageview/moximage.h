@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "talpavcl/readers/picturesource.h"
 #include "platform/bitmapfile/colortable.h"
 #include "platform/control.h"
 #include "platform/failure.h"
 #include "platform/streams.h"
 #include "platform/types.h"
+#include "talpavcl/readers/picturesource.h"
 
 enum moxAutoAlign : std::uint8_t {
   aaNone = 0,
@@ -49,7 +49,7 @@ enum class moxLoadEnd {
 // gave, taken as one value so that whatever is loaded later leaves it be.
 struct moxPictureFormat {
   int BitCount = 0;
-  bool Rgb565 = false;
+  SixteenBitMasks Masks16;
   ColorTablePtr Table;  // none: the writer's own colours
   // Written with the table only when the cut-out shows no other colour.
   bool TableMayLackColors = false;
@@ -67,7 +67,7 @@ class moxImage : public TImage {
   const TRect& DrawRect() const { return FDrawRect; }
 
   std::int32_t BitCount = 0;
-  bool Rgb565 = false;  // a 16-bit source with 6 bits of green
+  SixteenBitMasks Masks16;  // a 16-bit source's own
   const ColorTable* GetColorTable() const { return FColorTable.get(); }
 
   // Whether loads and saves show the hourglass. Only the window's own

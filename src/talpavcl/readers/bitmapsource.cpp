@@ -38,7 +38,7 @@ bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPict
   picture.Left = part.Left;
   picture.Top = part.Top;
   picture.BitCount = format.BitCount;
-  picture.Rgb565 = IsRgb565(format);
+  picture.Masks16 = SixteenBitMasksOf(format);
   picture.ColorTable = CreateColorTable(format, info);
   return true;
 }

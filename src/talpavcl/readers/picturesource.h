@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/bitmapfile/bmpformat.h"
 #include "platform/bitmapfile/colortable.h"
 #include "platform/types.h"
 
@@ -55,7 +56,7 @@ struct PictureFile {
 // What a source hands over with a picture.
 struct LoadedPicture {
   int BitCount = 0;          // bits per pixel of the file; 0 when not known
-  bool Rgb565 = false;       // 16 bits with 6 of green, to be written so
+  SixteenBitMasks Masks16;   // of a 16-bit source, to be written with them
   ColorTablePtr ColorTable;  // for 8 bits and fewer; none otherwise
   // The picture may show colours the table lacks (a GIF's frames with
   // tables of their own): a cut-out is then written with the table only

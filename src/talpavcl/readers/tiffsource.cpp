@@ -177,7 +177,9 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   FColours = FPhotometric == PHOTOMETRIC_RGB         ? 3
              : FPhotometric == PHOTOMETRIC_SEPARATED ? FSamples - extra
                                                      : 1;
-  FAssociated = extra > 0 && extraKinds && extraKinds[0] == EXTRASAMPLE_ASSOCALPHA;
+  // A file may name more extra samples than it has.
+  FAssociated = extra > 0 && extraKinds && extraKinds[0] == EXTRASAMPLE_ASSOCALPHA &&
+                FSamples > FColours;
   const TiffSamples::Kind kind = FFormat == SAMPLEFORMAT_IEEEFP ? TiffSamples::Kind::Float
                                  : FFormat == SAMPLEFORMAT_INT  ? TiffSamples::Kind::Signed
                                                                 : TiffSamples::Kind::Unsigned;
