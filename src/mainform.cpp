@@ -241,7 +241,11 @@ bool TForm1::ShowFile(const std::string& name) {
   GroupBoxImageInfo->SetCaption(name);
   // The caption is cut where the box ends; the tooltip has all of it.
   GroupBoxImageInfo->SetHint(name);
-  const bool loaded = Image->LoadFile(name);
+  // During a run Cancel stops the file in hand too, even in the middle of
+  // a long picture.
+  ReadContext context;
+  if (FRunning) context.Stop = &FCancel;
+  const bool loaded = Image->LoadFile(name, nullptr, context);
   const std::string info = loaded ? IntToStr(Image->Picture().Width()) + "x" +
                                         IntToStr(Image->Picture().Height()) + "x" +
                                         IntToStr(Image->BitCount)
@@ -253,8 +257,6 @@ bool TForm1::ShowFile(const std::string& name) {
 
 void TForm1::ButtonCancelClick() {
   FCancel = true;
-  // The file in hand stops too, even in the middle of a long picture.
-  if (FRunning) Image->Gif().Aborted = true;
   if (!FRunning) Close();
 }
 

@@ -1,6 +1,7 @@
 // The main window: preview, clip rectangle, clip file list, output folder,
 // loader switches and the Run and Cancel buttons.
 #pragma once
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -124,10 +125,10 @@ class TForm1 : public TForm {
 
   moxRect FClipRect;
   bool FRunning = false;
-  bool FCancel = false;
+  std::atomic<bool> FCancel{false};
   const ClipRun* FRun = nullptr;  // while a run lasts
-  TBitmap* FCut = nullptr;        // the run's cut-outs are taken here, made anew only for a new size
-  std::string FAddFolder;         // of the files the Add dialog gave last
+  TBitmap* FCut = nullptr;  // the run's cut-outs are taken here, made anew only for a new size
+  std::string FAddFolder;   // of the files the Add dialog gave last
   // The reason of each file's last result, by its row's caption.
   std::map<std::string, std::string> FRowReasons;
 };

@@ -159,10 +159,11 @@ ClipResult TForm1::ClipFileOutcome(const std::string& name) {
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
-  hooks.Cancelled = [this] { return FCancel; };
+  hooks.Cancelled = [this] { return FCancel.load(); };
   hooks.Cut = FCut;
   const ClipName file = FRun->Name(name, folder);
-  const ClipResult outcome = FRun->ClipFile(*Image, file, rect, hooks);
+  // The preview shows the whole picture; the cut is taken from it.
+  const ClipResult outcome = FRun->ClipFile(Image->Reader(), file, rect, hooks);
   if (outcome == ClipOutcome::WriteFailed) {
     const moxWaitCursor answering(crDefault);
     if (!GoOnAfterSaveError(file.Output, ClipReasonJapanese(outcome))) FCancel = true;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "talpavcl/imageview/moxsuperimage.h"
+#include "talpavcl/readers/picturereader.h"
 
 #ifdef _WIN32
 #include "talpavcl/susie/moxsusie.h"
@@ -97,42 +97,42 @@ void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& 
     FChanged.wait_for(lock, kStopPoll);
 }
 
-void BatchRun::Clip(moxSuperImage& image, const ClipHooks& hooks, const ClipName& name,
+void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, const ClipName& name,
                     BatchFileResult& result) {
   if (result.Clip == ClipOutcome::NameTooLong) return;
-  TMemoryAccount& account = ThreadMemoryAccount();
+  TMemoryAccount& account = *hooks.Context.Account;
   // The cut-out is reserved with the picture, in one wait.
   account.Prepay = std::uint64_t(std::max<std::int64_t>(
                        0, std::int64_t(FSettings.Rect.Right) - FSettings.Rect.Left)) *
                    std::uint64_t(std::max<std::int64_t>(
                        0, std::int64_t(FSettings.Rect.Bottom) - FSettings.Rect.Top)) *
                    4;
-  result.Clip = FRun.ClipFile(image, name, FSettings.Rect, hooks);
+  result.Clip = FRun.ClipFile(reader, name, FSettings.Rect, hooks);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
-  image.Picture().SetSize(0, 0);
-  ReturnThreadCredit();
+  reader.Picture().SetSize(0, 0);
+  ReturnCredit(account);
 }
 
 // Made at a worker's first file. Without GV each worker's control finds
 // the plug-ins itself, in a helper of its own: the workers' helpers start
 // and load the plug-ins side by side, where finding the list once first
 // and handing it on made every worker wait for one helper's start.
-std::unique_ptr<moxSuperImage> BatchRun::MakeReader() {
-  if (!FPluginsInWorkers)
-    return std::make_unique<moxSuperImage>(nullptr, moxSuperImage::OwnReadersOnly);
-  auto image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::NoGV);
-  UseOutsideReaders(*image);
-  return image;
+std::unique_ptr<PictureReader> BatchRun::MakeReader() {
+  if (!FPluginsInWorkers) return std::make_unique<PictureReader>(PictureReader::OwnReadersOnly);
+  auto reader = std::make_unique<PictureReader>(PictureReader::NoGV);
+  UseOutsideReaders(*reader);
+  return reader;
 }
 
 void BatchRun::Work() {
-  std::unique_ptr<moxSuperImage> image;  // made for the first file: a worker may get none
+  // The worker's memory account outlives its reader's bitmaps.
+  TMemoryAccount account;
+  account.Budget = &FBudget;
+  std::unique_ptr<PictureReader> reader;  // made for the first file: a worker may get none
   ClipHooks hooks;
   hooks.Cancelled = [this] { return FStop.load(); };
-  TMemoryAccount& account = ThreadMemoryAccount();
-  account.Budget = &FBudget;
-  account.Stop = &FStop;
+  hooks.Context = {&account, &FStop};
   std::unique_lock<std::mutex> lock(FMutex);
   for (std::size_t i; (i = Take(lock)) != SIZE_MAX;) {
     Entry& entry = FEntries[i];
@@ -141,13 +141,11 @@ void BatchRun::Work() {
 
     BatchFileResult result = entry.Result;
     if (!FStop) {
-      if (!image) {
-        image = MakeReader();
-        image->WaitCursor = false;      // the cursor is the window's; workers leave it alone
-        image->Gif().UseDelay = false;  // a batch has no one to show the frames to
-        image->Gif().Stop = &FStop;
+      if (!reader) {
+        reader = MakeReader();
+        reader->Gif().UseDelay = false;  // a batch has no one to show the frames to
       }
-      Clip(*image, hooks, entry.Name, result);
+      Clip(*reader, hooks, entry.Name, result);
       if (result.Clip == ClipOutcome::LoadFailed && entry.GVUnanswered)
         result.Clip = {ClipOutcome::GVUnanswered};
     }
@@ -158,22 +156,20 @@ void BatchRun::Work() {
     ++FFinished;
     FChanged.notify_all();
   }
-  lock.unlock();
-  account = TMemoryAccount();
 }
 
-void BatchRun::Outside(moxSuperImage& image) {
+void BatchRun::Outside(PictureReader& reader) {
   bool passed = false;
   ClipHooks hooks;
   hooks.Cancelled = [this] { return FStop.load(); };
+  TMemoryAccount account;
+  account.Budget = &FBudget;
+  hooks.Context = {&account, &FStop};
   hooks.Load = [&](const std::string& name) {
-    const moxLoadEnd end = image.LoadThroughOutside(name);
+    const moxLoadEnd end = reader.LoadThroughOutside(name, hooks.Context).End;
     passed = end == moxLoadEnd::NotTaken;
     return end == moxLoadEnd::Loaded;
   };
-  TMemoryAccount& account = ThreadMemoryAccount();
-  account.Budget = &FBudget;
-  account.Stop = &FStop;
   std::unique_lock<std::mutex> lock(FMutex);
   for (;;) {
     while (FNext == FEntries.size() && !Ended()) FChanged.wait_for(lock, kStopPoll);
@@ -186,10 +182,10 @@ void BatchRun::Outside(moxSuperImage& image) {
     // handed on; so is a file the step refuses before loading it.
     BatchFileResult result = entry.Result;
     passed = true;
-    if (!FStop) Clip(image, hooks, entry.Name, result);
+    if (!FStop) Clip(reader, hooks, entry.Name, result);
     lock.lock();
     if (passed) {
-      entry.GVUnanswered = image.LastLoadUnanswered();
+      entry.GVUnanswered = reader.Last().Unanswered;
       FHandedOn.push_back(i);
     } else {
       entry.Result = result;
@@ -200,25 +196,22 @@ void BatchRun::Outside(moxSuperImage& image) {
   }
   FOutsideEnded = true;
   FChanged.notify_all();
-  lock.unlock();
-  account = TMemoryAccount();
 }
 
 // The plug-ins and GV as the settings say. A stop ends a plug-in's call at
 // once; a plug-in helper's whole memory stays within the budget.
-void BatchRun::UseOutsideReaders(moxSuperImage& image) const {
-  image.WaitCursor = false;
+void BatchRun::UseOutsideReaders(PictureReader& reader) const {
 #ifdef _WIN32
-  if (moxSusie* susie = image.Susie()) {
+  if (moxSusie* susie = reader.Susie()) {
     susie->Host().Stop = [this] { return FStop.load(); };
     susie->Host().SetMemoryBudget(FSettings.MemoryLimit);
   }
 #endif
-  image.SetSusieEnable(FSettings.Plugins);
+  reader.SetSusieEnable(FSettings.Plugins);
   if (FSettings.Plugins && !FSettings.PluginFolder.empty())
-    image.SetPluginFolder(FSettings.PluginFolder);
-  image.SetGVEnable(FSettings.GV);
-  if (FSettings.GV && !FSettings.GVProgram.empty()) image.SetGVPath(FSettings.GVProgram);
+    reader.SetPluginFolder(FSettings.PluginFolder);
+  reader.SetGVEnable(FSettings.GV);
+  if (FSettings.GV && !FSettings.GVProgram.empty()) reader.SetGVPath(FSettings.GVProgram);
 }
 
 void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)>& report,
@@ -232,15 +225,15 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
     std::promise<bool> used;
     std::future<bool> isUsed = used.get_future();
     outside = std::thread([this, &used] {
-      auto image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::NoPlugins);
-      UseOutsideReaders(*image);
-      const bool on = image->OutsideSourceOn();
+      auto reader = std::make_unique<PictureReader>(PictureReader::NoPlugins);
+      UseOutsideReaders(*reader);
+      const bool on = reader->OutsideSourceOn();
       if (on && FSettings.Plugins) {
-        image = std::make_unique<moxSuperImage>(nullptr, moxSuperImage::AllSources);
-        UseOutsideReaders(*image);
+        reader = std::make_unique<PictureReader>(PictureReader::AllSources);
+        UseOutsideReaders(*reader);
       }
       used.set_value(on);
-      if (on) Outside(*image);
+      if (on) Outside(*reader);
     });
     FOutside = isUsed.get();
   }

@@ -18,7 +18,7 @@
 #include "platform/memorybudget.h"
 #include "talpavcl/clipstep/clipstep.h"
 
-class moxSuperImage;
+class PictureReader;
 
 struct BatchFileResult {
   std::string Name;
@@ -44,13 +44,13 @@ class BatchRun {
   // No names follow.
   void Close();
 
-  // Clips with up to settings.Jobs workers, each with a picture control of
-  // its own, until the list is closed and done, or stopped. On the calling
-  // thread, `report(i, result)` is called for every file in list
-  // order as soon as it and all files before it are done, and
-  // `progress(finished, known)` whenever a file finished. Files that share
-  // a source or output name go one after the other, in list order. The
-  // pictures and cut-outs of all workers together stay within
+  // Clips with up to settings.Jobs workers, each with a reader of its own,
+  // until the list is closed and done, or stopped. On the calling thread,
+  // `report(i, result)` is called for every file in list order as soon as
+  // it and all files before it are done, and `progress(finished, known)`
+  // whenever a file finished. Files that share a source or output name go
+  // one after the other, in list order. The pictures and cut-outs of all
+  // workers together stay within
   // settings.MemoryLimit: a worker waits while it is taken, and a file that
   // needs more than all of it ends OverBudget.
   // GV is one program for all: with it on, one thread offers every file
@@ -69,15 +69,15 @@ class BatchRun {
     bool GVUnanswered = false;  // handed on by the outside readers, GV not answering
   };
   void Work();
-  std::unique_ptr<moxSuperImage> MakeReader();
-  void Outside(moxSuperImage& image);
+  std::unique_ptr<PictureReader> MakeReader();
+  void Outside(PictureReader& reader);
   // The next file for a worker, SIZE_MAX when none will come.
   std::size_t Take(std::unique_lock<std::mutex>& lock);
   void WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock);
-  void Clip(moxSuperImage& image, const ClipHooks& hooks, const ClipName& name,
+  void Clip(PictureReader& reader, const ClipHooks& hooks, const ClipName& name,
             BatchFileResult& result);
   bool Ended() const;  // with FMutex held: no file is still to come
-  void UseOutsideReaders(moxSuperImage& image) const;
+  void UseOutsideReaders(PictureReader& reader) const;
 
   const BatchSettings FSettings;
   const std::atomic<bool>& FStop;

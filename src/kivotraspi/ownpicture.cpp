@@ -43,21 +43,6 @@ DecodeResult ResultOf(const Failure& failure) {
   }
 }
 
-// The account the readers' bitmaps and buffers are charged to, for one read.
-class BudgetScope {
- public:
-  explicit BudgetScope(TMemoryBudget* budget) : FSaved(ThreadMemoryAccount()) {
-    ThreadMemoryAccount() = TMemoryAccount{};
-    ThreadMemoryAccount().Budget = budget;
-  }
-  ~BudgetScope() { ThreadMemoryAccount() = FSaved; }
-  BudgetScope(const BudgetScope&) = delete;
-  BudgetScope& operator=(const BudgetScope&) = delete;
-
- private:
-  TMemoryAccount FSaved;
-};
-
 }  // namespace
 
 bool OwnPicture::Takes(const std::uint8_t* head, std::size_t size) {
@@ -71,7 +56,8 @@ bool OwnPicture::Takes(const std::uint8_t* head, std::size_t size) {
 DecodeResult OwnPicture::Open(const PictureInput& input, const TRect* needed,
                               std::uint64_t budget) {
   FBudget = budget ? std::make_unique<TMemoryBudget>(budget) : nullptr;
-  const BudgetScope scope(FBudget.get());
+  // The readers' bitmaps and buffers are charged to an account of this read.
+  FAccount = TMemoryAccount{FBudget.get()};
   try {
     return Read(input, needed);
   } catch (const EFailure& e) {
@@ -97,11 +83,16 @@ DecodeResult OwnPicture::Read(const PictureInput& input, const TRect* needed) {
     stream = std::make_unique<TFileStream>(name, fmOpenRead | fmShareDenyWrite);
   }
   std::uint8_t head[kPictureHeadSize];
-  const PictureFile file{name, *stream, head, stream->Read(head, sizeof head), needed};
+  const PictureFile file{name, *stream, head, stream->Read(head, sizeof head)};
   Readers readers;
   moxPictureSource* reader = readers.Taking(file);
   if (!reader) return DecodeResult::UnknownFormat;
-  if (!reader->Load(file, FBitmap, FPicture)) return DecodeResult::UnknownFormat;
+  ReadResult read = reader->Load(file, needed, {&FAccount, nullptr}, FBitmap, FPicture);
+  switch (read.End) {
+    case ReadEnd::Loaded: break;
+    case ReadEnd::NotMine: return DecodeResult::UnknownFormat;
+    case ReadEnd::Failed: FFault = std::move(read.Reason); return ResultOf(FFault);
+  }
   FLayout.Width = std::uint32_t(FBitmap.Width());
   FLayout.Height = std::uint32_t(FBitmap.Height());
   FLayout.BitCount = WrittenDepth(FPicture.BitCount);

@@ -35,7 +35,8 @@ class OwnPicture : public OpenPicture {
  private:
   DecodeResult Read(const PictureInput& input, const TRect* needed);
 
-  std::unique_ptr<TMemoryBudget> FBudget;  // outlives the bitmap charged to it
+  std::unique_ptr<TMemoryBudget> FBudget;  // with the account, outlives the bitmap charged to it
+  TMemoryAccount FAccount;
   TBitmap FBitmap;
   LoadedPicture FPicture;
   Failure FFault;

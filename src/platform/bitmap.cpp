@@ -75,11 +75,15 @@ void TBitmap::Release() {
   FCharged = 0;
 }
 
-void TBitmap::SetSize(int width, int height) { Allocate(width, height, true); }
+void TBitmap::SetSize(int width, int height, const ReadContext& context) {
+  Allocate(width, height, true, context);
+}
 
-void TBitmap::SetSizeForOverwrite(int width, int height) { Allocate(width, height, false); }
+void TBitmap::SetSizeForOverwrite(int width, int height, const ReadContext& context) {
+  Allocate(width, height, false, context);
+}
 
-void TBitmap::Allocate(int width, int height, bool clear) {
+void TBitmap::Allocate(int width, int height, bool clear, const ReadContext& context) {
   if (width < 0) width = 0;
   if (height < 0) height = 0;
 #ifdef _WIN32
@@ -104,7 +108,7 @@ void TBitmap::Allocate(int width, int height, bool clear) {
   // their budget. The new block is had before the old one goes: a size
   // that cannot be had leaves the bitmap as it was, so a preview keeps its
   // picture.
-  TMemoryAccount* const account = ChargeThreadMemory(pixels * 4);
+  TMemoryAccount* const account = ChargeMemory(context, pixels * 4);
   const std::uint64_t charged = account ? pixels * 4 : 0;
 #ifdef _WIN32
   BITMAPINFO info{};

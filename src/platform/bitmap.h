@@ -9,6 +9,7 @@
 #include <string>
 
 #include "canvas.h"
+#include "readcontext.h"
 #include "types.h"
 
 #ifdef _WIN32
@@ -32,13 +33,15 @@ class TBitmap {
   int Height() const { return FHeight; }
   bool Empty() const { return FWidth == 0 || FHeight == 0; }
 
-  // New size, every pixel black. Throws EOutOfResources when the block
-  // cannot be had (size overflow, allocation failure, memory budget); the
-  // bitmap then keeps its size and pixels. Negative sizes count as 0.
-  void SetSize(int width, int height);
+  // New size, every pixel black, a new block charged to the context's
+  // memory account. Throws EOutOfResources when the block cannot be had
+  // (size overflow, allocation failure, memory budget), EFailure Stopped
+  // when the context's stop ended a wait for the budget; the bitmap then
+  // keeps its size and pixels. Negative sizes count as 0.
+  void SetSize(int width, int height, const ReadContext& context = {});
   // The same for a drawer that writes every pixel: the pixels are left
   // undefined, and a block large enough is kept rather than made anew.
-  void SetSizeForOverwrite(int width, int height);
+  void SetSizeForOverwrite(int width, int height, const ReadContext& context = {});
 
   std::uint32_t* ScanLine(int y) { return FBits + std::size_t(y) * std::size_t(FWidth); }
   const std::uint32_t* ScanLine(int y) const {
@@ -62,7 +65,7 @@ class TBitmap {
 
  private:
   void Release();
-  void Allocate(int width, int height, bool clear);
+  void Allocate(int width, int height, bool clear, const ReadContext& context);
 
   int FWidth = 0;
   int FHeight = 0;

@@ -45,14 +45,9 @@ std::uint64_t TMemoryBudget::DefaultLimit() {
   return quarter ? quarter : std::uint64_t(256) << 20;
 }
 
-TMemoryAccount& ThreadMemoryAccount() {
-  thread_local TMemoryAccount account;
-  return account;
-}
-
-TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes) {
-  TMemoryAccount& a = ThreadMemoryAccount();
-  if (!a.Budget) return nullptr;
+TMemoryAccount* ChargeMemory(const ReadContext& context, std::uint64_t bytes) {
+  if (!context.Account || !context.Account->Budget) return nullptr;
+  TMemoryAccount& a = *context.Account;
   if (a.Credit >= bytes) {
     a.Credit -= bytes;
     return &a;
@@ -62,8 +57,8 @@ TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes) {
   const std::uint64_t limit = a.Budget->Limit();
   if (a.Held + wanted > limit) throw EOutOfResources(OverBudgetFailure(a.Held + wanted, limit));
   // Waiting is only safe while this thread holds nothing.
-  if (!a.Budget->Reserve(wanted, first, a.Stop)) {
-    if (a.Stop && *a.Stop) throw EFailure(StoppedFailure());
+  if (!a.Budget->Reserve(wanted, first, context.Stop)) {
+    if (context.StopRequested()) throw EFailure(StoppedFailure());
     throw EOutOfResources(BudgetTakenFailure(a.Held + wanted, limit));
   }
   a.Held += wanted;
@@ -77,8 +72,7 @@ void RefundMemory(TMemoryAccount* account, std::uint64_t bytes) {
   account->Held -= bytes < account->Held ? bytes : account->Held;
 }
 
-void ReturnThreadCredit() {
-  TMemoryAccount& a = ThreadMemoryAccount();
+void ReturnCredit(TMemoryAccount& a) {
   RefundMemory(&a, a.Credit);
   a.Credit = 0;
 }

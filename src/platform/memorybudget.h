@@ -1,13 +1,15 @@
-// The memory that the pictures of several threads may take at once. A
-// thread draws on it through its account: the first bitmap of a piece of
-// work waits while others hold the budget; what the thread asks for while
-// it already holds some is granted at once or refused, so no two threads
-// ever wait for each other.
+// The memory that the pictures of several workers may take at once. A
+// worker draws on it through its account, which every load is handed in
+// its ReadContext: the first bitmap of a piece of work waits while others
+// hold the budget; what the worker asks for while it already holds some is
+// granted at once or refused, so no two workers ever wait for each other.
 #pragma once
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+
+#include "readcontext.h"
 
 class TMemoryBudget {
  public:
@@ -30,31 +32,29 @@ class TMemoryBudget {
   std::uint64_t FUsed = 0;
 };
 
-// What the calling thread's bitmaps draw on. Bitmaps made while none is set
-// (the window, tests) are bounded only by what the system gives.
+// What one worker's bitmaps draw on. Bitmaps made without one (the window,
+// tests) are bounded only by what the system gives.
 struct TMemoryAccount {
   TMemoryBudget* Budget = nullptr;
-  const std::atomic<bool>* Stop = nullptr;
-  std::uint64_t Held = 0;    // reserved by this thread's bitmaps, credit included
+  std::uint64_t Held = 0;    // reserved by the worker's bitmaps, credit included
   std::uint64_t Credit = 0;  // reserved ahead for what the work is known to need
   std::uint64_t Prepay = 0;  // added to the first reservation of a piece of work
 };
-TMemoryAccount& ThreadMemoryAccount();
 
-// Called by the bitmap; returns the account charged (none when unbounded).
-// Throws EOutOfResources when refused, with the sizes, and EFailure
-// Stopped when a stop request ended the wait.
-TMemoryAccount* ChargeThreadMemory(std::uint64_t bytes);
+// Charges the context's account; returns the account charged (none when
+// unbounded). Throws EOutOfResources when refused, with the sizes, and
+// EFailure Stopped when the context's stop request ended the wait.
+TMemoryAccount* ChargeMemory(const ReadContext& context, std::uint64_t bytes);
 void RefundMemory(TMemoryAccount* account, std::uint64_t bytes);
 // At the end of a piece of work: the credit not drawn goes back.
-void ReturnThreadCredit();
+void ReturnCredit(TMemoryAccount& account);
 
 // Memory a decoder holds outside bitmaps (a codec's own buffers), charged
-// to the thread's account while the charge lives. Throws as the bitmap's.
+// to the context's account while the charge lives. Throws as the bitmap's.
 class TMemoryCharge {
  public:
-  explicit TMemoryCharge(std::uint64_t bytes)
-      : FAccount(bytes ? ChargeThreadMemory(bytes) : nullptr), FBytes(bytes) {}
+  TMemoryCharge(const ReadContext& context, std::uint64_t bytes)
+      : FAccount(bytes ? ChargeMemory(context, bytes) : nullptr), FBytes(bytes) {}
   ~TMemoryCharge() { RefundMemory(FAccount, FBytes); }
   TMemoryCharge(const TMemoryCharge&) = delete;
   TMemoryCharge& operator=(const TMemoryCharge&) = delete;

@@ -9,10 +9,9 @@
 #include "platform/bitmapfile/colortable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  UseFuzzMemoryBudget();
   if (size > 14) CreateColorTable(data + 14, size - 14);
   CreateColorTable(data, size);
   TBitmap bmp;
-  if (DecodeBitmapFile(data, size, bmp).Ok() && bmp.Empty()) __builtin_trap();
+  if (DecodeBitmapFile(data, size, bmp, FuzzContext()).Ok() && bmp.Empty()) __builtin_trap();
   return 0;
 }

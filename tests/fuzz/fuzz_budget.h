@@ -3,8 +3,12 @@
 // before they are allocated. Run with -rss_limit_mb above it.
 #pragma once
 #include "platform/memorybudget.h"
+#include "platform/readcontext.h"
 
-inline void UseFuzzMemoryBudget() {
+// The context every fuzzed load is handed: its memory account draws on a
+// budget of 64 MiB.
+inline ReadContext FuzzContext() {
   static TMemoryBudget budget(std::uint64_t(64) << 20);
-  ThreadMemoryAccount().Budget = &budget;
+  static TMemoryAccount account{&budget};
+  return {&account, nullptr};
 }

@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::ofstream(source, std::ios::binary)
       .write(reinterpret_cast<const char*>(data), std::streamsize(size));
 
-  TMemoryAccount& account = ThreadMemoryAccount();
-  account.Budget = &budget;
+  TMemoryAccount account{&budget};
   // The rectangle follows the input's size, so that mutations move it over
   // and beyond the picture's edges too.
   const int left = int(size % 7) - 3, top = int(size % 5) - 2;
@@ -55,10 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image.Gif().UseDelay = false;
     account.Prepay =
         std::uint64_t(rect.Right - rect.Left) * std::uint64_t(rect.Bottom - rect.Top) * 4;
-    ClipOneFile(image, source, rect, OutputFolder::BesideEachSource());
+    ClipHooks hooks;
+    hooks.Context.Account = &account;
+    ClipOneFile(image.Reader(), source, rect, OutputFolder::BesideEachSource(), hooks);
   }
-  ReturnThreadCredit();
-  account = TMemoryAccount();
+  ReturnCredit(account);
   std::remove((workspace.folder + "/picture.bmp").c_str());
   return 0;
 }

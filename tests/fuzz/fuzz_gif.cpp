@@ -11,11 +11,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   moxGIF gif(nullptr);
   gif.UseDelay = false;
-  UseFuzzMemoryBudget();
   TBitmap bitmap;
   TMemoryStream stream(data, size);
   try {
-    gif.LoadFromStream(stream, bitmap);
+    gif.LoadFromStream(stream, bitmap, FuzzContext());
   } catch (const Exception&) {
     // not a valid GIF
   }

@@ -30,11 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!MakePictureHeader(header.get(), headerBytes, pixelBytes, head, pixelSize)) return 0;
   if (pixelSize > pixelBytes) __builtin_trap();
   CreateColorTable(head.data() + 14, head.size() - 14);
-  UseFuzzMemoryBudget();
   // The two parts read back to back, as the plug-in object serves them.
   TPictureStream stream;
   stream.SetParts(std::move(head), pixels.get(), pixelSize);
   TBitmap bmp;
-  DecodeBitmapStream(stream, bmp).Ok();
+  DecodeBitmapStream(stream, bmp, FuzzContext()).Ok();
   return 0;
 }

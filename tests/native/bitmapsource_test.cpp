@@ -22,11 +22,11 @@ struct Loaded {
 void Load(const std::vector<std::uint8_t>& file, const TRect* needed, Loaded& out) {
   const std::string name = "part.bmp";
   TMemoryStream stream(file.data(), file.size());
-  const PictureFile picture{name, stream, file.data(), std::min<std::size_t>(file.size(), 2048),
-                            needed};
+  const PictureFile picture{name, stream, file.data(), std::min<std::size_t>(file.size(), 2048)};
   BitmapFileSource source;
   ASSERT_TRUE(source.Accepts(picture));
-  ASSERT_TRUE(source.Load(picture, out.Bitmap, out.Picture));
+  const ReadResult read = source.Load(picture, needed, {}, out.Bitmap, out.Picture);
+  ASSERT_EQ(read.End, ReadEnd::Loaded) << read.Reason.English;
 }
 
 std::vector<std::uint8_t> Masks(std::uint32_t r, std::uint32_t g, std::uint32_t b) {
@@ -55,8 +55,8 @@ TEST(BitmapFileSource, APartHoldsWhatTheWholePictureHoldsThere) {
   };
   const int width = 37, height = 23;  // odd, so that packed rows end inside a byte
   const TRect parts[] = {
-      {5, 3, 17, 11},    {1, 0, 2, 1},    {3, 7, 4, 23},    {36, 22, 37, 23},
-      {30, 20, 60, 40},  {-4, -2, 9, 5},  {0, 0, 37, 23},
+      {5, 3, 17, 11},   {1, 0, 2, 1},   {3, 7, 4, 23},  {36, 22, 37, 23},
+      {30, 20, 60, 40}, {-4, -2, 9, 5}, {0, 0, 37, 23},
   };
   std::mt19937 random(20261221);
   for (const Kind& k : kinds) {

@@ -48,7 +48,7 @@ TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
     ASSERT_TRUE(image.LoadFile(kSuite + name));
     const moxRect whole(0, 0, image.Picture().Width(), image.Picture().Height());
     const std::string written = OutputFolder::Named(folder).OutputFor(kSuite + name);
-    ASSERT_EQ(ClipOneFile(image, kSuite + name, whole, OutputFolder::Named(folder)),
+    ASSERT_EQ(ClipOneFile(image.Reader(), kSuite + name, whole, OutputFolder::Named(folder)),
               ClipOutcome::OK);
 
     std::vector<std::uint8_t> file;
@@ -109,7 +109,8 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       depths.insert(image.BitCount);
       const TBitmap& picture = image.Picture();
       const moxRect whole(0, 0, picture.Width(), picture.Height());
-      ASSERT_EQ(ClipOneFile(image, name, whole, OutputFolder::Named(folder)), ClipOutcome::OK);
+      ASSERT_EQ(ClipOneFile(image.Reader(), name, whole, OutputFolder::Named(folder)),
+                ClipOutcome::OK);
       const std::string written = OutputFolder::Named(folder).OutputFor(name);
 
       std::vector<std::uint8_t> file;
@@ -186,7 +187,7 @@ TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
     ASSERT_EQ(image.BitCount, 8);
     const TBitmap& picture = image.Picture();
     const moxRect whole(0, 0, picture.Width(), picture.Height());
-    ASSERT_EQ(ClipOneFile(image, suite + name, whole, OutputFolder::Named(folder)),
+    ASSERT_EQ(ClipOneFile(image.Reader(), suite + name, whole, OutputFolder::Named(folder)),
               ClipOutcome::OK);
     const std::string written = OutputFolder::Named(folder).OutputFor(suite + name);
 

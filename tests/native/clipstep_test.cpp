@@ -84,8 +84,10 @@ ClipHooks PictureHooks(moxImage& image, int w, int h, int* loads = nullptr) {
   hooks.Load = [&image, w, h, loads](const std::string&) {
     if (loads) ++*loads;
     FillNumbered(image.Picture(), w, h);
-    image.BitCount = 24;
-    image.SetColorTable(nullptr);
+    PictureLoad& load = image.Reader().Last();
+    load = {};
+    load.End = moxLoadEnd::Loaded;
+    load.Picture.BitCount = 24;
     return true;
   };
   return hooks;
@@ -182,9 +184,9 @@ TEST(ClipOneFile, WritesTheWholeRectangleEvenBeyondASmallPicture) {
   TempDir dir;
   moxImage image(nullptr);
   const std::string source = dir / "small.png";
-  EXPECT_EQ(
-      ClipOneFile(image, source, moxRect(0, 0, 640, 480), kBeside, PictureHooks(image, 100, 50)),
-      ClipOutcome::OK);
+  EXPECT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 640, 480), kBeside,
+                        PictureHooks(image, 100, 50)),
+            ClipOutcome::OK);
   const std::vector<std::uint8_t> out = FileBytes(dir / "small.bmp");
   ASSERT_GE(out.size(), 54u);
   EXPECT_EQ(Le32(out, 18), 640);
@@ -207,7 +209,7 @@ TEST(ClipOneFile, EmptyRectangleWritesNothing) {
   // Left 10 with right shown as 9 and 8, and the same for the height.
   const moxRect rects[] = {{10, 0, 10, 480}, {10, 0, 9, 480}, {0, 5, 640, 5}, {0, 5, 640, 4}};
   for (const moxRect& r : rects) {
-    EXPECT_EQ(ClipOneFile(image, dir / "a.png", r, kBeside, PictureHooks(image, 100, 50)),
+    EXPECT_EQ(ClipOneFile(image.Reader(), dir / "a.png", r, kBeside, PictureHooks(image, 100, 50)),
               ClipOutcome::EmptyRect);
     EXPECT_FALSE(fs::exists(dir / "a.bmp"));
   }
@@ -229,22 +231,22 @@ TEST(ClipOneFile, NeverReplacesAnotherFileOfTheRun) {
   const ClipRun run(listed);
   const ClipHooks hooks = PictureHooks(image, 10, 10);
 #ifdef _WIN32
-  EXPECT_EQ(run.ClipFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), kBeside, hooks),
+  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "a.gif", moxRect(0, 0, 8, 8), kBeside, hooks),
             ClipOutcome::ReplacesListed);
 #else
   // Letter case is the file system's: a.bmp is another file than A.BMP.
-  EXPECT_EQ(run.ClipFile(image, dir / "a.gif", moxRect(0, 0, 8, 8), kBeside, hooks),
+  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "a.gif", moxRect(0, 0, 8, 8), kBeside, hooks),
             ClipOutcome::OK);
   EXPECT_TRUE(fs::exists(dir / "a.bmp"));
 #endif
   EXPECT_EQ(FileBytes(dir / "A.BMP"), std::vector<std::uint8_t>(content.begin(), content.end()));
 #ifndef _WIN32
-  EXPECT_EQ(run.ClipFile(image, dir / "link/c.tif", moxRect(0, 0, 8, 8), kBeside, hooks),
+  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "link/c.tif", moxRect(0, 0, 8, 8), kBeside, hooks),
             ClipOutcome::ReplacesListed);
   EXPECT_EQ(FileBytes(dir / "c.bmp"), std::vector<std::uint8_t>(content.begin(), content.end()));
 #endif
   // A name no listed file has is written as usual.
-  EXPECT_EQ(run.ClipFile(image, dir / "b.png", moxRect(0, 0, 8, 8), kBeside, hooks),
+  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "b.png", moxRect(0, 0, 8, 8), kBeside, hooks),
             ClipOutcome::OK);
   EXPECT_TRUE(fs::exists(dir / "b.bmp"));
 }
@@ -293,7 +295,8 @@ TEST(ClipRun, RelativeNamesAreTakenAgainstTheFolderTheRunStartedIn) {
   ClipHooks hooks = PictureHooks(image, 10, 10);
   const auto load = hooks.Load;
   hooks.Load = [&](const std::string& name) { return loaded = name, load(name); };
-  const ClipResult outcome = run.ClipFile(image, "a.gif", moxRect(0, 0, 8, 8), Into("out"), hooks);
+  const ClipResult outcome =
+      run.ClipFile(image.Reader(), "a.gif", moxRect(0, 0, 8, 8), Into("out"), hooks);
   fs::current_path(before);
   EXPECT_EQ(outcome, ClipOutcome::OK);
   EXPECT_EQ(fs::path(loaded), dir.path() / "start" / "a.gif");
@@ -322,7 +325,7 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
   cases.push_back({dir / "link/photo.bmp", dir.path().string()});
 #endif
   for (const Case& c : cases) {
-    EXPECT_EQ(ClipOneFile(image, c.source, moxRect(0, 0, 8, 8), Into(c.folder),
+    EXPECT_EQ(ClipOneFile(image.Reader(), c.source, moxRect(0, 0, 8, 8), Into(c.folder),
                           PictureHooks(image, 10, 10)),
               ClipOutcome::SameAsSource)
         << c.source << " into '" << c.folder << "'";
@@ -331,7 +334,7 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
   }
 #ifndef _WIN32
   // Where the file system tells letter case apart, PIC2.bmp is a file of its own.
-  EXPECT_EQ(ClipOneFile(image, dir / "PIC2.BMP", moxRect(0, 0, 8, 8), kBeside,
+  EXPECT_EQ(ClipOneFile(image.Reader(), dir / "PIC2.BMP", moxRect(0, 0, 8, 8), kBeside,
                         PictureHooks(image, 10, 10)),
             ClipOutcome::OK);
   EXPECT_TRUE(fs::exists(dir / "PIC2.bmp"));
@@ -348,13 +351,13 @@ TEST(ClipOneFile, ReportsEachFailingStepAndWritesNothing) {
 
   ClipHooks refused = PictureHooks(image, 10, 10);
   refused.Load = [](const std::string&) { return false; };
-  EXPECT_EQ(ClipOneFile(image, source, rect, kBeside, refused), ClipOutcome::LoadFailed);
+  EXPECT_EQ(ClipOneFile(image.Reader(), source, rect, kBeside, refused), ClipOutcome::LoadFailed);
 
   ClipHooks throwing = PictureHooks(image, 10, 10);
   throwing.Load = [](const std::string&) -> bool { throw EInvalidGraphic("broken"); };
-  EXPECT_EQ(ClipOneFile(image, source, rect, kBeside, throwing), ClipOutcome::LoadFailed);
+  EXPECT_EQ(ClipOneFile(image.Reader(), source, rect, kBeside, throwing), ClipOutcome::LoadFailed);
 
-  EXPECT_EQ(ClipOneFile(image, source, moxRect(0, 0, 100000, 100000), kBeside,
+  EXPECT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 100000, 100000), kBeside,
                         PictureHooks(image, 10, 10)),
             ClipOutcome::CutFailed);
 
@@ -362,16 +365,16 @@ TEST(ClipOneFile, ReportsEachFailingStepAndWritesNothing) {
   int pauses = 0;
   cancelled.Pause = [&] { ++pauses; };
   cancelled.Cancelled = [] { return true; };
-  EXPECT_EQ(ClipOneFile(image, source, rect, kBeside, cancelled), ClipOutcome::Cancelled);
+  EXPECT_EQ(ClipOneFile(image.Reader(), source, rect, kBeside, cancelled), ClipOutcome::Cancelled);
   EXPECT_EQ(pauses, 2);  // after the load and before the write
 
   ClipHooks pauseThrows = PictureHooks(image, 10, 10);
   pauseThrows.Pause = [] { throw std::runtime_error("a handler failed"); };
-  EXPECT_NE(ClipOneFile(image, source, rect, kBeside, pauseThrows), ClipOutcome::OK);
+  EXPECT_NE(ClipOneFile(image.Reader(), source, rect, kBeside, pauseThrows), ClipOutcome::OK);
 
   EXPECT_FALSE(fs::exists(dir / "a.bmp"));
   const ClipResult unwritten =
-      ClipOneFile(image, source, rect, Into(dir / "missing"), PictureHooks(image, 10, 10));
+      ClipOneFile(image.Reader(), source, rect, Into(dir / "missing"), PictureHooks(image, 10, 10));
   EXPECT_EQ(unwritten, ClipOutcome::WriteFailed);
   // The system's reason reaches the result, as a reader's does.
 #ifdef _WIN32
@@ -391,8 +394,9 @@ TEST(ClipOneFile, LoadsThroughTheControlAndKeepsTheSourceDepth) {
     const std::vector<std::uint8_t> source = FileBytes(fixtures + name + ".bmp");
     ASSERT_GE(source.size(), 54u) << name;
     const moxRect whole(0, 0, Le32(source, 18), Le32(source, 22));
-    EXPECT_EQ(ClipOneFile(image, fixtures + name + ".bmp", whole, Into(dir.path().string())),
-              ClipOutcome::OK)
+    EXPECT_EQ(
+        ClipOneFile(image.Reader(), fixtures + name + ".bmp", whole, Into(dir.path().string())),
+        ClipOutcome::OK)
         << name;
     const std::vector<std::uint8_t> out = FileBytes(dir / (std::string(name) + ".bmp"));
     ASSERT_GE(out.size(), 54u) << name;
@@ -400,7 +404,7 @@ TEST(ClipOneFile, LoadsThroughTheControlAndKeepsTheSourceDepth) {
     EXPECT_EQ(Le32(out, 18), Le32(source, 18)) << name;
     EXPECT_EQ(Le32(out, 22), Le32(source, 22)) << name;
   }
-  EXPECT_EQ(ClipOneFile(image, dir / "nothing-here.bmp", moxRect(0, 0, 4, 4), kBeside),
+  EXPECT_EQ(ClipOneFile(image.Reader(), dir / "nothing-here.bmp", moxRect(0, 0, 4, 4), kBeside),
             ClipOutcome::LoadFailed);
 }
 
@@ -529,10 +533,10 @@ TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
   moxImage image(nullptr);
   ASSERT_TRUE(image.LoadFile(twoName));
   EXPECT_EQ(image.BitCount, 2);
-  ASSERT_EQ(ClipOneFile(image, twoName, moxRect(0, 0, 5, 1), Into(folder + "/out")),
+  ASSERT_EQ(ClipOneFile(image.Reader(), twoName, moxRect(0, 0, 5, 1), Into(folder + "/out")),
             ClipOutcome::WriteFailed);
   fs::create_directory(dir / "out");
-  ASSERT_EQ(ClipOneFile(image, twoName, moxRect(0, 0, 5, 1), Into(folder + "/out")),
+  ASSERT_EQ(ClipOneFile(image.Reader(), twoName, moxRect(0, 0, 5, 1), Into(folder + "/out")),
             ClipOutcome::OK);
   std::vector<std::uint8_t> file = FileBytes(dir / "out/two.bmp");
   ASSERT_EQ(file.size(), 54u + 16 + 4);
@@ -544,7 +548,7 @@ TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
 
   ASSERT_TRUE(image.LoadFile(sixName));
   EXPECT_EQ(image.BitCount, 16);
-  ASSERT_EQ(ClipOneFile(image, sixName, moxRect(0, 0, 3, 1), Into(folder + "/out")),
+  ASSERT_EQ(ClipOneFile(image.Reader(), sixName, moxRect(0, 0, 3, 1), Into(folder + "/out")),
             ClipOutcome::OK);
   file = FileBytes(dir / "out/six.bmp");
   ASSERT_EQ(file.size(), 54u + 12 + 8);
@@ -563,7 +567,7 @@ TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
   std::ofstream(sixName, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   ASSERT_TRUE(image.LoadFile(sixName));
-  ASSERT_EQ(ClipOneFile(image, sixName, moxRect(0, 0, 3, 1), Into(folder + "/out")),
+  ASSERT_EQ(ClipOneFile(image.Reader(), sixName, moxRect(0, 0, 3, 1), Into(folder + "/out")),
             ClipOutcome::OK);
   file = FileBytes(dir / "out/six.bmp");
   EXPECT_EQ(Le32(file, 30), 0);
@@ -583,8 +587,9 @@ TEST(ClipOneFile, WritesThePictureAsLoadedWhateverLoadsMeanwhile) {
   ClipHooks hooks;
   hooks.Pause = [&] { ASSERT_TRUE(image.LoadFile(fixtures + "bits1.bmp")); };
   const moxRect whole(0, 0, Le32(source, 18), Le32(source, 22));
-  ASSERT_EQ(ClipOneFile(image, fixtures + "bits8.bmp", whole, Into(dir.path().string()), hooks),
-            ClipOutcome::OK);
+  ASSERT_EQ(
+      ClipOneFile(image.Reader(), fixtures + "bits8.bmp", whole, Into(dir.path().string()), hooks),
+      ClipOutcome::OK);
   EXPECT_EQ(image.BitCount, 1);  // the handler's picture is in the control
   moxImage expected(nullptr), written(nullptr);
   ASSERT_TRUE(expected.LoadFile(fixtures + "bits8.bmp"));

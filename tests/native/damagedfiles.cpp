@@ -24,10 +24,12 @@ void ExpectNgWithAReason(const std::string& name, const Bytes& bytes, const moxR
   const std::string path = testing::TempDir() + name;
   WriteAll(path, bytes);
   TMemoryBudget budget(std::uint64_t(64) << 20);
-  ThreadMemoryAccount().Budget = &budget;
+  TMemoryAccount account{&budget};
   moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
-  const ClipResult result = ClipOneFile(image, path, cut, OutputFolder::Named(testing::TempDir()));
-  ThreadMemoryAccount().Budget = nullptr;
+  ClipHooks hooks;
+  hooks.Context.Account = &account;
+  const ClipResult result =
+      ClipOneFile(image.Reader(), path, cut, OutputFolder::Named(testing::TempDir()), hooks);
   EXPECT_NE(result.Outcome, ClipOutcome::OK);
   EXPECT_FALSE(result.Reason.English.empty());
 }

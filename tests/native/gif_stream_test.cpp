@@ -1,6 +1,7 @@
 // The block structure: header, extensions, composition, waits and events.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "gif_builder.h"
 #include "platform/exceptions.h"
 #include "talpavcl/gif/moxgif.h"
+#include "talpavcl/imageview/moxgifdelay.h"
 
 namespace {
 
@@ -421,6 +423,7 @@ Bytes Animation(int frames, int delay, bool userInput = false) {
 
 TEST(GifWaits, DelaysAreWaitedOutUnlessSwitchedOff) {
   moxGIF decoder(nullptr);
+  decoder.OnDelay = WaitOutGifDelay;
   int frames = 0;
   decoder.OnFrame = [&](moxGIF*, const TRect&) { ++frames; };
   TBitmap bitmap;
@@ -434,21 +437,37 @@ TEST(GifWaits, DelaysAreWaitedOutUnlessSwitchedOff) {
   EXPECT_LT(Seconds([&] { LoadGif(Animation(3, 100), bitmap, decoder); }), 1.0);
 }
 
-TEST(GifWaits, AbortedEndsTheWaitAndTheLoad) {
+// The window's Cancel during a run: the frame on show stays drawn.
+TEST(GifWaits, AStopRequestEndsTheWaitAndTheLoad) {
   moxGIF decoder(nullptr);
+  decoder.OnDelay = WaitOutGifDelay;
+  std::atomic<bool> stop{false};
+  ReadContext context;
+  context.Stop = &stop;
   int frames = 0;
-  decoder.OnFrame = [&](moxGIF* g, const TRect&) {
+  decoder.OnFrame = [&](moxGIF*, const TRect&) {
     ++frames;
-    g->Aborted = true;
+    stop = true;
   };
   TBitmap bitmap;
-  EXPECT_LT(Seconds([&] { LoadGif(Animation(3, 100), bitmap, decoder); }), 0.9);
+  const Bytes data = Animation(3, 100);
+  EXPECT_LT(Seconds([&] {
+              TMemoryStream stream(data.data(), data.size());
+              try {
+                decoder.LoadFromStream(stream, bitmap, context);
+                ADD_FAILURE() << "not stopped";
+              } catch (const EFailure& e) {
+                EXPECT_EQ(e.Reason().Kind, FailureKind::Stopped);
+              }
+            }),
+            0.9);
   EXPECT_EQ(frames, 1);
   EXPECT_EQ(Difference(Picture(4, 4, PixelOf(kColors[1])), PictureOf(bitmap)), "");
 }
 
 TEST(GifWaits, UserInputEndsTheWait) {
   moxGIF decoder(nullptr);
+  decoder.OnDelay = WaitOutGifDelay;
   int polls = 0;
   decoder.OnUserInput = [&](moxGIF*) { return ++polls % 3 == 0; };
   TBitmap bitmap;
@@ -467,6 +486,7 @@ TEST(GifWaits, LoadStartedWhileWaitingIsRefused) {
   std::vector<Rgb> other(16, Rgb{9, 9, 9});
   const std::string otherFile = WriteFile("other.gif", GifBuilder(7, 7, other).Trailer().Data());
   moxGIF decoder(nullptr);
+  decoder.OnDelay = WaitOutGifDelay;
   TBitmap bitmap, second;
   bool refused = false, recognised = false;
   decoder.OnFrame = [&](moxGIF* g, const TRect&) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "magick_readback.h"
 #include "damagedfiles.h"
+#include "magick_readback.h"
 #include "partdifference.h"
 #include "platform/bitmap.h"
 #include "platform/memorybudget.h"
@@ -79,8 +79,7 @@ TEST_F(JpegSource, NeededPartMatchesImageMagickInEveryKindAndOrientation) {
       EXPECT_EQ(image.BitCount, kind.bitCount);
       EXPECT_EQ(image.GetColorTable() != nullptr, kind.bitCount == 8);
       for (const TRect& part : parts) {
-        image.NeededPart = part;
-        ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+        ASSERT_TRUE(image.LoadFile(path, &part)) << image.LoadFailure().English;
         TRect inside(std::max(part.Left, 0), std::max(part.Top, 0),
                      std::min(part.Right, whole.Width), std::min(part.Bottom, whole.Height));
         // A part that misses the picture (turned, it is narrower) gets it all.

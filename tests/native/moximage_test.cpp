@@ -195,7 +195,10 @@ TEST(moxImageLoad, FailuresReturnFalseAndChangeNothing) {
 struct ThrowingSource : moxPictureSource {
   int cursorDuringLoad = 0;
   bool Accepts(const PictureFile&) override { return true; }
-  bool Load(const PictureFile&, TBitmap&, LoadedPicture&) override {
+
+ protected:
+  ReadResult Read(const PictureFile&, const TRect*, const ReadContext&, TBitmap&,
+                  LoadedPicture&) override {
     cursorDuringLoad = Screen->Cursor();
     throw EReadError("read failed");
   }
@@ -525,15 +528,18 @@ struct ScriptedSource : moxPictureSource {
   bool Accepts(const PictureFile& file) override {
     return file.HeadSize > 0 && file.Head[0] == mark;
   }
-  bool Load(const PictureFile&, TBitmap& bitmap, LoadedPicture& picture) override {
+
+ protected:
+  ReadResult Read(const PictureFile&, const TRect*, const ReadContext&, TBitmap& bitmap,
+                  LoadedPicture& picture) override {
     ++loads;
     if (answer == Throws) throw EInvalidGraphic("bad");
-    if (answer == BacksOut) return false;
+    if (answer == BacksOut) return ReadResult::NotMine();
     bitmap.SetSize(3, 2);
     picture.BitCount = depth;
     picture.ColorTable = std::make_unique<ColorTable>();
     picture.ColorTable->Entries.resize(std::size_t(depth));
-    return true;
+    return ReadResult::Loaded();
   }
 };
 

@@ -93,11 +93,11 @@ TEST(SuperImage, GifCutOutKeepsTheGlobalTableOnlyWhenItShowsNothingElse) {
   std::filesystem::create_directories(folder);
   const std::string written = folder + "/local_over_global.bmp";
   // The red pixel alone: the file's own table.
-  ASSERT_EQ(ClipOneFile(image, source, moxRect(0, 0, 1, 1), OutputFolder::Named(folder)),
+  ASSERT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 1, 1), OutputFolder::Named(folder)),
             ClipOutcome::OK);
   EXPECT_EQ(EntriesOf(ReadAll(written)), (std::vector<std::uint32_t>{0xFF0000, 0x00FF00}));
   // With the blue one: the cut-out's own colours, so blue stays blue.
-  ASSERT_EQ(ClipOneFile(image, source, moxRect(0, 0, 2, 1), OutputFolder::Named(folder)),
+  ASSERT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 2, 1), OutputFolder::Named(folder)),
             ClipOutcome::OK);
   const std::vector<unsigned char> file = ReadAll(written);
   EXPECT_EQ(EntriesOf(file), (std::vector<std::uint32_t>{0xFF0000, 0x0000FF}));
@@ -155,8 +155,9 @@ TEST(SuperImage, GifOfMoreThan256ColoursIsCutAtTrueColour) {
     ASSERT_TRUE(image.LoadFile(source));
     const std::string folder = testing::TempDir() + "gif-colours" + tag;
     std::filesystem::create_directories(folder);
-    ASSERT_EQ(ClipOneFile(image, source, moxRect(0, 0, 64, 32), OutputFolder::Named(folder)),
-              ClipOutcome::OK);
+    ASSERT_EQ(
+        ClipOneFile(image.Reader(), source, moxRect(0, 0, 64, 32), OutputFolder::Named(folder)),
+        ClipOutcome::OK);
     const std::vector<unsigned char> file = ReadAll(folder + "/two_tables" + tag + ".bmp");
     std::filesystem::remove_all(folder);
     std::remove(source.c_str());
@@ -193,9 +194,8 @@ TEST(SuperImage, APictureThatCannotBeHadLeavesThePreviousOne) {
   TMemoryBudget budget(std::uint64_t(8) << 20);
   for (const GifBuilder* gif : {&huge, &large}) {
     const std::string name = TempFile("cannot" + tag + ".gif", gif->Data());
-    ThreadMemoryAccount().Budget = gif == &large ? &budget : nullptr;
-    EXPECT_FALSE(image.LoadFile(name));
-    ThreadMemoryAccount() = TMemoryAccount();
+    TMemoryAccount account{gif == &large ? &budget : nullptr};
+    EXPECT_FALSE(image.LoadFile(name, nullptr, {&account, nullptr}));
     EXPECT_EQ(image.Picture().Width(), 3);
     EXPECT_EQ(image.Picture().Height(), 2);
     EXPECT_EQ(image.Picture().ScanLine(1)[2], corner);
@@ -243,8 +243,9 @@ TEST(SuperImage, EveryBrokenFileSaysWhy) {
   std::set<std::string> japanese;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ClipResult result = ClipOneFile(image, TempFile(c.name, c.bytes), moxRect(0, 0, 4, 4),
-                                          OutputFolder::Named(testing::TempDir()));
+    const ClipResult result =
+        ClipOneFile(image.Reader(), TempFile(c.name, c.bytes), moxRect(0, 0, 4, 4),
+                    OutputFolder::Named(testing::TempDir()));
     EXPECT_EQ(result, ClipOutcome::LoadFailed);
     EXPECT_EQ(ClipReason(result), c.reason);
     EXPECT_TRUE(japanese.insert(ClipReasonJapanese(result)).second) << ClipReasonJapanese(result);
@@ -259,10 +260,11 @@ TEST(SuperImage, StopInsideAGifIsStopped) {
   moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
   image.Gif().UseDelay = false;
   const std::atomic<bool> stop{true};
-  image.Gif().Stop = &stop;
+  ClipHooks hooks;
+  hooks.Context.Stop = &stop;
   const ClipResult result =
-      ClipOneFile(image, TempFile("stopped.gif", gif.Data()), moxRect(0, 0, 4, 4),
-                  OutputFolder::Named(testing::TempDir()));
+      ClipOneFile(image.Reader(), TempFile("stopped.gif", gif.Data()), moxRect(0, 0, 4, 4),
+                  OutputFolder::Named(testing::TempDir()), hooks);
   EXPECT_EQ(result, ClipOutcome::Cancelled);
   EXPECT_EQ(ClipReason(result), "stopped");
   EXPECT_EQ(ClipReasonJapanese(result), "中止しました");

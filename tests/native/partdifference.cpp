@@ -26,8 +26,7 @@ int LargestPartDifference(moxImage& image, const std::string& fileName, const Ma
                           const std::vector<TRect>& parts) {
   int largest = 0;
   for (const TRect& part : parts) {
-    image.NeededPart = part;
-    if (!image.LoadFile(fileName)) return -1;
+    if (!image.LoadFile(fileName, &part)) return -1;
     TRect inside(std::max(part.Left, 0), std::max(part.Top, 0), std::min(part.Right, whole.Width),
                  std::min(part.Bottom, whole.Height));
     if (inside.Left >= inside.Right || inside.Top >= inside.Bottom)
@@ -36,6 +35,5 @@ int LargestPartDifference(moxImage& image, const std::string& fileName, const Ma
     if (difference < 0) return -1;
     largest = std::max(largest, difference);
   }
-  image.NeededPart.reset();
   return largest;
 }

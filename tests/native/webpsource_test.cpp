@@ -79,8 +79,7 @@ TEST_F(WebpSource, NeededPartMatchesImageMagick) {
     EXPECT_EQ(image.BitCount, c.bitCount);
     EXPECT_EQ(DifferenceWithoutAlpha(image, whole, TRect(0, 0, whole.Width, whole.Height)), 0);
     for (const TRect& part : parts) {
-      image.NeededPart = part;
-      ASSERT_TRUE(image.LoadFile(path)) << image.LoadFailure().English;
+      ASSERT_TRUE(image.LoadFile(path, &part)) << image.LoadFailure().English;
       const TRect inside(part.Left, part.Top, std::min(part.Right, whole.Width),
                          std::min(part.Bottom, whole.Height));
       EXPECT_EQ(DifferenceWithoutAlpha(image, whole, inside), 0) << part.Left << "," << part.Top;

@@ -469,13 +469,11 @@ TEST_F(SusieDecodeTest, APluginsPictureStaysWithinTheMemoryBudget) {
     moxSusie susie;
     susie.SetPluginFolder(folder);
     TMemoryBudget budget(64u << 20);
-    TMemoryAccount& account = ThreadMemoryAccount();
-    account = TMemoryAccount();
-    account.Budget = &budget;
+    TMemoryAccount account{&budget};
     susie.Host().SetMemoryBudget(budget.Limit());
     TBitmap bitmap;
     try {
-      susie.LoadPicture(chosen, bitmap);
+      susie.LoadPicture(chosen, bitmap, nullptr, {&account, nullptr});
       ADD_FAILURE() << "not refused";
     } catch (const EOutOfResources& e) {
       // "needs more memory than the memory budget (N MiB of 64 MiB)"
@@ -489,7 +487,6 @@ TEST_F(SusieDecodeTest, APluginsPictureStaysWithinTheMemoryBudget) {
     if (std::string(c.plugin) == "ifhog.spi") {
       EXPECT_TRUE(susie.LoadPicture(FFolder + "\\a.pgm", bitmap));  // a fresh helper
     }
-    account = TMemoryAccount();
   }
 }
 

@@ -921,13 +921,15 @@ TEST_F(RunOfFive, ClosingTheWindowDuringARunEndsTheProgramOnceTheRunIsOver) {
 // would, while the window's thread is busy with the run.
 class LongRun : public Run {
  protected:
-  static constexpr int kFiles = 80;
+  // Enough that a run outlasts a click held for 300 ms on a fast machine.
+  static constexpr int kFiles = 240;
   void SetUp() override {
     Run::SetUp();
     const std::string first = scratch.Path("000.dib");
     WriteBitmap(first, 1000, 800, 24, {}, Gradient);
     for (int i = 0; i < kFiles; ++i) {
-      const std::string name = scratch.Path((i < 10 ? "00" : "0") + std::to_string(i) + ".dib");
+      const std::string name =
+          scratch.Path((i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) + ".dib");
       if (i) CopyFileW(WideFileName(first).c_str(), WideFileName(name).c_str(), FALSE);
       names.push_back(name);
     }

@@ -200,13 +200,14 @@ void DecodeBitmapRunLength(const BitmapFormat& f, const std::uint32_t palette[25
   }
 }
 
-Failure DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out) {
+Failure DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& out,
+                         const ReadContext& context) {
   BitmapFormat f;
   if (Failure bad = ParseBitmapFile(data, size, size, f); !bad.Ok()) return bad;
   std::uint32_t palette[256];
   ReadBitmapPalette(f, data + kFileHeaderSize, palette);
   try {
-    out.SetSize(f.Width, f.Height);
+    out.SetSize(f.Width, f.Height, context);
   } catch (const EFailure& e) {
     return e.Reason();
   }
@@ -220,10 +221,12 @@ Failure DecodeBitmapFile(const std::uint8_t* data, std::size_t size, TBitmap& ou
 }
 
 Failure ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFormat& f,
-                         const std::uint32_t palette[256], TBitmap& out) {
+                         const std::uint32_t palette[256], TBitmap& out,
+                         const ReadContext& context) {
   if (!f.RunLength())
-    return ReadBitmapPart(stream, fileStart, f, palette, TRect(0, 0, f.Width, f.Height), out);
-  out.SetSizeForOverwrite(f.Width, f.Height);
+    return ReadBitmapPart(stream, fileStart, f, palette, TRect(0, 0, f.Width, f.Height), out,
+                          context);
+  out.SetSizeForOverwrite(f.Width, f.Height, context);
   stream.Seek(fileStart + std::int64_t(f.DataOffset));
   if (f.DataSize > SIZE_MAX) return NoMemoryFailure(f.Width, f.Height);
   const std::size_t size = std::size_t(f.DataSize);
@@ -236,11 +239,12 @@ Failure ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFo
 }
 
 Failure ReadBitmapPart(TStream& stream, std::int64_t fileStart, const BitmapFormat& f,
-                       const std::uint32_t palette[256], const TRect& part, TBitmap& out) {
+                       const std::uint32_t palette[256], const TRect& part, TBitmap& out,
+                       const ReadContext& context) {
   const int width = part.Right - part.Left, height = part.Bottom - part.Top;
   // Every pixel is decoded over, so the block is neither cleared nor, for
   // a picture no larger than the last, made anew.
-  out.SetSizeForOverwrite(width, height);
+  out.SetSizeForOverwrite(width, height, context);
   const std::uint64_t stride = f.Stride();
   // The part's rows lie together in the file, in storage order.
   const int first = f.TopDown ? part.Top : f.Height - part.Bottom;
@@ -268,7 +272,7 @@ Failure ReadBitmapPart(TStream& stream, std::int64_t fileStart, const BitmapForm
   return {};
 }
 
-Failure DecodeBitmapStream(TStream& stream, TBitmap& out) {
+Failure DecodeBitmapStream(TStream& stream, TBitmap& out, const ReadContext& context) {
   const std::int64_t start = stream.Position();
   const std::int64_t fileSize = stream.Size() - start;
   if (fileSize <= 0) return EmptyFileFailure();
@@ -280,7 +284,8 @@ Failure DecodeBitmapStream(TStream& stream, TBitmap& out) {
   std::uint32_t palette[256];
   ReadBitmapPalette(format, head + kFileHeaderSize, palette);
   try {
-    if (Failure bad = ReadBitmapPixels(stream, start, format, palette, out); !bad.Ok()) return bad;
+    if (Failure bad = ReadBitmapPixels(stream, start, format, palette, out, context); !bad.Ok())
+      return bad;
   } catch (const EFailure& e) {
     return e.Reason();
   }

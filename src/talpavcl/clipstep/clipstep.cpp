@@ -3,9 +3,10 @@
 #include <cstdint>
 
 #include "platform/bitmap.h"
+#include "platform/bitmapfile/bmpwriter.h"
 #include "platform/exceptions.h"
 #include "platform/safefilewriter.h"
-#include "talpavcl/imageview/moximage.h"
+#include "talpavcl/readers/picturereader.h"
 
 namespace {
 
@@ -18,6 +19,15 @@ ClipResult Failed(ClipOutcome step, const Failure& reason) {
     default: return {step, reason};
   }
 }
+
+// The colour check of a table that may lack colours runs here, once, on
+// what is written: a small cut-out of a large picture costs little.
+Failure WriteCutOut(const std::string& fileName, const PixelRows& pixels,
+                    const moxPictureFormat& format) {
+  const ColorTable* table = format.Table.get();
+  if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16);
+}
 }  // namespace
 
 bool ClipRectAccepted(const moxRect& rect) {
@@ -29,14 +39,14 @@ bool ClipRectEmpty(const moxRect& rect) {
   return std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top;
 }
 
-void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut) {
+void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut, const ReadContext& context) {
   const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
   if (w > INT32_MAX || h > INT32_MAX)
     throw EOutOfResources(
         Failure{FailureKind::NoMemory, "cut-out is too large", "切り出す画像が大きすぎます"});
   // The copy writes every pixel.
-  cut.SetSizeForOverwrite(int(w), int(h));
+  cut.SetSizeForOverwrite(int(w), int(h), context);
   cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;
   cut.Canvas().CopyRect(TRect(0, 0, int(w), int(h)), picture.Canvas(), rect);
 }
@@ -121,18 +131,19 @@ ClipOutcome ClipRun::Refusal(const ClipName& name, const std::optional<FileKey>&
   return ClipOutcome::OK;
 }
 
-ClipResult ClipRun::ClipFile(moxImage& image, const ClipName& name, const moxRect& rect,
+ClipResult ClipRun::ClipFile(PictureReader& reader, const ClipName& name, const moxRect& rect,
                              const ClipHooks& hooks) const {
   // A failure counts against the step it came from.
   ClipOutcome step = ClipOutcome::LoadFailed;
   try {
     // Only the cut-out of a picture loaded for it needs decoding.
-    image.NeededPart = hooks.Load ? std::nullopt : std::optional<TRect>(rect);
-    const bool loaded = hooks.Load ? hooks.Load(name.Source) : image.LoadFile(name.Source);
-    image.NeededPart.reset();
+    const bool loaded =
+        hooks.Load ? hooks.Load(name.Source)
+                   : reader.Load(name.Source, &rect, hooks.Context).End == moxLoadEnd::Loaded;
+    const PictureLoad& load = reader.Last();
     if (!loaded)
-      return image.LastLoadUnanswered() ? ClipResult(ClipOutcome::GVUnanswered)
-                                        : Failed(ClipOutcome::LoadFailed, image.LoadFailure());
+      return load.Unanswered ? ClipResult(ClipOutcome::GVUnanswered)
+                             : Failed(ClipOutcome::LoadFailed, load.Reason);
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.
     if (ClipRectEmpty(rect)) return {ClipOutcome::EmptyRect};
     step = ClipOutcome::CutFailed;
@@ -140,26 +151,27 @@ ClipResult ClipRun::ClipFile(moxImage& image, const ClipName& name, const moxRec
     // runs meanwhile may load another picture. Only with nothing run
     // between here and the write is a rectangle inside the picture written
     // straight from it.
-    const moxPictureFormat format = image.PictureFormat();
-    TBitmap& picture = image.Picture();
+    TBitmap& picture = reader.Picture();
+    const moxPictureFormat format = PictureFormat(load.Picture, picture);
+    const std::optional<FileKey> sourceKey = load.Key;
     // The bitmap may hold only the part of the picture the cut-out needs.
-    const moxRect area(rect.Left - image.PictureLeft(), rect.Top - image.PictureTop(),
-                       rect.Right - image.PictureLeft(), rect.Bottom - image.PictureTop());
+    const std::int32_t left = load.Picture.Left, top = load.Picture.Top;
+    const moxRect area(rect.Left - left, rect.Top - top, rect.Right - left, rect.Bottom - top);
     const bool direct = !hooks.Pause && area.Left >= 0 && area.Top >= 0 &&
                         area.Right <= picture.Width() && area.Bottom <= picture.Height();
     TBitmap ownCut;
     TBitmap& cut = hooks.Cut ? *hooks.Cut : ownCut;
-    if (!direct) CutPicture(picture, area, cut);
+    if (!direct) CutPicture(picture, area, cut, hooks.Context);
     // Messages go through after the cut and again just before the checks.
     if (hooks.Pause) hooks.Pause();
     if (hooks.Pause) hooks.Pause();
     if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
-    const ClipOutcome refused = Refusal(name, image.LoadedKey());
+    const ClipOutcome refused = Refusal(name, sourceKey);
     if (refused != ClipOutcome::OK) return {refused};
 
     step = ClipOutcome::WriteFailed;
     const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
-    const Failure written = image.SaveBitmap(name.Output, pixels, format);
+    const Failure written = WriteCutOut(name.Output, pixels, format);
     return written.Ok() ? ClipResult() : Failed(step, written);
   } catch (const EFailure& e) {
     return Failed(step, e.Reason());
@@ -168,7 +180,7 @@ ClipResult ClipRun::ClipFile(moxImage& image, const ClipName& name, const moxRec
   }
 }
 
-ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+ClipResult ClipOneFile(PictureReader& reader, const std::string& name, const moxRect& rect,
                        const OutputFolder& folder, const ClipHooks& hooks) {
-  return ClipRun().ClipFile(image, name, rect, folder, hooks);
+  return ClipRun().ClipFile(reader, name, rect, folder, hooks);
 }

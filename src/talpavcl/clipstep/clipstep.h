@@ -17,9 +17,10 @@
 #include "outputfolder.h"
 #include "platform/failure.h"
 #include "platform/pathname.h"
+#include "platform/readcontext.h"
 
 class TBitmap;
-class moxImage;
+class PictureReader;
 
 // Before a run: widths and heights of 0 and -1 are let through (their files
 // end EmptyRect), anything narrower is refused.
@@ -30,8 +31,10 @@ bool ClipRectEmpty(const moxRect& rect);
 
 // `cut` becomes rect's size holding that area of `picture`, copied 1:1;
 // whatever lies beyond the picture is black. A cut of its size already is
-// reused. Throws EOutOfResources when the cut-out cannot be allocated.
-void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut);
+// reused, charged to the context's memory account. Throws EOutOfResources
+// when the cut-out cannot be allocated.
+void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut,
+                const ReadContext& context = {});
 
 enum class ClipOutcome {
   OK,
@@ -68,11 +71,15 @@ inline bool operator!=(const ClipResult& result, ClipOutcome outcome) {
 
 // Where a caller's own steps go. Empty members do the plain thing.
 struct ClipHooks {
-  // Default image.LoadFile; image.LoadFailure() tells why it failed.
+  // Default: the reader loads the part the cut needs. One of the caller's
+  // own (the window's preview, which shows the whole picture) loads through
+  // the same reader, which tells the outcome (PictureReader::Last).
   std::function<bool(const std::string& name)> Load;
   std::function<void()> Pause;      // after the load and before the write
   std::function<bool()> Cancelled;  // asked just before writing
   TBitmap* Cut = nullptr;  // where a cut-out is taken, kept from file to file; else one of its own
+  // The memory account and stop request of the plain load.
+  ReadContext Context;
 };
 
 // One file of a run with its names worked out once, when it joins the run:
@@ -102,12 +109,12 @@ class ClipRun {
   // file to reach its write step with an output name keeps it: later ones
   // end SameOutput, so files that share an output name must be clipped in
   // list order.
-  ClipResult ClipFile(moxImage& image, const ClipName& name, const moxRect& rect,
+  ClipResult ClipFile(PictureReader& reader, const ClipName& name, const moxRect& rect,
                       const ClipHooks& hooks = {}) const;
   // The same for a name as given.
-  ClipResult ClipFile(moxImage& image, const std::string& given, const moxRect& rect,
+  ClipResult ClipFile(PictureReader& reader, const std::string& given, const moxRect& rect,
                       const OutputFolder& folder, const ClipHooks& hooks = {}) const {
-    return ClipFile(image, Name(given, folder), rect, hooks);
+    return ClipFile(reader, Name(given, folder), rect, hooks);
   }
 
  private:
@@ -131,5 +138,5 @@ class ClipRun {
 };
 
 // One file on its own, as a run of one.
-ClipResult ClipOneFile(moxImage& image, const std::string& name, const moxRect& rect,
+ClipResult ClipOneFile(PictureReader& reader, const std::string& name, const moxRect& rect,
                        const OutputFolder& folder, const ClipHooks& hooks = {});

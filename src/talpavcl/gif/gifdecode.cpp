@@ -29,12 +29,14 @@ int ChunkPrefix(std::uint32_t meta) { return int(meta & 0xFFF); }
 int LengthMinusOne(std::uint32_t meta) { return int((meta >> 12) & 0xFFF); }
 int FirstPixel(std::uint32_t meta) { return int(meta >> 24); }
 std::uint32_t MakeMeta(int chunkPrefix, int lengthMinusOne, int first) {
-  return std::uint32_t(chunkPrefix) | std::uint32_t(lengthMinusOne) << 12 | std::uint32_t(first) << 24;
+  return std::uint32_t(chunkPrefix) | std::uint32_t(lengthMinusOne) << 12 |
+         std::uint32_t(first) << 24;
 }
 
 // Writes the string of `code` at `out`, eight pixels a store from its end
 // back to its start; the first store may write up to seven bytes beyond it.
-inline void WriteString(const GIFCodeTable& table, int code, std::uint32_t meta, std::uint8_t* out) {
+inline void WriteString(const GIFCodeTable& table, int code, std::uint32_t meta,
+                        std::uint8_t* out) {
   std::uint8_t* at = out + (LengthMinusOne(meta) & ~7);
   for (;;) {
     Store64(at, table.Suffix[code]);
@@ -69,7 +71,8 @@ constexpr int kPassRows[5] = {1, 8, 4, 2, 1};
 // behind the block terminator.
 class moxGIF::DataBytes {
  public:
-  DataBytes(TStream& stream, std::uint8_t* buffer) : FStream(stream), FBuffer(buffer), FEnd(buffer) {
+  DataBytes(TStream& stream, std::uint8_t* buffer)
+      : FStream(stream), FBuffer(buffer), FEnd(buffer) {
     std::uint8_t size = 0;
     FTruncated = FStream.Read(&size, 1) != 1;
     FNext = size;
@@ -279,7 +282,7 @@ int moxGIF::PlaceLongString(int code, int position) {
 void moxGIF::RowFinished(const std::uint8_t* pixels) {
   // A huge image takes seconds; a stop request is seen within a row.
   PollMessages();
-  if (StopRequested() || Aborted) ThrowGIFStopped();
+  if (StopRequested()) ThrowGIFStopped();
   EmitRows(pixels, TransparencyInForce() || CopiesAtTheEnd() ? 1 : kPassRows[FPass]);
   FCurrentRow += kPassStep[FPass];
   // A pass that starts below the image is passed over.
@@ -366,7 +369,8 @@ void moxGIF::FlushPartialRow() {
   const int y = FImageTop + FCurrentRow;
   const int width = std::min(FImageWidth, FBitmap->Width() - FImageLeft);
   if (y >= FBitmap->Height() || width <= 0) return;
-  std::memcpy(FRow + FRowPosition, FLastRow + FRowPosition, std::size_t(FImageWidth - FRowPosition));
+  std::memcpy(FRow + FRowPosition, FLastRow + FRowPosition,
+              std::size_t(FImageWidth - FRowPosition));
   const std::uint8_t* const pixels = FRow;
   std::uint32_t* const dest = FBitmap->ScanLine(y) + FImageLeft;
   for (int x = 0; x < width; ++x) dest[x] = FRowColors[pixels[x]];

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "gifread.h"
-#include "platform/application.h"
-#include "platform/timer.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -17,8 +15,6 @@
 namespace {
 
 constexpr std::size_t kBlockBufferSize = 1027;
-// Longest sleep between two looks at Aborted and OnUserInput while waiting.
-constexpr unsigned kPollMilliseconds = 10;
 
 // What a file without a Global Color Table is drawn with: the display's
 // system palette, none on a display without one.
@@ -82,17 +78,17 @@ bool moxGIF::IsGIFFile(const std::string& fileName) {
   return ReadHeader(stream);
 }
 
-void moxGIF::LoadFromFile(const std::string& fileName, TBitmap& bitmap) {
+void moxGIF::LoadFromFile(const std::string& fileName, TBitmap& bitmap,
+                          const ReadContext& context) {
   TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-  LoadFromStream(stream, bitmap);
+  LoadFromStream(stream, bitmap, context);
 }
 
-void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
+void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap, const ReadContext& context) {
   // The decoding state lives in this object: a load started from a handler
   // that runs while an earlier one waits out a delay would wreck it.
   if (FCodeTable) ThrowInvalidGIF(GIFFault::Busy);
 
-  Aborted = false;
   FLocalTableUsed = false;
   FPendingDisposal = 0;
   FControlPacked = 0;
@@ -109,15 +105,17 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
       gif.FRowBuffers.reset();
       gif.FSavedArea.reset();
       gif.FBitmap = nullptr;
+      gif.FContext = nullptr;
     }
   } cleanup{*this};
   FBitmap = &bitmap;
+  FContext = &context;
   FBlockBuffer.reset(new std::uint8_t[kBlockBufferSize]);
   FCodeTable = std::make_unique<GIFCodeTable>();
   FDataBuffer.reset(new std::uint8_t[kGIFDataBufferSize]);
 
   // The fill below covers every pixel.
-  if (!KeepSize || bitmap.Empty()) bitmap.SetSizeForOverwrite(FScreenWidth, FScreenHeight);
+  if (!KeepSize || bitmap.Empty()) bitmap.SetSizeForOverwrite(FScreenWidth, FScreenHeight, context);
   TCanvas& canvas = bitmap.Canvas();
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.Brush.Color = FillColor == clNone ? BackgroundColor : FillColor;
@@ -129,7 +127,6 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap) {
     // A file that ends between two blocks keeps what was drawn.
     if (stream.Read(&introducer, 1) != 1 || introducer == 0x3B) break;
     PollMessages();
-    if (Aborted) break;
     if (StopRequested()) ThrowGIFStopped();
     if (introducer == 0x21) {
       std::uint8_t label;
@@ -281,23 +278,10 @@ void moxGIF::DisposeOfPrevious() {
 }
 
 void moxGIF::WaitForDelay() {
-  const bool pollInput = UserInputFlag() && OnUserInput;
-  if (FControlDelay > 0) {
-    TTimer timer(this);
-    timer.OnTimer = [this] { FTimerFlag = true; };
-    timer.SetInterval(10u * FControlDelay);
-    FTimerFlag = false;
-    while (!FTimerFlag && !Aborted) {
-      Application->ProcessMessages();
-      if (pollInput && OnUserInput(this)) break;
-      if (!FTimerFlag && !Aborted) Application->WaitForMessage(kPollMilliseconds);
-    }
-  } else if (pollInput) {
-    while (!Aborted && !OnUserInput(this)) {
-      Application->ProcessMessages();
-      if (!Aborted) Application->WaitForMessage(kPollMilliseconds);
-    }
-  }
+  const bool untilInput = UserInputFlag() && OnUserInput;
+  if (!OnDelay || (FControlDelay == 0 && !untilInput)) return;
+  OnDelay(this, 10u * FControlDelay, untilInput, *FContext);
+  if (StopRequested()) ThrowGIFStopped();
 }
 
 // Only the part of the block that lies on the bitmap can be drawn back, so
@@ -308,7 +292,7 @@ void moxGIF::SaveArea() {
   if (area.Right <= area.Left || area.Bottom <= area.Top) return;
   FSavedRect = area;
   FSavedArea = std::make_unique<TBitmap>();
-  FSavedArea->SetSize(area.Right - area.Left, area.Bottom - area.Top);
+  FSavedArea->SetSize(area.Right - area.Left, area.Bottom - area.Top, *FContext);
   TCanvas& saved = FSavedArea->Canvas();
   saved.CopyMode = TCopyMode::cmSrcCopy;
   saved.CopyRect(TRect(0, 0, area.Right - area.Left, area.Bottom - area.Top), FBitmap->Canvas(),
@@ -322,7 +306,7 @@ void moxGIF::PollMessages() {
                                .count();
   if (now - FLastPoll < std::int64_t(MessageInterval)) return;
   FLastPoll = now;
-  Application->ProcessMessages();
+  if (OnPoll) OnPoll(this);
 }
 
 void moxGIF::SkipSubBlocks(TStream& stream) {

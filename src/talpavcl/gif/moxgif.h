@@ -1,7 +1,6 @@
 // GIF87a / GIF89a decoder: draws every image and plain-text block of a file
 // onto a caller's bitmap, honouring the Graphic Control Extension.
 #pragma once
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/colortable.h"
 #include "platform/component.h"
+#include "platform/readcontext.h"
 #include "platform/streams.h"
 #include "platform/types.h"
 
@@ -23,11 +23,13 @@ class moxGIF : public TComponent {
 
   // Throws EInvalidGraphic, naming the fault, for data that is not a valid
   // GIF, also for a file that ends inside a block; a file that ends between
-  // two blocks keeps what was drawn. A stop request (Stop, Aborted) throws
-  // EFailure Stopped. A logical screen too large for a bitmap lets the
-  // bitmap's EOutOfResources through.
-  virtual void LoadFromStream(TStream& stream, TBitmap& bitmap);
-  virtual void LoadFromFile(const std::string& fileName, TBitmap& bitmap);
+  // two blocks keeps what was drawn. The context's stop request throws
+  // EFailure Stopped, between two rows or blocks and during a delay. A
+  // logical screen too large for a bitmap lets the bitmap's
+  // EOutOfResources through.
+  virtual void LoadFromStream(TStream& stream, TBitmap& bitmap, const ReadContext& context = {});
+  virtual void LoadFromFile(const std::string& fileName, TBitmap& bitmap,
+                            const ReadContext& context = {});
   // False when the data does not start with "GIF" or its header is cut short.
   virtual bool ReadHeader(TStream& stream);
   virtual bool IsGIFFile(const std::string& fileName);
@@ -50,14 +52,9 @@ class moxGIF : public TComponent {
   bool DrawPlainText = true;
   bool UseDelay = true;
   bool KeepSize = false;
-  bool Aborted = false;
-  // Set from any thread: the load gives up between two rows or blocks,
-  // Stopped.
-  const std::atomic<bool>* Stop = nullptr;
-  // Milliseconds between two rounds of processing pending messages while a
-  // stream is decoded (between rows and blocks), so that a long file leaves
-  // the window answering and Aborted can be set; Aborted then ends the load,
-  // Stopped within an image. 0: messages wait for the delays.
+  // Milliseconds between two calls of OnPoll while a stream is decoded
+  // (between rows and blocks), so that a long file leaves the window
+  // answering and a stop can be asked for. 0: none.
   unsigned MessageInterval = 0;
   // The Global Color Table's background entry; black for a file without one.
   TColor BackgroundColor = clBlack;
@@ -73,6 +70,13 @@ class moxGIF : public TComponent {
   // in size; valid during the call.
   std::function<void(moxGIF* sender, const std::uint8_t* buffer, std::uint32_t size)> OnApplication;
   std::function<bool(moxGIF* sender)> OnUserInput;
+  // After each frame with a delay or the user input flag, while UseDelay:
+  // waits it out (the window's picture control shows the frames). None: no
+  // wait.
+  std::function<void(moxGIF* sender, unsigned milliseconds, bool untilInput,
+                     const ReadContext& context)>
+      OnDelay;
+  std::function<void(moxGIF* sender)> OnPoll;
 
  private:
   // Block structure.
@@ -90,7 +94,7 @@ class moxGIF : public TComponent {
   bool TransparencyInForce() const { return (FControlPacked & 1) != 0; }
   int Disposal() const { return (FControlPacked >> 2) & 7; }
   bool UserInputFlag() const { return (FControlPacked & 2) != 0; }
-  bool StopRequested() const { return Stop && Stop->load(std::memory_order_relaxed); }
+  bool StopRequested() const { return FContext && FContext->StopRequested(); }
   void PollMessages();
 
   // Image data.
@@ -112,12 +116,12 @@ class moxGIF : public TComponent {
   std::int32_t FScreenWidth = 0;
   std::int32_t FScreenHeight = 0;
   TBitmap* FBitmap = nullptr;
+  const ReadContext* FContext = nullptr;  // while a stream is read
 
   // Graphic control state: the last Graphic Control Extension.
   std::uint8_t FControlPacked = 0;
   std::uint16_t FControlDelay = 0;
   std::uint8_t FTransparentIndex = 0;
-  bool FTimerFlag = false;
   std::int64_t FLastPoll = 0;  // steady clock, milliseconds
 
   std::int32_t FImageLeft = 0, FImageTop = 0, FImageWidth = 0, FImageHeight = 0;

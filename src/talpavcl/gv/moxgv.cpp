@@ -92,7 +92,7 @@ moxGVReply moxGV::RequestItem(const std::string& item, unsigned format) {
   return reply;
 }
 
-bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
+bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap, const ReadContext& context) {
   if (!FEnable || FUnanswering || !IsFile(fileName)) return false;
   // GV takes ANSI names only.
   const std::string ansi = AnsiFileName(fileName);
@@ -100,7 +100,7 @@ bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap) {
   const auto turn = TakeTurn();
   FWaitedOut = false;
   const bool connected = Connect();
-  const bool result = connected && FileOpen(ansi) && WaitForDIB() && ReceiveDIB(bitmap);
+  const bool result = connected && FileOpen(ansi) && WaitForDIB() && ReceiveDIB(bitmap, context);
   if (!connected || FWaitedOut) {
     FUnanswering = true;
     EndServer();  // it would only wait there, or hang, one process per file
@@ -130,7 +130,7 @@ bool moxGV::IsDIBReady() {
   return reply && std::strcmp(reply->data(), "OK") == 0;
 }
 
-bool moxGV::ReceiveDIB(TBitmap& bitmap) {
+bool moxGV::ReceiveDIB(TBitmap& bitmap, const ReadContext& context) {
   const moxGVReply block = RequestItem("DIB", kDIBFormat);
   if (!block) return false;
   const auto* data = reinterpret_cast<const std::uint8_t*>(block->data());
@@ -140,7 +140,7 @@ bool moxGV::ReceiveDIB(TBitmap& bitmap) {
   moxGVStream stream(data, size);
   FBitCount = stream.BitCount;
   if (!stream.Complete()) return false;
-  const Failure failure = DecodeBitmapStream(stream, bitmap);
+  const Failure failure = DecodeBitmapStream(stream, bitmap, context);
   if (EndsTheLoad(failure)) throw EFailure(failure);
   return failure.Ok();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/bitmapfile/colortable.h"
+#include "platform/readcontext.h"
 #include "platform/types.h"
 #include "platform/win32/ddeclient.h"
 
@@ -57,9 +58,9 @@ class moxGV : public TDdeClientConv {
   // into bitmap: one whole exchange, from starting GV to its exit. On true,
   // BitCount and the colour table describe the picture. A GV this started
   // and that did not answer is ended.
-  bool LoadPicture(const std::string& fileName, TBitmap& bitmap);
+  bool LoadPicture(const std::string& fileName, TBitmap& bitmap, const ReadContext& context = {});
   bool IsDIBReady();
-  bool ReceiveDIB(TBitmap& bitmap);
+  bool ReceiveDIB(TBitmap& bitmap, const ReadContext& context);
   bool RequestWindowRect(TRect& rect, std::int32_t& number);
   void SetColorTable(ColorTablePtr table);
   // The open dialog's filter of the formats GV reads; empty while switched off.

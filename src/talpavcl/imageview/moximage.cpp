@@ -5,10 +5,6 @@
 #include <optional>
 
 #include "moxwaitcursor.h"
-#include "platform/bitmapfile/bmpwriter.h"
-#include "platform/exceptions.h"
-#include "platform/streams.h"
-#include "talpavcl/readers/bitmapsource.h"
 
 namespace {
 
@@ -24,7 +20,10 @@ int DrawnSize(double pixels, double zoom) {
 }  // namespace
 
 moxImage::moxImage(TComponent* owner)
-    : TImage(owner), FBitmapReader(new BitmapFileSource), FSources{FBitmapReader.get()} {}
+    : moxImage(owner, std::make_unique<PictureReader>(PictureReader::BitmapOnly)) {}
+
+moxImage::moxImage(TComponent* owner, std::unique_ptr<PictureReader> reader)
+    : TImage(owner), FReader(std::move(reader)) {}
 
 moxImage::~moxImage() = default;
 
@@ -119,103 +118,30 @@ std::string moxImage::GetFilter() {
   return std::string("すべてのﾌｧｲﾙ(*.*)|*.*") + "|ﾋﾞｯﾄﾏｯﾌﾟ|*.BMP;*.RLE;*.RGB;*.DIB";
 }
 
-bool moxImage::LoadFile(const std::string& fileName) {
-  return LoadThrough(fileName, FSources) == moxLoadEnd::Loaded;
-}
-
-moxLoadEnd moxImage::LoadThrough(const std::string& fileName,
-                                 const std::vector<moxPictureSource*>& sources) {
+bool moxImage::LoadFile(const std::string& fileName, const TRect* needed,
+                        const ReadContext& context) {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
-  FLoadFailure = {};
-  FLoadedKey.reset();
-  FLastLoadUnanswered = false;
-  if (fileName.empty()) {
-    FLoadFailure = Unreadable("no file name", "ファイル名がありません");
-    return moxLoadEnd::Failed;
-  }
-  try {
-    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
-    std::uint8_t head[kPictureHeadSize];
-    const PictureFile file{fileName, stream, head, stream.Read(head, sizeof head),
-                           NeededPart ? &*NeededPart : nullptr};
-    for (moxPictureSource* source : sources) {
-      if (!source->Accepts(file)) continue;
-      LoadedPicture picture;
-      if (!source->Load(file, Picture(), picture)) {
-        FLastLoadUnanswered = FLastLoadUnanswered || source->Unanswered();
-        continue;
-      }
-      BitCount = picture.BitCount;
-      Masks16 = picture.Masks16;
-      SetColorTable(std::move(picture.ColorTable));
-      FTableMayLackColors = picture.TableMayLackColors;
-      FMayExceed256Colors = picture.MayExceed256Colors;
-      FPictureLeft = picture.Left;
-      FPictureTop = picture.Top;
-      FLastLoadUnanswered = false;
-      FLoadedKey = stream.Key();
-      Invalidate();
-      return moxLoadEnd::Loaded;
-    }
-    FLoadFailure = file.HeadSize == 0 ? EmptyFileFailure() : NoReaderFailure();
-    return moxLoadEnd::NotTaken;
-  } catch (const EFailure& e) {
-    FLoadFailure = e.Reason();
-  } catch (const EFOpenError& e) {
-    switch (e.Why) {
-      case EFOpenError::Missing:
-        FLoadFailure = Unreadable("no such file", "ファイルがありません");
-        break;
-      case EFOpenError::NotRegular:
-        FLoadFailure = Unreadable("not a regular file", "通常のファイルではありません");
-        break;
-      case EFOpenError::Other: FLoadFailure = Unreadable("cannot be opened", "開けません"); break;
-    }
-  } catch (const std::bad_alloc&) {
-    FLoadFailure = NoMemoryFailure();
-  } catch (const std::exception&) {
-    FLoadFailure = Unreadable("cannot be read", "読み込めません");
-  }
-  // The bitmap may show part of a picture.
-  Invalidate();
-  return moxLoadEnd::Failed;
+  const PictureLoad& load = FReader->Load(fileName, needed, context);
+  Loaded(load);
+  return load.End == moxLoadEnd::Loaded;
 }
 
-// Judged on the whole picture, so that every cut-out of one file gets one
-// depth.
-moxPictureFormat moxImage::PictureFormat() const {
-  moxPictureFormat format;
-  format.BitCount = BitCount;
-  format.Masks16 = Masks16;
-  if (FMayExceed256Colors && HasMoreColorsThan(Picture(), 256)) {
-    format.BitCount = 24;
-    return format;
+void moxImage::Loaded(const PictureLoad& load) {
+  if (load.End == moxLoadEnd::Loaded) {
+    BitCount = load.Picture.BitCount;
+    Masks16 = load.Picture.Masks16;
+    AssignColorTable(load.Picture.ColorTable.get());
   }
-  if (FColorTable) format.Table = std::make_unique<ColorTable>(*FColorTable);
-  format.TableMayLackColors = FTableMayLackColors;
-  return format;
-}
-
-// The colour check of a table that may lack colours runs here, once, on
-// what is written: a small cut-out of a large picture costs little.
-Failure moxImage::SaveBitmap(const std::string& fileName, const PixelRows& pixels,
-                             const moxPictureFormat& format) const {
-  std::optional<moxWaitCursor> wait;
-  if (WaitCursor) wait.emplace();
-  const ColorTable* table = format.Table.get();
-  if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
-  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16);
+  // After a failure the bitmap may show part of a picture.
+  if (load.End != moxLoadEnd::NotTaken) Invalidate();
 }
 
 void moxImage::InsertSource(std::size_t position, moxPictureSource* source) {
-  FSources.insert(FSources.begin() + std::ptrdiff_t(std::min(position, FSources.size())), source);
+  FReader->InsertSource(position, source);
 }
 
-void moxImage::SetColorTable(ColorTablePtr table) {
-  FColorTable = std::move(table);
-  FTableMayLackColors = false;
-}
+void moxImage::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }
 
 void moxImage::AssignColorTable(const ColorTable* table) {
   SetColorTable(table ? std::make_unique<ColorTable>(*table) : nullptr);

@@ -15,7 +15,9 @@ bool BitmapFileSource::Accepts(const PictureFile& file) {
 
 // A read that fails midway (the file shrank under us) leaves part of the
 // picture drawn, as a broken GIF does.
-bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult BitmapFileSource::Read(const PictureFile& file, const TRect* needed,
+                                  const ReadContext& context, TBitmap& bitmap,
+                                  LoadedPicture& picture) {
   const std::int64_t fileSize = file.Stream.Size();
   BitmapFormat format;
   if (Failure bad = ParseBitmapFile(file.Head, file.HeadSize,
@@ -28,10 +30,10 @@ bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPict
   // Run-length data is read whole: where a row starts is known only by
   // decoding the rows before it.
   const TRect part = format.RunLength() ? TRect(0, 0, format.Width, format.Height)
-                                        : NeededArea(file, format.Width, format.Height);
+                                        : NeededArea(needed, format.Width, format.Height);
   if (Failure bad = format.RunLength()
-                        ? ReadBitmapPixels(file.Stream, 0, format, palette, bitmap)
-                        : ReadBitmapPart(file.Stream, 0, format, palette, part, bitmap);
+                        ? ReadBitmapPixels(file.Stream, 0, format, palette, bitmap, context)
+                        : ReadBitmapPart(file.Stream, 0, format, palette, part, bitmap, context);
       !bad.Ok())
     throw EInvalidGraphic(std::move(bad));
   bitmap.Changed();
@@ -40,5 +42,5 @@ bool BitmapFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPict
   picture.BitCount = format.BitCount;
   picture.Masks16 = SixteenBitMasksOf(format);
   picture.ColorTable = CreateColorTable(format, info);
-  return true;
+  return ReadResult::Loaded();
 }

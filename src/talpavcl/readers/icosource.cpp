@@ -106,7 +106,8 @@ IconPicture Largest(const PictureFile& file) {
 // rows and the mask's, the colour entries, the colour rows, then the mask
 // (a bit a pixel, set where the icon is see-through). A colour profile
 // embedded where the mask would start comes before it.
-void DecodeBitmapPicture(const std::uint8_t* data, std::size_t size, TBitmap& whole) {
+void DecodeBitmapPicture(const std::uint8_t* data, std::size_t size, TBitmap& whole,
+                         const ReadContext& context) {
   BitmapFormat format;
   if (Failure failure = ParseBitmapInfo(data, size, format); !failure.Ok())
     throw EInvalidGraphic(failure);
@@ -121,7 +122,7 @@ void DecodeBitmapPicture(const std::uint8_t* data, std::size_t size, TBitmap& wh
     throw EInvalidGraphic(EndsEarly("icon picture", "アイコンの画像", size, maskAt));
   std::uint32_t palette[256];
   ReadBitmapPalette(format, data, palette);
-  whole.SetSizeForOverwrite(format.Width, format.Height);
+  whole.SetSizeForOverwrite(format.Width, format.Height, context);
   DecodeBitmapRows(format, palette, data + pixelsAt, 0, format.Height, whole);
 
   // 32-bit colours carry alpha of their own, unless all of it is 0.
@@ -157,27 +158,30 @@ bool IcoFileSource::Accepts(const PictureFile& file) {
          h[2] == 1 && h[3] == 0 && LoadLE16(h + 4) > 0;
 }
 
-bool IcoFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult IcoFileSource::Read(const PictureFile& file, const TRect* needed,
+                               const ReadContext& context, TBitmap& bitmap,
+                               LoadedPicture& picture) {
   const IconPicture chosen = Largest(file);
-  const TMemoryCharge charge{chosen.Size};
+  const TMemoryCharge charge{context, chosen.Size};
   std::vector<std::uint8_t> data(static_cast<std::size_t>(chosen.Size));
   file.Stream.Seek(std::int64_t(chosen.Offset));
   if (file.Stream.Read(data.data(), data.size()) != data.size())
     throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
   if (IsPng(data.data(), data.size())) {
     TBlockStream stream(data.data(), data.size());
-    const PictureFile png{file.Name, stream, data.data(), std::min(data.size(), kPictureHeadSize),
-                          file.Needed};
+    const PictureFile png{file.Name, stream, data.data(), std::min(data.size(), kPictureHeadSize)};
     LoadedPicture loaded;
-    PngFileSource().Load(png, bitmap, loaded);
+    if (ReadResult read = PngFileSource().Load(png, needed, context, bitmap, loaded);
+        read.End != ReadEnd::Loaded)
+      return read;
     picture.Left = loaded.Left;
     picture.Top = loaded.Top;
   } else {
     // Small as icons are, the picture is decoded whole and its part handed on.
     TBitmap whole;
-    DecodeBitmapPicture(data.data(), data.size(), whole);
-    const TRect part = NeededArea(file, whole.Width(), whole.Height());
-    bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
+    DecodeBitmapPicture(data.data(), data.size(), whole, context);
+    const TRect part = NeededArea(needed, whole.Width(), whole.Height());
+    bitmap.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top, context);
     for (int y = 0; y < bitmap.Height(); ++y)
       std::memcpy(bitmap.ScanLine(y), whole.ScanLine(part.Top + y) + part.Left,
                   std::size_t(bitmap.Width()) * 4);
@@ -186,5 +190,5 @@ bool IcoFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture
     picture.Top = part.Top;
   }
   picture.BitCount = 32;
-  return true;
+  return ReadResult::Loaded();
 }

@@ -106,7 +106,7 @@ int Orientation(const jpeg_decompress_struct& c) {
 
 class JpegDecoder {
  public:
-  explicit JpegDecoder(TStream& stream) {
+  JpegDecoder(TStream& stream, const ReadContext& context) : FContext(context) {
     FC.err = jpeg_std_error(&FError.Pub);
     FError.Pub.error_exit = ErrorExit;
     FError.Pub.emit_message = EmitMessage;
@@ -125,7 +125,7 @@ class JpegDecoder {
   JpegDecoder(const JpegDecoder&) = delete;
   JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-  void Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture);
+  void Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture);
 
  private:
   [[noreturn]] void Fault() const;
@@ -137,6 +137,7 @@ class JpegDecoder {
   bool FGrey = false, FCmyk = false;
   // Everything made after the jump point lives here, so that a jump back
   // to it leaves nothing unreleased.
+  const ReadContext& FContext;
   std::optional<TMemoryCharge> FCharge;
   TBitmap FTurned;
   std::vector<JSAMPLE> FRow;
@@ -148,27 +149,27 @@ void JpegDecoder::Fault() const {
                                    std::string("JPEG のデータが壊れています: ") + FError.Message));
 }
 
-void JpegDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+void JpegDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture) {
   if (setjmp(FError.Jump)) Fault();
   jpeg_save_markers(&FC, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&FC, TRUE);
   const int orientation = Orientation(FC);
-  const TurnedPart part = NeededTurnedArea(file, orientation, std::int32_t(FC.image_width),
+  const TurnedPart part = NeededTurnedArea(needed, orientation, std::int32_t(FC.image_width),
                                            std::int32_t(FC.image_height));
 
   FGrey = FC.jpeg_color_space == JCS_GRAYSCALE;
   FCmyk = FC.jpeg_color_space == JCS_CMYK || FC.jpeg_color_space == JCS_YCCK;
   FC.out_color_space = FGrey ? JCS_GRAYSCALE : FCmyk ? JCS_CMYK : JCS_EXT_BGRX;
   const std::uint64_t coefficients = CoefficientBytes(FC);
-  FCharge.emplace(coefficients);
+  FCharge.emplace(FContext, coefficients);
   // Whatever libjpeg would take beyond that is refused, not allocated.
   FC.mem->max_memory_to_use = long(coefficients + (std::uint64_t(64) << 20));
 
   TBitmap& stored = orientation == 1 ? bitmap : FTurned;
   stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
-                             part.Stored.Bottom - part.Stored.Top);
+                             part.Stored.Bottom - part.Stored.Top, FContext);
   DecodeRows(part.Stored, stored);
-  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap);
+  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap, FContext);
   bitmap.Changed();
   picture.BitCount = FGrey ? 8 : 24;
   if (FGrey) picture.ColorTable = GreyColorTable(8);
@@ -225,9 +226,11 @@ bool JpegFileSource::Accepts(const PictureFile& file) {
   return file.HeadSize >= 3 && file.Head[0] == 0xFF && file.Head[1] == 0xD8 && file.Head[2] == 0xFF;
 }
 
-bool JpegFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult JpegFileSource::Read(const PictureFile& file, const TRect* needed,
+                                const ReadContext& context, TBitmap& bitmap,
+                                LoadedPicture& picture) {
   file.Stream.Seek(0);
-  auto decoder = std::make_unique<JpegDecoder>(file.Stream);
-  decoder->Decode(file, bitmap, picture);
-  return true;
+  auto decoder = std::make_unique<JpegDecoder>(file.Stream, context);
+  decoder->Decode(needed, bitmap, picture);
+  return ReadResult::Loaded();
 }

@@ -21,27 +21,28 @@ TRect StoredArea(int orientation, const TRect& shown, std::int32_t storedWidth,
 
 }  // namespace
 
-TRect NeededArea(const PictureFile& file, std::int32_t width, std::int32_t height) {
+TRect NeededArea(const TRect* needed, std::int32_t width, std::int32_t height) {
   const TRect whole(0, 0, width, height);
-  if (!file.Needed) return whole;
-  const TRect& n = *file.Needed;
+  if (!needed) return whole;
+  const TRect& n = *needed;
   const TRect area(std::max(n.Left, 0), std::max(n.Top, 0), std::min(n.Right, width),
                    std::min(n.Bottom, height));
   return area.Left < area.Right && area.Top < area.Bottom ? area : whole;
 }
 
-TurnedPart NeededTurnedArea(const PictureFile& file, int orientation, std::int32_t storedWidth,
+TurnedPart NeededTurnedArea(const TRect* needed, int orientation, std::int32_t storedWidth,
                             std::int32_t storedHeight) {
   const bool swaps = SwapsSides(orientation);
   const TRect shown =
-      NeededArea(file, swaps ? storedHeight : storedWidth, swaps ? storedWidth : storedHeight);
+      NeededArea(needed, swaps ? storedHeight : storedWidth, swaps ? storedWidth : storedHeight);
   return {shown, StoredArea(orientation, shown, storedWidth, storedHeight)};
 }
 
-void TurnUpright(int orientation, const TBitmap& stored, TBitmap& shown) {
+void TurnUpright(int orientation, const TBitmap& stored, TBitmap& shown,
+                 const ReadContext& context) {
   const bool swaps = SwapsSides(orientation);
   shown.SetSizeForOverwrite(swaps ? stored.Height() : stored.Width(),
-                            swaps ? stored.Width() : stored.Height());
+                            swaps ? stored.Width() : stored.Height(), context);
   Reorient(orientation, reinterpret_cast<const std::uint8_t*>(stored.Bits()),
            std::uint32_t(stored.Width()), std::uint32_t(stored.Height()),
            std::size_t(stored.Width()) * 4, 32, reinterpret_cast<std::uint8_t*>(shown.Bits()),

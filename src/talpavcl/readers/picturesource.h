@@ -1,37 +1,38 @@
-// The readers a picture control hands a file to, tried in a fixed order:
-// the GIF decoder, the plug-ins, GV and the bitmap reader. Whichever reads
-// the file, the control ends up with the same three things: the picture in
-// its bitmap, the source's depth in BitCount and its colour table in
-// ColorTable.
+// The readers a picture is read through, tried in a fixed order (see
+// picturereader.h). Whichever reads the file, the caller ends up with the
+// same three things: the picture in its bitmap, the source's depth in
+// BitCount and its colour table in ColorTable.
 //
-// How a load goes: the control opens the file once and reads its first
-// bytes (up to kPictureHeadSize). It asks each source in order whether it
-// takes the file; the first that does is given the open file to read.
-//  - Load returning true: the picture is in the bitmap; the control takes
-//    over `picture` (depth and colour table). Done.
-//  - Load returning false: this source could not read the file after all
-//    (a plug-in that backs out, GV switched off or not answering). Nothing
-//    of the control changes; the next source that takes the file tries.
-//  - Load throwing: the file is bad for a reader that was right to take it
-//    (a broken GIF), or the memory or a stop request ended it. The load
-//    ends false with the EFailure's reason (moxImage::LoadFailure) and no
-//    later source is tried; the bitmap may hold what was drawn before.
-// When no source takes the file, the load is false after only its first
-// bytes were read, however large the file.
+// How a load goes: the file is opened once and its first bytes read (up to
+// kPictureHeadSize). Each source in order is asked whether it takes the
+// file; the first that does is given the open file, the part of the
+// picture needed and the work's context, and answers:
+//  - Loaded: the picture is in the bitmap, `picture` tells its depth and
+//    colours. Done.
+//  - NotMine: this source could not read the file after all (a plug-in that
+//    backs out, GV switched off or not answering). Nothing changed; the
+//    next source that takes the file tries.
+//  - Failed, with the Failure that says why: the file is bad for a reader
+//    that was right to take it (a broken GIF), or the memory or a stop
+//    request ended it. No later source is tried; the bitmap may hold what
+//    was drawn before.
+// When no source takes the file, the load ends after only its first bytes
+// were read, however large the file.
 //
-// Threads: a picture control and its own sources belong to one thread. A
-// source shared by several controls (an outside program, a plug-in DLL that
-// is not reentrant) must serialise its Accepts and Load itself; it is added
-// to each control's list as the same object, not copied per control.
-// Sources never touch window globals (cursor, screen): the control does, and
-// only when it is the window's.
+// Threads: a source belongs to one thread. A source shared by several
+// readers (an outside program, a plug-in DLL that is not reentrant) must
+// serialise its Accepts and Load itself. Sources never touch window globals
+// (cursor, screen).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/bitmapfile/bmpformat.h"
 #include "platform/bitmapfile/colortable.h"
+#include "platform/failure.h"
+#include "platform/readcontext.h"
 #include "platform/types.h"
 
 class TBitmap;
@@ -47,10 +48,20 @@ struct PictureFile {
   TStream& Stream;           // at an unspecified position; seek before reading
   const std::uint8_t* Head;  // the first bytes of the file
   std::size_t HeadSize;      // kPictureHeadSize, or fewer for a shorter file
-  // The part of the picture (as shown) the caller will use, or none for the
-  // whole. A source may draw only this part where it meets the picture
-  // and say where it lies (LoadedPicture::Left, Top).
-  const TRect* Needed = nullptr;
+};
+
+enum class ReadEnd { Loaded, NotMine, Failed };
+
+// A source's answer.
+struct ReadResult {
+  ReadEnd End = ReadEnd::Loaded;
+  Failure Reason;  // Failed: why
+  bool Unanswered =
+      false;  // NotMine: because the outside program behind the source does not answer
+
+  static ReadResult Loaded() { return {}; }
+  static ReadResult NotMine(bool unanswered = false) { return {ReadEnd::NotMine, {}, unanswered}; }
+  static ReadResult Failed(Failure reason) { return {ReadEnd::Failed, std::move(reason), false}; }
 };
 
 // What a source hands over with a picture.
@@ -77,10 +88,15 @@ class moxPictureSource {
   // Whether this source reads the file, judged from its first bytes or its
   // name. Reads nothing more; must not throw.
   virtual bool Accepts(const PictureFile& file) = 0;
-  // Draws the picture into `bitmap` (any size it had before is replaced)
-  // and fills `picture`. See above for false and exceptions.
-  virtual bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) = 0;
-  // After Load returned false: because the outside program behind the
-  // source does not answer (GV), not because of the file.
-  virtual bool Unanswered() const { return false; }
+  // Draws the picture, or where `needed` is given at least that part of it
+  // (the picture as shown, clipped to it), into `bitmap` (any size it had
+  // before is replaced) and fills `picture`. Never throws.
+  ReadResult Load(const PictureFile& file, const TRect* needed, const ReadContext& context,
+                  TBitmap& bitmap, LoadedPicture& picture);
+
+ protected:
+  // Load's work. A fault found deep in decoding may be thrown as EFailure
+  // (or run out of memory): Load answers it Failed with that reason.
+  virtual ReadResult Read(const PictureFile& file, const TRect* needed, const ReadContext& context,
+                          TBitmap& bitmap, LoadedPicture& picture) = 0;
 };

@@ -23,7 +23,7 @@ const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}
 // member, so that a jump back leaves nothing unreleased.
 class PngDecoder {
  public:
-  explicit PngDecoder(TStream& stream) : FStream(stream) {
+  PngDecoder(TStream& stream, const ReadContext& context) : FStream(stream), FContext(context) {
     FPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, ErrorExit, Warning);
     if (FPng) FInfo = png_create_info_struct(FPng);
     if (!FInfo) {
@@ -36,7 +36,7 @@ class PngDecoder {
   PngDecoder(const PngDecoder&) = delete;
   PngDecoder& operator=(const PngDecoder&) = delete;
 
-  void Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture);
+  void Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture);
 
  private:
   static void ErrorExit(png_structp png, png_const_charp message) {
@@ -67,6 +67,7 @@ class PngDecoder {
   bool FReadFailed = false;
   int FColorType = 0, FDepth = 0;
   std::uint32_t FPalette[256] = {};
+  const ReadContext& FContext;
   std::optional<TMemoryCharge> FCharge;
   std::vector<png_byte> FRows;
   std::vector<png_bytep> FRowStarts;
@@ -117,7 +118,7 @@ int PngDecoder::Orientation() const {
   return orientation ? orientation : 1;
 }
 
-void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+void PngDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture) {
   if (setjmp(png_jmpbuf(FPng))) Fault();
   // Sizes the format allows but no picture of ours needs are refused before
   // any row buffer is made for them.
@@ -156,14 +157,14 @@ void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture&
   const std::size_t rowBytes = png_get_rowbytes(FPng, FInfo);
 
   const int orientation = Orientation();
-  const TurnedPart needed = NeededTurnedArea(file, orientation, width, height);
-  const TRect& part = needed.Stored;
+  const TurnedPart turned = NeededTurnedArea(needed, orientation, width, height);
+  const TRect& part = turned.Stored;
   TBitmap& stored = orientation == 1 ? bitmap : FTurned;
-  stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
+  stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top, FContext);
   if (passes > 1) {
     // Each pass fills every row: the whole picture is read first.
     const std::uint64_t bytes = std::uint64_t(rowBytes) * std::uint64_t(height);
-    FCharge.emplace(bytes);
+    FCharge.emplace(FContext, bytes);
     FRows.resize(std::size_t(bytes));
     for (std::int32_t y = 0; y < height; ++y)
       FRowStarts.push_back(&FRows[std::size_t(y) * rowBytes]);
@@ -178,10 +179,10 @@ void PngDecoder::Decode(const PictureFile& file, TBitmap& bitmap, LoadedPicture&
         Convert(FRows.data(), stored.ScanLine(y - part.Top), part.Left, stored.Width());
     }
   }
-  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap);
+  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap, FContext);
   bitmap.Changed();
-  picture.Left = needed.Shown.Left;
-  picture.Top = needed.Shown.Top;
+  picture.Left = turned.Shown.Left;
+  picture.Top = turned.Shown.Top;
 }
 
 }  // namespace
@@ -191,9 +192,11 @@ bool PngFileSource::Accepts(const PictureFile& file) {
          std::memcmp(file.Head, kSignature, sizeof kSignature) == 0;
 }
 
-bool PngFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult PngFileSource::Read(const PictureFile& file, const TRect* needed,
+                               const ReadContext& context, TBitmap& bitmap,
+                               LoadedPicture& picture) {
   file.Stream.Seek(0);
-  PngDecoder decoder(file.Stream);
-  decoder.Decode(file, bitmap, picture);
-  return true;
+  PngDecoder decoder(file.Stream, context);
+  decoder.Decode(needed, bitmap, picture);
+  return ReadResult::Loaded();
 }

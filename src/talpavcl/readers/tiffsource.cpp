@@ -75,8 +75,8 @@ struct OptionsFree {
 
 class TiffDecoder {
  public:
-  TiffDecoder(const PictureFile& file, TIFF* tiff, Handle& handle)
-      : FFile(file), FTiff(tiff), FHandle(handle) {}
+  TiffDecoder(const TRect* needed, const ReadContext& context, TIFF* tiff, Handle& handle)
+      : FNeeded(needed), FContext(context), FTiff(tiff), FHandle(handle) {}
   void Decode(TBitmap& bitmap, LoadedPicture& picture);
 
  private:
@@ -92,7 +92,8 @@ class TiffDecoder {
                      Level level) const;
   void ReadPalette(LoadedPicture& picture);
 
-  const PictureFile& FFile;
+  const TRect* FNeeded;
+  const ReadContext& FContext;
   TIFF* FTiff;
   Handle& FHandle;
   std::uint32_t FWidth = 0, FHeight = 0;
@@ -206,11 +207,11 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   // Only the part is decoded, from the stored pixels it comes from.
   const int orientation = FOrientation >= 1 && FOrientation <= 8 ? FOrientation : 1;
   const TurnedPart part =
-      NeededTurnedArea(FFile, orientation, std::int32_t(FWidth), std::int32_t(FHeight));
+      NeededTurnedArea(FNeeded, orientation, std::int32_t(FWidth), std::int32_t(FHeight));
   TBitmap turned;
   TBitmap& stored = orientation == 1 ? bitmap : turned;
   stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
-                             part.Stored.Bottom - part.Stored.Top);
+                             part.Stored.Bottom - part.Stored.Top, FContext);
   // A codec that reports a fault and goes on (fax data with a bad code
   // word) has filled the rows with nonsense.
   FHandle.Message.clear();
@@ -221,7 +222,7 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
   else
     DecodeRows(part.Stored, stored);
   if (!FHandle.Message.empty()) Fault();
-  if (orientation != 1) TurnUpright(orientation, turned, bitmap);
+  if (orientation != 1) TurnUpright(orientation, turned, bitmap, FContext);
   bitmap.Changed();
   picture.Left = part.Shown.Left;
   picture.Top = part.Shown.Top;
@@ -289,6 +290,8 @@ void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
   std::uint32_t rowsPerStrip = FHeight;
   TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (rowsPerStrip == 0 || rowsPerStrip > FHeight) rowsPerStrip = FHeight;
+  // A row of wide samples can be larger than any picture the budget allows.
+  const TMemoryCharge charge{FContext, std::uint64_t(rowBytes)};
   std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
   for (std::int32_t y = std::int32_t(std::uint32_t(part.Top) / rowsPerStrip * rowsPerStrip);
        y < part.Bottom; ++y) {
@@ -305,7 +308,7 @@ void TiffDecoder::DecodeTiles(const TRect& part, TBitmap& bitmap) {
   TIFFGetField(FTiff, TIFFTAG_TILELENGTH, &tileHeight);
   const tmsize_t tileBytes = TIFFTileSize(FTiff), rowBytes = TIFFTileRowSize(FTiff);
   if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0 || rowBytes <= 0) Fault();
-  const TMemoryCharge charge{std::uint64_t(tileBytes)};
+  const TMemoryCharge charge{FContext, std::uint64_t(tileBytes)};
   std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
   const auto left = std::int64_t(part.Left), top = std::int64_t(part.Top);
   for (std::int64_t ty = top / tileHeight * tileHeight; ty < part.Bottom; ty += tileHeight)
@@ -361,7 +364,7 @@ void TiffDecoder::DecodeConverted(const TRect& part, TBitmap& bitmap) {
   image.col_offset = int(left);
   image.row_offset = int(top);
   const std::uint32_t width = right - left, height = bottom - top;
-  const TMemoryCharge charge{std::uint64_t(width) * height * 4};
+  const TMemoryCharge charge{FContext, std::uint64_t(width) * height * 4};
   std::vector<std::uint32_t> raster(std::size_t(width) * height);
   if (!TIFFRGBAImageGet(&image, raster.data(), width, height)) Fault();
   for (int y = 0; y < bitmap.Height(); ++y) {
@@ -388,7 +391,9 @@ bool TiffFileSource::Accepts(const PictureFile& file) {
          (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && (h[3] == 42 || h[3] == 43));
 }
 
-bool TiffFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult TiffFileSource::Read(const PictureFile& file, const TRect* needed,
+                                const ReadContext& context, TBitmap& bitmap,
+                                LoadedPicture& picture) {
   file.Stream.Seek(0);
   Handle handle{file.Stream, {}};
   std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
@@ -400,12 +405,12 @@ bool TiffFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
   std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt("picture", "rm", &handle, ReadProc,
                                                            WriteProc, SeekProc, CloseProc, SizeProc,
                                                            MapProc, UnmapProc, options.get()));
-  TiffDecoder decoder(file, tiff.get(), handle);
+  TiffDecoder decoder(needed, context, tiff.get(), handle);
   if (!tiff) {
     if (handle.Message.empty()) handle.Message = "no picture";
     throw EInvalidGraphic(Unreadable("broken TIFF data: " + handle.Message,
                                      "TIFF のデータが壊れています: " + handle.Message));
   }
   decoder.Decode(bitmap, picture);
-  return true;
+  return ReadResult::Loaded();
 }

@@ -49,10 +49,10 @@ struct AnimDelete {
 // An animation gives its last frame as shown, over what the frames before
 // it and their disposals left, as a GIF does: the whole canvas, in the
 // bitmap's own layout of blue, green, red, alpha.
-void DecodeLastFrame(const std::vector<std::uint8_t>& data, int width, int height,
-                     TBitmap& canvas) {
+void DecodeLastFrame(const std::vector<std::uint8_t>& data, int width, int height, TBitmap& canvas,
+                     const ReadContext& context) {
   // The decoder keeps the canvas and the one before it.
-  const TMemoryCharge charge{std::uint64_t(width) * std::uint64_t(height) * 8};
+  const TMemoryCharge charge{context, std::uint64_t(width) * std::uint64_t(height) * 8};
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options)) throw EOutOfResources(NoMemoryFailure());
   options.color_mode = MODE_BGRA;
@@ -66,7 +66,7 @@ void DecodeLastFrame(const std::vector<std::uint8_t>& data, int width, int heigh
     if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp))
       throw EInvalidGraphic(Broken("bad animation frame", "アニメーションのコマが不正です"));
   if (!frame) throw EInvalidGraphic(Broken("an animation without frames", "コマがありません"));
-  canvas.SetSizeForOverwrite(width, height);
+  canvas.SetSizeForOverwrite(width, height, context);
   std::memcpy(canvas.Bits(), frame, std::size_t(width) * std::size_t(height) * 4);
 }
 
@@ -88,12 +88,14 @@ bool WebpFileSource::Accepts(const PictureFile& file) {
          std::memcmp(file.Head + 8, "WEBP", 4) == 0;
 }
 
-bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) {
+ReadResult WebpFileSource::Read(const PictureFile& file, const TRect* needed,
+                                const ReadContext& context, TBitmap& bitmap,
+                                LoadedPicture& picture) {
   // libwebp decodes from memory: the file is held, and charged, while it does.
   const std::int64_t size = file.Stream.Size();
   if (size <= 0)
     throw EInvalidGraphic(Broken("the file ends early", "ファイルが途中で終わっています"));
-  const TMemoryCharge charge{std::uint64_t(size)};
+  const TMemoryCharge charge{context, std::uint64_t(size)};
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   file.Stream.Seek(0);
   if (file.Stream.Read(data.data(), data.size()) != data.size())
@@ -105,9 +107,9 @@ bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
       status != VP8_STATUS_OK)
     throw EInvalidGraphic(Broken(status));
   const int orientation = Orientation(data);
-  const TurnedPart needed =
-      NeededTurnedArea(file, orientation, config.input.width, config.input.height);
-  const TRect& part = needed.Stored;
+  const TurnedPart area =
+      NeededTurnedArea(needed, orientation, config.input.width, config.input.height);
+  const TRect& part = area.Stored;
   // Its start on a macroblock, where the colour samples' phase is the whole
   // picture's.
   TRect decoded(std::max(part.Left - kMargin, 0) & ~15, std::max(part.Top - kMargin, 0) & ~15,
@@ -116,7 +118,7 @@ bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
   TBitmap margined;
   if (config.input.has_animation) {
     // Frames are drawn over each other: the whole canvas, then its part.
-    DecodeLastFrame(data, config.input.width, config.input.height, margined);
+    DecodeLastFrame(data, config.input.width, config.input.height, margined, context);
     decoded = TRect(0, 0, config.input.width, config.input.height);
   } else {
     config.options.use_cropping = 1;
@@ -124,7 +126,7 @@ bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
     config.options.crop_top = decoded.Top;
     config.options.crop_width = decoded.Right - decoded.Left;
     config.options.crop_height = decoded.Bottom - decoded.Top;
-    margined.SetSizeForOverwrite(config.options.crop_width, config.options.crop_height);
+    margined.SetSizeForOverwrite(config.options.crop_width, config.options.crop_height, context);
     // Blue, green, red, alpha is the bitmap's own layout.
     config.output.colorspace = MODE_BGRA;
     config.output.is_external_memory = 1;
@@ -137,17 +139,17 @@ bool WebpFileSource::Load(const PictureFile& file, TBitmap& bitmap, LoadedPictur
   }
   TBitmap turned;
   TBitmap& stored = orientation == 1 ? bitmap : turned;
-  stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top);
+  stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top, context);
   for (int y = 0; y < stored.Height(); ++y) {
     const std::uint32_t* from =
         margined.ScanLine(part.Top - decoded.Top + y) + (part.Left - decoded.Left);
     std::uint32_t* to = stored.ScanLine(y);
     for (int x = 0; x < stored.Width(); ++x) to[x] = from[x] & 0xFFFFFFu;
   }
-  if (orientation != 1) TurnUpright(orientation, turned, bitmap);
+  if (orientation != 1) TurnUpright(orientation, turned, bitmap, context);
   bitmap.Changed();
   picture.BitCount = config.input.has_alpha ? 32 : 24;
-  picture.Left = needed.Shown.Left;
-  picture.Top = needed.Shown.Top;
-  return true;
+  picture.Left = area.Shown.Left;
+  picture.Top = area.Shown.Top;
+  return ReadResult::Loaded();
 }

@@ -6,5 +6,8 @@
 class WebpFileSource : public moxPictureSource {
  public:
   bool Accepts(const PictureFile& file) override;
-  bool Load(const PictureFile& file, TBitmap& bitmap, LoadedPicture& picture) override;
+
+ protected:
+  ReadResult Read(const PictureFile& file, const TRect* needed, const ReadContext& context,
+                  TBitmap& bitmap, LoadedPicture& picture) override;
 };

@@ -23,10 +23,9 @@ void moxSPI::Failed(SpiHostProcess::End end) {
     case SpiHostProcess::End::NoAnswer: break;
     case SpiHostProcess::End::CannotStart: failure.Fault = PluginFault::CannotStart; break;
     case SpiHostProcess::End::OverMemory: {
-      // Counted as the memory budget's, as our own readers' pictures are.
-      const TMemoryAccount& account = ThreadMemoryAccount();
-      throw EOutOfResources(OverBudgetFailure(
-          FHost.Memory(), account.Budget ? account.Budget->Limit() : FHost.MemoryBudget()));
+      // Counted as the memory budget's, as our own readers' pictures are:
+      // the helper is held to the budget.
+      throw EOutOfResources(OverBudgetFailure(FHost.Memory(), FHost.MemoryBudget()));
     }
     case SpiHostProcess::End::Stopped: throw EFailure(StoppedFailure());
     case SpiHostProcess::End::Busy:
@@ -91,12 +90,13 @@ bool moxSPI::AskPictureInfo() {
   return LastError == kSpiSuccess;
 }
 
-bool moxSPI::DecodePicture(TBitmap& bitmap, ColorTablePtr& table, const TRect* needed) {
-  return Decode(false, bitmap, table, needed);
+bool moxSPI::DecodePicture(TBitmap& bitmap, ColorTablePtr& table, const TRect* needed,
+                           const ReadContext& context) {
+  return Decode(false, bitmap, table, needed, context);
 }
 
 bool moxSPI::DecodePreview(TBitmap& bitmap, ColorTablePtr& table) {
-  return Decode(true, bitmap, table, nullptr);
+  return Decode(true, bitmap, table, nullptr, {});
 }
 
 // A plug-in of ours that cannot read a file says why, as our own readers do.
@@ -110,32 +110,32 @@ void moxSPI::Refused(const Failure& reason) const {
 }
 
 // The whole budget a picture must fit: the thread's, else the helper's.
-std::uint64_t moxSPI::Budget() const {
-  const TMemoryAccount& account = ThreadMemoryAccount();
-  return account.Budget ? account.Budget->Limit() : FHost.MemoryBudget();
+std::uint64_t moxSPI::Budget(const ReadContext& context) const {
+  const TMemoryAccount* account = context.Account;
+  return account && account->Budget ? account->Budget->Limit() : FHost.MemoryBudget();
 }
 
 // A picture that is told to be larger than the whole budget is refused
 // before the plug-in spends the memory on it.
-void moxSPI::CheckBudget() const {
-  const TMemoryAccount& account = ThreadMemoryAccount();
-  const std::uint64_t budget = Budget();
+void moxSPI::CheckBudget(const ReadContext& context) const {
+  const std::uint64_t budget = Budget(context);
   if (!budget || Info.Width == 0 || Info.Height == 0) return;
   const std::uint64_t needed = std::uint64_t(std::abs(std::int64_t(Info.Width))) *
                                    std::uint64_t(std::abs(std::int64_t(Info.Height))) * 4 +
-                               account.Prepay;
+                               (context.Account ? context.Account->Prepay : 0);
   if (needed <= budget) return;
   throw EOutOfResources(OverBudgetFailure(needed, budget));
 }
 
-bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const TRect* needed) {
+bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const TRect* needed,
+                    const ReadContext& context) {
   table.reset();
   DecodedLeft = DecodedTop = 0;
   if (!Valid) return false;
-  CheckBudget();
+  CheckBudget(context);
   const TRect part = needed ? *needed : TRect();
   // A plug-in of ours holds itself to the budget while it reads.
-  const std::uint64_t budget = Budget();
+  const std::uint64_t budget = Budget(context);
   FHost.Request(spihost::Op::Picture)
       .Text(Path)
       .Text(SourceFile)
@@ -172,24 +172,19 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const T
   if (!answer.Complete() || headerBytes > blockBytes || pixelBytes > blockBytes - headerBytes)
     return false;
   // Held while it is read into the bitmap: counted before it is mapped.
-  TMemoryAccount* account = ChargeThreadMemory(headerBytes + pixelBytes);
-  struct Refund {
-    TMemoryAccount* account;
-    std::uint64_t bytes;
-    ~Refund() { RefundMemory(account, bytes); }
-  } refund{account, headerBytes + pixelBytes};
+  const TMemoryCharge charge{context, headerBytes + pixelBytes};
   const std::uint8_t* data = FHost.MapPicture(mapping, serial, blockBytes);
   struct Release {
     SpiHostProcess& host;
     ~Release() { host.ReleasePicture(); }
   } release{FHost};
   if (!data) return false;
-  return DeliverBitmap(bitmap, data, headerBytes, data + headerBytes, pixelBytes, table);
+  return DeliverBitmap(bitmap, data, headerBytes, data + headerBytes, pixelBytes, table, context);
 }
 
 bool moxSPI::DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::size_t headerBytes,
-                           const std::uint8_t* pixels, std::size_t pixelBytes,
-                           ColorTablePtr& table) {
+                           const std::uint8_t* pixels, std::size_t pixelBytes, ColorTablePtr& table,
+                           const ReadContext& context) {
   table.reset();
   std::uint32_t pixelSize = 0;
   std::vector<std::uint8_t> headerPart;
@@ -204,7 +199,7 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::siz
     moxSPI& spi;
     ~Detach() { spi.SetParts({}, nullptr, 0); }  // the stream is empty outside a delivery
   } detach{*this};
-  const Failure failure = DecodeBitmapStream(*this, bitmap);
+  const Failure failure = DecodeBitmapStream(*this, bitmap, context);
   if (failure.Ok()) return true;
   table.reset();
   if (EndsTheLoad(failure)) throw EFailure(failure);

@@ -36,15 +36,17 @@ class moxSPI : public TPictureStream {
   // On true the picture is in `bitmap` and `table` holds its colour table
   // (none above 8 bits); false when the plug-in fails or hands back blocks
   // that do not hold what their header promises. Throws EOutOfResources
-  // when the picture is larger than the thread's memory budget allows, and
+  // when the picture is larger than the context's memory budget allows, and
   // the reason a plug-in of ours gives for a file it cannot read. A plug-in
   // of ours reads only `needed` (as shown; none: the whole picture) where
   // it can: DecodedLeft and DecodedTop say where the bitmap lies.
-  bool DecodePicture(TBitmap& bitmap, ColorTablePtr& table, const TRect* needed = nullptr);
+  bool DecodePicture(TBitmap& bitmap, ColorTablePtr& table, const TRect* needed = nullptr,
+                     const ReadContext& context = {});
   bool DecodePreview(TBitmap& bitmap, ColorTablePtr& table);
   // The plug-in's header block and pixel block, as handed over.
   bool DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::size_t headerBytes,
-                     const std::uint8_t* pixels, std::size_t pixelBytes, ColorTablePtr& table);
+                     const std::uint8_t* pixels, std::size_t pixelBytes, ColorTablePtr& table,
+                     const ReadContext& context = {});
 
   std::int32_t LastError = 0;
   bool Valid = false;
@@ -60,12 +62,13 @@ class moxSPI : public TPictureStream {
   std::int32_t DecodedLeft = 0, DecodedTop = 0;
 
  private:
-  bool Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const TRect* needed);
+  bool Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const TRect* needed,
+              const ReadContext& context);
   [[noreturn]] void Refused(const Failure& reason) const;
   // Answers for a call that did not come back: throws.
   [[noreturn]] void Failed(SpiHostProcess::End end);
-  std::uint64_t Budget() const;
-  void CheckBudget() const;
+  std::uint64_t Budget(const ReadContext& context) const;
+  void CheckBudget(const ReadContext& context) const;
 
   SpiHostProcess& FHost;
   // What the helper answered when the file was offered, for AskPictureInfo.

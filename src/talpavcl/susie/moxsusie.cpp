@@ -83,7 +83,8 @@ void moxSusie::SetEnable(bool on) {
   if (on) UpdateEnable();
 }
 
-bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed) {
+bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed,
+                           const ReadContext& context) {
   if (!FEnable || !IsFile(fileName)) return false;
   if (FLoading) return false;
   FLoading = true;
@@ -92,7 +93,7 @@ bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const T
     ~Done() { loading = false; }
   } done{FLoading};
   SetFileName(fileName);
-  return FFound && DecodePicture(bitmap, needed);
+  return FFound && DecodePicture(bitmap, needed, context);
 }
 
 void moxSusie::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }
@@ -117,18 +118,19 @@ bool moxSusie::SelectPlugin() {
   return false;
 }
 
-bool moxSusie::DecodePicture(TBitmap& bitmap, const TRect* needed) {
-  return Decode(false, bitmap, needed);
+bool moxSusie::DecodePicture(TBitmap& bitmap, const TRect* needed, const ReadContext& context) {
+  return Decode(false, bitmap, needed, context);
 }
 
-bool moxSusie::DecodePreview(TBitmap& bitmap) { return Decode(true, bitmap, nullptr); }
+bool moxSusie::DecodePreview(TBitmap& bitmap) { return Decode(true, bitmap, nullptr, {}); }
 
-bool moxSusie::Decode(bool preview, TBitmap& bitmap, const TRect* needed) {
+bool moxSusie::Decode(bool preview, TBitmap& bitmap, const TRect* needed,
+                      const ReadContext& context) {
   FPictureLeft = FPictureTop = 0;
   if (!FCurrent) return false;
   ColorTablePtr table;
   const bool ok = preview ? FCurrent->DecodePreview(bitmap, table)
-                          : FCurrent->DecodePicture(bitmap, table, needed);
+                          : FCurrent->DecodePicture(bitmap, table, needed, context);
   FPictureLeft = FCurrent->DecodedLeft;
   FPictureTop = FCurrent->DecodedTop;
   SetColorTable(std::move(table));

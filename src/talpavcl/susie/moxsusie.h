@@ -9,6 +9,7 @@
 
 #include "moxspi.h"
 #include "platform/bitmapfile/colortable.h"
+#include "platform/readcontext.h"
 #include "spihostprocess.h"
 
 class TBitmap;
@@ -43,16 +44,18 @@ class moxSusie {
   // SetColorTable(nullptr). The name is UTF-8. Throws EFOpenError when the
   // file exists but cannot be opened, ESourceFailed when a plug-in faulted
   // or hung on it (the next file gets a fresh helper), EOutOfResources when
-  // the picture is over the thread's memory budget. A load begun while one
+  // the picture is over the context's memory budget. A load begun while one
   // waits for its plug-in (from the window's messages) answers false. A
   // plug-in of ours reads only `needed` where it can (see PictureLeft, Top).
-  bool LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed = nullptr);
+  bool LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed = nullptr,
+                   const ReadContext& context = {});
   void SetColorTable(ColorTablePtr table);
   // The name as the plug-ins take it: in the ANSI code page (AnsiFileName).
   void SetFileName(const std::string& fileName);
   // The first plug-in in list order that accepts FileName() becomes Current().
   bool SelectPlugin();
-  bool DecodePicture(TBitmap& bitmap, const TRect* needed = nullptr);
+  bool DecodePicture(TBitmap& bitmap, const TRect* needed = nullptr,
+                     const ReadContext& context = {});
   bool DecodePreview(TBitmap& bitmap);
 
   const std::string& PluginFolder() const { return FPluginFolder; }
@@ -71,7 +74,7 @@ class moxSusie {
   SpiHostProcess& Host() { return FHost; }
 
  private:
-  bool Decode(bool preview, TBitmap& bitmap, const TRect* needed);
+  bool Decode(bool preview, TBitmap& bitmap, const TRect* needed, const ReadContext& context);
 
   SpiHostProcess FHost;  // outlives the plug-ins, which call through it
   std::string FPluginFolder;

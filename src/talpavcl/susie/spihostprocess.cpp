@@ -13,8 +13,8 @@
 namespace {
 
 constexpr char kHelperName[] = "kivotra-spihost.exe";
-constexpr DWORD kPoll = 50;          // ms between looks at Stop, the time-out and memory
-constexpr DWORD kStopGrace = 500;    // ms a stopped plug-in may take to return by itself
+constexpr DWORD kPoll = 50;        // ms between looks at Stop, the time-out and memory
+constexpr DWORD kStopGrace = 500;  // ms a stopped plug-in may take to return by itself
 constexpr std::uint64_t kOwnMemory = std::uint64_t(64) << 20;  // the helper's code, the libraries
 // A picture view kept between files holds our address space, one per
 // worker: only views up to this size are kept.
@@ -51,8 +51,8 @@ bool SpiHostProcess::Start() {
 
   // The helper takes its handles out of this process itself: none is
   // inheritable, so helpers start side by side and none gets another's.
-  std::wstring command = L"\"" + Utf8ToWide(HelperPath()) + L"\" " +
-                         std::to_wstring(GetCurrentProcessId());
+  std::wstring command =
+      L"\"" + Utf8ToWide(HelperPath()) + L"\" " + std::to_wstring(GetCurrentProcessId());
   for (HANDLE h : {FMapping.get(), FRequestEvent.get(), FReplyEvent.get()})
     command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(h));
   STARTUPINFOW startup = {};
@@ -60,9 +60,9 @@ bool SpiHostProcess::Start() {
   // No standard handles: what a plug-in prints goes nowhere.
   startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION info = {};
-  const BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
-                                      CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr,
-                                      &startup, &info);
+  const BOOL started =
+      CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
+                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
   if (!started) return false;
   FProcess.reset(info.hProcess);
   const ScopedHandle thread(info.hThread);
@@ -182,8 +182,8 @@ SpiHostProcess::End SpiHostProcess::Call() {
   }
 }
 
-const std::uint8_t* SpiHostProcess::MapPicture(std::uint32_t mappingInHelper,
-                                               std::uint32_t serial, std::size_t bytes) {
+const std::uint8_t* SpiHostProcess::MapPicture(std::uint32_t mappingInHelper, std::uint32_t serial,
+                                               std::size_t bytes) {
   if (FPicture && serial == FPictureSerial && bytes == FPictureBytes)
     return static_cast<const std::uint8_t*>(FPicture.get());
   FPicture.reset();

@@ -20,12 +20,12 @@ class SpiHostProcess {
 
   enum class End {
     Answered,
-    Died,         // Code: the exception or exit code it ended with
-    NoAnswer,     // no answer and no progress for AnswerTimeout
-    Stopped,      // Stop answered true
-    OverMemory,   // Memory: what the helper had taken
+    Died,        // Code: the exception or exit code it ended with
+    NoAnswer,    // no answer and no progress for AnswerTimeout
+    Stopped,     // Stop answered true
+    OverMemory,  // Memory: what the helper had taken
     CannotStart,
-    Busy,         // a call is under way already (a load begun while one waits)
+    Busy,  // a call is under way already (a load begun while one waits)
   };
 
   // The request to send; what it holds is lost by the next call.

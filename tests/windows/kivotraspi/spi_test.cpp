@@ -539,9 +539,8 @@ TEST_F(SpiTest, ADamagedFileFailsWithTheReadersOwnReason) {
   for (const bool part : {true, false}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.file) + (part ? " in part" : " whole"));
-      if (part) image.NeededPart = TRect(3, 2, 23, 12);
-      EXPECT_FALSE(image.LoadFile(Fixture(c.file)));
-      image.NeededPart.reset();
+      const TRect needed(3, 2, 23, 12);
+      EXPECT_FALSE(image.LoadFile(Fixture(c.file), part ? &needed : nullptr));
       EXPECT_EQ(image.LoadFailure().Kind, FailureKind::Unreadable);
       EXPECT_EQ(image.LoadFailure().English, c.english);
       EXPECT_EQ(image.LoadFailure().Japanese, c.japanese);
@@ -629,7 +628,7 @@ TEST_F(SpiTest, CutOutsKeepTheSourcesDepthColoursAndPixels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);
-    ASSERT_EQ(ClipOneFile(image, Fixture(c.file), rect, OutputFolder::Named(folder)),
+    ASSERT_EQ(ClipOneFile(image.Reader(), Fixture(c.file), rect, OutputFolder::Named(folder)),
               ClipOutcome::OK);
     const Dib cut = ReadBitmapFile(folder + "/" + stem + ".bmp");
     EXPECT_EQ(cut.header.biBitCount, c.bitCount);
@@ -681,7 +680,7 @@ TEST_F(SpiTest, TurnsPngAndTiffAsTheirFilesSay) {
     EXPECT_EQ(dib.header.biBitCount, c.bitCount);
     EXPECT_EQ(LargestDifference(dib.Colours(), reference), 0);
 
-    ASSERT_EQ(ClipOneFile(image, Fixture(c.file), rect, OutputFolder::Named(folder)),
+    ASSERT_EQ(ClipOneFile(image.Reader(), Fixture(c.file), rect, OutputFolder::Named(folder)),
               ClipOutcome::OK);
     const Dib cut = ReadBitmapFile(folder + "/" + stem + ".bmp");
     EXPECT_EQ(cut.header.biBitCount, c.bitCount);
