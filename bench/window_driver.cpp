@@ -133,6 +133,30 @@ long long FileSize(const std::wstring& name) {
   return (long long)data.nFileSizeHigh << 32 | data.nFileSizeLow;
 }
 
+BOOL CALLBACK FindBox(HWND window, LPARAM data) {
+  auto& found = *reinterpret_cast<Found*>(data);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t name[16];
+  if (process == found.process && IsWindowVisible(window) && GetClassNameW(window, name, 16) &&
+      lstrcmpW(name, L"#32770") == 0) {
+    found.window = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Closes the program, saying OK to its question whether to drop the list.
+void CloseProgram(HWND window, const PROCESS_INFORMATION& started) {
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  for (int i = 0; i < 100 && WaitForSingleObject(started.hProcess, 100) == WAIT_TIMEOUT; ++i) {
+    Found box;
+    box.process = started.dwProcessId;
+    EnumWindows(FindBox, reinterpret_cast<LPARAM>(&box));
+    if (box.window) PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+  }
+}
+
 int Fail(const char* what) {
   std::fprintf(stderr, "window_driver: %s\n", what);
   return 2;
@@ -241,8 +265,7 @@ int wmain(int argc, wchar_t** argv) {
 
   int ok = 0;
   for (int row = 0; row < count; ++row) ok += remote.RowText(controls.list, row, 1) == L"OK";
-  PostMessageW(found.window, WM_CLOSE, 0, 0);
-  WaitForSingleObject(started.hProcess, 10000);
+  CloseProgram(found.window, started);
   std::printf("%.3f %d %d %.3f\n", Seconds(start, end), ok, count, Seconds(start, pasted));
   return ok == count ? 0 : 1;
 }

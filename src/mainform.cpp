@@ -10,16 +10,24 @@
 
 #include "platform/application.h"
 #include "platform/exceptions.h"
+#include "platform/filename.h"
 #include "platform/memorybudget.h"
 #include "platform/sysutils.h"
 #include "platform/win32/dialogs.h"
 #include "talpavcl/clipstep/cliprect.h"
+#include "platform/win32/msgdlg.h"
+#include "platform/win32/settings.h"
+#include "talpavcl/imageview/moxwaitcursor.h"
 #include "talpavcl/support/helpfile.h"
 #include "talpavcl/susie/moxsusie.h"
 
 TForm1* Form1 = nullptr;
 
 namespace {
+
+const char kAskBeforeClosingSetting[] = "AskBeforeClosingList";
+// An Escape or Cancel this soon after a run ended was meant for the run.
+constexpr DWORD kStopGraceMs = 1000;
 
 // Truncated toward zero and held inside 32 bits.
 std::int32_t Trunc32(double v) {
@@ -63,14 +71,33 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   CheckGV->SetChecked(Image->GVEnable());
   CheckSusie->SetChecked(Image->SusieEnable());
   SetAcceptFiles(true);
+  FAskBeforeClosing = ReadSetting(kAskBeforeClosingSetting, true);
+  CreateSystemMenuItems();
+}
+
+// The window's own choices sit in its system menu, which leaves the
+// designed layout as it is.
+void TForm1::CreateSystemMenuItems() {
+  HMENU menu = GetSystemMenu(Handle(), FALSE);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING | (FAskBeforeClosing ? MF_CHECKED : MF_UNCHECKED),
+              kAskBeforeClosingCommand, Utf8ToWide("リストがあるとき終了を確かめる").c_str());
+}
+
+void TForm1::SetAskBeforeClosing(bool ask) {
+  FAskBeforeClosing = ask;
+  WriteSetting(kAskBeforeClosingSetting, ask);
+  CheckMenuItem(GetSystemMenu(Handle(), FALSE), kAskBeforeClosingCommand,
+                MF_BYCOMMAND | (ask ? MF_CHECKED : MF_UNCHECKED));
 }
 
 // The window as its designer laid it out.
 void TForm1::CreateComponents() {
-  SetCaption("Kivotra");
+  SetCaption(kTitle);
   SetFont("ＭＳ Ｐゴシック", -12, SHIFTJIS_CHARSET);
   SetCenteredSize(480, 384);
   OnKeyPress = [this](wchar_t& key) { FormKeyPress(key); };
+  OnHelp = [this] { ButtonHelpClick(); };
 
   PanelImage = Placed(new TPanel(this), 8, 8, 185, 145);
   Panel1 = Placed(new TPanel(PanelImage), 7, 7, 170, 130);
@@ -232,6 +259,17 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     DropFiles(reinterpret_cast<HDROP>(wParam));
     return 0;
   }
+  if (message == WM_CLOSE) {
+    if (FRunning)
+      AskToStopAndClose();
+    else if (CanClose())
+      Close();
+    return 0;
+  }
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kAskBeforeClosingCommand) {
+    SetAskBeforeClosing(!FAskBeforeClosing);
+    return 0;
+  }
   return TForm::WndProc(message, wParam, lParam);
 }
 
@@ -246,6 +284,11 @@ bool TForm1::ShowFile(const std::string& name) {
   ReadContext context;
   if (FRunning) context.Stop = &FCancel;
   const bool loaded = Image->LoadFile(name, nullptr, context);
+  // The picture shown before would read as this file's.
+  if (!loaded) {
+    Image->Picture().SetSize(0, 0);
+    Image->Invalidate();
+  }
   const std::string info = loaded ? IntToStr(Image->Picture().Width()) + "x" +
                                         IntToStr(Image->Picture().Height()) + "x" +
                                         IntToStr(Image->BitCount)
@@ -257,7 +300,25 @@ bool TForm1::ShowFile(const std::string& name) {
 
 void TForm1::ButtonCancelClick() {
   FCancel = true;
-  if (!FRunning) Close();
+  if (FRunning) return;
+  // A second Escape pressed to be sure the run stops must not close.
+  if (FRunEnded && GetTickCount() - FRunEndedAt < kStopGraceMs) return;
+  if (CanClose()) Close();
+}
+
+bool TForm1::CanClose() {
+  const int rows = ListViewClip->Count();
+  if (!FAskBeforeClosing || rows == 0) return true;
+  return MessageDlg(
+             "リストの " + IntToStr(rows) + " 個のファイル名は保存されません。\n終了しますか？",
+             mtConfirmation, mbOKCancel) == mrOk;
+}
+
+void TForm1::AskToStopAndClose() {
+  const moxWaitCursor answering(crDefault);
+  if (MessageDlg("実行中です。中止して終了しますか？", mtConfirmation, mbOKCancel) != mrOk) return;
+  FCloseAfterRun = true;
+  ButtonCancelClick();
 }
 
 void TForm1::FormKeyPress(wchar_t& key) {

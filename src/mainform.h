@@ -70,6 +70,12 @@ class TForm1 : public TForm {
 
   void ButtonCancelClick();
   void FormKeyPress(wchar_t& key);
+  // Whether the window may close now: a list that closing would drop is
+  // asked about first, unless the user turned the question off.
+  bool CanClose();
+  bool AskBeforeClosing() const { return FAskBeforeClosing; }
+  // Kept with the user's settings; the window's system menu turns it too.
+  void SetAskBeforeClosing(bool ask);
   // Settings: the loader switches, the output folder picker, help.
   void CheckGVClick();
   void CheckSusieClick();
@@ -115,17 +121,28 @@ class TForm1 : public TForm {
 
  private:
   static constexpr char kIdleStatus[] = "ファイルをドラッグ＆ドロップして下さい";
+  static constexpr char kTitle[] = "Kivotra";
+  static constexpr char kStoppedWord[] = "中止";
+  static constexpr UINT kAskBeforeClosingCommand = 0x0010;  // in the system menu
 
   void CreateComponents();
   void CreateClipListMenu();
   void FitToFont();
   TEdit* CreateClipField(const char* text, int left, int top);
   void ShowClipRect();
+  void CreateSystemMenuItems();
+  void ListChanged();
+  // The close box pressed during a run.
+  void AskToStopAndClose();
   ClipResult ClipFileOutcome(const std::string& name);
 
   moxRect FClipRect;
   bool FRunning = false;
   std::atomic<bool> FCancel{false};
+  bool FAskBeforeClosing = true;
+  bool FCloseAfterRun = false;  // the user chose to stop the run and close
+  bool FRunEnded = false;
+  DWORD FRunEndedAt = 0;  // GetTickCount when the last run ended
   const ClipRun* FRun = nullptr;  // while a run lasts
   TBitmap* FCut = nullptr;  // the run's cut-outs are taken here, made anew only for a new size
   std::string FAddFolder;   // of the files the Add dialog gave last

@@ -49,6 +49,7 @@ void TForm1::CreateClipListMenu() {
 
 void TForm1::AddFiles(const std::vector<std::string>& names) {
   Updating updating(*ListViewClip);
+  ListChanged();
   // One look at each row, where the control's own search would read every
   // row for every name: thousands of names would take minutes.
   std::unordered_set<std::string> keys;
@@ -63,6 +64,11 @@ void TForm1::AddFiles(const std::vector<std::string>& names) {
   }
   // Each new row takes the focus mark in turn, so the last one keeps it.
   if (last) ListViewClip->SetItemFocused(ListViewClip->FindCaption(*last), true);
+}
+
+// A run's summary in the title tells of the list it ran over.
+void TForm1::ListChanged() {
+  if (!FRunning && Caption() != kTitle) SetCaption(kTitle);
 }
 
 void TForm1::DropFiles(HDROP drop) {
@@ -98,6 +104,7 @@ void TForm1::KCopyClick() {
 
 void TForm1::KDeleteClick() {
   Updating updating(*ListViewClip);
+  ListChanged();
   for (int row = 0; row < ListViewClip->Count();) {
     if (ListViewClip->ItemSelected(row))
       ListViewClip->DeleteItem(row);
@@ -115,7 +122,7 @@ void TForm1::KCutClick() {
 void TForm1::KPasteClick() {
   std::string text;
   if (!GetClipboardText(Handle(), text)) return;
-  AddFiles(SplitLines(text));
+  AddFiles(PastedNames(text));
 }
 
 void TForm1::KAllSelectClick() {

@@ -3,8 +3,11 @@
 #include "mainform.h"
 
 #include "platform/application.h"
+#include "platform/filename.h"
 #include "platform/safefilewriter.h"
+#include "platform/sysutils.h"
 #include "platform/win32/msgdlg.h"
+#include "platform/win32/taskbarprogress.h"
 #include "talpavcl/clipstep/clipreason.h"
 #include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moxwaitcursor.h"
@@ -13,10 +16,29 @@ namespace {
 
 const char kRunStatus[] = "ESCキーかキャンセルボタンで中止します";
 
+// A name in lines of at most kLine characters, each broken after a folder
+// separator where one is near: a message box is as wide as its longest
+// line and would reach past the screen.
+std::string Wrapped(const std::string& name) {
+  constexpr std::size_t kLine = 64;
+  const std::wstring wide = Utf8ToWide(name);
+  std::wstring lines;
+  std::size_t start = 0;
+  while (wide.size() - start > kLine) {
+    std::size_t end = wide.rfind(L'\\', start + kLine - 1);
+    end = end != std::wstring::npos && end >= start + kLine / 2 ? end + 1 : start + kLine;
+    // Not between the halves of a surrogate pair.
+    if (end < wide.size() && IS_LOW_SURROGATE(wide[end])) --end;
+    lines += wide.substr(start, end - start) + L"\n";
+    start = end;
+  }
+  return WideToUtf8(lines + wide.substr(start));
+}
+
 // The file that could not be written and why; OK goes on with the next
 // file, Cancel (and Escape) stops the run here.
 bool GoOnAfterSaveError(const std::string& output, const std::string& why) {
-  return MessageDlg("Save Error!\n\n" + output + "\n" + why +
+  return MessageDlg("Save Error!\n\n" + Wrapped(output) + "\n" + why +
                         "\n\nOK で次のファイルに進みます。ｷｬﾝｾﾙ で実行を中止します。",
                     mtError, mbOKCancel) == mrOk;
 }
@@ -116,7 +138,11 @@ void TForm1::ClipAll() {
   // The run's cut-outs share one bitmap while they have one size.
   TBitmap cut;
   FCut = &cut;
-  std::string done;
+  // Progress shows where Windows shows it, also while the window is
+  // minimised: on the taskbar button and in the title.
+  TTaskbarProgress taskbar(Handle());
+  int done = 0, ng = 0;
+  std::string name;
   int doneRow = 0;
   for (bool first = true;; first = false) {
     Application->ProcessMessages();
@@ -125,19 +151,25 @@ void TForm1::ClipAll() {
     // pressed button (the mouse captured) or Cancel held by the keyboard
     // would lose it.
     if (ListMayTakeFocus(*ListViewClip, *ButtonCancel)) ListViewClip->SetFocus();
-    const int row = first ? 0 : RowAfter(*ListViewClip, done, doneRow);
-    if (row >= ListViewClip->Count()) break;
-    done = ListViewClip->ItemCaption(row);
+    const int row = first ? 0 : RowAfter(*ListViewClip, name, doneRow);
+    const int count = ListViewClip->Count();
+    if (row >= count) break;
+    name = ListViewClip->ItemCaption(row);
+    taskbar.Show(std::uint64_t(done), std::uint64_t(count));
+    SetCaption(IntToStr(std::int64_t(done) * 100 / count) + "% (" + IntToStr(done) + "/" +
+               IntToStr(count) + ") - " + kTitle);
     // In view first: the focus mark would scroll it by one row only.
     ListViewClip->MakeVisible(row);
     ListViewClip->MarkItem(row, true, int(ClipOutcome::OK));
     ListViewClip->SetSubItem(row, 0, "");
     ListViewClip->Repaint();
 
-    const ClipResult outcome = ClipFileOutcome(done);
-    FRowReasons[done] = ClipReasonJapanese(outcome);
+    const ClipResult outcome = ClipFileOutcome(name);
+    FRowReasons[name] = ClipReasonJapanese(outcome);
+    ++done;
+    ng += outcome != ClipOutcome::OK;
 
-    const int now = RowOf(*ListViewClip, done, row);
+    const int now = RowOf(*ListViewClip, name, row);
     doneRow = now >= 0 ? now : row;
     if (now >= 0) {
       ListViewClip->SetSubItem(now, 0, outcome == ClipOutcome::OK ? "OK" : "NG");
@@ -148,8 +180,17 @@ void TForm1::ClipAll() {
   }
   FRun = nullptr;
   FCut = nullptr;
+  // What became of the run, until the list changes.
+  SetCaption("OK " + IntToStr(done - ng) + ", NG " + IntToStr(ng) +
+             (FCancel ? ", " + std::string(kStoppedWord) : "") + " - " + kTitle);
   FRunning = false;
+  FRunEnded = true;
+  FRunEndedAt = GetTickCount();
   StatusBar->SetSimpleText(kIdleStatus);
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    Close();
+  }
 }
 
 ClipResult TForm1::ClipFileOutcome(const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include <shellapi.h>
 
+#include <cstring>
+
 #include "brwsedir.h"
 #include "platform/application.h"
 #include "platform/filename.h"
@@ -26,6 +28,29 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, nameStart > 0 ? nameStart - 1 : 0);
 }
 
+// GV is a windowed program that serves DDE; a console program (such as
+// kivotra-batch), a file that is no program at all, or this program itself
+// would only cost every file GV's wait.
+bool MayBeGV(const std::string& path) {
+  if (FoldNameCase(path) == FoldNameCase(ModuleFileName())) return false;
+  const HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  unsigned char head[1024] = {};
+  DWORD read = 0;
+  const bool ok = ReadFile(file, head, sizeof head, &read, nullptr);
+  CloseHandle(file);
+  if (!ok || read < 0x40 || head[0] != 'M' || head[1] != 'Z') return false;
+  const DWORD pe = DWORD(head[0x3C]) | DWORD(head[0x3D]) << 8 | DWORD(head[0x3E]) << 16 |
+                   DWORD(head[0x3F]) << 24;
+  // The subsystem: 68 bytes into the optional header, after the 24 of the signature and file
+  // header.
+  const DWORD subsystem = pe + 24 + 68;
+  if (pe > read - 4 || subsystem + 2 > read || std::memcmp(head + pe, "PE\0\0", 4) != 0)
+    return false;
+  return (head[subsystem] | head[subsystem + 1] << 8) == IMAGE_SUBSYSTEM_WINDOWS_GUI;
+}
+
 }  // namespace
 
 void TForm1::CheckGVClick() { Image->SetGVEnable(CheckGV->Checked()); }
@@ -39,6 +64,12 @@ void TForm1::ButtonGVClick() {
   OpenDialog->FileName = Image->GetGVPath();
   OpenDialog->Options = (OpenDialog->Options | ofFileMustExist) & ~unsigned(ofAllowMultiSelect);
   if (!OpenDialog->Execute(Handle())) return;
+  if (!MayBeGV(OpenDialog->FileName)) {
+    MessageDlg("GV ではありません（ウィンドウを持つ Windows のプログラムではありません）:\n" +
+                   OpenDialog->FileName,
+               mtError, mbOK);
+    return;
+  }
   Image->SetGVPath(OpenDialog->FileName);
   CheckGV->SetChecked(Image->GVEnable());
 }

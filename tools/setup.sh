@@ -10,7 +10,7 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev cla
       g++-mingw-w64-i686 mingw-w64-i686-dev
       imagemagick python3 unzip libgif-dev xvfb xauth x11-utils fonts-ipafont-gothic locales strace
       wine wine32:i386 wine64
-      pkg-config libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev libvips-tools
+      pkg-config libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev libvips-tools parallel
       dpkg-dev nasm libz-mingw-w64-dev)
 for p in "${pkgs[@]}"; do have "$p" || need+=("$p"); done
 

@@ -22,6 +22,17 @@ bool ParseMemorySize(const std::string& text, std::uint64_t& bytes) {
   return bytes > 0;
 }
 
+bool ParseShard(const std::string& text, std::size_t& index, std::size_t& count) {
+  const std::size_t slash = text.find('/');
+  std::int32_t k, n;
+  if (slash == std::string::npos || !TryStrToInt(text.substr(0, slash), k) ||
+      !TryStrToInt(text.substr(slash + 1), n) || k < 1 || n < 1 || k > n)
+    return false;
+  index = std::size_t(k);
+  count = std::size_t(n);
+  return true;
+}
+
 namespace {
 // The plug-ins and GV are Windows programs' parts.
 bool OnWindows(const std::string& option, std::string& error) {
@@ -34,6 +45,32 @@ bool OnWindows(const std::string& option, std::string& error) {
       "option " + option + " is for the Windows program: Susie plug-ins and GV run on Windows only";
   return false;
 #endif
+}
+// The value of a long option that takes one.
+bool TakeNamedValue(const std::string& name, const std::string& value, BatchOptions& options,
+                    std::string& error) {
+  if (name == "--plugins") {
+    options.Run.PluginFolder = value;
+  } else if (name == "--gv") {
+    options.Run.GVProgram = value;
+  } else if (name == "--format") {
+    if (value != "bmp" && value != "png") {
+      error = "bad format '" + value + "': give bmp or png";
+      return false;
+    }
+    options.Run.Style.Format = value == "png" ? CutOutFormat::Png : CutOutFormat::Bmp;
+  } else if (name == "--shard") {
+    if (!ParseShard(value, options.ShardIndex, options.ShardCount)) {
+      error = "bad shard '" + value + "': give K/N, the K-th of N parts (1 <= K <= N)";
+      return false;
+    }
+  } else if (const std::string why = NamePatternError(value); !why.empty()) {
+    error = "bad name pattern '" + value + "': " + why;
+    return false;
+  } else {
+    options.Run.Style.Pattern = value;
+  }
+  return true;
 }
 }  // namespace
 
@@ -57,12 +94,21 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
       options.MakeFolder = true;
     } else if (arg == "-0" || arg == "--null") {
       options.NullSeparated = true;
+    } else if (arg == "--skip-existing") {
+      options.Run.Style.SkipExisting = true;
+    } else if (arg == "--keep-dates") {
+      options.Run.Style.KeepDates = true;
+    } else if (arg == "-R" || arg == "--recursive") {
+      options.Recursive = true;
+    } else if (arg == "--json") {
+      options.Json = true;
     } else if (arg == "--no-plugins" || arg == "--no-gv") {
       if (!OnWindows(arg, error)) return false;
       (arg == "--no-plugins" ? options.Run.Plugins : options.Run.GV) = false;
     } else if (const std::string name = arg.substr(0, arg.find('='));
-               name == "--plugins" || name == "--gv") {
-      if (!OnWindows(name, error)) return false;
+               name == "--plugins" || name == "--gv" || name == "--format" || name == "--shard" ||
+               name == "--name") {
+      if ((name == "--plugins" || name == "--gv") && !OnWindows(name, error)) return false;
       std::string value;
       if (name.size() < arg.size()) {
         value = arg.substr(name.size() + 1);
@@ -72,7 +118,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
         error = "option " + arg + " needs a value";
         return false;
       }
-      (name == "--plugins" ? options.Run.PluginFolder : options.Run.GVProgram) = value;
+      if (!TakeNamedValue(name, value, options, error)) return false;
     } else if (arg[1] == 'r' || arg[1] == 'o' || arg[1] == 'j' || arg[1] == 'm') {
       // The value follows, attached ("-j4") or as the next argument.
       std::string value;

@@ -23,10 +23,18 @@ constexpr std::chrono::milliseconds kStopPoll{50};
 }  // namespace
 
 BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
-    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {}
+    : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {
+  FRun.SetStyle(settings.Style);
+}
 
-void BatchRun::Add(const std::string& given) {
-  const ClipName name = FRun.Name(given, FSettings.Folder);
+void BatchRun::SetListSize(std::size_t size) {
+  CutOutStyle style = FRun.Style();
+  style.ListSize = size;
+  FRun.SetStyle(style);
+}
+
+void BatchRun::Add(const std::string& given, const ClipListing& listing, bool walked) {
+  const ClipName name = FRun.Name(given, FSettings.Folder, listing);
   const std::string* keys[] = {&name.SourceKey, &name.OutputKey};
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
@@ -41,7 +49,7 @@ void BatchRun::Add(const std::string& given) {
         after = found->second;
     }
     for (const std::string* key : keys) FLastWithKey[*key] = index;
-    FEntries.push_back({{given}, name, after});
+    FEntries.push_back({{given, {ClipOutcome::Cancelled}, listing, walked}, name, after});
   }
 
   FChanged.notify_all();
@@ -51,7 +59,7 @@ void BatchRun::AddTooLong(const std::string& start) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FClosed || FStop) return;
-    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}}, {}, SIZE_MAX});
+    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}, {}, false}, {}, SIZE_MAX});
   }
   FChanged.notify_all();
 }
@@ -269,7 +277,8 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   // Stopped while names were still to come.
   const std::vector<std::string> never = FExpected;
   lock.unlock();
-  for (std::size_t k = 0; k < never.size(); ++k) report(reported + k, {never[k]});
+  for (std::size_t k = 0; k < never.size(); ++k)
+    report(reported + k, {never[k], {ClipOutcome::Cancelled}, {}, false});
   FChanged.notify_all();
   for (std::thread& t : workers) t.join();
   if (outside.joinable()) outside.join();

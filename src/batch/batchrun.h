@@ -23,6 +23,8 @@ class PictureReader;
 struct BatchFileResult {
   std::string Name;
   ClipResult Clip = {ClipOutcome::Cancelled};
+  ClipListing Listing;
+  bool Walked = false;  // found in a folder given, not named itself
 };
 
 class BatchRun {
@@ -33,7 +35,9 @@ class BatchRun {
 
   // From any one thread, in list order; a file is clipped as soon as a
   // worker is free for it.
-  void Add(const std::string& name);
+  void Add(const std::string& name, const ClipListing& listing = {}, bool walked = false);
+  // For {n}: how many files the list has, told before the first is added.
+  void SetListSize(std::size_t size);
   // A name too long to be any file's, known by its start: NameTooLong,
   // shown as the start and "...".
   void AddTooLong(const std::string& start);

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "talpavcl/clipstep/cutoutstyle.h"
 #include "talpavcl/clipstep/moxrect.h"
 #include "talpavcl/clipstep/outputfolder.h"
 
 struct BatchSettings {
   moxRect Rect{0, 0, 640, 480};  // Right and Bottom exclusive
   OutputFolder Folder = OutputFolder::BesideEachSource();
+  CutOutStyle Style;              // the outputs' names and format
   unsigned Jobs = 0;              // 0: one per core
   std::uint64_t MemoryLimit = 0;  // bytes all workers' pictures may take at once; 0: the default
   // The outside readers, on Windows only: Susie plug-ins (those of the

@@ -12,6 +12,7 @@
 
 #include "batchoptions.h"
 #include "batchrun.h"
+#include "filefeed.h"
 #include "namereader.h"
 #include "platform/filename.h"
 #include "platform/pathname.h"
@@ -31,6 +32,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: kivotra-batch [-r LEFT,TOP,RIGHT,BOTTOM] [-o DIR] [-j N] [-m SIZE] [--mkdir] [-0]\n"
+    "                     [-R] [--skip-existing] [--keep-dates] [--format bmp|png]\n"
+    "                     [--name PATTERN] [--shard K/N] [--json]\n"
     "                     [--plugins DIR | --no-plugins] [--gv PROGRAM | --no-gv] FILE...\n"
     "Cuts one rectangle out of every FILE and writes it as a bitmap file at the\n"
     "bit depth and with the colours of the source, named after the source with\n"
@@ -45,6 +48,32 @@ const char kUsage[] =
     "  -m SIZE                   memory all pictures and cut-outs in hand may take\n"
     "                            at once, as 512M or 2G (default: a quarter of the\n"
     "                            physical memory); a file that needs more is NG\n"
+    "  -R, --recursive           a FILE that is a folder: every picture in it and\n"
+    "                            below, in name order, its tree kept under DIR\n"
+    "                            (links are not followed out of it; files no\n"
+    "                            reader takes are left out, unreported)\n"
+    "  --skip-existing           an output already there is kept as it is (a write\n"
+    "                            is atomic, so it is whole) and the file reported\n"
+    "                            \"OK\", a tab, the file, a tab and \"kept\": a run\n"
+    "                            stopped or killed, started again, resumes\n"
+    "  --keep-dates              each cut-out gets its source's modification time\n"
+    "  --format bmp|png          bitmap files (the default) or PNG files with the\n"
+    "                            same pixels and depth: palette pictures indexed\n"
+    "                            with their colours, grey as grey, others as RGB\n"
+    "  --name PATTERN            the outputs' base name (default {name}): {name}\n"
+    "                            the source's name without its extension, {rect}\n"
+    "                            the rectangle's name or number (1 for a single\n"
+    "                            one), {n} the file's\n"
+    "                            number in the list, zero-padded to the list's\n"
+    "                            width (names from standard input are then all\n"
+    "                            read before the first file is begun)\n"
+    "  --shard K/N               of the files, in list order (folders walked), only\n"
+    "                            the K-th, the K+N-th and so on: N runs given one\n"
+    "                            list share it, each with its own K (1 to N)\n"
+    "  --json                    one JSON object a line instead: \"file\", \"result\"\n"
+    "                            (OK or NG), \"output\", \"reason\" for NG, \"width\",\n"
+    "                            \"height\" and \"depth\" for a cut-out written,\n"
+    "                            \"kept\"; a byte that is no UTF-8 is \\udcXX\n"
     "  --plugins DIR             on Windows: also the Susie plug-ins in DIR (those of\n"
     "                            the system folder the registry names and of the\n"
     "                            program's own folder are always loaded)\n"
@@ -95,28 +124,37 @@ int Fail(const std::string& message) {
 
 // The names as given, "-" standing for those on standard input, read as
 // they come.
-void FeedFiles(const std::vector<std::string>& given, char separator, BatchRun& run) {
+void FeedFiles(const BatchOptions& options, BatchRun& run) {
+  const std::vector<std::string>& given = options.Files;
+  FileFeed feed(run, options.Recursive, options.ShardIndex, options.ShardCount,
+                PatternNumbers(options.Run.Style.Pattern));
   const auto dash = std::find(given.begin(), given.end(), "-");
-  for (auto it = given.begin(); it != dash; ++it) run.Add(*it);
+  for (auto it = given.begin(); it != dash; ++it) feed.Name(*it);
   if (dash != given.end()) {
     std::vector<std::string> later;
     std::copy_if(dash + 1, given.end(), std::back_inserter(later),
                  [](const std::string& n) { return n != "-"; });
-    run.Expect(later);
-    NameReader names(stdin, separator, LongestFileName());
+    // A stopped run reports them by name: only when each is one file of the run.
+    const bool asGiven = !options.Recursive && options.ShardCount == 1;
+    if (asGiven) run.Expect(later);
+    NameReader names(stdin, options.NullSeparated ? '\0' : '\n', LongestFileName());
     bool tooLong = false;
     for (std::string name; names.Next(name, tooLong);) {
 #ifdef _WIN32
       name = FileNameFromInput(name);
 #endif
       if (tooLong)
-        run.AddTooLong(name);
+        feed.TooLong(name);
       else
-        run.Add(name);
+        feed.Name(name);
     }
-    run.AddExpected();
+    if (asGiven) {
+      run.AddExpected();
+    } else {
+      for (const std::string& name : later) feed.Name(name);
+    }
   }
-  run.Close();
+  feed.Close();
 }
 
 bool PrepareFolder(const BatchOptions& options, std::string& error) {
@@ -178,6 +216,9 @@ int main(int argc, char** argv) {
     return kExitAllOk;
   }
 
+#ifdef _WIN32
+  options.Files = ExpandWildcards(options.Files);
+#endif
   if (!PrepareFolder(options, error)) return Fail(error);
   if (!CheckOutsideReaders(options, error)) return Fail(error);
 
@@ -191,13 +232,10 @@ int main(int argc, char** argv) {
   // Shared with the reader of standard input, which may still wait for a
   // line when a stopped run is over.
   const auto run = std::make_shared<BatchRun>(settings, stopsignals::Requested());
-  const char separator = options.NullSeparated ? '\0' : '\n';
   if (std::find(options.Files.begin(), options.Files.end(), "-") == options.Files.end()) {
-    FeedFiles(options.Files, separator, *run);
+    FeedFiles(options, *run);
   } else {
-    std::thread([run, files = options.Files, separator] {
-      FeedFiles(files, separator, *run);
-    }).detach();
+    std::thread([run, options] { FeedFiles(options, *run); }).detach();
   }
 
   ProgressBar bar;
@@ -205,13 +243,14 @@ int main(int argc, char** argv) {
   bool allOk = true;
   run->Run(
       [&](std::size_t, const BatchFileResult& result) {
+        // What no reader takes in a folder walked is no picture to cut.
+        if (result.Walked && result.Clip == ClipOutcome::LoadFailed &&
+            IsNoReader(result.Clip.Reason))
+          return;
         bar.Clear();
-        const bool ok = result.Clip == ClipOutcome::OK;
-        allOk = allOk && ok;
-        std::string line = (ok ? "OK\t" : "NG\t") + EscapeName(result.Name);
-        if (!ok) line += "\t" + ClipReason(result.Clip);
-        line += "\n";
-        if (lines.Print(line) || lines.Error() == 0) return;
+        allOk = allOk && result.Clip == ClipOutcome::OK;
+        if (lines.Print(options.Json ? JsonLine(result) : TabLine(result)) || lines.Error() == 0)
+          return;
         // Reported once; the files in hand are finished all the same.
         std::cerr << "kivotra-batch: standard output: " << std::strerror(lines.Error()) << "\n";
         if (lines.Error() == EPIPE) stopsignals::Request(stopsignals::kBrokenPipe);

@@ -41,6 +41,10 @@ Failure NoReaderFailure() {
   return Unreadable("not a picture that any reader takes", "どの読み込み方法でも読めない画像です");
 }
 
+bool IsNoReader(const Failure& failure) {
+  return failure.Kind == FailureKind::Unreadable && failure.English == NoReaderFailure().English;
+}
+
 Failure NoMemoryFailure() {
   return {FailureKind::NoMemory, "not enough memory", "メモリが足りません"};
 }

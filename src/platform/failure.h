@@ -37,6 +37,8 @@ Failure EndsEarly(const char* what, const char* whatJapanese, std::uint64_t at,
                   std::uint64_t needed);
 Failure EmptyFileFailure();
 Failure NoReaderFailure();
+// The file is no picture any reader takes (not a damaged one).
+bool IsNoReader(const Failure& failure);
 Failure NoMemoryFailure();
 Failure NoMemoryFailure(std::int64_t width, std::int64_t height);
 Failure OverBudgetFailure(std::uint64_t needed, std::uint64_t budget);

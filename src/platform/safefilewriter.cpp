@@ -107,6 +107,41 @@ void RemoveFile(const Temporary& name) { unlinkat(name.first, name.second.c_str(
 
 constexpr int kNameAttempts = 100;
 
+#ifdef _WIN32
+// Under Wine a name that is not there costs a read of its whole folder,
+// letter case aside, unless it is given as its Unix name (\\?\unix\...),
+// which is taken as it is. For a name its caller knows is new: the same
+// name in that form, or "" where there is no Wine or the folder's Unix name
+// is not plain ASCII (whose code page Wine alone knows).
+std::string UnixFormOfNew(const std::string& name) {
+  using ToUnix = char*(CDECL*)(const wchar_t*);
+  static const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  const std::size_t start = FileNameStart(name);
+  if (!toUnix || start == 0) return "";
+  static std::mutex mutex;
+  static std::string lastFolder, lastUnix;  // a run writes into one folder
+  const std::string folder = name.substr(0, start);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (folder != lastFolder) {
+    lastFolder = folder;
+    lastUnix.clear();
+    if (char* unixName = toUnix(WideFileName(folder).c_str())) {
+      std::string path = unixName;
+      HeapFree(GetProcessHeap(), 0, unixName);
+      const bool ascii =
+          std::all_of(path.begin(), path.end(), [](char c) { return c > 0 && c != '\\'; });
+      if (ascii && !path.empty() && path[0] == '/') {
+        std::replace(path.begin(), path.end(), '/', '\\');
+        if (path.back() != '\\') path += '\\';
+        lastUnix = "\\\\?\\unix" + path;
+      }
+    }
+  }
+  return lastUnix.empty() ? "" : lastUnix + name.substr(start);
+}
+#endif
+
 // The system's words for an error code (UTF-8), in its language.
 std::string SystemMessage(unsigned code) {
   if (!code) return "";
@@ -174,17 +209,23 @@ void RemoveTemporaryFiles() {
   r.Names.clear();
 }
 
-TSafeFileWriter::TSafeFileWriter(const std::string& fileName) {
+TSafeFileWriter::TSafeFileWriter(const std::string& fileName, bool isNew) {
 #ifdef _WIN32
   FTarget = fileName;
-  const DWORD attributes = GetFileAttributesW(WideFileName(FTarget).c_str());
-  if (CheckAttributes(attributes) != OutputCheck::Writable) return;
-  FReplacing = attributes != INVALID_FILE_ATTRIBUTES;
+  FNew = isNew;
+  if (isNew) {
+    if (const std::string unixName = UnixFormOfNew(fileName); !unixName.empty()) FTarget = unixName;
+  } else {
+    const DWORD attributes = GetFileAttributesW(WideFileName(FTarget).c_str());
+    if (CheckAttributes(attributes) != OutputCheck::Writable) return;
+    FReplacing = attributes != INVALID_FILE_ATTRIBUTES;
+  }
   if (!OpenNamed()) {
     NoteFailure();
     return;
   }
 #else
+  (void)isNew;  // a name that is not there costs no more to look for
   OutputEntry entry;
   if (FindOutputEntry(fileName, entry) != OutputCheck::Writable) return;
   if (!entry.Folder) {  // the folder could not be opened: errno says why
@@ -287,8 +328,10 @@ bool TSafeFileWriter::MoveIntoPlace() {
     if (!attributes) attributes = FILE_ATTRIBUTE_NORMAL;
   }
   SetFileAttributesW(WideFileName(FTemporary).c_str(), attributes);
+  // A new file's name was free when its folder was listed; whatever took
+  // it since is not replaced unseen.
   return MoveFileExW(WideFileName(FTemporary).c_str(), WideFileName(FTarget).c_str(),
-                     MOVEFILE_REPLACE_EXISTING) != 0;
+                     FNew ? 0 : MOVEFILE_REPLACE_EXISTING) != 0;
 }
 #else
 // The replacing file keeps the replaced one's permissions.
@@ -329,9 +372,44 @@ bool TSafeFileWriter::MoveIntoPlace() {
 }
 #endif
 
+bool ModificationTimeOf(const std::string& fileName, FileTime& time) {
+#ifdef _WIN32
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(WideFileName(fileName).c_str(), GetFileExInfoStandard, &data))
+    return false;
+  time.Ticks = std::int64_t((std::uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                            data.ftLastWriteTime.dwLowDateTime);
+#else
+  struct stat st;
+  if (stat(fileName.c_str(), &st) != 0) return false;
+  time.Ticks = std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+#endif
+  return true;
+}
+
+bool TSafeFileWriter::StampModificationTime() {
+  if (!FModified) return true;
+#ifdef _WIN32
+  const auto ticks = std::uint64_t(FModified->Ticks);
+  const FILETIME time = {DWORD(ticks), DWORD(ticks >> 32)};
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(FFile)));
+  return SetFileTime(handle, nullptr, nullptr, &time) != 0;
+#else
+  constexpr std::int64_t kPerSecond = 1000000000;
+  const std::int64_t ticks = FModified->Ticks;
+  // Before 1970 the nanoseconds still count up from the second.
+  const std::int64_t nanoseconds = (ticks % kPerSecond + kPerSecond) % kPerSecond;
+  const struct timespec times[2] = {
+      {0, UTIME_OMIT}, {time_t((ticks - nanoseconds) / kPerSecond), long(nanoseconds)}};
+  return futimens(fileno(FFile), times) == 0;
+#endif
+}
+
 bool TSafeFileWriter::Commit() {
   if (!FFile) return false;
   bool written = !FFailed && std::fflush(FFile) == 0 && !std::ferror(FFile);
+  // After the last byte: a write would set the time anew.
+  written = written && StampModificationTime();
 #ifndef _WIN32
   written = written && KeepPermissions();
 #endif

@@ -1,10 +1,44 @@
 #include "sysutils.h"
 
+#include <cstdint>
+
 #include "exceptions.h"
 
-bool TryStrToInt(const std::string& text, std::int32_t& value) {
+namespace {
+
+// What an input method gives for a number: full-width digits, signs and
+// letters (U+FF01 to U+FF5E) become their ASCII forms, the ideographic
+// space U+3000 a blank; blanks and tabs around the number go.
+std::string AsciiNumberText(const std::string& text) {
+  std::string ascii;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = [&](std::size_t k) { return std::uint8_t(text[i + k]); };
+    if (i + 2 < text.size() && b(0) == 0xEF && (b(1) == 0xBC || b(1) == 0xBD) && b(2) >= 0x80 &&
+        b(2) <= 0xBF) {
+      const unsigned code = 0xFF00u + (unsigned(b(1) & 0x03) << 6) + (b(2) & 0x3Fu);
+      if (code >= 0xFF01 && code <= 0xFF5E) {
+        ascii += char(code - 0xFF01 + 0x21);
+        i += 2;
+        continue;
+      }
+    }
+    if (i + 2 < text.size() && b(0) == 0xE3 && b(1) == 0x80 && b(2) == 0x80) {
+      ascii += ' ';
+      i += 2;
+      continue;
+    }
+    ascii += text[i];
+  }
+  const std::size_t first = ascii.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return ascii.substr(first, ascii.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+bool TryStrToInt(const std::string& given, std::int32_t& value) {
+  const std::string text = AsciiNumberText(given);
   std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
   if (i == text.size()) return false;
   bool hex = false, negative = false;
   if (text[i] == '$' || text[i] == 'x' || text[i] == 'X') {

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "magick_readback.h"
@@ -90,8 +92,11 @@ class BatchCli : public ::testing::Test {
     return In(name);
   }
 
-  BatchResult Batch(const std::vector<std::string>& args, const std::string& input = "") const {
-    const fs::path in = FDir / ".stdin", out = FDir / ".stdout", err = FDir / ".stderr";
+  // `tag` tells apart the files of runs that go at once.
+  BatchResult Batch(const std::vector<std::string>& args, const std::string& input = "",
+                    const std::string& tag = "") const {
+    const fs::path in = FDir / (".stdin" + tag), out = FDir / (".stdout" + tag),
+                   err = FDir / (".stderr" + tag);
     std::ofstream(in, std::ios::binary) << input;
     std::string command = Quote(BatchExe());
     for (const std::string& a : args) command += " " + Quote(a);
@@ -770,5 +775,324 @@ TEST_F(BatchCli, PluginAndGVOptionsAreRefusedOffWindows) {
         << run.err;
   }
   EXPECT_NE(Batch({"--help"}).out.find("--plugins DIR"), std::string::npos);
+}
+#endif
+
+namespace {
+#ifdef _WIN32
+const std::string kSeparator = "\\";
+#else
+const std::string kSeparator = "/";
+#endif
+
+// A plain name as a JSON string.
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) out += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+  return out + "\"";
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (!e.is_directory()) names.push_back(fs::relative(e.path(), folder).generic_u8string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+}  // namespace
+
+// What is there is whole (every write is atomic): it is kept unread, the
+// rest are written, and the rules that refuse a write still hold.
+TEST_F(BatchCli, SkipExistingKeepsWhatIsThereAndWritesTheRest) {
+  const std::string a = Copy("bits24.bmp", "a.bmp"), b = Copy("bits8.bmp", "b.bmp");
+  fs::create_directories(In("out"));
+  std::ofstream(In("out/a.bmp"), std::ios::binary) << "not even a bitmap";
+  const BatchResult run = Batch({"--skip-existing", "-o", In("out"), a, b});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"OK\t" + a + "\tkept", "OK\t" + b}));
+  EXPECT_EQ(ReadText(In("out/a.bmp")), "not even a bitmap");
+  EXPECT_EQ(HeaderField(ReadText(In("out/b.bmp")), 28, 2), 8);
+
+  // Beside itself a bitmap is its own output: refused, not "kept".
+  const BatchResult beside = Batch({"--skip-existing", a});
+  EXPECT_EQ(beside.exit, 1);
+  EXPECT_EQ(beside.Lines(),
+            std::vector<std::string>{"NG\t" + a + "\toutput would replace the source"});
+  const BatchResult json = Batch({"--skip-existing", "--json", "-o", In("out"), a});
+  EXPECT_EQ(json.out, "{\"file\":" + JsonText(a) + ",\"result\":\"OK\",\"output\":" +
+                          JsonText(In("out") + kSeparator + "a.bmp") + ",\"kept\":true}\n");
+}
+
+TEST_F(BatchCli, KeepDatesGivesEachCutOutItsSourcesTime) {
+  const std::string a = Copy("bits24.bmp", "a.bmp"), b = Copy("bits4.bmp", "b.bmp");
+  const auto past =
+      fs::last_write_time(a) - std::chrono::hours(24 * 400) + std::chrono::nanoseconds(1234500);
+  fs::last_write_time(a, past);
+  fs::last_write_time(b, past - std::chrono::hours(5));
+  for (const char* format : {"bmp", "png"}) {
+    const std::string out = In(std::string("out-") + format);
+    const BatchResult run = Batch({"--keep-dates", "--format", format, "-o", out, "--mkdir", a, b});
+    ASSERT_EQ(run.exit, 0) << run.out << run.err;
+    EXPECT_EQ(fs::last_write_time(out + "/a." + format), fs::last_write_time(a)) << format;
+    EXPECT_EQ(fs::last_write_time(out + "/b." + format), fs::last_write_time(b)) << format;
+  }
+  const BatchResult plain = Batch({"-o", In("plain"), "--mkdir", a});
+  ASSERT_EQ(plain.exit, 0);
+  EXPECT_GT(fs::last_write_time(In("plain/a.bmp")), fs::last_write_time(a));
+}
+
+// A PNG holds the pixels the bitmap holds, at its depth: a palette as
+// indexed colour of the same bits, true colour as RGB.
+TEST_F(BatchCli, PngCutOutsKeepTheBitmapsPixelsAndDepth) {
+  struct Case {
+    const char* name;
+    int bits, colorType;
+  };
+  const Case cases[] = {{"bits1", 1, 3}, {"bits4", 4, 3}, {"bits8", 8, 3}, {"bits24", 8, 2}};
+  std::vector<std::string> args = {"-r", "0,0,12,6", "--format=png", "-o", In("png"), "--mkdir"};
+  for (const Case& c : cases)
+    args.push_back(Copy(std::string(c.name) + ".bmp", c.name + std::string(".bmp")));
+  ASSERT_EQ(Batch(args).exit, 0);
+  args[2] = "--format=bmp";
+  args[4] = In("bmp");
+  ASSERT_EQ(Batch(args).exit, 0);
+  for (const Case& c : cases) {
+    const std::string png = ReadText(In(std::string("png/") + c.name + ".png"));
+    ASSERT_GE(png.size(), 33u) << c.name;
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(int(png[24]), c.bits) << c.name;
+    EXPECT_EQ(int(png[25]), c.colorType) << c.name;
+    if (!MagickAvailable()) continue;
+    MagickPicture fromPng, fromBmp;
+    ASSERT_TRUE(MagickRead(In(std::string("png/") + c.name + ".png"), fromPng));
+    ASSERT_TRUE(MagickRead(In(std::string("bmp/") + c.name + ".bmp"), fromBmp));
+    EXPECT_EQ(fromPng.Width, 13);
+    EXPECT_EQ(fromPng.Pixels, fromBmp.Pixels) << c.name;
+  }
+  // Both builds link the same libpng and zlib and make the same choices:
+  // the same cut-out is the same file on Linux and on Windows.
+  EXPECT_EQ(ReadText(In("png/bits8.png")), ReadText(kFixtures + "bits8-cut.png"));
+}
+
+// Folders are walked in name order, links never lead out of them, and
+// the tree is kept under the output folder; what no reader takes is no
+// picture and is left out.
+TEST_F(BatchCli, RecursiveWalksFoldersAndKeepsTheirTree) {
+  Copy("bits24.bmp", "pics/a.bmp");
+  Copy("bits8.bmp", "pics/sub/b.bmp");
+  fs::create_directories(In("pics/sub/deeper"));
+  fs::copy_file(kFixtures + "bits4.bmp", FDir / "pics/sub/deeper" / fs::u8path("日本語 é.bmp"));
+  std::ofstream(In("pics/sub/readme.txt")) << "no picture";
+  std::ofstream(In("pics/sub/broken.bmp")) << "BM but no more";
+  const std::string sep = kSeparator;
+  const std::string sub = In("pics") + sep + "sub" + sep;
+  std::vector<std::string> expected = {"OK\t" + In("pics") + sep + "a.bmp", "OK\t" + sub + "b.bmp",
+                                       "NG\t" + sub + "broken.bmp\tbitmap ends",
+                                       "OK\t" + sub + "deeper" + sep + "日本語 é.bmp"};
+#ifndef _WIN32
+  Copy("bits1.bmp", "elsewhere/outside.bmp");
+  fs::create_symlink(In("elsewhere/outside.bmp"), In("pics/sub/out-link.bmp"));
+  fs::create_symlink("../a.bmp", In("pics/sub/in-link.bmp"));
+  fs::create_symlink(In("pics"), In("pics/sub/loop"));
+  fs::create_symlink(In("elsewhere"), In("pics/sub/away"));
+  expected.push_back("OK\t" + sub + "in-link.bmp");
+#endif
+  const BatchResult run = Batch({"-R", "-o", In("out"), "--mkdir", In("pics")});
+  EXPECT_EQ(run.exit, 1) << run.err;
+  ASSERT_EQ(run.Lines().size(), expected.size()) << run.out;
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(run.Lines()[i].substr(0, expected[i].size()), expected[i]);
+  std::vector<std::string> written = {"a.bmp", "sub/b.bmp", "sub/deeper/日本語 é.bmp"};
+#ifndef _WIN32
+  written.push_back("sub/in-link.bmp");
+#endif
+  EXPECT_EQ(NamesIn(In("out")), written);
+
+  // Without -R a folder is no picture; from standard input it is walked too.
+  const BatchResult flat = Batch({"-o", In("out"), In("pics")});
+  EXPECT_EQ(flat.exit, 1);
+  EXPECT_EQ(flat.Lines(), std::vector<std::string>{"NG\t" + In("pics") + "\tnot a regular file"});
+  fs::remove_all(In("out"));
+  const BatchResult piped =
+      Batch({"--recursive", "-o", In("out"), "--mkdir", "-"}, In("pics/sub") + "\n");
+  // The link to ../a.bmp leads out of pics/sub now.
+  EXPECT_EQ(piped.Lines().size(), 3u) << piped.out;
+  EXPECT_TRUE(fs::exists(FDir / "out/deeper" / fs::u8path("日本語 é.bmp")));
+}
+
+TEST_F(BatchCli, JsonGivesOneObjectALine) {
+  const std::string a = Copy("bits8.bmp", "a.bmp"), missing = In("missing.gif");
+  const BatchResult run =
+      Batch({"--json", "-r", "1,1,4,2", "-o", In("out"), "--mkdir", a, missing});
+  EXPECT_EQ(run.exit, 1);
+  const std::string out = In("out") + kSeparator;
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{
+                             "{\"file\":" + JsonText(a) + ",\"result\":\"OK\",\"output\":" +
+                                 JsonText(out + "a.bmp") + ",\"width\":4,\"height\":2,\"depth\":8}",
+                             "{\"file\":" + JsonText(missing) + ",\"result\":\"NG\",\"output\":" +
+                                 JsonText(out + "missing.bmp") + ",\"reason\":\"no such file\"}"}));
+#ifndef _WIN32
+  // Names are exact: JSON's escapes, and a byte that is no UTF-8 as U+DCxx.
+  const std::string odd = Copy("bits1.bmp", "q\"b\\s\tt\x7f\xff\xe3\x81\x82.bmp");
+  const BatchResult oddRun = Batch({"--json", "-o", In("out"), odd});
+  EXPECT_EQ(oddRun.exit, 0);
+  EXPECT_EQ(oddRun.out.substr(0, oddRun.out.find(",\"result\"")),
+            "{\"file\":" + JsonText(In("")).substr(0, JsonText(In("")).size() - 1) +
+                "q\\\"b\\\\s\\u0009t\\u007f\\udcff\xe3\x81\x82.bmp\"");
+#endif
+}
+
+TEST_F(BatchCli, NamePatternNamesTheOutputs) {
+  std::vector<std::string> args = {"--name", "{n}_{name}-{rect}", "-o", In("out"), "--mkdir"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 12; ++i) {
+    args.push_back(Copy("bits1.bmp", "f" + std::to_string(i) + ".bmp"));
+    const std::string n = i < 9 ? "0" + std::to_string(i + 1) : std::to_string(i + 1);
+    expected.push_back(n + "_f" + std::to_string(i) + "-1.bmp");
+  }
+  ASSERT_EQ(Batch(args).exit, 0);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(NamesIn(In("out")), expected);
+
+  // A pattern that gives two files one name: the first keeps it.
+  const std::string a = In("f1.bmp"), b = In("f2.bmp");
+  const BatchResult same = Batch({"--name", "same", "-o", In("same"), "--mkdir", a, b});
+  EXPECT_EQ(same.exit, 1);
+  EXPECT_EQ(same.Lines(),
+            (std::vector<std::string>{
+                "OK\t" + a, "NG\t" + b + "\tanother file of this run has the same output name"}));
+  EXPECT_EQ(NamesIn(In("same")), std::vector<std::string>{"same.bmp"});
+}
+
+TEST_F(BatchCli, RefusesBadWorkflowOptionsAndTouchesNoFile) {
+  const std::string source = Copy("bits24.bmp", "a.bmp");
+  const std::vector<std::string> before = Entries();
+  const std::vector<std::vector<std::string>> cases = {
+      {"--format", "gif"}, {"--format"},           {"--shard", "0/2"},  {"--shard", "3/2"},
+      {"--shard", "1/0"},  {"--shard", "1"},       {"--shard=a/b"},     {"--name", ""},
+      {"--name", "{x}"},   {"--name", "a/{name}"}, {"--name", "{name"}, {"--name", "x}"},
+  };
+  for (std::vector<std::string> args : cases) {
+    std::string shown;
+    for (const std::string& a : args) shown += a + " ";
+    args.push_back(source);
+    const BatchResult run = Batch(args);
+    EXPECT_EQ(run.exit, 2) << shown;
+    EXPECT_EQ(run.out, "") << shown;
+    EXPECT_NE(run.err.find("kivotra-batch: "), std::string::npos) << shown << run.err;
+  }
+  EXPECT_EQ(Entries(), before);
+}
+
+// Every shard counts the same list; {n} numbers the whole list.
+TEST_F(BatchCli, AShardTakesEveryNthFileFromItsOwn) {
+  std::vector<std::string> args = {"--shard", "2/3", "--name", "{n}", "-o", In("out"), "--mkdir"};
+  for (int i = 0; i < 7; ++i) args.push_back(Copy("bits1.bmp", "f" + std::to_string(i) + ".bmp"));
+  const BatchResult run = Batch(args);
+  EXPECT_EQ(run.exit, 0);
+  EXPECT_EQ(run.Lines(), (std::vector<std::string>{"OK\t" + In("f1.bmp"), "OK\t" + In("f4.bmp")}));
+  EXPECT_EQ(NamesIn(In("out")), (std::vector<std::string>{"2.bmp", "5.bmp"}));
+}
+
+// Two shards at once into one folder: every cut-out is written once.
+TEST_F(BatchCli, TwoShardsAtOnceGiveEveryCutOutOnce) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 40; ++i)
+    files.push_back(Copy(i % 2 ? "bits8.bmp" : "bits4.bmp", "f" + std::to_string(i) + ".bmp"));
+  fs::create_directories(In("out"));
+  BatchResult runs[2];
+  std::vector<std::thread> shards;
+  for (int k = 0; k < 2; ++k)
+    shards.emplace_back([&, k] {
+      std::vector<std::string> args = {"--shard", std::to_string(k + 1) + "/2", "-j", "3", "-o",
+                                       In("out")};
+      args.insert(args.end(), files.begin(), files.end());
+      runs[k] = Batch(args, "", std::to_string(k));
+    });
+  for (std::thread& t : shards) t.join();
+  std::vector<std::string> lines, expected;
+  for (const BatchResult& run : runs) {
+    EXPECT_EQ(run.exit, 0) << run.err;
+    const std::vector<std::string> own = run.Lines();
+    lines.insert(lines.end(), own.begin(), own.end());
+  }
+  for (const std::string& f : files) expected.push_back("OK\t" + f);
+  std::sort(lines.begin(), lines.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(NamesIn(In("out")).size(), files.size());
+}
+
+#ifndef _WIN32
+namespace {
+// A 24-bit bitmap of `width` by `height` with a pattern that changes over
+// the whole picture.
+void WriteBitmap24(const std::string& name, int width, int height) {
+  const std::uint32_t rowBytes = (std::uint32_t(width) * 3 + 3) & ~3u;
+  const std::uint32_t size = 54 + rowBytes * std::uint32_t(height);
+  std::string bytes(54, '\0');
+  auto put = [&bytes](std::size_t at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) bytes[at + i] = char(v >> (8 * i));
+  };
+  bytes[0] = 'B', bytes[1] = 'M';
+  put(2, size, 4), put(10, 54, 4), put(14, 40, 4), put(18, std::uint32_t(width), 4);
+  put(22, std::uint32_t(height), 4), put(26, 1, 2), put(28, 24, 2);
+  std::string row(rowBytes, '\0');
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width * 3; ++x) row[std::size_t(x)] = char(x * 7 + y * 3);
+    bytes += row;
+  }
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+}  // namespace
+
+// Killed half-way, started again with --skip-existing: every cut-out is
+// whole, and none that was there is written again.
+TEST_F(BatchCli, AKilledRunResumesWithSkipExisting) {
+  WriteBitmap24(In("big.bmp"), 1500, 1000);
+  std::vector<std::string> files;
+  for (int i = 0; i < 40; ++i) {
+    files.push_back(In("f" + std::to_string(i) + ".bmp"));
+    fs::create_hard_link(In("big.bmp"), files.back());
+  }
+  std::vector<std::string> args = {"-r", "0,0,1499,999", "-j", "4", "-o", In("out"), "--mkdir"};
+  args.insert(args.end(), files.begin(), files.end());
+  {
+    Running first(args);
+    ASSERT_TRUE(first.ReadLines(12));
+    kill(first.pid, SIGKILL);
+    EXPECT_EQ(first.Wait(5), 1000 + SIGKILL);
+  }
+  struct Seen {
+    ino_t inode;
+    struct timespec time;
+  };
+  std::map<std::string, Seen> before;
+  for (const std::string& name : NamesIn(In("out"))) {
+    struct stat st;
+    ASSERT_EQ(stat(In("out/" + name).c_str(), &st), 0);
+    before[name] = {st.st_ino, st.st_mtim};
+  }
+  ASSERT_GE(before.size(), 12u);
+  ASSERT_LT(before.size(), files.size()) << "the run ended before it was killed";
+
+  args.insert(args.begin(), "--skip-existing");
+  const BatchResult second = Batch(args);
+  EXPECT_EQ(second.exit, 0) << second.err;
+  ASSERT_EQ(second.Lines().size(), files.size());
+  ASSERT_EQ(Batch({"-r", "0,0,1499,999", "-o", In("ref"), "--mkdir", files[0]}).exit, 0);
+  const std::string whole = ReadText(In("ref/f0.bmp"));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = "f" + std::to_string(i) + ".bmp";
+    EXPECT_EQ(ReadText(In("out/" + name)) == whole, true) << name;
+    const bool kept = second.Lines()[i] == "OK\t" + files[i] + "\tkept";
+    EXPECT_EQ(kept, before.count(name) == 1) << second.Lines()[i];
+    if (!kept) continue;
+    struct stat st;
+    ASSERT_EQ(stat(In("out/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, before[name].inode) << name;
+    EXPECT_EQ(st.st_mtim.tv_nsec, before[name].time.tv_nsec) << name;
+  }
+  EXPECT_EQ(NamesIn(In("out")).size(), files.size());  // no temporary file left
 }
 #endif

@@ -47,7 +47,7 @@ TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
     moxSuperImage image(nullptr);
     ASSERT_TRUE(image.LoadFile(kSuite + name));
     const moxRect whole(0, 0, image.Picture().Width(), image.Picture().Height());
-    const std::string written = OutputFolder::Named(folder).OutputFor(kSuite + name);
+    const std::string written = ClipOutputName(kSuite + name, OutputFolder::Named(folder));
     ASSERT_EQ(ClipOneFile(image.Reader(), kSuite + name, whole, OutputFolder::Named(folder)),
               ClipOutcome::OK);
 
@@ -111,7 +111,7 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       const moxRect whole(0, 0, picture.Width(), picture.Height());
       ASSERT_EQ(ClipOneFile(image.Reader(), name, whole, OutputFolder::Named(folder)),
                 ClipOutcome::OK);
-      const std::string written = OutputFolder::Named(folder).OutputFor(name);
+      const std::string written = ClipOutputName(name, OutputFolder::Named(folder));
 
       std::vector<std::uint8_t> file;
       ASSERT_TRUE(ReadWholeFile(written, file));
@@ -189,7 +189,7 @@ TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
     const moxRect whole(0, 0, picture.Width(), picture.Height());
     ASSERT_EQ(ClipOneFile(image.Reader(), suite + name, whole, OutputFolder::Named(folder)),
               ClipOutcome::OK);
-    const std::string written = OutputFolder::Named(folder).OutputFor(suite + name);
+    const std::string written = ClipOutputName(suite + name, OutputFolder::Named(folder));
 
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(written, file));

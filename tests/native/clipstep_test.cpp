@@ -38,7 +38,7 @@ struct NameCase {
 
 void ExpectNames(const std::vector<NameCase>& cases) {
   for (const NameCase& c : cases)
-    EXPECT_EQ(OutputFolder::Named(c.folder).OutputFor(c.source), c.expected)
+    EXPECT_EQ(ClipOutputName(c.source, OutputFolder::Named(c.folder)), c.expected)
         << c.source << " into '" << c.folder << "'";
 }
 
@@ -98,6 +98,44 @@ void WriteFile(const std::string& name, const std::string& content) {
 }
 
 }  // namespace
+
+// A style names the file, its format the extension; a walked file's
+// subfolder goes under the output folder only.
+TEST(CutOutName, FollowsThePatternFormatAndSubfolder) {
+#ifdef _WIN32
+  const std::string out = "C:\\OUT", sep = "\\", sub = "a\\b";
+#else
+  const std::string out = "/out", sep = "/", sub = "a/b";
+#endif
+  CutOutStyle style;
+  style.Pattern = "{n}-{name}_{rect}";
+  style.Format = CutOutFormat::Png;
+  style.ListSize = 250;
+  style.RectName = "face";
+  struct Case {
+    std::string source, folder;
+    std::size_t number;
+    std::string subfolder, expected;
+  };
+  const Case cases[] = {
+      {"x" + sep + "photo.jpeg", out, 7, "", out + sep + "007-photo_face.png"},
+      {"x" + sep + "photo.jpeg", out, 250, sub, out + sep + sub + sep + "250-photo_face.png"},
+      {"x" + sep + "写真.tar.gz", out, 12, sub, out + sep + sub + sep + "012-写真.tar_face.png"},
+      {"x" + sep + "photo.jpeg", "", 7, sub, "x" + sep + "007-photo_face.png"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CutOutName(c.source, Into(c.folder), style, {c.number, c.subfolder}), c.expected)
+        << c.source;
+  EXPECT_EQ(CutOutName("x" + sep + "photo.jpeg", Into(out), CutOutStyle()),
+            ClipOutputName("x" + sep + "photo.jpeg", Into(out)));
+  // A folder given with its separator gets no second one.
+  EXPECT_EQ(CutOutName("x" + sep + "photo.jpeg", Into(out + sep), style, {7, sub}),
+            out + sep + sub + sep + "007-photo_face.png");
+  for (const char* bad : {"", "{x}", "a/{name}", "{name", "}"})
+    EXPECT_NE(NamePatternError(bad), "") << bad;
+  for (const char* good : {"{name}", "{n}_{rect}", "cut {name} ({n})"})
+    EXPECT_EQ(NamePatternError(good), "") << good;
+}
 
 TEST(ClipOutputName, FollowsTheNamingRule) {
   ExpectNames({

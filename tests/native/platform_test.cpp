@@ -29,7 +29,15 @@ TEST(StrToInt, AcceptsTheLibrarySyntax) {
       {"", false, 0},
       {"   ", false, 0},
       {"abc", false, 0},
-      {"12 ", false, 0},
+      // As an input method gives it, and with blanks around it.
+      {"12 ", true, 12},
+      {"\t 12\t", true, 12},
+      {"\xEF\xBC\x91\xEF\xBC\x92", true, 12},                          // １２
+      {"\xE3\x80\x80\xEF\xBC\x8D\xEF\xBC\x97\xE3\x80\x80", true, -7},  // 　－７　
+      {"\xEF\xBC\x84\xEF\xBD\x86", true, 15},                          // ＄ｆ
+      {"1 2", false, 0},
+      {"\xE3\x80\x80", false, 0},
+      {"\xEF\xBC\x91\xEF\xBC", false, 0},  // cut in the middle of a character
       {"-$10", false, 0},
       {"$-10", false, 0},
       {"-", false, 0},

@@ -280,3 +280,28 @@ TEST_F(BatchOutside, APluginsPictureOverTheBudgetSaysSo) {
     EXPECT_EQ(run.lines[2], "OK\t" + files[2]);
   }
 }
+
+namespace {
+
+// cmd.exe leaves wildcards to the program: kivotra-batch takes them as the
+// files they match, in order, and a pattern that matches nothing is its
+// own NG line.
+TEST_F(BatchOutside, WildcardsFromTheCommandPromptAreTheFilesTheyMatch) {
+  const std::string folder = Home("wild");
+  CreateDirectoryW(WideFileName(folder).c_str(), nullptr);
+  CreateDirectoryW(WideFileName(folder + "\\sub.bmp").c_str(), nullptr);  // a folder: no file
+  const std::string fixtures = FullPath(KIVOTRA_FIXTURE_DIR) + "\\batch\\";
+  for (const char* name : {"e.bmp", "B.bmp", "写真ü.bmp", "a.dib"})
+    CopyFileW(Utf8ToWide(fixtures + "bits8.bmp").c_str(), Utf8ToWide(folder + "\\" + name).c_str(),
+              FALSE);
+  files = {folder + "\\*.bmp", folder + "\\?.dib", folder + "\\none*.gif"};
+  const BatchResult run = Batch({"--no-gv", "--no-plugins"});
+  EXPECT_EQ(run.lines,
+            (std::vector<std::string>{"OK\t" + folder + "\\B.bmp", "OK\t" + folder + "\\e.bmp",
+                                      "OK\t" + folder + "\\写真ü.bmp", "OK\t" + folder + "\\a.dib",
+                                      "NG\t" + folder + "\\none*.gif\tcannot be opened"}))
+      << run.err;
+  EXPECT_EQ(run.exit, 1);
+}
+
+}  // namespace

@@ -594,6 +594,41 @@ TEST_F(Run, ChecksComeFirstAndStopTheRunWithTheirMessage) {
 
 // A folder at the output's name is left alone without a word; a write that
 // fails names the file and why, and the user goes on or stops the run.
+// The box of a failed write fits the screen whatever the name's length:
+// a long name is broken into lines, after its folder separators.
+TEST_F(Run, TheSaveErrorBoxOfALongNameFitsTheScreen) {
+  const std::string out = scratch.Path("out");
+  CreateDirectoryW(WideFileName(out).c_str(), nullptr);
+  const std::string stem = std::string(252 - out.size() - 5, 'n');
+  const std::string source = scratch.Path(stem + ".dib"), output = out + "\\" + stem + ".bmp";
+  ASSERT_EQ(output.size(), 252u);
+  WriteBitmap(source, 4, 4, 24, {}, Gradient);
+  WriteBitmap(output, 2, 2, 24, {}, Gradient);
+  HANDLE held = CreateFileW(WideFileName(output).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  form->AddFiles({source});
+  SetRect(0, 0, 3, 3);
+  SetFolder(out);
+  RECT shown{};
+  DialogAnswerer answers({[&](HWND box) {
+    GetWindowRect(box, &shown);
+    DialogAnswerer::Press(IDOK)(box);
+  }});
+  ClickRun();
+  CloseHandle(held);
+  ASSERT_EQ(answers.Boxes().size(), 1u);
+  const std::string& text = answers.Boxes()[0].text;
+  EXPECT_LE(shown.right - shown.left, GetSystemMetrics(SM_CXSCREEN) * 3 / 4) << text;
+  // Every character of the name is there, in order.
+  std::string joined;
+  for (char c :
+       text.substr(0, text.find("\n" + std::string(ClipReasonJapanese(ClipOutcome::WriteFailed)))))
+    if (c != '\n') joined += c;
+  EXPECT_EQ(joined, "Save Error!" + output) << text;
+  EXPECT_EQ(Results(), Names{"NG"});
+}
+
 TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
   const std::string a = scratch.Path("a.dib"), b = scratch.Path("b.dib"), c = scratch.Path("c.dib");
   const std::string out = scratch.Path("out");
@@ -645,8 +680,7 @@ TEST_F(Run, AFailedWriteNamesTheFileAndWhyAndTheUserGoesOnOrStops) {
     // The system's reason, not only that it failed.
     const std::string why = box.text.substr(box.text.find("b.bmp\n") + 6);
     const std::string reason = why.substr(0, why.find('\n'));
-    EXPECT_EQ(reason.rfind(std::string(ClipReasonJapanese(ClipOutcome::WriteFailed)) + " (", 0),
-              0u)
+    EXPECT_EQ(reason.rfind(std::string(ClipReasonJapanese(ClipOutcome::WriteFailed)) + " (", 0), 0u)
         << box.text;
     EXPECT_GT(reason.size(), std::strlen(ClipReasonJapanese(ClipOutcome::WriteFailed)) + 3)
         << box.text;
@@ -894,6 +928,29 @@ TEST_F(RunThroughPlugin, CancelEndsAPluginThatNeverReturns) {
 }
 
 // A file viewed between a load and its cut would be cut under the other's name.
+// Progress shows in the title as the run goes, and what became of the run
+// after it, until the list changes; the status line keeps its texts.
+TEST_F(RunOfFive, TheTitleTellsTheProgressAndThenWhatBecameOfTheRun) {
+  std::string during, status;
+  auto spy = OnLoad(names[2], [&] {
+    during = form->Caption();
+    status = form->StatusBar->SimpleText();
+  });
+  ClickRun();
+  EXPECT_EQ(during, "40% (2/5) - Kivotra");
+  EXPECT_EQ(status, kRunStatus);
+  EXPECT_EQ(form->Caption(), "OK 5, NG 0 - Kivotra");
+  EXPECT_EQ(form->StatusBar->SimpleText(), kIdleStatus);
+
+  DeleteFileW(WideFileName(names[1]).c_str());
+  spy.reset();
+  auto stop = OnLoad(names[3], [&] { PostMessageW(list->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); });
+  ClickRun();
+  EXPECT_EQ(form->Caption(), "OK 2, NG 2, 中止 - Kivotra");
+  form->AddFiles({scratch.Path("6.dib")});
+  EXPECT_EQ(form->Caption(), "Kivotra");
+}
+
 TEST_F(RunOfFive, ViewDuringARunIsIgnored) {
   int loads = 0;
   {
@@ -908,12 +965,44 @@ TEST_F(RunOfFive, ViewDuringARunIsIgnored) {
   EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
 }
 
-TEST_F(RunOfFive, ClosingTheWindowDuringARunEndsTheProgramOnceTheRunIsOver) {
+// The close box during a run asks whether to stop: OK stops the run at
+// once and ends the program, Cancel lets the run go on as if nothing was
+// pressed.
+TEST_F(RunOfFive, TheCloseBoxDuringARunAsksWhetherToStopAndClose) {
   auto spy = OnLoad(names[2], [&] { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); });
-  ClickRun();
+  {
+    DialogAnswerer answers({DialogAnswerer::Press(IDCANCEL)});
+    ClickRun();
+    ASSERT_EQ(answers.Boxes().size(), 1u);
+    EXPECT_EQ(answers.Boxes()[0].text, "実行中です。中止して終了しますか？");
+    EXPECT_EQ(answers.Boxes()[0].icon, Icon::Question);
+  }
   EXPECT_EQ(Results(), (Names{"OK", "OK", "OK", "OK", "OK"}));
+  EXPECT_FALSE(QuitRequested());
+  DialogAnswerer answers({DialogAnswerer::Press(IDOK)});
+  ClickRun();
+  EXPECT_EQ(answers.Boxes().size(), 1u);
+  EXPECT_EQ(Results(), (Names{"OK", "OK", "NG", " ", " "}));
   EXPECT_TRUE(QuitRequested());
   DiscardQuit();
+}
+
+// A second Escape, pressed to be sure a run stops, arrives after the stop:
+// it does not close the window (even with the question turned off); one a
+// moment later does.
+TEST_F(RunOfFive, AnEscapeJustAfterAStopDoesNotClose) {
+  form->SetAskBeforeClosing(false);
+  struct Restore {
+    TForm1& f;
+    ~Restore() { f.SetAskBeforeClosing(true); }
+  } restore{*form};
+  auto spy = OnLoad(names[2], [&] { PostMessageW(list->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); });
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"OK", "OK", "NG", " ", " "}));
+  PostMessageW(list->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+  EXPECT_FALSE(RunUntilTerminated(1100));
+  PostMessageW(list->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+  EXPECT_TRUE(RunUntilTerminated());
 }
 
 // A run long enough for a user to act in. The user's input comes from a
@@ -981,6 +1070,8 @@ TEST_F(LongRun, AClosedWindowsRunStillPaintsAndStopsOnEscape) {
   MessageSpy paints(form->ButtonHelp->Handle(), [&](UINT message, WPARAM, LPARAM) {
     if (message == WM_PAINT && closed) ++paintsAfterClose;
   });
+  // The close box's question, answered "go on", while the run goes on.
+  DialogAnswerer answers({DialogAnswerer::Press(IDCANCEL)});
   RunWith({{2, [&] { PostMessageW(form->Handle(), WM_CLOSE, 0, 0); }},
            {4,
             [&] {
@@ -991,8 +1082,59 @@ TEST_F(LongRun, AClosedWindowsRunStillPaintsAndStopsOnEscape) {
   EXPECT_TRUE(form->CancelRequested());
   EXPECT_LT(Done(), kFiles - 5);
   EXPECT_GT(paintsAfterClose, 0);
-  EXPECT_TRUE(QuitRequested());  // the program still ends
-  DiscardQuit();
+  EXPECT_EQ(answers.Boxes().size(), 1u);
+  EXPECT_FALSE(QuitRequested());  // the user chose to go on
+}
+
+}  // namespace
+
+namespace {
+
+// A run's cost per row must not grow with the row's index: the last
+// thousand rows of a long list take about as long as the first thousand.
+TEST_F(Run, ALongListRunsAtASteadyRate) {
+  constexpr int kRows = 5000, kBlock = 1000;
+  const std::string first = scratch.Path("p00000.bmp");
+  WriteBitmap(first, 8, 8, 24, {}, Gradient);
+  Names names;
+  for (int i = 0; i < kRows; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%05d.bmp", i);
+    names.push_back(scratch.Path(name));
+    if (i) CopyFileW(WideFileName(first).c_str(), WideFileName(names.back()).c_str(), FALSE);
+  }
+  form->AddFiles(names);
+  SetRect(0, 0, 3, 3);
+  SetFolder(scratch.Path("out"));
+  CreateDirectoryW(WideFileName(scratch.Path("out")).c_str(), nullptr);
+  std::vector<LARGE_INTEGER> at;
+  at.reserve(kRows + 1);
+  LARGE_INTEGER now;
+  MessageSpy spy(form->GroupBoxImageInfo->Handle(), [&](UINT message, WPARAM, LPARAM) {
+    if (message != WM_SETTEXT) return;
+    QueryPerformanceCounter(&now);
+    at.push_back(now);
+  });
+  LARGE_INTEGER clicked, frequency;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&clicked);
+  ClickRun();
+  QueryPerformanceCounter(&now);
+  at.push_back(now);
+  ASSERT_EQ(at.size(), std::size_t(kRows + 1));
+  auto seconds = [&](const LARGE_INTEGER& a, const LARGE_INTEGER& b) {
+    return double(b.QuadPart - a.QuadPart) / double(frequency.QuadPart);
+  };
+  const double toFirst = seconds(clicked, at[0]);
+  const double firstBlock = seconds(at[0], at[kBlock]);
+  const double lastBlock = seconds(at[kRows - kBlock], at[kRows]);
+  for (int b = 0; b < kRows; b += kBlock)
+    std::printf("rows %d-%d: %.3f s\n", b, b + kBlock,
+                seconds(at[std::size_t(b)], at[std::size_t(b + kBlock)]));
+  std::printf("to the first file %.3f s\n", toFirst);
+  EXPECT_LT(lastBlock, 1.25 * firstBlock);
+  const Names results = Results();
+  EXPECT_EQ(std::count(results.begin(), results.end(), "OK"), kRows);
 }
 
 }  // namespace

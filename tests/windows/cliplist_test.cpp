@@ -154,8 +154,7 @@ TEST_F(ClipList, DroppedNamesJoinInCaptionOrderOnceEach) {
   // Selections stay.
   list->SetItemSelected(2, true);
   list->SetSubItem(2, 0, "OK");
-  Drop(*form,
-       {L"c:\\PICS\\A.BMP", L"C:\\pics\\b2.bmp", L"C:\\PICS\\B2.BMP", L"C:\\pics\\c.bmp"});
+  Drop(*form, {L"c:\\PICS\\A.BMP", L"C:\\pics\\b2.bmp", L"C:\\PICS\\B2.BMP", L"C:\\pics\\c.bmp"});
   EXPECT_EQ(Rows(),
             (Names{"C:\\pics\\a.bmp", "C:\\pics\\B.bmp", "C:\\pics\\b2.bmp", "C:\\pics\\c.bmp"}));
   EXPECT_EQ(Results(), (Names{" ", " ", " ", "OK"}));
@@ -230,7 +229,10 @@ TEST_F(ClipList, PasteTakesOneNamePerLineOfAllTheText) {
   const Case cases[] = {
       {"CR LF, CR and LF breaks", "a\r\nb\rc\nd", {"a", "b", "c", "d"}},
       {"empty lines between names", "a\r\n\r\nb\r\n\r\n", {"", "a", "b"}},
-      {"blanks kept", " a \r\n", {" a "}},
+      {"blanks around a name", " a \t\r\n", {"a"}},
+      {"copied as path and as URL",
+       "\"C:\\My Pictures\\a.bmp\"\r\nfile:///C:/My%20Pictures/%E5%86%99.bmp\r\n",
+       {"C:\\My Pictures\\a.bmp", "C:\\My Pictures\\写.bmp"}},
       {"nothing after the last break", "a\n", {"a"}},
       {"one long line", std::string(5000, 'x'), {std::string(5000, 'x')}},
       {"many lines", manyLines, manyNames},

@@ -294,7 +294,7 @@ TEST_F(GVTest, RequestsComeBackWithOneNulAfterTheirBytes) {
 
   ASSERT_TRUE(gv.Connect());
   ASSERT_TRUE(gv.FileOpen(Fixture("bits8.bmp")));
-  for (int i = 0; i < 100 && !gv.IsDIBReady(); ++i) Sleep(20);
+  for (int i = 0; i < 100 && gv.DIBReadiness() != moxGVReadiness::Ready; ++i) Sleep(20);
   const moxGVReply ready = gv.RequestItem("DIBRequest", 1);
   ASSERT_TRUE(ready);
   EXPECT_EQ(std::string(ready->data(), ready->size()), std::string("OK\0\0", 4));
@@ -378,6 +378,24 @@ TEST_F(GVTest, MisbehavingGVGivesFalseWithinTheTimeLimit) {
 }
 
 bool StandInRunning() { return FindWindowA("KivotraGVStandIn", nullptr) != nullptr; }
+
+// A GV that says "NG" to the picture's readiness could not read the file:
+// it has answered. The file fails at once and GV stays in use.
+TEST_F(GVTest, AGVThatSaysItFailedHasAnsweredAndStaysInUse) {
+  Behave("fails");
+  moxGV gv(nullptr);
+  gv.PollLimit = 20000;
+  TBitmap bitmap;
+  for (int i = 0; i < 3; ++i) {
+    const DWORD start = GetTickCount();
+    EXPECT_FALSE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_FALSE(gv.Unanswering());
+  }
+  DeleteFileW(WideFileName(File("behaviour.txt")).c_str());
+  EXPECT_TRUE(gv.LoadPicture(Fixture("bits8.bmp"), bitmap));
+  CloseStandIns();
+}
 
 // A GV that does not answer in time costs its wait once: the files after
 // it are refused at once, and a GV we started is not left running, also

@@ -20,6 +20,7 @@
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/win32/fonts.h"
+#include "platform/win32/settings.h"
 #include "talpavcl/support/helpfile.h"
 #include "window_testing.h"
 
@@ -300,6 +301,21 @@ TEST_F(MainWindow, AValueTheFieldsCouldNotShowIsRefused) {
   EXPECT_EQ(Fields(), (Texts{"0", "0", "639", "479", "640", "480"}));
 }
 
+// An input method left on gives full-width digits and signs; a paste may
+// bring blanks around the number. Both are the number they show.
+TEST_F(MainWindow, FullWidthDigitsAndBlanksAroundANumberAreTheNumber) {
+  DialogAnswerer boxes;
+  TypeInto(form->EditTop, L"\uFF11\uFF12");  // １２
+  Leave();
+  TypeInto(form->EditLeft, L"\u3000\uFF0D\uFF13 ");  // 　－３
+  Leave();
+  TypeInto(form->EditWidth, L"  100 ");
+  Leave();
+  EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts()[0];
+  EXPECT_EQ(Fields(), (Texts{"-3", "12", "96", "479", "100", "468"}));
+  EXPECT_EQ(form->ClipRect(), moxRect(-3, 12, 97, 480));
+}
+
 TEST_F(MainWindow, TextThatIsNoNumberIsReportedAndChangesNothing) {
   TForm1& f = *form;
   DialogAnswerer boxes;
@@ -400,6 +416,36 @@ TEST_F(MainWindow, ShowFileNamesTheFileAndReportsItsSizeAndDepth) {
   EXPECT_FALSE(form->ShowFile(notAPicture));
   EXPECT_EQ(form->ButtonImageInfo->Caption(), "Invalid");
   EXPECT_EQ(form->GroupBoxImageInfo->Caption(), notAPicture);
+}
+
+// A file that cannot be shown leaves no earlier picture in the preview
+// under its name.
+TEST_F(MainWindow, AFileThatCannotBeShownClearsThePreview) {
+  TempFolder temp;
+  const std::string red = temp.Path("red.bmp"), broken = temp.Path("broken.bmp");
+  WriteBitmap24(red, 40, 30, [](int, int) { return 0xFF0000u; });
+  std::FILE* file = std::fopen(broken.c_str(), "wb");
+  std::fputs("BM but nothing more", file);
+  std::fclose(file);
+  const auto redPixels = [&] {
+    InvalidateRect(form->ImageWindow->Handle(), nullptr, FALSE);
+    UpdateWindow(form->ImageWindow->Handle());
+    TBitmap screen;
+    screen.SetSize(168, 128);
+    HDC dc = GetDC(form->ImageWindow->Handle());
+    BitBlt(screen.DC(), 0, 0, 168, 128, dc, 0, 0, SRCCOPY);
+    ReleaseDC(form->ImageWindow->Handle(), dc);
+    GdiFlush();
+    int count = 0;
+    for (int y = 0; y < 128; ++y)
+      for (int x = 0; x < 168; ++x) count += (screen.ScanLine(y)[x] & 0xFFFFFF) == 0xFF0000;
+    return count;
+  };
+  ASSERT_TRUE(form->ShowFile(red));
+  EXPECT_GT(redPixels(), 1000);
+  EXPECT_FALSE(form->ShowFile(broken));
+  EXPECT_EQ(redPixels(), 0);
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), broken);
 }
 
 namespace {
@@ -525,6 +571,65 @@ TEST_F(MainWindow, EscapeCancelAndCloseEndTheProgramWhenIdle) {
     EXPECT_EQ(form->ClipRect(), moxRect(0, 0, 640, 480));
     CloseForm();
   }
+}
+
+// Closing a window that holds a list would drop the list: each way of
+// closing asks first, and goes on only on OK. The question can be turned
+// off in the system menu, which the next start remembers.
+TEST_F(MainWindow, ClosingWithAListAsksFirstUnlessTurnedOff) {
+  struct Restore {
+    ~Restore() { WriteSetting("AskBeforeClosingList", true); }
+  } restore;
+  struct Route {
+    const char* name;
+    void (*post)(TForm1&);
+  };
+  const Route routes[] = {
+      {"Escape in the list",
+       [](TForm1& f) { PostMessageW(f.ListViewClip->Handle(), WM_KEYDOWN, VK_ESCAPE, 1); }},
+      {"Escape in a field",
+       [](TForm1& f) {
+         f.EditTop->SetFocus();
+         PostMessageW(f.EditTop->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+       }},
+      {"Cancel button", [](TForm1& f) { PostMessageW(f.ButtonCancel->Handle(), BM_CLICK, 0, 0); }},
+      {"title-bar close", [](TForm1& f) { PostMessageW(f.Handle(), WM_CLOSE, 0, 0); }},
+  };
+  const std::vector<std::string> names{"C:\\a.bmp", "C:\\写真.bmp"};
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    if (!form) Open();
+    form->AddFiles(names);
+    {
+      DialogAnswerer answers({DialogAnswerer::Press(IDCANCEL)});
+      route.post(*form);
+      EXPECT_FALSE(RunUntilTerminated(1500));
+      ASSERT_EQ(answers.Boxes().size(), 1u);
+      EXPECT_EQ(answers.Boxes()[0].icon, DialogAnswerer::Icon::Question);
+      EXPECT_NE(answers.Boxes()[0].text.find("2 個"), std::string::npos) << answers.Boxes()[0].text;
+      EXPECT_EQ(Rows().size(), 2u);
+    }
+    DialogAnswerer answers({DialogAnswerer::Press(IDOK)});
+    route.post(*form);
+    EXPECT_TRUE(RunUntilTerminated());
+    EXPECT_EQ(answers.Boxes().size(), 1u);
+    CloseForm();
+  }
+
+  Open();
+  EXPECT_TRUE(form->AskBeforeClosing());
+  HMENU menu = GetSystemMenu(form->Handle(), FALSE);
+  EXPECT_TRUE(GetMenuState(menu, 0x0010, MF_BYCOMMAND) & MF_CHECKED);
+  SendMessageW(form->Handle(), WM_SYSCOMMAND, 0x0010, 0);
+  EXPECT_FALSE(GetMenuState(menu, 0x0010, MF_BYCOMMAND) & MF_CHECKED);
+  CloseForm();
+  Open();
+  EXPECT_FALSE(form->AskBeforeClosing());
+  form->AddFiles(names);
+  DialogAnswerer answers;
+  PostMessageW(form->ListViewClip->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+  EXPECT_TRUE(RunUntilTerminated());
+  EXPECT_TRUE(answers.Boxes().empty());
 }
 
 TEST_F(MainWindow, LoaderSwitchesFollowTheCheckBoxes) {

@@ -25,6 +25,17 @@ TEST_F(Settings, HelpWithoutItsPageSaysWhereItLooked) {
   ASSERT_EQ(answers.Boxes().size(), 1u);
   EXPECT_EQ(answers.Boxes()[0].icon, DialogAnswerer::Icon::Stop);
   EXPECT_NE(answers.Boxes()[0].text.find(page), std::string::npos) << answers.Boxes()[0].text;
+
+  // F1 asks for the same help wherever the focus is.
+  for (TWinControl* control :
+       {static_cast<TWinControl*>(form->ListViewClip), static_cast<TWinControl*>(form->EditTop),
+        static_cast<TWinControl*>(form->ButtonRun)}) {
+    DialogAnswerer f1;
+    control->SetFocus();
+    PressKey(control->Handle(), VK_F1);
+    ASSERT_EQ(f1.Boxes().size(), 1u);
+    EXPECT_NE(f1.Boxes()[0].text.find(page), std::string::npos) << f1.Boxes()[0].text;
+  }
 }
 
 TEST(HelpPage, IsBesideTheProgramInJapanese) {
@@ -144,6 +155,21 @@ TEST_F(LoaderSettings, ChoosingGVsProgramSwitchesItBackOn) {
   EXPECT_TRUE(form->OpenDialog->Options & ofAllowMultiSelect);
   EXPECT_NE(form->OpenDialog->Filter.find("|JPEG|"), std::string::npos)
       << "GV's formats are offered";
+
+  // What cannot be GV is refused with its name, and GV stays as it was: a
+  // console program, a file that is no program, this program itself.
+  const std::string notAProgram = temp.Path("not a program.exe");
+  std::ofstream(notAProgram, std::ios::binary) << "MZ but nothing more";
+  for (const std::string& program :
+       {FullFileName(KIVOTRA_BATCH_EXE), notAProgram, ModuleFileName()}) {
+    SCOPED_TRACE(program);
+    DialogAnswerer answers({DialogAnswerer::ChooseFiles(Utf8ToWide(program))});
+    form->ButtonGV->Click();
+    ASSERT_EQ(answers.Boxes().size(), 2u);
+    EXPECT_EQ(answers.Boxes()[1].icon, DialogAnswerer::Icon::Stop);
+    EXPECT_NE(answers.Boxes()[1].text.find(program), std::string::npos) << answers.Boxes()[1].text;
+    EXPECT_EQ(form->Image->GetGVPath(), shortGv);
+  }
 
   // Unchecked by the user, GV is off for the filter too.
   form->CheckGV->SetChecked(false);

@@ -120,7 +120,8 @@ struct Packing {
 };
 
 Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int depth,
-                    const ColorTable* table, const SixteenBitMasks& masks) {
+                    const ColorTable* table, const SixteenBitMasks& masks, bool isNew,
+                    const FileTime* modified) {
   const Packing packing(bitmap, depth, table, masks);
   if (packing.Count < 0) return WriteFailure("");
   const BitmapInfoBlock& info = packing.Info;
@@ -131,7 +132,8 @@ Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int de
 
   std::vector<std::uint8_t> row(packing.RowBytes);
   ColorLookup lookup(info.Colors, packing.Count);
-  TSafeFileWriter file(fileName);
+  TSafeFileWriter file(fileName, isNew);
+  if (modified) file.SetModificationTime(*modified);
   if (!file.Write(header.data(), header.size())) return file.Reason();
   for (int y = bitmap.Height - 1; y >= 0; --y) {
     PackRow(bitmap.Row(y), bitmap.Width, depth, packing.Sixteen, lookup, row.data(), row.size());
@@ -143,10 +145,11 @@ Failure WritePacked(const std::string& fileName, const PixelRows& bitmap, int de
 }  // namespace
 
 Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                        const ColorTable* table, const SixteenBitMasks& masks) {
+                        const ColorTable* table, const SixteenBitMasks& masks, bool isNew,
+                        const FileTime* modified) {
   if (bitmap.Empty()) return WriteFailure("");
   try {
-    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, masks);
+    return WritePacked(fileName, bitmap, WrittenDepth(depth), table, masks, isNew, modified);
   } catch (const std::bad_alloc&) {
     return NoMemoryFailure();
   } catch (const std::exception&) {

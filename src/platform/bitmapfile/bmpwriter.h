@@ -9,14 +9,17 @@
 #include "platform/bitmapfile/bmpformat.h"
 #include "platform/bitmapfile/colortable.h"
 #include "platform/failure.h"
+#include "platform/safefilewriter.h"
 
 struct PixelRows;
 
 // `depth` is a source's bit count: the file is written at WrittenDepth of
 // it (depth 0, the bitmap's own format, at 32 bits), 16 bits with `masks`.
-// Ok when the file was written, else why not.
+// `isNew`: nothing of that name is there (see TSafeFileWriter). `modified`,
+// when given, is the file's time. Ok when the file was written, else why not.
 Failure WriteBitmapFile(const std::string& fileName, const PixelRows& bitmap, int depth,
-                        const ColorTable* table, const SixteenBitMasks& masks = {});
+                        const ColorTable* table, const SixteenBitMasks& masks = {},
+                        bool isNew = false, const FileTime* modified = nullptr);
 
 // Where a packed DIB goes: memory for its info header (with masks and colour
 // entries) and for its rows, of the sizes given; false when there is none.

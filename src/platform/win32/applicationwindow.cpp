@@ -24,7 +24,12 @@ void PumpMessage(MSG& msg) {
         keys && TranslateAcceleratorW(msg.hwnd, keys, &msg))
       return;
     HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-    if (dynamic_cast<TForm*>(TWinControl::FromHandle(root)) && IsDialogMessageW(root, &msg)) return;
+    auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(root));
+    if (form && msg.message == WM_KEYDOWN && msg.wParam == VK_F1 && form->OnHelp) {
+      form->OnHelp();
+      return;
+    }
+    if (form && IsDialogMessageW(root, &msg)) return;
   }
   THint::RelayMouse(msg);
   TranslateMessage(&msg);

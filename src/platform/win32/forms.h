@@ -54,6 +54,8 @@ class TForm : public TWinControl {
 
   // The button that Escape clicks.
   TButton* CancelButton = nullptr;
+  // F1 pressed wherever the focus is on the form.
+  std::function<void()> OnHelp;
   // The button that Enter clicks when the focus is on no other button.
   TButton* DefaultButton = nullptr;
 

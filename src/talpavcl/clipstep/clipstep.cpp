@@ -3,10 +3,18 @@
 #include <cstdint>
 
 #include "platform/bitmap.h"
+#include "platform/bitmapfile/bmpformat.h"
 #include "platform/bitmapfile/bmpwriter.h"
+#include "platform/bitmapfile/pngwriter.h"
 #include "platform/exceptions.h"
+#include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/safefilewriter.h"
 #include "talpavcl/readers/picturereader.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -23,10 +31,27 @@ ClipResult Failed(ClipOutcome step, const Failure& reason) {
 // The colour check of a table that may lack colours runs here, once, on
 // what is written: a small cut-out of a large picture costs little.
 Failure WriteCutOut(const std::string& fileName, const PixelRows& pixels,
-                    const moxPictureFormat& format) {
+                    const moxPictureFormat& format, CutOutFormat as, bool isNew,
+                    const FileTime* modified) {
   const ColorTable* table = format.Table.get();
   if (table && format.TableMayLackColors && !HoldsEveryColor(*table, pixels)) table = nullptr;
-  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16);
+  if (as == CutOutFormat::Png)
+    return WritePngFile(fileName, pixels, format.BitCount, table, isNew, modified);
+  return WriteBitmapFile(fileName, pixels, format.BitCount, table, format.Masks16, isNew, modified);
+}
+
+// The listing's subfolder under the output folder, each missing level made;
+// another worker may be making the same one.
+bool MakeSubfolders(const std::string& folder, const std::string& subfolder) {
+  std::string made = folder;
+  for (std::size_t start = 0; start < subfolder.size();) {
+    std::size_t end = start;
+    while (end < subfolder.size() && subfolder[end] != '/' && subfolder[end] != '\\') ++end;
+    made = JoinPath(made, subfolder.substr(start, end - start));
+    if (!IsFolder(made) && !CreateFolder(made) && !IsFolder(made)) return false;
+    start = end + 1;
+  }
+  return true;
 }
 }  // namespace
 
@@ -37,6 +62,10 @@ bool ClipRectAccepted(const moxRect& rect) {
 
 bool ClipRectEmpty(const moxRect& rect) {
   return std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top;
+}
+
+std::string ClipOutputName(const std::string& source, const OutputFolder& folder) {
+  return CutOutName(source, folder, CutOutStyle());
 }
 
 void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut, const ReadContext& context) {
@@ -53,64 +82,62 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut, const ReadC
 
 ClipRun::ClipRun(const std::vector<std::string>& files) : FBase(CurrentFolder()) {
   for (const std::string& given : files) {
-    const std::string source = AbsoluteName(given, FBase);
-    AddSource(source, CanonicalName(source));
+    ClipName name;
+    name.Source = AbsoluteName(given, FBase);
+    name.SourceKey = CanonicalName(name.Source);
+    Add(name);
   }
 }
 
-ClipName ClipRun::Name(const std::string& given, const OutputFolder& folder) const {
+ClipName ClipRun::Name(const std::string& given, const OutputFolder& folder,
+                       const ClipListing& listing) const {
   ClipName name;
   name.Source = AbsoluteName(given, FBase);
-  name.Output = folder.Resolved(FBase).OutputFor(name.Source);
+  name.Folder = folder.Resolved(FBase);
+  name.Listing = listing;
+  name.Output = CutOutName(name.Source, name.Folder, FStyle, listing);
+  name.OutputAsGiven = CutOutName(given, folder, FStyle, listing);
   name.SourceKey = CanonicalName(name.Source);
   name.OutputKey = CanonicalName(name.Output);
   return name;
 }
 
-void ClipRun::Add(const ClipName& name) { AddSource(name.Source, name.SourceKey); }
-
-void ClipRun::AddSource(const std::string& source, const std::string& key) {
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FNames.insert(key);
-    if (!FAsked) {
-      FUnasked.push_back(source);
-      return;
-    }
-  }
-  FileKey file;
-  if (!FileKeyOf(source, file)) return;
+void ClipRun::Add(const ClipName& name) {
   std::lock_guard<std::mutex> lock(FMutex);
-  FFiles.insert(file);
+  FNames.insert(name.SourceKey);
+  FUnkeyed.push_back(name.Source);
 }
 
+// The listed files are looked at only once an output meets a file that is
+// there: a run of new outputs never opens them, which on a long list took
+// seconds before the first file.
 bool ClipRun::ListedFile(const FileKey& key) const {
   std::lock_guard<std::mutex> lock(FMutex);
-  if (!FAsked) {
-    for (const std::string& source : FUnasked) {
-      FileKey file;
-      if (FileKeyOf(source, file)) FFiles.insert(file);
-    }
-    FUnasked.clear();
-    FAsked = true;
-  }
+  for (const std::string& listed : FUnkeyed)
+    if (FileKey k; FileKeyOf(listed, k)) FFiles.insert(k);
+  FUnkeyed.clear();
   return FFiles.count(key) != 0;
 }
 
-ClipOutcome ClipRun::Refusal(const ClipName& name, const std::optional<FileKey>& loadedKey) const {
-  // One look at what is there: most outputs do not exist yet, and then no
-  // file needs to be asked which it is.
+bool ClipRun::SameAsSource(const ClipName& name, const std::optional<FileKey>& loadedKey,
+                           const std::optional<FileKey>& existing) {
+  if (name.OutputKey == name.SourceKey) return true;
+  if (!existing) return false;
+  // Which file the picture came from, when the reader did not say.
+  std::optional<FileKey> source = loadedKey;
+  FileKey asked;
+  if (!source && FileKeyOf(name.Source, asked)) source = asked;
+  return source == existing;
+}
+
+ClipOutcome ClipRun::Refusal(const ClipName& name, const std::optional<FileKey>& loadedKey,
+                             bool isNew) const {
+  // One look at what is there, unless the folder's listing says nothing
+  // is: then no file needs to be asked which it is.
   std::optional<FileKey> existing;
-  const OutputCheck check = CheckOutput(name.Output, &existing);
+  const OutputCheck check = isNew ? OutputCheck::Writable : CheckOutput(name.Output, &existing);
   // A ".bmp" source written beside itself would be lost.
-  if (name.OutputKey == name.SourceKey) return ClipOutcome::SameAsSource;
-  if (existing) {
-    // Which file the picture came from, when the reader did not say.
-    std::optional<FileKey> source = loadedKey;
-    FileKey asked;
-    if (!source && FileKeyOf(name.Source, asked)) source = asked;
-    if (source == existing) return ClipOutcome::SameAsSource;
-  }
+  if (SameAsSource(name, loadedKey, existing)) return ClipOutcome::SameAsSource;
   {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FNames.count(name.OutputKey)) return ClipOutcome::ReplacesListed;
@@ -131,8 +158,59 @@ ClipOutcome ClipRun::Refusal(const ClipName& name, const std::optional<FileKey>&
   return ClipOutcome::OK;
 }
 
+bool ClipRun::NewOutput(const std::string& output) const {
+#ifdef _WIN32
+  const std::size_t start = FileNameStart(output);
+  if (start == 0) return false;
+  const std::string folder = output.substr(0, start);
+  std::lock_guard<std::mutex> lock(FMutex);
+  auto [names, first] = FFolderNames.try_emplace(NameKey(folder));
+  if (first) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WideFileName(folder + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      // Unreadable: every name there is looked at on its own.
+      FFolderNames.erase(names);
+      return false;
+    }
+    do {
+      names->second.insert(NameKey(FileNameFromWide(found.cFileName)));
+      // The short name too: it reaches the same file.
+      if (found.cAlternateFileName[0])
+        names->second.insert(NameKey(FileNameFromWide(found.cAlternateFileName)));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  return names->second.insert(NameKey(output.substr(start))).second;
+#else
+  (void)output;  // a look at a name costs the same whether it is there or not
+  return false;
+#endif
+}
+
 ClipResult ClipRun::ClipFile(PictureReader& reader, const ClipName& name, const moxRect& rect,
                              const ClipHooks& hooks) const {
+  const std::string& output = name.Output;
+  ClipResult result;
+  // Told as the names were given.
+  result.Output = name.OutputAsGiven;
+  auto ended = [&result](ClipResult outcome) {
+    outcome.Output = std::move(result.Output);
+    return outcome;
+  };
+  // A cut-out there is whole (every write is atomic): it is kept unread,
+  // unless a rule would have refused to write it.
+  if (FStyle.SkipExisting) {
+    // Looked at itself: what the run knows of the folder may be older.
+    const ClipOutcome refused = Refusal(name, std::nullopt, false);
+    FileKey there;
+    if ((refused == ClipOutcome::OK || refused == ClipOutcome::WriteProtected) &&
+        FileKeyOf(output, there)) {
+      result.Kept = true;
+      return result;
+    }
+    if (refused != ClipOutcome::OK) return ended({refused});
+  }
   // A failure counts against the step it came from.
   ClipOutcome step = ClipOutcome::LoadFailed;
   try {
@@ -142,10 +220,10 @@ ClipResult ClipRun::ClipFile(PictureReader& reader, const ClipName& name, const 
                    : reader.Load(name.Source, &rect, hooks.Context).End == moxLoadEnd::Loaded;
     const PictureLoad& load = reader.Last();
     if (!loaded)
-      return load.Unanswered ? ClipResult(ClipOutcome::GVUnanswered)
-                             : Failed(ClipOutcome::LoadFailed, load.Reason);
+      return ended(load.Unanswered ? ClipResult(ClipOutcome::GVUnanswered)
+                                   : Failed(ClipOutcome::LoadFailed, load.Reason));
     // A 0 by n bitmap is nothing a writer could give a meaningful file for.
-    if (ClipRectEmpty(rect)) return {ClipOutcome::EmptyRect};
+    if (ClipRectEmpty(rect)) return ended({ClipOutcome::EmptyRect});
     step = ClipOutcome::CutFailed;
     // What is written is taken now, before anything else runs: whatever
     // runs meanwhile may load another picture. Only with nothing run
@@ -165,18 +243,36 @@ ClipResult ClipRun::ClipFile(PictureReader& reader, const ClipName& name, const 
     // Messages go through after the cut and again just before the checks.
     if (hooks.Pause) hooks.Pause();
     if (hooks.Pause) hooks.Pause();
-    if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
-    const ClipOutcome refused = Refusal(name, sourceKey);
-    if (refused != ClipOutcome::OK) return {refused};
+    if (hooks.Cancelled && hooks.Cancelled()) return ended({ClipOutcome::Cancelled});
+    const bool isNew = NewOutput(output);
+    // Skipping, the rules were asked before the load, and the name claimed.
+    if (!FStyle.SkipExisting) {
+      const ClipOutcome refused = Refusal(name, sourceKey, isNew);
+      if (refused != ClipOutcome::OK) return ended({refused});
+    } else if (FileKey there; SameAsSource(
+                   name, sourceKey,
+                   FileKeyOf(output, there) ? std::optional<FileKey>(there) : std::nullopt)) {
+      return ended({ClipOutcome::SameAsSource});
+    }
 
     step = ClipOutcome::WriteFailed;
+    if (!name.Folder.Beside() && !MakeSubfolders(name.Folder.Folder(), name.Listing.Subfolder))
+      return ended(Failed(step, WriteFailure("")));
+    FileTime sourceTime;
+    const bool dated = FStyle.KeepDates && ModificationTimeOf(name.Source, sourceTime);
     const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
-    const Failure written = WriteCutOut(name.Output, pixels, format);
-    return written.Ok() ? ClipResult() : Failed(step, written);
+    const Failure written =
+        WriteCutOut(output, pixels, format, FStyle.Format, isNew, dated ? &sourceTime : nullptr);
+    if (!written.Ok()) return ended(Failed(step, written));
+    result.Width = pixels.Width;
+    result.Height = pixels.Height;
+    result.Depth = FStyle.Format == CutOutFormat::Png ? PngWrittenDepth(format.BitCount)
+                                                      : WrittenDepth(format.BitCount);
+    return result;
   } catch (const EFailure& e) {
-    return Failed(step, e.Reason());
+    return ended(Failed(step, e.Reason()));
   } catch (...) {
-    return {step};
+    return ended({step});
   }
 }
 

@@ -6,13 +6,16 @@
 // its workers.
 #pragma once
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "cutoutstyle.h"
 #include "moxrect.h"
 #include "outputfolder.h"
 #include "platform/failure.h"
@@ -28,6 +31,10 @@ bool ClipRectAccepted(const moxRect& rect);
 // No pixel to cut: a width or height of 0 or less. The window refuses such
 // a rectangle before its run; a file clipped with one ends EmptyRect.
 bool ClipRectEmpty(const moxRect& rect);
+
+// Output file name for `source` in the plain style: beside it, or in the
+// folder under the source's file name; the extension becomes ".bmp".
+std::string ClipOutputName(const std::string& source, const OutputFolder& folder);
 
 // `cut` becomes rect's size holding that area of `picture`, copied 1:1;
 // whatever lies beyond the picture is black. A cut of its size already is
@@ -61,6 +68,11 @@ struct ClipResult {
       : Outcome(outcome), Reason(std::move(reason)) {}
   ClipOutcome Outcome;
   Failure Reason;
+  // Once the output is named: its name, and for one written its size and
+  // bits a pixel; for one kept (SkipExisting) Kept, the size unknown.
+  std::string Output;
+  int Width = 0, Height = 0, Depth = 0;
+  bool Kept = false;
 };
 inline bool operator==(const ClipResult& result, ClipOutcome outcome) {
   return result.Outcome == outcome;
@@ -89,6 +101,9 @@ struct ClipName {
   std::string Output;     // absolute: where its cut-out goes
   std::string SourceKey;  // CanonicalName of each
   std::string OutputKey;
+  std::string OutputAsGiven;  // the output named as the source and folder were given
+  OutputFolder Folder = OutputFolder::BesideEachSource();  // absolute
+  ClipListing Listing;
 };
 
 // One run over a list of files. Several workers may clip through one run at
@@ -100,15 +115,21 @@ class ClipRun {
   // names, of files and of the output folder, are taken against the
   // current folder as it is now, whoever changes it later (a plug-in may).
   explicit ClipRun(const std::vector<std::string>& files = {});
-  // The names of a file as given, its cut-out going into `folder`.
-  ClipName Name(const std::string& given, const OutputFolder& folder) const;
+  // How the outputs are named and written; set before the first file.
+  void SetStyle(const CutOutStyle& style) { FStyle = style; }
+  const CutOutStyle& Style() const { return FStyle; }
+  // The names of a file as given, its cut-out going into `folder`, against
+  // the run's start folder.
+  ClipName Name(const std::string& given, const OutputFolder& folder,
+                const ClipListing& listing = {}) const;
   // A file that joins the run while it goes, from any thread.
   void Add(const ClipName& name);
 
   // Nothing is written unless the result is OK or WriteFailed. The first
   // file to reach its write step with an output name keeps it: later ones
   // end SameOutput, so files that share an output name must be clipped in
-  // list order.
+  // list order. With SkipExisting an output already there is claimed and
+  // kept before the file is loaded.
   ClipResult ClipFile(PictureReader& reader, const ClipName& name, const moxRect& rect,
                       const ClipHooks& hooks = {}) const;
   // The same for a name as given.
@@ -118,23 +139,32 @@ class ClipRun {
   }
 
  private:
-  void AddSource(const std::string& source, const std::string& key);
   // The rules that keep an output from being written; OK when none holds.
   // Claims the output name when none does.
   // `loadedKey`: the file the picture was loaded from, when known.
-  ClipOutcome Refusal(const ClipName& name, const std::optional<FileKey>& loadedKey) const;
-  // Whether an existing file is one of the run's: asks each listed file
-  // which it is, once, the first time an output exists.
+  ClipOutcome Refusal(const ClipName& name, const std::optional<FileKey>& loadedKey,
+                      bool isNew) const;
+  // The output would be the source: by name, or, where a file is there
+  // (`existing`), as that same file.
+  static bool SameAsSource(const ClipName& name, const std::optional<FileKey>& loadedKey,
+                           const std::optional<FileKey>& existing);
+  // Whether an existing file is one of the run's.
   bool ListedFile(const FileKey& key) const;
+  // Whether nothing is at `output` by what its folder held when the run
+  // first wrote there and what the run claimed since; claims it. Each look
+  // at a name not there reads the whole folder under Wine, which made a
+  // long run slower file by file; one listing of the folder does instead.
+  bool NewOutput(const std::string& output) const;
 
   const std::string FBase;
+  CutOutStyle FStyle;
   mutable std::mutex FMutex;
   std::set<std::string> FNames;  // CanonicalName of each listed name
-  // The listed files as given, until their files are asked for.
-  mutable std::vector<std::string> FUnasked;
-  mutable bool FAsked = false;
   mutable std::set<FileKey> FFiles;
-  mutable std::set<std::string> FOutputs;  // CanonicalName of each output taken
+  mutable std::vector<std::string> FUnkeyed;  // listed, their files not looked at yet
+  mutable std::set<std::string> FOutputs;     // CanonicalName of each output taken
+  // NameKey of each name in an output folder, by the folder's NameKey.
+  mutable std::map<std::string, std::unordered_set<std::string>> FFolderNames;
 };
 
 // One file on its own, as a run of one.

@@ -6,14 +6,6 @@ OutputFolder OutputFolder::Resolved(const std::string& base) const {
   return Beside() ? *this : OutputFolder(AbsoluteName(FFolder, base));
 }
 
-std::string OutputFolder::OutputFor(const std::string& source) const {
-  std::string result = Beside() ? source : JoinPath(FFolder, source.substr(FileNameStart(source)));
-  const std::size_t nameStart = FileNameStart(result);
-  const std::size_t dot = result.rfind('.');
-  if (dot != std::string::npos && dot >= nameStart) result.erase(dot);
-  return result + ".bmp";
-}
-
 FolderReadiness PrepareOutputFolder(const OutputFolder& folder,
                                     const std::function<bool()>& mayCreate) {
   if (folder.Beside()) return FolderReadiness::Ready;
@@ -25,5 +17,7 @@ FolderReadiness PrepareOutputFolder(const OutputFolder& folder,
     case PathKind::Missing: break;
   }
   if (!mayCreate()) return FolderReadiness::Declined;
-  return CreateFolder(folder.Folder()) ? FolderReadiness::Ready : FolderReadiness::CannotCreate;
+  // Shards of one list started at once make their folder together.
+  return CreateFolder(folder.Folder()) || IsFolder(folder.Folder()) ? FolderReadiness::Ready
+                                                                    : FolderReadiness::CannotCreate;
 }

@@ -19,9 +19,6 @@ class OutputFolder {
   const std::string& Folder() const { return FFolder; }
   // The folder against `base`, the folder the run started in.
   OutputFolder Resolved(const std::string& base) const;
-  // The cut-out's name for `source`: beside it or in the folder under its
-  // file name, the extension made ".bmp".
-  std::string OutputFor(const std::string& source) const;
 
  private:
   OutputFolder() = default;

@@ -113,7 +113,11 @@ bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap, const Read
 // A GV that has gone or never gets there ends the wait.
 bool moxGV::WaitForDIB() {
   const DWORD start = GetTickCount();
-  while (!IsDIBReady()) {
+  for (;;) {
+    const moxGVReadiness readiness = DIBReadiness();
+    if (readiness == moxGVReadiness::Ready) break;
+    // GV has answered: it could not read the file. It stays in use.
+    if (readiness == moxGVReadiness::Failed) return false;
     if (!Connected() || ServerExited()) return false;
     if (GetTickCount() - start >= PollLimit) {
       FWaitedOut = true;
@@ -125,9 +129,11 @@ bool moxGV::WaitForDIB() {
   return true;
 }
 
-bool moxGV::IsDIBReady() {
+moxGVReadiness moxGV::DIBReadiness() {
   const moxGVReply reply = RequestItem("DIBRequest", kTextFormat);
-  return reply && std::strcmp(reply->data(), "OK") == 0;
+  if (!reply) return moxGVReadiness::NotYet;
+  if (std::strcmp(reply->data(), "OK") == 0) return moxGVReadiness::Ready;
+  return std::strcmp(reply->data(), "NG") == 0 ? moxGVReadiness::Failed : moxGVReadiness::NotYet;
 }
 
 bool moxGV::ReceiveDIB(TBitmap& bitmap, const ReadContext& context) {

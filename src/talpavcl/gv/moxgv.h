@@ -21,6 +21,8 @@ enum moxGVQuantize { gqOn = 0, gqOff = 1, gqAuto = 2 };
 enum moxGVAspect { gaW = 0, gaH = 1, gaI = 2, gaD = 3, gaOther = 4 };
 enum moxGVMAGCheck { gmAuto = 0, gmSemiAuto = 1, gmManual = 2, gmNoCheck = 3 };
 
+enum class moxGVReadiness { NotYet, Ready, Failed };
+
 // A reply of GV: the bytes that came and one NUL after them.
 using moxGVReply = std::optional<std::vector<char>>;
 
@@ -59,7 +61,9 @@ class moxGV : public TDdeClientConv {
   // BitCount and the colour table describe the picture. A GV this started
   // and that did not answer is ended.
   bool LoadPicture(const std::string& fileName, TBitmap& bitmap, const ReadContext& context = {});
-  bool IsDIBReady();
+  // "OK": the opened picture is ready; "NG": GV could not read it; any
+  // other answer, or none, not yet.
+  moxGVReadiness DIBReadiness();
   bool ReceiveDIB(TBitmap& bitmap, const ReadContext& context);
   bool RequestWindowRect(TRect& rect, std::int32_t& number);
   void SetColorTable(ColorTablePtr table);

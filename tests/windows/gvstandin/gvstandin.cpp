@@ -6,15 +6,16 @@
 // Told to misbehave by "behaviour.txt" beside it, one word a line, some with
 // a number of milliseconds:
 //   slow-start MS      sleeps before its window exists
-//   slow-ready MS      "DIBRequest" answers "NG" for that long after FileOpen
+//   slow-ready MS      "DIBRequest" answers "" (not yet) for that long after FileOpen
 //   never-ready        "DIBRequest" never answers "OK"
+//   fails              "DIBRequest" answers "NG": it could not read the file
 //   lower-case         answers "ok"
 //   trailing-blank     answers "OK "
 //   core-header        the DIB's header size reads 12
 //   oversized-image    the DIB's image size is more than the block holds
 //   zero-image-size    the DIB's image size reads 0
 //   unterminated       texts come without their NUL
-//   exit-mid-way       answers "NG" once, then ends without a word
+//   exit-mid-way       answers "" once, then ends without a word
 //   no-service         never answers a connection
 //   hang-on-picture    hangs for good when asked for the DIB
 // Every command it is sent goes, one a line, into "received.txt" beside it,
@@ -41,7 +42,7 @@ struct Behaviour {
   DWORD slowStart = 0, slowReady = 0;
   bool neverReady = false, lowerCase = false, trailingBlank = false, coreHeader = false,
        oversizedImage = false, zeroImageSize = false, unterminated = false, exitMidWay = false,
-       noService = false, hangOnPicture = false;
+       noService = false, hangOnPicture = false, fails = false;
 };
 
 std::string folder;  // with its final backslash
@@ -58,11 +59,17 @@ void ReadBehaviour() {
     const char* word;
     bool* flag;
   } flags[] = {
-      {"never-ready", &behaviour.neverReady},         {"lower-case", &behaviour.lowerCase},
-      {"trailing-blank", &behaviour.trailingBlank},   {"core-header", &behaviour.coreHeader},
-      {"oversized-image", &behaviour.oversizedImage}, {"zero-image-size", &behaviour.zeroImageSize},
-      {"unterminated", &behaviour.unterminated},      {"exit-mid-way", &behaviour.exitMidWay},
-      {"no-service", &behaviour.noService},           {"hang-on-picture", &behaviour.hangOnPicture},
+      {"never-ready", &behaviour.neverReady},
+      {"lower-case", &behaviour.lowerCase},
+      {"trailing-blank", &behaviour.trailingBlank},
+      {"core-header", &behaviour.coreHeader},
+      {"oversized-image", &behaviour.oversizedImage},
+      {"zero-image-size", &behaviour.zeroImageSize},
+      {"unterminated", &behaviour.unterminated},
+      {"exit-mid-way", &behaviour.exitMidWay},
+      {"no-service", &behaviour.noService},
+      {"hang-on-picture", &behaviour.hangOnPicture},
+      {"fails", &behaviour.fails},
   };
   std::string word;
   while (lines >> word) {
@@ -136,7 +143,8 @@ void Request(HWND window, HWND client, UINT format, ATOM item) {
     if (behaviour.exitMidWay && ++readyQuestions == 2) ExitProcess(0);
     const bool ready = !dib.empty() && !behaviour.neverReady && !behaviour.exitMidWay &&
                        GetTickCount() - readyAt < 0x80000000u;
-    const char* answer = !ready                    ? "NG"
+    const char* answer = behaviour.fails           ? "NG"
+                         : !ready                  ? ""
                          : behaviour.lowerCase     ? "ok"
                          : behaviour.trailingBlank ? "OK "
                                                    : "OK";
