@@ -26,6 +26,10 @@ TForm1* Form1 = nullptr;
 namespace {
 
 const char kAskBeforeClosingSetting[] = "AskBeforeClosingList";
+const char kSkipExistingSetting[] = "SkipExistingOutputs";
+const char kKeepDatesSetting[] = "KeepSourceDates";
+const char kPngSetting[] = "WritePng";
+const char kNamePatternSetting[] = "OutputNamePattern";
 // An Escape or Cancel this soon after a run ended was meant for the run.
 constexpr DWORD kStopGraceMs = 1000;
 
@@ -72,6 +76,12 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   CheckSusie->SetChecked(Image->SusieEnable());
   SetAcceptFiles(true);
   FAskBeforeClosing = ReadSetting(kAskBeforeClosingSetting, true);
+  FStyle.SkipExisting = ReadSetting(kSkipExistingSetting, false);
+  FStyle.KeepDates = ReadSetting(kKeepDatesSetting, false);
+  FStyle.Format = ReadSetting(kPngSetting, false) ? CutOutFormat::Png : CutOutFormat::Bmp;
+  // A pattern stored by hand that names no outputs is not taken.
+  const std::string pattern = ReadSetting(kNamePatternSetting, FStyle.Pattern);
+  if (NamePatternError(pattern).empty()) FStyle.Pattern = pattern;
   CreateSystemMenuItems();
 }
 
@@ -82,6 +92,15 @@ void TForm1::CreateSystemMenuItems() {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING | (FAskBeforeClosing ? MF_CHECKED : MF_UNCHECKED),
               kAskBeforeClosingCommand, Utf8ToWide("リストがあるとき終了を確かめる").c_str());
+  AppendMenuW(menu, MF_STRING, kOutputSettingsCommand, Utf8ToWide("出力の設定...").c_str());
+}
+
+void TForm1::SetOutputStyle(const CutOutStyle& style) {
+  FStyle = style;
+  WriteSetting(kSkipExistingSetting, style.SkipExisting);
+  WriteSetting(kKeepDatesSetting, style.KeepDates);
+  WriteSetting(kPngSetting, style.Format == CutOutFormat::Png);
+  WriteSetting(kNamePatternSetting, style.Pattern);
 }
 
 void TForm1::SetAskBeforeClosing(bool ask) {
@@ -268,6 +287,10 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kAskBeforeClosingCommand) {
     SetAskBeforeClosing(!FAskBeforeClosing);
+    return 0;
+  }
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kOutputSettingsCommand) {
+    OutputSettingsClick();
     return 0;
   }
   return TForm::WndProc(message, wParam, lParam);

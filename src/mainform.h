@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "outputsettings.h"
 #include "platform/win32/comctrls.h"
 #include "platform/win32/dropfiles.h"
 #include "platform/win32/extctrls.h"
@@ -76,13 +77,20 @@ class TForm1 : public TForm {
   bool AskBeforeClosing() const { return FAskBeforeClosing; }
   // Kept with the user's settings; the window's system menu turns it too.
   void SetAskBeforeClosing(bool ask);
-  // Settings: the loader switches, the output folder picker, help.
+  // Settings: the loader switches, the output folder picker, help, and
+  // the output settings of the system menu.
   void CheckGVClick();
   void CheckSusieClick();
   void ButtonGVClick();
   void ButtonSusieClick();
   void ButtonBrowseClick();
   void ButtonHelpClick();
+  void OutputSettingsClick();
+  const CutOutStyle& OutputStyle() const { return FStyle; }
+  // Kept with the user's settings.
+  void SetOutputStyle(const CutOutStyle& style);
+  // The system menu's command that opens the output settings.
+  static constexpr UINT kOutputSettingsCommand = 0x0110;
 
   // Applies the field (or ButtonImageInfo) named by sender to the clip
   // rectangle and rewrites all six fields from it.
@@ -91,7 +99,8 @@ class TForm1 : public TForm {
   void EditClipKeyPress(TComponent* sender, wchar_t& key);
   void ImagePaint(moxImage* sender, TCanvas& canvas);
 
-  // The clip file list. Names are UTF-8.
+  // The clip file list. Names are UTF-8. A folder adds the pictures in it
+  // and below it, whose cut-outs keep their tree under the output folder.
   void AddFiles(const std::vector<std::string>& names);
   void DropFiles(HDROP drop);
   void KAddClick();
@@ -134,7 +143,7 @@ class TForm1 : public TForm {
   void ListChanged();
   // The close box pressed during a run.
   void AskToStopAndClose();
-  ClipResult ClipFileOutcome(const std::string& name);
+  ClipResult ClipFileOutcome(const std::string& name, int row);
 
   moxRect FClipRect;
   bool FRunning = false;
@@ -142,12 +151,17 @@ class TForm1 : public TForm {
   bool FAskBeforeClosing = true;
   bool FCloseAfterRun = false;  // the user chose to stop the run and close
   bool FRunEnded = false;
-  DWORD FRunEndedAt = 0;  // GetTickCount when the last run ended
+  DWORD FRunEndedAt = 0;          // GetTickCount when the last run ended
   const ClipRun* FRun = nullptr;  // while a run lasts
   TBitmap* FCut = nullptr;  // the run's cut-outs are taken here, made anew only for a new size
   std::string FAddFolder;   // of the files the Add dialog gave last
   // The reason of each file's last result, by its row's caption.
   std::map<std::string, std::string> FRowReasons;
+  // Of a file added with a folder, by its row's caption: the folder it is
+  // in below the one added.
+  std::map<std::string, std::string> FRowSubfolders;
+  CutOutStyle FStyle;
+  TOutputSettingsDialog* FOutputSettings = nullptr;  // made when first opened
 };
 
 extern TForm1* Form1;

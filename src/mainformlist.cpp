@@ -2,11 +2,14 @@
 // removing names, and its menu.
 #include "mainform.h"
 
+#include <map>
 #include <unordered_set>
 
 #include "cliplisttext.h"
+#include "picturefilter.h"
 #include "platform/filename.h"
 #include "platform/pathname.h"
+#include "platform/folderwalk.h"
 #include "platform/win32/clipboard.h"
 
 namespace {
@@ -47,7 +50,22 @@ void TForm1::CreateClipListMenu() {
   menu.OnPopup = [this] { PopupMenuClipListPopup(); };
 }
 
-void TForm1::AddFiles(const std::vector<std::string>& names) {
+void TForm1::AddFiles(const std::vector<std::string>& given) {
+  // The program reads GIF files itself, whichever readers the filter names.
+  const std::string filter = Image->GetFilter() + "|GIF|*.GIF";
+  std::vector<std::string> names;
+  std::map<std::string, std::string> subfolders;
+  for (const std::string& name : given) {
+    if (!IsFolder(name)) {
+      names.push_back(name);
+      continue;
+    }
+    WalkFolder(name, [&](const std::string& file, const std::string& subfolder) {
+      if (!MatchesPictureFilter(filter, file)) return;
+      names.push_back(file);
+      subfolders[file] = subfolder;
+    });
+  }
   Updating updating(*ListViewClip);
   ListChanged();
   // One look at each row, where the control's own search would read every
@@ -60,6 +78,11 @@ void TForm1::AddFiles(const std::vector<std::string>& names) {
     if (!keys.insert(TListView::CaseBlindKey(name)).second) continue;
     const int row = ListViewClip->AddItem(name);
     ListViewClip->SetSubItem(row, 0, " ");
+    const auto found = subfolders.find(name);
+    if (found != subfolders.end())
+      FRowSubfolders[name] = found->second;
+    else
+      FRowSubfolders.erase(name);
     last = &name;
   }
   // Each new row takes the focus mark in turn, so the last one keeps it.

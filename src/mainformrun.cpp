@@ -133,7 +133,10 @@ void TForm1::ClipAll() {
   std::vector<std::string> captions;
   for (int row = 0; row < ListViewClip->Count(); ++row)
     captions.push_back(ListViewClip->ItemCaption(row));
-  const ClipRun run(captions);
+  ClipRun run(captions);
+  CutOutStyle style = FStyle;
+  style.ListSize = captions.size();
+  run.SetStyle(style);
   FRun = &run;
   // The run's cut-outs share one bitmap while they have one size.
   TBitmap cut;
@@ -164,7 +167,7 @@ void TForm1::ClipAll() {
     ListViewClip->SetSubItem(row, 0, "");
     ListViewClip->Repaint();
 
-    const ClipResult outcome = ClipFileOutcome(name);
+    const ClipResult outcome = ClipFileOutcome(name, row);
     FRowReasons[name] = ClipReasonJapanese(outcome);
     ++done;
     ng += outcome != ClipOutcome::OK;
@@ -193,21 +196,24 @@ void TForm1::ClipAll() {
   }
 }
 
-ClipResult TForm1::ClipFileOutcome(const std::string& name) {
+ClipResult TForm1::ClipFileOutcome(const std::string& name, int row) {
   // Changes made while a file is under way apply from the next one on.
   const moxRect rect = FClipRect;
   const OutputFolder folder = OutputFolder::Named(EditSavePath->Text());
+  const auto walked = FRowSubfolders.find(name);
+  const ClipListing listing{std::size_t(row) + 1,
+                            walked != FRowSubfolders.end() ? walked->second : ""};
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel.load(); };
   hooks.Cut = FCut;
-  const ClipName file = FRun->Name(name, folder);
+  const ClipName file = FRun->Name(name, folder, listing);
   // The preview shows the whole picture; the cut is taken from it.
   const ClipResult outcome = FRun->ClipFile(Image->Reader(), file, rect, hooks);
   if (outcome == ClipOutcome::WriteFailed) {
     const moxWaitCursor answering(crDefault);
-    if (!GoOnAfterSaveError(file.Output, ClipReasonJapanese(outcome))) FCancel = true;
+    if (!GoOnAfterSaveError(outcome.Output, ClipReasonJapanese(outcome))) FCancel = true;
   }
   return outcome;
 }

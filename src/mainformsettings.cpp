@@ -92,6 +92,12 @@ void TForm1::ButtonBrowseClick() {
     EditSavePath->SetText(BrowseDirDialog->DirectoryListBox->Directory());
 }
 
+void TForm1::OutputSettingsClick() {
+  if (!FOutputSettings) FOutputSettings = new TOutputSettingsDialog(this);
+  CutOutStyle style = FStyle;
+  if (FOutputSettings->Edit(style)) SetOutputStyle(style);
+}
+
 void TForm1::ButtonHelpClick() {
   const std::string& helpFile = Application->HelpFile;
   if (IsFile(helpFile) && IsFile(WinHelpViewer())) {

@@ -23,8 +23,10 @@
 
 #include "dialog_answerer.h"
 #include "main_window_fixture.h"
+#include "outputsettings.h"
 #include "platform/application.h"
 #include "platform/filename.h"
+#include "platform/win32/settings.h"
 #include "talpavcl/clipstep/clipreason.h"
 #include "window_testing.h"
 
@@ -1017,8 +1019,10 @@ class LongRun : public Run {
     const std::string first = scratch.Path("000.dib");
     WriteBitmap(first, 1000, 800, 24, {}, Gradient);
     for (int i = 0; i < kFiles; ++i) {
-      const std::string name =
-          scratch.Path((i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i) + ".dib");
+      const std::string name = scratch.Path((i < 10    ? "00"
+                                             : i < 100 ? "0"
+                                                       : "") +
+                                            std::to_string(i) + ".dib");
       if (i) CopyFileW(WideFileName(first).c_str(), WideFileName(name).c_str(), FALSE);
       names.push_back(name);
     }
@@ -1138,3 +1142,100 @@ TEST_F(Run, ALongListRunsAtASteadyRate) {
 }
 
 }  // namespace
+
+namespace {
+// Gives an ASCII-named file any name.
+void Rename(const std::string& from, const std::string& to) {
+  MoveFileW(WideFileName(from).c_str(), WideFileName(to).c_str());
+}
+
+void SetFileTimeOf(const std::string& path, const FILETIME& time) {
+  const HANDLE file = CreateFileW(WideFileName(path).c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  SetFileTime(file, nullptr, nullptr, &time);
+  CloseHandle(file);
+}
+
+FILETIME WriteTime(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  GetFileAttributesExW(WideFileName(path).c_str(), GetFileExInfoStandard, &data);
+  return data.ftLastWriteTime;
+}
+}  // namespace
+
+// A folder dropped adds the pictures in it and below, and the run keeps
+// their tree under the output folder.
+TEST_F(Run, AFolderAddsItsPicturesAndTheRunKeepsTheirTree) {
+  for (const char* folder : {"pics", "pics\\sub", "out"})
+    CreateDirectoryW(WideFileName(scratch.Path(folder)).c_str(), nullptr);
+  WriteBitmap(scratch.Path("pics\\a.bmp"), 3, 2, 24, {}, Gradient);
+  WriteBitmap(scratch.Path("pics\\sub\\b.dib"), 3, 2, 8, GreyPalette(), Diagonal);
+  WriteBitmap(scratch.Path("pics\\sub\\c.bmp"), 3, 2, 1, {0, 0xFFFFFF}, Checker);
+  Rename(scratch.Path("pics\\sub\\c.bmp"), scratch.Path("pics\\sub\\日本語 ü.bmp"));
+  std::ofstream(scratch.Path("pics\\sub\\notes.txt")) << "no picture";
+  form->AddFiles({scratch.Path("pics")});
+  EXPECT_EQ(Rows(), (Names{scratch.Path("pics\\a.bmp"), scratch.Path("pics\\sub\\b.dib"),
+                           scratch.Path("pics\\sub\\日本語 ü.bmp")}));
+  SetRect(0, 0, 2, 1);
+  SetFolder(scratch.Path("out"));
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"OK", "OK", "OK"}));
+  EXPECT_EQ(Written(scratch.Path("out\\a.bmp")).bits, 24);
+  EXPECT_EQ(Written(scratch.Path("out\\sub\\b.bmp")).bits, 8);
+  EXPECT_TRUE(Exists(scratch.Path("out\\sub\\日本語 ü.bmp")));
+  EXPECT_FALSE(Exists(scratch.Path("out\\b.bmp")));
+}
+
+// The output settings are the system menu's: they keep what is there,
+// the sources' dates, write PNG and name the outputs by a pattern.
+TEST_F(Run, TheOutputSettingsShapeTheRun) {
+  wchar_t caption[64] = {};
+  GetMenuStringW(GetSystemMenu(form->Handle(), FALSE), TForm1::kOutputSettingsCommand, caption, 64,
+                 MF_BYCOMMAND);
+  EXPECT_EQ(WideToUtf8(caption), "出力の設定...");
+
+  CreateDirectoryW(WideFileName(scratch.Path("out")).c_str(), nullptr);
+  const std::string a = scratch.Path("a.bmp"), b = scratch.Path("b.bmp");
+  WriteBitmap(a, 3, 2, 8, GreyPalette(), Diagonal);
+  WriteBitmap(b, 3, 2, 24, {}, Gradient);
+  const FILETIME past = {0x12345670, 0x01C00000};
+  SetFileTimeOf(a, past);
+  std::ofstream(scratch.Path("out\\2-b.png"), std::ios::binary) << "already there";
+
+  TOutputSettingsDialog dialog(form.get());
+  dialog.Load(form->OutputStyle());
+  EXPECT_EQ(dialog.EditName->Text(), "{name}");
+  CutOutStyle style = form->OutputStyle();
+  std::string error;
+  dialog.EditName->SetText("{x}");
+  EXPECT_FALSE(dialog.Store(style, error));
+  EXPECT_FALSE(error.empty());
+  dialog.CheckSkipExisting->SetChecked(true);
+  dialog.CheckKeepDates->SetChecked(true);
+  dialog.CheckPng->SetChecked(true);
+  dialog.EditName->SetText("{n}-{name}");
+  ASSERT_TRUE(dialog.Store(style, error)) << error;
+  struct Restore {
+    TForm1& f;
+    ~Restore() { f.SetOutputStyle(CutOutStyle()); }
+  } restore{*form};
+  form->SetOutputStyle(style);
+  // Kept with the user's settings, for the next start.
+  EXPECT_TRUE(ReadSetting("WritePng", false));
+  EXPECT_TRUE(ReadSetting("SkipExistingOutputs", false));
+  EXPECT_EQ(ReadSetting("OutputNamePattern", std::string()), "{n}-{name}");
+
+  form->AddFiles({a, b});
+  SetRect(0, 0, 2, 1);
+  SetFolder(scratch.Path("out"));
+  ClickRun();
+  EXPECT_EQ(Results(), (Names{"OK", "OK"}));
+  const std::string png = ReadFile(scratch.Path("out\\1-a.png"));
+  ASSERT_GE(png.size(), 33u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  EXPECT_EQ(int(png[24]), 8);  // indexed, with the palette's 8 bits
+  EXPECT_EQ(int(png[25]), 3);
+  const FILETIME written = WriteTime(scratch.Path("out\\1-a.png"));
+  EXPECT_EQ(CompareFileTime(&written, &past), 0);
+  EXPECT_EQ(ReadFile(scratch.Path("out\\2-b.png")), "already there");
+}

@@ -8,3 +8,6 @@
 bool ReadSetting(const std::string& name, bool otherwise);
 // False when the registry refused it; the choice then holds until the end.
 bool WriteSetting(const std::string& name, bool value);
+// The same for text, UTF-8.
+std::string ReadSetting(const std::string& name, const std::string& otherwise);
+bool WriteSetting(const std::string& name, const std::string& value);
