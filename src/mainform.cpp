@@ -83,6 +83,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   const std::string pattern = ReadSetting(kNamePatternSetting, FStyle.Pattern);
   if (NamePatternError(pattern).empty()) FStyle.Pattern = pattern;
   CreateSystemMenuItems();
+  LoadSettings();
 }
 
 // The window's own choices sit in its system menu, which leaves the
@@ -109,6 +110,8 @@ void TForm1::SetAskBeforeClosing(bool ask) {
   CheckMenuItem(GetSystemMenu(Handle(), FALSE), kAskBeforeClosingCommand,
                 MF_BYCOMMAND | (ask ? MF_CHECKED : MF_UNCHECKED));
 }
+
+TForm1::~TForm1() { SaveSettings(); }
 
 // The window as its designer laid it out.
 void TForm1::CreateComponents() {
@@ -176,6 +179,7 @@ void TForm1::CreateComponents() {
   };
   ListViewClip->OnInfoTip = [this](int row) { return ListViewClipInfoTip(row); };
   CreateClipListMenu();
+  CreateClipShapeMenu();
   ListViewClip->PopupMenu = PopupMenuClipList;
   OpenDialog = new TOpenDialog(this);
   OpenDialog->Options = ofHideReadOnly | ofAllowMultiSelect | ofPathMustExist | ofFileMustExist;
@@ -278,6 +282,8 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     DropFiles(reinterpret_cast<HDROP>(wParam));
     return 0;
   }
+  if (message == WM_CONTEXTMENU && ClipShapeMenuAt(reinterpret_cast<HWND>(wParam), lParam))
+    return 0;
   if (message == WM_CLOSE) {
     if (FRunning)
       AskToStopAndClose();
@@ -409,12 +415,14 @@ void TForm1::EditClipKeyPress(TComponent* sender, wchar_t& key) {
 void TForm1::ImagePaint(moxImage* /*sender*/, TCanvas& canvas) {
   const double z = Image->Zoom();
   const TRect& drawn = Image->DrawRect();
-  const std::int64_t x0 = Trunc32(drawn.Left + FClipRect.Left * z);
-  const std::int64_t y0 = Trunc32(drawn.Top + FClipRect.Top * z);
-  const std::int64_t w = Trunc32((double(FClipRect.Right) - FClipRect.Left) * z);
-  const std::int64_t h = Trunc32((double(FClipRect.Bottom) - FClipRect.Top) * z);
   canvas.Pen = ShapeClip->Pen;
   canvas.Brush = ShapeClip->Brush;
-  canvas.Rectangle(
-      TRect(std::int32_t(x0), std::int32_t(y0), Trunc32(double(x0 + w)), Trunc32(double(y0 + h))));
+  for (const moxRect& r : ShownClipAreas()) {
+    const std::int64_t x0 = Trunc32(drawn.Left + r.Left * z);
+    const std::int64_t y0 = Trunc32(drawn.Top + r.Top * z);
+    const std::int64_t w = Trunc32((double(r.Right) - r.Left) * z);
+    const std::int64_t h = Trunc32((double(r.Bottom) - r.Top) * z);
+    canvas.Rectangle(TRect(std::int32_t(x0), std::int32_t(y0), Trunc32(double(x0 + w)),
+                           Trunc32(double(y0 + h))));
+  }
 }

@@ -21,6 +21,8 @@
 class TForm1 : public TForm {
  public:
   explicit TForm1(TComponent* owner);
+  // Remembers the settings for the next start.
+  ~TForm1() override;
 
   TPanel* PanelImage;
   TPanel* Panel1;
@@ -64,6 +66,9 @@ class TForm1 : public TForm {
   TMenuItem* N1;
   TMenuItem* KView;
   TOpenDialog* OpenDialog;
+  TPopupMenu* PopupMenuClip;  // of the Clipping group and the preview
+  TMenuItem* KClipShape;
+  TMenuItem* KClipPick;
 
   // Shows the file in the preview and its size and depth on ButtonImageInfo.
   bool ShowFile(const std::string& name);  // name UTF-8
@@ -121,6 +126,15 @@ class TForm1 : public TForm {
   void ListViewClipSelectItem(int row, bool selected);
   std::string ListViewClipInfoTip(int row) const;
 
+  // The rectangles as users think of them (mainformshape.cpp); the six
+  // fields show the first.
+  ClipShape Shape() const;
+  void SetShape(const ClipShape& shape);
+  void KClipShapeClick();
+  // The picker (clippicker.h) on the picture shown; OK puts its rectangle
+  // into the fields.
+  void KClipPickClick();
+
   const moxRect& ClipRect() const { return FClipRect; }
   bool Running() const { return FRunning; }
   bool CancelRequested() const { return FCancel; }
@@ -144,8 +158,15 @@ class TForm1 : public TForm {
   // The close box pressed during a run.
   void AskToStopAndClose();
   ClipResult ClipFileOutcome(const std::string& name, int row);
+  void CreateClipShapeMenu();
+  bool ClipShapeMenuAt(HWND window, LPARAM at);
+  void ShowShape();
+  std::vector<moxRect> ShownClipAreas() const;
+  void LoadSettings();
+  void SaveSettings() const;
 
   moxRect FClipRect;
+  ClipShape FShape;  // its first rectangle is FClipRect's
   bool FRunning = false;
   std::atomic<bool> FCancel{false};
   bool FAskBeforeClosing = true;

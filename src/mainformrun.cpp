@@ -2,6 +2,8 @@
 // every listed file and written beside it or into the output folder.
 #include "mainform.h"
 
+#include <algorithm>
+
 #include "platform/application.h"
 #include "platform/filename.h"
 #include "platform/safefilewriter.h"
@@ -83,7 +85,9 @@ void TForm1::ButtonRunClick() {
   // only fight the first.
   if (FRunning) return;
   // A rectangle of no pixels would only load every file to call it NG.
-  if (ClipRectEmpty(FClipRect)) {
+  const ClipShape shape = Shape();
+  if (!shape.Margins && std::any_of(shape.Rects.begin(), shape.Rects.end(),
+                                    [](const NamedRect& r) { return ClipRectEmpty(r.Rect); })) {
     MessageDlg("クリップ範囲の指定が正しくありません", mtError, mbOK);
     return;
   }
@@ -198,7 +202,7 @@ void TForm1::ClipAll() {
 
 ClipResult TForm1::ClipFileOutcome(const std::string& name, int row) {
   // Changes made while a file is under way apply from the next one on.
-  const moxRect rect = FClipRect;
+  const ClipShape shape = Shape();
   const OutputFolder folder = OutputFolder::Named(EditSavePath->Text());
   const auto walked = FRowSubfolders.find(name);
   const ClipListing listing{std::size_t(row) + 1,
@@ -208,14 +212,17 @@ ClipResult TForm1::ClipFileOutcome(const std::string& name, int row) {
   hooks.Pause = [] { Application->ProcessMessages(); };
   hooks.Cancelled = [this] { return FCancel.load(); };
   hooks.Cut = FCut;
-  const ClipName file = FRun->Name(name, folder, listing);
-  // The preview shows the whole picture; the cut is taken from it.
-  const ClipResult outcome = FRun->ClipFile(Image->Reader(), file, rect, hooks);
-  if (outcome == ClipOutcome::WriteFailed) {
+  // The preview shows the whole picture; the cuts are taken from it.
+  const std::vector<ClipCut> cuts =
+      FRun ? FRun->ClipCuts(Image->Reader(), name, shape, folder, hooks, listing)
+           : ClipOneFile(Image->Reader(), name, shape, folder, hooks);
+  for (const ClipCut& cut : cuts) {
+    if (cut.Result != ClipOutcome::WriteFailed) continue;
     const moxWaitCursor answering(crDefault);
-    if (!GoOnAfterSaveError(outcome.Output, ClipReasonJapanese(outcome))) FCancel = true;
+    if (!GoOnAfterSaveError(cut.Result.Output, ClipReasonJapanese(cut.Result))) FCancel = true;
+    break;
   }
-  return outcome;
+  return FirstFailure(cuts);
 }
 
 std::string TForm1::RowReason(int row) const {

@@ -23,7 +23,7 @@ TOutputSettingsDialog::TOutputSettingsDialog(TComponent* owner) : TForm(owner) {
       Captioned(new TCheckBox(this), 8, 30, 241, 17, "更新日時を元のファイルと同じにする");
   CheckPng = Captioned(new TCheckBox(this), 8, 52, 241, 17, "PNG で保存する");
   LabelName = Captioned(new TLabel(this), 8, 80, 241, 13,
-                        "ファイル名（{name} 元の名前、{rect} 範囲、{n} 番号）");
+                        "ファイル名（{name}、{rect}、{n} が使えます）");
   EditName = Placed(new TEdit(this), 8, 96, 241, 20);
   OKBtn = Captioned(new TButton(this), 93, 122, 75, 25, "OK");
   OKBtn->ModalResult = mrOk;

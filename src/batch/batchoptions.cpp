@@ -1,9 +1,11 @@
 #include "batchoptions.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/sysutils.h"
-#include "talpavcl/clipstep/cliprect.h"
+#include "talpavcl/clipstep/clipstep.h"
+#include "talpavcl/clipstep/cliptext.h"
 
 bool ParseMemorySize(const std::string& text, std::uint64_t& bytes) {
   std::size_t digits = 0;
@@ -46,6 +48,21 @@ bool OnWindows(const std::string& option, std::string& error) {
   return false;
 #endif
 }
+
+// The value of a long option, "--name=value" or "--name value".
+bool LongValue(const std::string& arg, const std::string& name, int argc, char** argv, int& i,
+               std::string& value, std::string& error) {
+  if (name.size() < arg.size()) {
+    value = arg.substr(name.size() + 1);
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  } else {
+    error = "option " + arg + " needs a value";
+    return false;
+  }
+  return true;
+}
+
 // The value of a long option that takes one.
 bool TakeNamedValue(const std::string& name, const std::string& value, BatchOptions& options,
                     std::string& error) {
@@ -75,7 +92,8 @@ bool TakeNamedValue(const std::string& name, const std::string& value, BatchOpti
 }  // namespace
 
 bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string& error) {
-  bool optionsEnded = false;
+  bool optionsEnded = false, rectGiven = false, anchorGiven = false;
+  ClipShape& shape = options.Run.Shape;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
@@ -110,15 +128,33 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
                name == "--name") {
       if ((name == "--plugins" || name == "--gv") && !OnWindows(name, error)) return false;
       std::string value;
-      if (name.size() < arg.size()) {
-        value = arg.substr(name.size() + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        error = "option " + arg + " needs a value";
-        return false;
-      }
+      if (!LongValue(arg, name, argc, argv, i, value, error)) return false;
       if (!TakeNamedValue(name, value, options, error)) return false;
+    } else if (name == "--anchor" || name == "--margins" || name == "--outside") {
+      std::string value;
+      if (!LongValue(arg, name, argc, argv, i, value, error)) return false;
+      if (name == "--anchor") {
+        const std::optional<ClipAnchor> anchor = ClipAnchorNamed(value);
+        if (!anchor) {
+          error = "bad anchor '" + value +
+                  "': give top-left, top, top-right, left, center, right, bottom-left, bottom or "
+                  "bottom-right";
+          return false;
+        }
+        shape.Anchor = *anchor;
+        anchorGiven = true;
+      } else if (name == "--margins") {
+        ClipMargins margins;
+        if (!ParseMargins(value, margins, error)) return false;
+        shape.Margins = margins;
+      } else {
+        const std::optional<ClipOutside> rule = ClipOutsideNamed(value);
+        if (!rule) {
+          error = "bad rule '" + value + "' for what lies outside: give fill, clip or skip";
+          return false;
+        }
+        shape.Outside = *rule;
+      }
     } else if (arg[1] == 'r' || arg[1] == 'o' || arg[1] == 'j' || arg[1] == 'm') {
       // The value follows, attached ("-j4") or as the next argument.
       std::string value;
@@ -131,7 +167,12 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
         return false;
       }
       if (arg[1] == 'r') {
-        if (!ParseClipRect(value, options.Run.Rect, error)) return false;
+        NamedRect rect;
+        if (!ParseNamedRect(value, rect, error)) return false;
+        // The first replaces the default rectangle.
+        if (!rectGiven) shape.Rects.clear();
+        shape.Rects.push_back(rect);
+        rectGiven = true;
       } else if (arg[1] == 'o') {
         options.Run.Folder = OutputFolder::Named(value);
       } else if (arg[1] == 'm') {
@@ -152,6 +193,11 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
       return false;
     }
   }
+  if (shape.Margins && (rectGiven || anchorGiven)) {
+    error = "--margins takes the place of -r and --anchor: give one or the other";
+    return false;
+  }
+  if (!ClipLabelsDistinct(shape, error)) return false;
   if (options.Files.empty()) {
     error = "no files given";
     return false;

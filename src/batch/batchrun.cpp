@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pathname.h"
 #include "talpavcl/readers/picturereader.h"
 
 #ifdef _WIN32
@@ -33,9 +34,11 @@ void BatchRun::SetListSize(std::size_t size) {
   FRun.SetStyle(style);
 }
 
-void BatchRun::Add(const std::string& given, const ClipListing& listing, bool walked) {
-  const ClipName name = FRun.Name(given, FSettings.Folder, listing);
-  const std::string* keys[] = {&name.SourceKey, &name.OutputKey};
+void BatchRun::Add(const std::string& name, const ClipListing& listing, bool walked) {
+  std::vector<std::string> keys = {CanonicalName(FRun.Resolve(name))};
+  for (std::size_t i = 0; i < FSettings.Shape.Count(); ++i)
+    keys.push_back(
+        CanonicalName(FRun.OutputName(name, FSettings.Folder, listing, FSettings.Shape.Label(i))));
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
   {
@@ -43,13 +46,15 @@ void BatchRun::Add(const std::string& given, const ClipListing& listing, bool wa
     if (FClosed || FStop) return;
     const std::size_t index = FEntries.size();
     std::size_t after = SIZE_MAX;
-    for (const std::string* key : keys) {
-      const auto found = FLastWithKey.find(*key);
+    for (const std::string& key : keys) {
+      const auto found = FLastWithKey.find(key);
       if (found != FLastWithKey.end() && (after == SIZE_MAX || found->second > after))
         after = found->second;
     }
-    for (const std::string* key : keys) FLastWithKey[*key] = index;
-    FEntries.push_back({{given, {ClipOutcome::Cancelled}, listing, walked}, name, after});
+    for (const std::string& key : keys) FLastWithKey[key] = index;
+    FEntries.push_back(
+        {{name, SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled}), listing, walked},
+         after});
   }
 
   FChanged.notify_all();
@@ -59,7 +64,9 @@ void BatchRun::AddTooLong(const std::string& start) {
   {
     std::lock_guard<std::mutex> lock(FMutex);
     if (FClosed || FStop) return;
-    FEntries.push_back({{start + "...", {ClipOutcome::NameTooLong}, {}, false}, {}, SIZE_MAX});
+    FEntries.push_back(
+        {{start + "...", SameForEveryCut(FSettings.Shape, {ClipOutcome::NameTooLong}), {}, false},
+         SIZE_MAX});
   }
   FChanged.notify_all();
 }
@@ -105,17 +112,23 @@ void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& 
     FChanged.wait_for(lock, kStopPoll);
 }
 
-void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, const ClipName& name,
-                    BatchFileResult& result) {
-  if (result.Clip == ClipOutcome::NameTooLong) return;
+void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResult& result) {
+  if (result.Cuts.front().Result == ClipOutcome::NameTooLong) return;
   TMemoryAccount& account = *hooks.Context.Account;
-  // The cut-out is reserved with the picture, in one wait.
-  account.Prepay = std::uint64_t(std::max<std::int64_t>(
-                       0, std::int64_t(FSettings.Rect.Right) - FSettings.Rect.Left)) *
-                   std::uint64_t(std::max<std::int64_t>(
-                       0, std::int64_t(FSettings.Rect.Bottom) - FSettings.Rect.Top)) *
-                   4;
-  result.Clip = FRun.ClipFile(reader, name, FSettings.Rect, hooks);
+  // The largest cut-out is reserved with the picture, in one wait; they
+  // are made one at a time. A cut-out by margins is as large as the
+  // picture leaves it, known only once it is read.
+  std::uint64_t largest = 0;
+  if (!FSettings.Shape.Margins)
+    for (const NamedRect& r : FSettings.Shape.Rects)
+      largest = std::max(
+          largest,
+          std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Right) - r.Rect.Left)) *
+              std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Bottom) - r.Rect.Top)) *
+              4);
+  account.Prepay = largest;
+  result.Cuts =
+      FRun.ClipCuts(reader, result.Name, FSettings.Shape, FSettings.Folder, hooks, result.Listing);
   // The worker holds nothing between files, so that its next wait
   // cannot block another's.
   reader.Picture().SetSize(0, 0);
@@ -153,9 +166,9 @@ void BatchRun::Work() {
         reader = MakeReader();
         reader->Gif().UseDelay = false;  // a batch has no one to show the frames to
       }
-      Clip(*reader, hooks, entry.Name, result);
-      if (result.Clip == ClipOutcome::LoadFailed && entry.GVUnanswered)
-        result.Clip = {ClipOutcome::GVUnanswered};
+      Clip(*reader, hooks, result);
+      if (result.Cuts.front().Result == ClipOutcome::LoadFailed && entry.GVUnanswered)
+        result.Cuts = SameForEveryCut(FSettings.Shape, {ClipOutcome::GVUnanswered});
     }
 
     lock.lock();
@@ -190,7 +203,7 @@ void BatchRun::Outside(PictureReader& reader) {
     // handed on; so is a file the step refuses before loading it.
     BatchFileResult result = entry.Result;
     passed = true;
-    if (!FStop) Clip(reader, hooks, entry.Name, result);
+    if (!FStop) Clip(reader, hooks, result);
     lock.lock();
     if (passed) {
       entry.GVUnanswered = reader.Last().Unanswered;
@@ -278,7 +291,8 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   const std::vector<std::string> never = FExpected;
   lock.unlock();
   for (std::size_t k = 0; k < never.size(); ++k)
-    report(reported + k, {never[k], {ClipOutcome::Cancelled}, {}, false});
+    report(reported + k,
+           {never[k], SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled}), {}, false});
   FChanged.notify_all();
   for (std::thread& t : workers) t.join();
   if (outside.joinable()) outside.join();

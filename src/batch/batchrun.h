@@ -22,7 +22,7 @@ class PictureReader;
 
 struct BatchFileResult {
   std::string Name;
-  ClipResult Clip = {ClipOutcome::Cancelled};
+  std::vector<ClipCut> Cuts;  // one per cut-out, in the order of the rectangles
   ClipListing Listing;
   bool Walked = false;  // found in a folder given, not named itself
 };
@@ -67,7 +67,6 @@ class BatchRun {
  private:
   struct Entry {
     BatchFileResult Result;
-    ClipName Name;
     std::size_t After;  // the file it must wait for, or SIZE_MAX
     bool Done = false;
     bool GVUnanswered = false;  // handed on by the outside readers, GV not answering
@@ -78,8 +77,7 @@ class BatchRun {
   // The next file for a worker, SIZE_MAX when none will come.
   std::size_t Take(std::unique_lock<std::mutex>& lock);
   void WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock);
-  void Clip(PictureReader& reader, const ClipHooks& hooks, const ClipName& name,
-            BatchFileResult& result);
+  void Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResult& result);
   bool Ended() const;  // with FMutex held: no file is still to come
   void UseOutsideReaders(PictureReader& reader) const;
 

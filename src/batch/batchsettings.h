@@ -1,15 +1,15 @@
-// What a batch run is told: the rectangle, the output folder, the workers,
+// What a batch run is told: the rectangles, the output folder, the workers,
 // the memory budget and the outside readers.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "talpavcl/clipstep/cliparea.h"
 #include "talpavcl/clipstep/cutoutstyle.h"
-#include "talpavcl/clipstep/moxrect.h"
 #include "talpavcl/clipstep/outputfolder.h"
 
 struct BatchSettings {
-  moxRect Rect{0, 0, 640, 480};  // Right and Bottom exclusive
+  ClipShape Shape;
   OutputFolder Folder = OutputFolder::BesideEachSource();
   CutOutStyle Style;              // the outputs' names and format
   unsigned Jobs = 0;              // 0: one per core

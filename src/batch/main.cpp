@@ -31,7 +31,9 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: kivotra-batch [-r LEFT,TOP,RIGHT,BOTTOM] [-o DIR] [-j N] [-m SIZE] [--mkdir] [-0]\n"
+    "Usage: kivotra-batch [-r [NAME=]LEFT,TOP,RIGHT,BOTTOM]... [--anchor POS]\n"
+    "                     [--margins L,T,R,B] [--outside fill|clip|skip]\n"
+    "                     [-o DIR] [-j N] [-m SIZE] [--mkdir] [-0]\n"
     "                     [-R] [--skip-existing] [--keep-dates] [--format bmp|png]\n"
     "                     [--name PATTERN] [--shard K/N] [--json]\n"
     "                     [--plugins DIR | --no-plugins] [--gv PROGRAM | --no-gv] FILE...\n"
@@ -41,6 +43,27 @@ const char kUsage[] =
     "\n"
     "  -r LEFT,TOP,RIGHT,BOTTOM  the rectangle, right and bottom included\n"
     "                            (default 0,0,639,479: 640 by 480 pixels)\n"
+    "  -r NAME=LEFT,TOP,RIGHT,BOTTOM\n"
+    "                            a named rectangle. -r given again cuts one more\n"
+    "                            out of every FILE; with several rectangles or a\n"
+    "                            named one each is written as BASE-NAME.bmp, an\n"
+    "                            unnamed one as BASE-1.bmp, BASE-2.bmp ... by its\n"
+    "                            place in the order given\n"
+    "  --anchor POS              where LEFT and TOP are measured from: top-left\n"
+    "                            (default), top, top-right, left, center (or\n"
+    "                            centre), right, bottom-left, bottom, bottom-right.\n"
+    "                            On the right or bottom LEFT or TOP is the distance\n"
+    "                            between the rectangle's edge and the picture's; in\n"
+    "                            the middle the rectangle is centred (rounded down)\n"
+    "                            and moved right or down by LEFT or TOP\n"
+    "  --margins L,T,R,B         instead of -r and --anchor: each picture less L\n"
+    "                            pixels on the left, T on the top, R on the right\n"
+    "                            and B at the bottom; a picture they leave nothing\n"
+    "                            of is NG\n"
+    "  --outside RULE            for a rectangle that reaches past the picture:\n"
+    "                            fill (default) cuts it whole, black beyond the\n"
+    "                            picture; clip cuts only the part inside; skip\n"
+    "                            makes the file NG and writes nothing\n"
     "  -o DIR                    write into DIR (default: beside each source)\n"
     "  --mkdir                   create DIR when it does not exist\n"
     "  -j N                      files at a time (default: one per core; at most\n"
@@ -90,7 +113,9 @@ const char kUsage[] =
     "  --help, --version\n"
     "\n"
     "Prints one line per file, in the order given: \"OK\", a tab and the file,\n"
-    "or \"NG\", a tab, the file, a tab and the reason. In a file name a tab is\n"
+    "or \"NG\", a tab, the file, a tab and the reason; with several rectangles or\n"
+    "a named one, a line per cut-out, the rectangle's name or number after the\n"
+    "file and a tab. In a file name a tab is\n"
     "written \\t, a newline \\n, a carriage return \\r, another control\n"
     "character \\xHH (two hexadecimal digits)"
 #ifndef _WIN32
@@ -244,13 +269,15 @@ int main(int argc, char** argv) {
   run->Run(
       [&](std::size_t, const BatchFileResult& result) {
         // What no reader takes in a folder walked is no picture to cut.
-        if (result.Walked && result.Clip == ClipOutcome::LoadFailed &&
-            IsNoReader(result.Clip.Reason))
-          return;
+        const ClipResult& first = result.Cuts.front().Result;
+        if (result.Walked && first == ClipOutcome::LoadFailed && IsNoReader(first.Reason)) return;
         bar.Clear();
-        allOk = allOk && result.Clip == ClipOutcome::OK;
-        if (lines.Print(options.Json ? JsonLine(result) : TabLine(result)) || lines.Error() == 0)
-          return;
+        std::string text;
+        for (const ClipCut& cut : result.Cuts) {
+          allOk = allOk && cut.Result == ClipOutcome::OK;
+          text += options.Json ? JsonLine(result, cut) : TabLine(result, cut);
+        }
+        if (lines.Print(text) || lines.Error() == 0) return;
         // Reported once; the files in hand are finished all the same.
         std::cerr << "kivotra-batch: standard output: " << std::strerror(lines.Error()) << "\n";
         if (lines.Error() == EPIPE) stopsignals::Request(stopsignals::kBrokenPipe);

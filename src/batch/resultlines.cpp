@@ -37,11 +37,13 @@ std::string EscapeName(const std::string& name) {
   return out;
 }
 
-std::string TabLine(const BatchFileResult& result) {
-  const bool ok = result.Clip == ClipOutcome::OK;
+std::string TabLine(const BatchFileResult& result, const ClipCut& cut) {
+  const ClipResult& clip = cut.Result;
+  const bool ok = clip == ClipOutcome::OK;
   std::string line = (ok ? "OK\t" : "NG\t") + EscapeName(result.Name);
-  if (!ok) line += "\t" + ClipReason(result.Clip);
-  if (ok && result.Clip.Kept) line += "\tkept";
+  if (!cut.Label.empty()) line += "\t" + cut.Label;
+  if (!ok) line += "\t" + ClipReason(clip);
+  if (ok && clip.Kept) line += "\tkept";
   return line + "\n";
 }
 
@@ -98,11 +100,12 @@ std::string JsonString(const std::string& text) {
 }
 }  // namespace
 
-std::string JsonLine(const BatchFileResult& result) {
-  const ClipResult& clip = result.Clip;
+std::string JsonLine(const BatchFileResult& result, const ClipCut& cut) {
+  const ClipResult& clip = cut.Result;
   const bool ok = clip == ClipOutcome::OK;
   std::string line =
       "{\"file\":" + JsonString(result.Name) + ",\"result\":\"" + (ok ? "OK" : "NG") + "\"";
+  if (!cut.Label.empty()) line += ",\"rect\":" + JsonString(cut.Label);
   if (!clip.Output.empty()) line += ",\"output\":" + JsonString(clip.Output);
   if (!ok) line += ",\"reason\":" + JsonString(ClipReason(clip));
   if (ok && clip.Kept) line += ",\"kept\":true";

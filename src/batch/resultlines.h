@@ -4,6 +4,7 @@
 #include <string>
 
 struct BatchFileResult;
+struct ClipCut;
 
 // The name with C escapes for what would break a line into more lines or
 // fields: \t, \n, \r, \xHH for other control characters and, where "\" is
@@ -12,13 +13,16 @@ std::string EscapeName(const std::string& name);
 
 // "OK", a tab and the file (and a tab and "kept" for an output left as it
 // was), or "NG", a tab, the file, a tab and the reason; with its newline.
-std::string TabLine(const BatchFileResult& result);
+// A cut-out with a label (several rectangles, or a named one) has the
+// label after the file and a tab.
+std::string TabLine(const BatchFileResult& result, const ClipCut& cut);
 // One JSON object and a newline: "file", "result" ("OK" or "NG"), "output"
 // once named, "reason" for NG, "width", "height" and "depth" (bits a pixel)
-// for a cut-out written, "kept" for one left as it was. A byte that is no
+// for a cut-out written, "kept" for one left as it was, "rect" for a
+// cut-out with a label. A byte that is no
 // part of a UTF-8 character is the code point U+DC00 + the byte, so a name
 // comes back exactly as it was.
-std::string JsonLine(const BatchFileResult& result);
+std::string JsonLine(const BatchFileResult& result, const ClipCut& cut);
 
 // Writes UTF-8 text to the stream and flushes it. On Windows a console
 // gets it through the wide call, so any name shows whole; a file or a pipe

@@ -12,6 +12,7 @@ enum class FailureKind : std::uint8_t {
   OverBudget,  // needs more than the whole memory budget
   Stopped,     // a stop request ended the work
   Unwritable,  // the output could not be written
+  Unfit,       // the clip rectangle's rule finds nothing to cut on this picture
 };
 
 struct Failure {

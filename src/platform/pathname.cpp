@@ -146,6 +146,16 @@ std::string CanonicalName(const std::string& name) {
   return NameKey(full);
 }
 
+bool NamesSameFile(const std::string& a, const std::string& b) {
+  FileKey kb;
+  return NameKey(a) == NameKey(b) || (FileKeyOf(b, kb) && NamesSameFile(a, b, kb));
+}
+
+bool NamesSameFile(const std::string& a, const std::string& b, const FileKey& bKey) {
+  FileKey ka;
+  return NameKey(a) == NameKey(b) || (FileKeyOf(a, ka) && ka == bKey);
+}
+
 #ifdef _WIN32
 bool AskOpenFile(void* handle, OpenFileFacts& facts) {
   BY_HANDLE_FILE_INFORMATION info;

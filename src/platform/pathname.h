@@ -58,6 +58,13 @@ struct FileKey {
 // False when the name does not name an existing file or folder.
 bool FileKeyOf(const std::string& name, FileKey& key);
 
+// Writing to one would replace the other: the same name (letter case aside
+// where the file system ignores it), or two existing names of one file
+// (links, "..", another spelling).
+bool NamesSameFile(const std::string& a, const std::string& b);
+// The same with b's file already known (it is open, say).
+bool NamesSameFile(const std::string& a, const std::string& b, const FileKey& bKey);
+
 // What an open file is, asked of its handle.
 struct OpenFileFacts {
   FileKey Key;

@@ -12,13 +12,23 @@
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <share.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) {
-  Open(fileName, (mode & fmShareDenyWrite) != 0);
+  if (mode != fmCreate) {
+    Open(fileName, (mode & fmShareDenyWrite) != 0);
+  } else {
+#ifdef _WIN32
+    FFile = _wfsopen(WideFileName(fileName).c_str(), L"wb", _SH_DENYNO);
+#else
+    FFile = std::fopen(fileName.c_str(), "wb");
+#endif
+    if (!FFile) throw EFOpenError("cannot open file " + fileName);
+  }
   // A buffer of our own: given none, the C library keeps its small default.
   FBuffer.reset(new char[kBufferSize]);
   std::setvbuf(FFile, FBuffer.get(), _IOFBF, kBufferSize);
@@ -78,6 +88,10 @@ TFileStream::~TFileStream() {
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   return std::fread(buffer, 1, count, FFile);
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+  return std::fwrite(buffer, 1, count, FFile);
 }
 
 std::int64_t TFileStream::Position() const {

@@ -10,6 +10,7 @@
 
 enum : unsigned {
   fmOpenRead = 0x0000,
+  fmCreate = 0xFFFF,
   fmShareDenyWrite = 0x0020,
 };
 
@@ -24,18 +25,18 @@ class TStream {
   virtual std::int64_t Size() const = 0;
 };
 
-// A buffered file opened for reading; names are UTF-8. Throws EFOpenError
-// when the file cannot be opened, also when it is a folder, pipe or device,
-// which is refused before a byte of it is read.
+// A buffered file; names are UTF-8. Throws EFOpenError when the file cannot
+// be opened; for reading, also when it is a folder, pipe or device, which
+// is refused before a byte of it is read.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& fileName, unsigned mode);
   ~TFileStream() override;
   std::size_t Read(void* buffer, std::size_t count) override;
-  std::size_t Write(const void*, std::size_t) override { return 0; }
+  std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Position() const override;
   void Seek(std::int64_t position) override;
-  // As the open file told when it was opened.
+  // Opened for reading: as the open file told when it was opened.
   std::int64_t Size() const override { return FFacts.Size; }
   // Which file it is, asked of the open file.
   const FileKey& Key() const { return FFacts.Key; }

@@ -81,6 +81,14 @@ TEST_F(TiffSource, CommonLayoutsMatchImageMagickWholeAndInPart) {
       {"grey6.tif", "-colorspace Gray -depth 6", 8, true, 1},
       {"grey10-msb.tif", "-colorspace Gray -depth 10 -endian MSB", 8, true, 1},
       {"cmyk16.tif", "-depth 16 -colorspace CMYK", 24, false, 2},
+      // The same in planes, in strips and in tiles.
+      {"rgb4-planes.tif", "-depth 4 -interlace Plane -define tiff:rows-per-strip=7", 24, false, 0},
+      {"rgb12-planes-tiled.tif", "-depth 12 -interlace Plane -define tiff:tile-geometry=32x16", 24,
+       false, 1},
+      {"half-planes.tif",
+       "-depth 16 -define quantum:format=floating-point -compress Zip "
+       "-interlace Plane",
+       24, false, 1},
       {"grey4-extra.tif",
        "-colorspace Gray -depth 4 -alpha set -channel A -fx 'i/w' +channel "
        "-define tiff:alpha=unspecified",

@@ -38,7 +38,7 @@ LRESULT TPanel::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 TControlWindow::TControlWindow(TWinControl* parent, TControl& control)
     : TWinControl(parent), FControl(control) {
-  CreateHandle(RegisterControlClass(L"KivotraControlWindow"), WS_VISIBLE);
+  CreateHandle(RegisterControlClass(L"KivotraControlWindow", CS_DBLCLKS), WS_VISIBLE);
   TWinControl::SetBounds(control.Left(), control.Top(), control.Width(), control.Height());
   FControl.SetHost(this);
 }
@@ -73,6 +73,12 @@ LRESULT TControlWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
       PaintOn(paint.get());
       return 0;
     }
+    case WM_LBUTTONDBLCLK:
+      if (OnDblClick) {
+        OnDblClick();
+        return 0;
+      }
+      break;
   }
   return TWinControl::WndProc(message, wParam, lParam);
 }

@@ -1,5 +1,7 @@
 // Panels, the shape, and the window that shows a portable control.
 #pragma once
+#include <functional>
+
 #include "platform/bitmap.h"
 #include "platform/canvas.h"
 #include "platform/control.h"
@@ -41,6 +43,7 @@ class TControlWindow : public TWinControl, public TControlHost {
 
   void Invalidate() override;
   void Update() override;
+  std::function<void()> OnDblClick;
   // The control keeps the window's place and size.
   void SetBounds(int left, int top, int width, int height) override;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "forms.h"
+#include "menus.h"
 #include "platform/filename.h"
 #include "scoped.h"
 
@@ -80,11 +81,73 @@ LRESULT TCheckBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TWinControl::WndProc(message, wParam, lParam);
 }
 
-TEdit::TEdit(TWinControl* parent) : TWinControl(parent) {
-  CreateHandle(WC_EDITW, WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE);
+TRadioButton::TRadioButton(TWinControl* parent) : TWinControl(parent) {
+  CreateHandle(WC_BUTTONW, WS_VISIBLE | BS_RADIOBUTTON | WS_TABSTOP);
 }
 
+std::vector<TRadioButton*> TRadioButton::Siblings() const {
+  std::vector<TRadioButton*> buttons;
+  for (TWinControl* control : Parent()->Controls())
+    if (auto* button = dynamic_cast<TRadioButton*>(control)) buttons.push_back(button);
+  return buttons;
+}
+
+bool TRadioButton::Checked() const {
+  return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TRadioButton::SetChecked(bool checked) {
+  SendMessageW(Handle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  if (!checked) return;
+  // Tab stops at the chosen one only.
+  for (TRadioButton* other : Siblings()) {
+    if (other != this) SendMessageW(other->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
+    const LONG style = GetWindowLongW(other->Handle(), GWL_STYLE);
+    SetWindowLongW(other->Handle(), GWL_STYLE,
+                   other == this ? style | WS_TABSTOP : style & ~LONG(WS_TABSTOP));
+  }
+}
+
+LRESULT TRadioButton::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_GETDLGCODE: return TWinControl::WndProc(message, wParam, lParam) | DLGC_WANTARROWS;
+    case WM_KEYDOWN:
+      if (wParam == VK_LEFT || wParam == VK_UP || wParam == VK_RIGHT || wParam == VK_DOWN) {
+        const std::vector<TRadioButton*> buttons = Siblings();
+        const std::ptrdiff_t count = std::ptrdiff_t(buttons.size());
+        const std::ptrdiff_t at = std::find(buttons.begin(), buttons.end(), this) - buttons.begin();
+        const std::ptrdiff_t step = wParam == VK_LEFT || wParam == VK_UP ? count - 1 : 1;
+        TRadioButton* next = buttons[std::size_t((at + step) % count)];
+        next->SetFocus();
+        next->SetChecked(true);
+        return 0;
+      }
+      break;
+  }
+  return TWinControl::WndProc(message, wParam, lParam);
+}
+
+// A click, or Space.
+void TRadioButton::Command(WORD notifyCode) {
+  if (notifyCode == BN_CLICKED) SetChecked(true);
+}
+
+TEdit::TEdit(TWinControl* parent, bool multiLine) : TWinControl(parent) {
+  CreateHandle(
+      WC_EDITW,
+      WS_VISIBLE | WS_TABSTOP |
+          (multiLine ? ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL : ES_AUTOHSCROLL),
+      WS_EX_CLIENTEDGE);
+}
+
+HACCEL TEdit::ShortCuts() const { return ShortCutMenu ? ShortCutMenu->ShortCuts() : nullptr; }
+
 LRESULT TEdit::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // HIWORD 1: from the accelerator table.
+  if (ShortCutMenu && message == WM_COMMAND && HIWORD(wParam) == 1 && lParam == 0) {
+    ShortCutMenu->ShortCutPressed(LOWORD(wParam));
+    return 0;
+  }
   if (message == WM_SETFOCUS && GetKeyState(VK_LBUTTON) >= 0) {
     const LRESULT result = TWinControl::WndProc(message, wParam, lParam);
     SendMessageW(Handle(), EM_SETSEL, 0, -1);

@@ -1,7 +1,9 @@
-// The standard controls: button, check box, edit, label, group box.
+// The standard controls: button, check box, radio button, edit, label,
+// group box.
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "msgdlg.h"
 #include "wincontrol.h"
@@ -38,14 +40,37 @@ class TCheckBox : public TWinControl {
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
+// One of the buttons of its parent of which one is chosen. Tab comes to
+// the chosen one; the arrow keys choose the one before or after it.
+class TRadioButton : public TWinControl {
+ public:
+  explicit TRadioButton(TWinControl* parent);
+  bool Checked() const;
+  // Checking one unchecks the others.
+  void SetChecked(bool checked);
+
+ protected:
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  void Command(WORD notifyCode) override;
+
+ private:
+  std::vector<TRadioButton*> Siblings() const;
+};
+
+class TPopupMenu;
+
 class TEdit : public TWinControl {
  public:
-  explicit TEdit(TWinControl* parent);
+  // `multiLine`: lines of text, Enter starting a new one.
+  explicit TEdit(TWinControl* parent, bool multiLine = false);
   std::string Text() const { return Caption(); }
   void SetText(const std::string& text) { SetCaption(text); }
   // The outer width at which text shows whole, in the edit's font, with
   // its margins and frame.
   int WidthFor(const std::string& text) const;
+  // A menu whose shortcuts work while the edit has the focus.
+  TPopupMenu* ShortCutMenu = nullptr;
+  HACCEL ShortCuts() const override;
 
  protected:
   // Focus that comes by key (Tab, Enter, a form becoming active) selects

@@ -23,6 +23,8 @@ const ClipReasonText kClipReasons[] = {
     {ClipOutcome::OutputLinkRefused, "output is a link that is not followed",
      "出力先のリンクはたどりません"},
     {ClipOutcome::WriteFailed, "cannot be written", "書き込めません"},
+    {ClipOutcome::OutsidePicture, "the rectangle lies outside the picture",
+     "クリップ範囲が画像の外にあります"},
 };
 const int kClipReasonCount = int(sizeof kClipReasons / sizeof kClipReasons[0]);
 

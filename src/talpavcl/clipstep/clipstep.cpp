@@ -1,6 +1,8 @@
 #include "clipstep.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/bmpformat.h"
@@ -81,75 +83,54 @@ void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut, const ReadC
 }
 
 ClipRun::ClipRun(const std::vector<std::string>& files) : FBase(CurrentFolder()) {
-  for (const std::string& given : files) {
-    ClipName name;
-    name.Source = AbsoluteName(given, FBase);
-    name.SourceKey = CanonicalName(name.Source);
-    Add(name);
-  }
+  for (const std::string& name : files) Add(name);
 }
 
-ClipName ClipRun::Name(const std::string& given, const OutputFolder& folder,
-                       const ClipListing& listing) const {
-  ClipName name;
-  name.Source = AbsoluteName(given, FBase);
-  name.Folder = folder.Resolved(FBase);
-  name.Listing = listing;
-  name.Output = CutOutName(name.Source, name.Folder, FStyle, listing);
-  name.OutputAsGiven = CutOutName(given, folder, FStyle, listing);
-  name.SourceKey = CanonicalName(name.Source);
-  name.OutputKey = CanonicalName(name.Output);
-  return name;
-}
-
-void ClipRun::Add(const ClipName& name) {
+void ClipRun::Add(const std::string& given) {
+  const std::string name = Resolve(given);
   std::lock_guard<std::mutex> lock(FMutex);
-  FNames.insert(name.SourceKey);
-  FUnkeyed.push_back(name.Source);
+  FNames.insert(NameKey(name));
+  FUnkeyed.push_back(name);
 }
 
-// The listed files are looked at only once an output meets a file that is
-// there: a run of new outputs never opens them, which on a long list took
-// seconds before the first file.
-bool ClipRun::ListedFile(const FileKey& key) const {
+// By name, or as the same existing file. The listed files are looked at
+// only once an output meets a file that is there: a run of new outputs
+// never opens them, which on a long list took seconds before the first file.
+bool ClipRun::Listed(const std::string& name) const {
+  FileKey key;
+  const bool exists = FileKeyOf(name, key);
   std::lock_guard<std::mutex> lock(FMutex);
+  if (FNames.count(NameKey(name))) return true;
+  if (!exists) return false;
   for (const std::string& listed : FUnkeyed)
     if (FileKey k; FileKeyOf(listed, k)) FFiles.insert(k);
   FUnkeyed.clear();
   return FFiles.count(key) != 0;
 }
 
-bool ClipRun::SameAsSource(const ClipName& name, const std::optional<FileKey>& loadedKey,
-                           const std::optional<FileKey>& existing) {
-  if (name.OutputKey == name.SourceKey) return true;
-  if (!existing) return false;
-  // Which file the picture came from, when the reader did not say.
-  std::optional<FileKey> source = loadedKey;
-  FileKey asked;
-  if (!source && FileKeyOf(name.Source, asked)) source = asked;
-  return source == existing;
-}
-
-ClipOutcome ClipRun::Refusal(const ClipName& name, const std::optional<FileKey>& loadedKey,
-                             bool isNew) const {
-  // One look at what is there, unless the folder's listing says nothing
-  // is: then no file needs to be asked which it is.
-  std::optional<FileKey> existing;
-  const OutputCheck check = isNew ? OutputCheck::Writable : CheckOutput(name.Output, &existing);
-  // A ".bmp" source written beside itself would be lost.
-  if (SameAsSource(name, loadedKey, existing)) return ClipOutcome::SameAsSource;
-  {
+ClipOutcome ClipRun::Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
+                             const std::string& output, bool isNew) const {
+  // A ".bmp" source written beside itself would be lost; a new output can
+  // be the source only by its name.
+  if (isNew       ? NameKey(output) == NameKey(source)
+      : sourceKey ? NamesSameFile(output, source, *sourceKey)
+                  : NamesSameFile(output, source))
+    return ClipOutcome::SameAsSource;
+  if (isNew) {
     std::lock_guard<std::mutex> lock(FMutex);
-    if (FNames.count(name.OutputKey)) return ClipOutcome::ReplacesListed;
+    if (FNames.count(NameKey(output))) return ClipOutcome::ReplacesListed;
+  } else if (Listed(output)) {
+    return ClipOutcome::ReplacesListed;
   }
-  if (existing && ListedFile(*existing)) return ClipOutcome::ReplacesListed;
   // d1/p.gif and d2/p.bmp into one folder: the second would replace the
   // first's cut-out.
+  const std::string key = CanonicalName(output);
   {
     std::lock_guard<std::mutex> lock(FMutex);
-    if (!FOutputs.insert(name.OutputKey).second) return ClipOutcome::SameOutput;
+    if (!FOutputs.insert(key).second) return ClipOutcome::SameOutput;
   }
-  switch (check) {
+  if (isNew) return ClipOutcome::OK;
+  switch (CheckOutput(output)) {
     case OutputCheck::Writable: return ClipOutcome::OK;
     case OutputCheck::WriteProtected: return ClipOutcome::WriteProtected;
     case OutputCheck::NotRegularFile: return ClipOutcome::OutputNotRegularFile;
@@ -188,95 +169,216 @@ bool ClipRun::NewOutput(const std::string& output) const {
 #endif
 }
 
-ClipResult ClipRun::ClipFile(PictureReader& reader, const ClipName& name, const moxRect& rect,
-                             const ClipHooks& hooks) const {
-  const std::string& output = name.Output;
-  ClipResult result;
-  // Told as the names were given.
-  result.Output = name.OutputAsGiven;
-  auto ended = [&result](ClipResult outcome) {
-    outcome.Output = std::move(result.Output);
-    return outcome;
+CutOutStyle CutOutStyleFor(const CutOutStyle& style, const std::string& label) {
+  if (label.empty()) return style;
+  CutOutStyle own = style;
+  own.RectName = label;
+  if (own.Pattern.find("{rect}") == std::string::npos) own.Pattern += "-{rect}";
+  return own;
+}
+
+std::vector<ClipCut> SameForEveryCut(const ClipShape& shape, const ClipResult& result) {
+  std::vector<ClipCut> cuts;
+  for (std::size_t i = 0; i < shape.Count(); ++i) cuts.push_back({shape.Label(i), result});
+  return cuts;
+}
+
+ClipResult FirstFailure(const std::vector<ClipCut>& cuts) {
+  for (const ClipCut& cut : cuts)
+    if (cut.Result != ClipOutcome::OK) return cut.Result;
+  return {};
+}
+
+ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& name, const moxRect& rect,
+                             const OutputFolder& folder, const ClipHooks& hooks,
+                             const ClipListing& listing) const {
+  ClipShape shape;
+  shape.Rects = {{"", rect}};
+  return ClipCuts(reader, name, shape, folder, hooks, listing).front().Result;
+}
+
+namespace {
+// One cut-out from its name to its write.
+struct PendingCut {
+  std::string Output;
+  CutOutStyle Style;
+  bool Done = false;       // its result is final: kept, refused, failed
+  bool Ready = false;      // cut, to be written
+  moxRect Area;            // in the bitmap's pixels
+  TBitmap* Cut = nullptr;  // none: written straight from the picture
+  std::unique_ptr<TBitmap> Own;
+};
+}  // namespace
+
+std::vector<ClipCut> ClipRun::ClipCuts(PictureReader& reader, const std::string& given,
+                                       const ClipShape& shape, const OutputFolder& givenFolder,
+                                       const ClipHooks& hooks, const ClipListing& listing) const {
+  const std::string name = Resolve(given);
+  const OutputFolder folder = givenFolder.Resolved(FBase);
+  std::vector<ClipCut> cuts = SameForEveryCut(shape, {});
+  std::vector<PendingCut> pending(cuts.size());
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    pending[i].Style = CutOutStyleFor(FStyle, cuts[i].Label);
+    pending[i].Output = CutOutName(name, folder, pending[i].Style, listing);
+    // Told as the names were given.
+    cuts[i].Result.Output = CutOutName(given, givenFolder, pending[i].Style, listing);
+  }
+  auto end = [&](std::size_t i, ClipResult outcome) {
+    outcome.Output = std::move(cuts[i].Result.Output);
+    cuts[i].Result = std::move(outcome);
+    pending[i].Done = true;
+  };
+  auto endAll = [&](const ClipResult& outcome) {
+    for (std::size_t i = 0; i < cuts.size(); ++i)
+      if (!pending[i].Done) end(i, outcome);
+    return cuts;
   };
   // A cut-out there is whole (every write is atomic): it is kept unread,
   // unless a rule would have refused to write it.
   if (FStyle.SkipExisting) {
-    // Looked at itself: what the run knows of the folder may be older.
-    const ClipOutcome refused = Refusal(name, std::nullopt, false);
-    FileKey there;
-    if ((refused == ClipOutcome::OK || refused == ClipOutcome::WriteProtected) &&
-        FileKeyOf(output, there)) {
-      result.Kept = true;
-      return result;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      // Looked at itself: what the run knows of the folder may be older.
+      const ClipOutcome refused = Refusal(name, std::nullopt, pending[i].Output, false);
+      FileKey there;
+      if ((refused == ClipOutcome::OK || refused == ClipOutcome::WriteProtected) &&
+          FileKeyOf(pending[i].Output, there)) {
+        cuts[i].Result.Kept = true;
+        pending[i].Done = true;
+      } else if (refused != ClipOutcome::OK) {
+        end(i, {refused});
+      }
     }
-    if (refused != ClipOutcome::OK) return ended({refused});
+    if (std::all_of(pending.begin(), pending.end(), [](const PendingCut& p) { return p.Done; }))
+      return cuts;
   }
-  // A failure counts against the step it came from.
-  ClipOutcome step = ClipOutcome::LoadFailed;
   try {
-    // Only the cut-out of a picture loaded for it needs decoding.
+    // Only the cut-outs of a picture loaded for them need decoding, where
+    // they lie alike on every picture; else the picture's size decides.
+    const std::optional<moxRect> fixed = ClipAreaFixed(shape);
     const bool loaded =
-        hooks.Load ? hooks.Load(name.Source)
-                   : reader.Load(name.Source, &rect, hooks.Context).End == moxLoadEnd::Loaded;
+        hooks.Load
+            ? hooks.Load(name)
+            : reader.Load(name, fixed ? &*fixed : nullptr, hooks.Context).End == moxLoadEnd::Loaded;
     const PictureLoad& load = reader.Last();
     if (!loaded)
-      return ended(load.Unanswered ? ClipResult(ClipOutcome::GVUnanswered)
-                                   : Failed(ClipOutcome::LoadFailed, load.Reason));
-    // A 0 by n bitmap is nothing a writer could give a meaningful file for.
-    if (ClipRectEmpty(rect)) return ended({ClipOutcome::EmptyRect});
+      return endAll(load.Unanswered ? ClipResult(ClipOutcome::GVUnanswered)
+                                    : Failed(ClipOutcome::LoadFailed, load.Reason));
+  } catch (const EFailure& e) {
+    return endAll(Failed(ClipOutcome::LoadFailed, e.Reason()));
+  } catch (...) {
+    return endAll({ClipOutcome::LoadFailed});
+  }
+  const PictureLoad& load = reader.Last();
+  // What is written is taken now, before anything else runs: whatever runs
+  // meanwhile may load another picture. So with a pause every cut-out is
+  // cut before the first pause, and only with nothing run between here
+  // and the write is a rectangle inside the picture written straight from
+  // it, one cut-out after the other.
+  std::optional<moxPictureFormat> format;
+  TBitmap& picture = reader.Picture();
+  const std::optional<FileKey> sourceKey = load.Key;
+  // The bitmap may hold only the part of the picture the cut-outs need;
+  // the picture's size matters only where it was read whole.
+  const std::int32_t left = load.Picture.Left, top = load.Picture.Top;
+  const std::int32_t width = picture.Width(), height = picture.Height();
+  const moxRect offset(left, top, left, top);
+  auto cut = [&](std::size_t i) {
+    PendingCut& p = pending[i];
+    if (p.Done) return;
+    try {
+      if (!format) format = PictureFormat(load.Picture, picture);
+      Failure why;
+      const std::optional<moxRect> area = ClipAreaOn(shape, i, width, height, why);
+      // A 0 by n bitmap is nothing a writer could give a meaningful file for.
+      if (!area) return end(i, {ClipOutcome::OutsidePicture, why});
+      if (ClipRectEmpty(*area)) return end(i, {ClipOutcome::EmptyRect});
+      p.Area = *area - offset;
+      const bool direct = !hooks.Pause && p.Area.Left >= 0 && p.Area.Top >= 0 &&
+                          p.Area.Right <= picture.Width() && p.Area.Bottom <= picture.Height();
+      if (!direct) {
+        if (i == 0 && hooks.Cut) {
+          p.Cut = hooks.Cut;
+        } else {
+          p.Own = std::make_unique<TBitmap>();
+          p.Cut = p.Own.get();
+        }
+        CutPicture(picture, p.Area, *p.Cut, hooks.Context);
+      }
+      p.Ready = true;
+    } catch (const EFailure& e) {
+      end(i, Failed(ClipOutcome::CutFailed, e.Reason()));
+    } catch (...) {
+      end(i, {ClipOutcome::CutFailed});
+    }
+  };
+  // A failure counts against the step it came from.
+  ClipOutcome step = ClipOutcome::CutFailed;
+  auto write = [&](std::size_t i) -> ClipResult {
+    PendingCut& p = pending[i];
     step = ClipOutcome::CutFailed;
-    // What is written is taken now, before anything else runs: whatever
-    // runs meanwhile may load another picture. Only with nothing run
-    // between here and the write is a rectangle inside the picture written
-    // straight from it.
-    TBitmap& picture = reader.Picture();
-    const moxPictureFormat format = PictureFormat(load.Picture, picture);
-    const std::optional<FileKey> sourceKey = load.Key;
-    // The bitmap may hold only the part of the picture the cut-out needs.
-    const std::int32_t left = load.Picture.Left, top = load.Picture.Top;
-    const moxRect area(rect.Left - left, rect.Top - top, rect.Right - left, rect.Bottom - top);
-    const bool direct = !hooks.Pause && area.Left >= 0 && area.Top >= 0 &&
-                        area.Right <= picture.Width() && area.Bottom <= picture.Height();
-    TBitmap ownCut;
-    TBitmap& cut = hooks.Cut ? *hooks.Cut : ownCut;
-    if (!direct) CutPicture(picture, area, cut, hooks.Context);
-    // Messages go through after the cut and again just before the checks.
     if (hooks.Pause) hooks.Pause();
-    if (hooks.Pause) hooks.Pause();
-    if (hooks.Cancelled && hooks.Cancelled()) return ended({ClipOutcome::Cancelled});
-    const bool isNew = NewOutput(output);
+    if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
+    const bool isNew = NewOutput(p.Output);
     // Skipping, the rules were asked before the load, and the name claimed.
     if (!FStyle.SkipExisting) {
-      const ClipOutcome refused = Refusal(name, sourceKey, isNew);
-      if (refused != ClipOutcome::OK) return ended({refused});
-    } else if (FileKey there; SameAsSource(
-                   name, sourceKey,
-                   FileKeyOf(output, there) ? std::optional<FileKey>(there) : std::nullopt)) {
-      return ended({ClipOutcome::SameAsSource});
+      const ClipOutcome refused = Refusal(name, sourceKey, p.Output, isNew);
+      if (refused != ClipOutcome::OK) return {refused};
+    } else if (sourceKey ? NamesSameFile(p.Output, name, *sourceKey)
+                         : NamesSameFile(p.Output, name)) {
+      return {ClipOutcome::SameAsSource};
     }
-
     step = ClipOutcome::WriteFailed;
-    if (!name.Folder.Beside() && !MakeSubfolders(name.Folder.Folder(), name.Listing.Subfolder))
-      return ended(Failed(step, WriteFailure("")));
+    if (!folder.Beside() && !MakeSubfolders(folder.Folder(), listing.Subfolder))
+      return Failed(step, WriteFailure(""));
     FileTime sourceTime;
-    const bool dated = FStyle.KeepDates && ModificationTimeOf(name.Source, sourceTime);
-    const PixelRows pixels = direct ? PixelRows(picture, area) : PixelRows(cut);
-    const Failure written =
-        WriteCutOut(output, pixels, format, FStyle.Format, isNew, dated ? &sourceTime : nullptr);
-    if (!written.Ok()) return ended(Failed(step, written));
+    const bool dated = FStyle.KeepDates && ModificationTimeOf(name, sourceTime);
+    const PixelRows pixels = p.Cut ? PixelRows(*p.Cut) : PixelRows(picture, p.Area);
+    const Failure written = WriteCutOut(p.Output, pixels, *format, p.Style.Format, isNew,
+                                        dated ? &sourceTime : nullptr);
+    p.Own.reset();
+    if (!written.Ok()) return Failed(step, written);
+    ClipResult result;
     result.Width = pixels.Width;
     result.Height = pixels.Height;
-    result.Depth = FStyle.Format == CutOutFormat::Png ? PngWrittenDepth(format.BitCount)
-                                                      : WrittenDepth(format.BitCount);
+    result.Depth = p.Style.Format == CutOutFormat::Png ? PngWrittenDepth(format->BitCount)
+                                                       : WrittenDepth(format->BitCount);
     return result;
-  } catch (const EFailure& e) {
-    return ended(Failed(step, e.Reason()));
-  } catch (...) {
-    return ended({step});
+  };
+  auto guardedWrite = [&](std::size_t i) {
+    if (pending[i].Done || !pending[i].Ready) return;
+    try {
+      end(i, write(i));
+    } catch (const EFailure& e) {
+      end(i, Failed(step, e.Reason()));
+    } catch (...) {
+      end(i, {step});
+    }
+  };
+  if (hooks.Pause) {
+    for (std::size_t i = 0; i < cuts.size(); ++i) cut(i);
+    try {
+      hooks.Pause();
+    } catch (...) {
+      for (std::size_t i = 0; i < cuts.size(); ++i)
+        if (!pending[i].Done) end(i, {ClipOutcome::CutFailed});
+    }
+    for (std::size_t i = 0; i < cuts.size(); ++i) guardedWrite(i);
+  } else {
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+      cut(i);
+      guardedWrite(i);
+    }
   }
+  return cuts;
 }
 
 ClipResult ClipOneFile(PictureReader& reader, const std::string& name, const moxRect& rect,
                        const OutputFolder& folder, const ClipHooks& hooks) {
   return ClipRun().ClipFile(reader, name, rect, folder, hooks);
+}
+
+std::vector<ClipCut> ClipOneFile(PictureReader& reader, const std::string& name,
+                                 const ClipShape& shape, const OutputFolder& folder,
+                                 const ClipHooks& hooks) {
+  return ClipRun().ClipCuts(reader, name, shape, folder, hooks);
 }

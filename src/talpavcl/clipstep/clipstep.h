@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cliparea.h"
 #include "cutoutstyle.h"
 #include "moxrect.h"
 #include "outputfolder.h"
@@ -32,7 +33,7 @@ bool ClipRectAccepted(const moxRect& rect);
 // a rectangle before its run; a file clipped with one ends EmptyRect.
 bool ClipRectEmpty(const moxRect& rect);
 
-// Output file name for `source` in the plain style: beside it, or in the
+// Output file name for `source` in the default style: beside it, or in the
 // folder under the source's file name; the extension becomes ".bmp".
 std::string ClipOutputName(const std::string& source, const OutputFolder& folder);
 
@@ -59,6 +60,7 @@ enum class ClipOutcome {
   OutputNotRegularFile,  // a folder, pipe or device at the output name: left as it is
   OutputLinkRefused,     // a dangling link at the output name, or one another user planted
   WriteFailed,
+  OutsidePicture,  // the rectangle's rule finds nothing to cut on this picture
 };
 
 // What became of one file: the outcome, and for one that failed where a
@@ -81,6 +83,22 @@ inline bool operator!=(const ClipResult& result, ClipOutcome outcome) {
   return result.Outcome != outcome;
 }
 
+// One cut-out of a file: its rectangle's label (ClipShape::Label) and result.
+struct ClipCut {
+  std::string Label;
+  ClipResult Result;
+};
+// Every cut-out of `shape` with the same result, as for a file never clipped.
+std::vector<ClipCut> SameForEveryCut(const ClipShape& shape, const ClipResult& result);
+// The file's one result: the first cut-out's that failed, else OK.
+ClipResult FirstFailure(const std::vector<ClipCut>& cuts);
+
+// The style of the cut-out of a rectangle labelled `label`
+// (ClipShape::Label): {rect} stands for the label, and a pattern without
+// it gets "-{rect}" so that no two cut-outs of a file share a name; an
+// empty label leaves the style as it is.
+CutOutStyle CutOutStyleFor(const CutOutStyle& style, const std::string& label);
+
 // Where a caller's own steps go. Empty members do the plain thing.
 struct ClipHooks {
   // Default: the reader loads the part the cut needs. One of the caller's
@@ -92,18 +110,6 @@ struct ClipHooks {
   TBitmap* Cut = nullptr;  // where a cut-out is taken, kept from file to file; else one of its own
   // The memory account and stop request of the plain load.
   ReadContext Context;
-};
-
-// One file of a run with its names worked out once, when it joins the run:
-// every later step takes them from here.
-struct ClipName {
-  std::string Source;     // absolute
-  std::string Output;     // absolute: where its cut-out goes
-  std::string SourceKey;  // CanonicalName of each
-  std::string OutputKey;
-  std::string OutputAsGiven;  // the output named as the source and folder were given
-  OutputFolder Folder = OutputFolder::BesideEachSource();  // absolute
-  ClipListing Listing;
 };
 
 // One run over a list of files. Several workers may clip through one run at
@@ -118,38 +124,38 @@ class ClipRun {
   // How the outputs are named and written; set before the first file.
   void SetStyle(const CutOutStyle& style) { FStyle = style; }
   const CutOutStyle& Style() const { return FStyle; }
-  // The names of a file as given, its cut-out going into `folder`, against
-  // the run's start folder.
-  ClipName Name(const std::string& given, const OutputFolder& folder,
-                const ClipListing& listing = {}) const;
+  // The output name of a file as given, against the run's start folder.
+  std::string OutputName(const std::string& given, const OutputFolder& folder,
+                         const ClipListing& listing = {}, const std::string& label = "") const {
+    return CutOutName(Resolve(given), folder.Resolved(FBase), CutOutStyleFor(FStyle, label),
+                      listing);
+  }
   // A file that joins the run while it goes, from any thread.
-  void Add(const ClipName& name);
+  void Add(const std::string& name);
+  // The name against the run's start folder.
+  std::string Resolve(const std::string& name) const { return AbsoluteName(name, FBase); }
 
   // Nothing is written unless the result is OK or WriteFailed. The first
   // file to reach its write step with an output name keeps it: later ones
   // end SameOutput, so files that share an output name must be clipped in
   // list order. With SkipExisting an output already there is claimed and
   // kept before the file is loaded.
-  ClipResult ClipFile(PictureReader& reader, const ClipName& name, const moxRect& rect,
-                      const ClipHooks& hooks = {}) const;
-  // The same for a name as given.
-  ClipResult ClipFile(PictureReader& reader, const std::string& given, const moxRect& rect,
-                      const OutputFolder& folder, const ClipHooks& hooks = {}) const {
-    return ClipFile(reader, Name(given, folder), rect, hooks);
-  }
+  ClipResult ClipFile(PictureReader& reader, const std::string& name, const moxRect& rect,
+                      const OutputFolder& folder, const ClipHooks& hooks = {},
+                      const ClipListing& listing = {}) const;
+  // The file loaded once, then every cut-out of `shape` cut and written in
+  // turn, each with its own result, in the shape's order.
+  std::vector<ClipCut> ClipCuts(PictureReader& reader, const std::string& name,
+                                const ClipShape& shape, const OutputFolder& folder,
+                                const ClipHooks& hooks = {}, const ClipListing& listing = {}) const;
 
  private:
   // The rules that keep an output from being written; OK when none holds.
   // Claims the output name when none does.
-  // `loadedKey`: the file the picture was loaded from, when known.
-  ClipOutcome Refusal(const ClipName& name, const std::optional<FileKey>& loadedKey,
-                      bool isNew) const;
-  // The output would be the source: by name, or, where a file is there
-  // (`existing`), as that same file.
-  static bool SameAsSource(const ClipName& name, const std::optional<FileKey>& loadedKey,
-                           const std::optional<FileKey>& existing);
-  // Whether an existing file is one of the run's.
-  bool ListedFile(const FileKey& key) const;
+  // `sourceKey`: the file the picture was loaded from, when known.
+  ClipOutcome Refusal(const std::string& source, const std::optional<FileKey>& sourceKey,
+                      const std::string& output, bool isNew) const;
+  bool Listed(const std::string& name) const;
   // Whether nothing is at `output` by what its folder held when the run
   // first wrote there and what the run claimed since; claims it. Each look
   // at a name not there reads the whole folder under Wine, which made a
@@ -159,7 +165,7 @@ class ClipRun {
   const std::string FBase;
   CutOutStyle FStyle;
   mutable std::mutex FMutex;
-  std::set<std::string> FNames;  // CanonicalName of each listed name
+  std::set<std::string> FNames;  // NameKey of each listed name
   mutable std::set<FileKey> FFiles;
   mutable std::vector<std::string> FUnkeyed;  // listed, their files not looked at yet
   mutable std::set<std::string> FOutputs;     // CanonicalName of each output taken
@@ -170,3 +176,6 @@ class ClipRun {
 // One file on its own, as a run of one.
 ClipResult ClipOneFile(PictureReader& reader, const std::string& name, const moxRect& rect,
                        const OutputFolder& folder, const ClipHooks& hooks = {});
+std::vector<ClipCut> ClipOneFile(PictureReader& reader, const std::string& name,
+                                 const ClipShape& shape, const OutputFolder& folder,
+                                 const ClipHooks& hooks = {});

@@ -82,6 +82,11 @@ class TiffDecoder {
  private:
   [[noreturn]] void Fault() const;
   bool ConvertsItself() const;
+  bool Planes() const { return FPlanar == PLANARCONFIG_SEPARATE && FSamples > 1; }
+  // Samples `first` on of each plane's row put together as one row of
+  // `count` pixels.
+  void Interleave(const std::vector<const std::uint8_t*>& planes, std::size_t first, int count,
+                  std::uint8_t* out) const;
   void DecodeRows(const TRect& part, TBitmap& bitmap);
   void DecodeTiles(const TRect& part, TBitmap& bitmap);
   void DecodeConverted(const TRect& part, TBitmap& bitmap);
@@ -112,9 +117,14 @@ void TiffDecoder::Fault() const {
 }
 
 // The layouts whose samples Convert takes as the file stores them, in
-// strips or in tiles: any size and kind of sample, any extra samples.
+// strips or in tiles, together or in planes: any size and kind of sample,
+// any extra samples. Planes of 8- and 16-bit unsigned grey, RGB and
+// palettes are libtiff's own.
 bool TiffDecoder::ConvertsItself() const {
-  if (FPlanar != PLANARCONFIG_CONTIG || FSamples < FColours) return false;
+  if (FSamples < FColours) return false;
+  if (Planes() && FFormat == SAMPLEFORMAT_UINT && (FBits == 8 || FBits == 16) &&
+      FPhotometric != PHOTOMETRIC_SEPARATED)
+    return false;
   const auto kind = FFormat == SAMPLEFORMAT_IEEEFP ? TiffSamples::Kind::Float
                     : FFormat == SAMPLEFORMAT_INT  ? TiffSamples::Kind::Signed
                                                    : TiffSamples::Kind::Unsigned;
@@ -179,8 +189,8 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
              : FPhotometric == PHOTOMETRIC_SEPARATED ? FSamples - extra
                                                      : 1;
   // A file may name more extra samples than it has.
-  FAssociated = extra > 0 && extraKinds && extraKinds[0] == EXTRASAMPLE_ASSOCALPHA &&
-                FSamples > FColours;
+  FAssociated =
+      extra > 0 && extraKinds && extraKinds[0] == EXTRASAMPLE_ASSOCALPHA && FSamples > FColours;
   const TiffSamples::Kind kind = FFormat == SAMPLEFORMAT_IEEEFP ? TiffSamples::Kind::Float
                                  : FFormat == SAMPLEFORMAT_INT  ? TiffSamples::Kind::Signed
                                                                 : TiffSamples::Kind::Unsigned;
@@ -282,44 +292,101 @@ void TiffDecoder::ConvertLevels(const std::uint8_t* row, std::uint32_t* out, int
   }
 }
 
+void TiffDecoder::Interleave(const std::vector<const std::uint8_t*>& planes, std::size_t first,
+                             int count, std::uint8_t* out) const {
+  const std::size_t samples = planes.size();
+  if (FBits % 8 == 0) {
+    const std::size_t bytes = FBits / 8u;
+    for (std::size_t x = 0; x < std::size_t(count); ++x)
+      for (std::size_t s = 0; s < samples; ++s)
+        std::memcpy(out + (x * samples + s) * bytes, planes[s] + (first + x) * bytes, bytes);
+    return;
+  }
+  std::memset(out, 0, (std::size_t(count) * samples * FBits + 7) / 8);
+  for (std::size_t x = 0; x < std::size_t(count); ++x)
+    for (std::size_t s = 0; s < samples; ++s)
+      for (std::size_t b = 0, from = (first + x) * FBits, to = (x * samples + s) * FBits; b < FBits;
+           ++b, ++from, ++to)
+        if (planes[s][from / 8] >> (7 - from % 8) & 1) out[to / 8] |= std::uint8_t(0x80 >> to % 8);
+}
+
 // Rows are read from the start of the strip that holds the part's first:
-// the strips above it and the rows below the part are never decoded.
+// the strips above it and the rows below the part are never decoded. Planes
+// are read one after the other, each in its own order, the part's rows kept.
 void TiffDecoder::DecodeRows(const TRect& part, TBitmap& bitmap) {
   const tmsize_t rowBytes = TIFFScanlineSize(FTiff);
   if (rowBytes <= 0) Fault();
   std::uint32_t rowsPerStrip = FHeight;
   TIFFGetFieldDefaulted(FTiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   if (rowsPerStrip == 0 || rowsPerStrip > FHeight) rowsPerStrip = FHeight;
+  const std::int32_t start = std::int32_t(std::uint32_t(part.Top) / rowsPerStrip * rowsPerStrip);
   // A row of wide samples can be larger than any picture the budget allows.
   const TMemoryCharge charge{FContext, std::uint64_t(rowBytes)};
   std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
-  for (std::int32_t y = std::int32_t(std::uint32_t(part.Top) / rowsPerStrip * rowsPerStrip);
-       y < part.Bottom; ++y) {
-    if (TIFFReadScanline(FTiff, row.data(), std::uint32_t(y), 0) < 0) Fault();
-    if (y >= part.Top)
-      Convert(row.data(), bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
+  if (!Planes()) {
+    for (std::int32_t y = start; y < part.Bottom; ++y) {
+      if (TIFFReadScanline(FTiff, row.data(), std::uint32_t(y), 0) < 0) Fault();
+      if (y >= part.Top)
+        Convert(row.data(), bitmap.ScanLine(y - part.Top), part.Left, bitmap.Width());
+    }
+    return;
+  }
+  const std::size_t height = std::size_t(part.Bottom - part.Top), bytes = std::size_t(rowBytes);
+  const std::size_t togetherBytes = (std::size_t(bitmap.Width()) * FSamples * FBits + 7) / 8 + 8;
+  const TMemoryCharge planesCharge{FContext,
+                                   std::uint64_t(FSamples) * height * bytes + togetherBytes};
+  std::vector<std::uint8_t> kept(FSamples * height * bytes);
+  for (std::uint16_t s = 0; s < FSamples; ++s)
+    for (std::int32_t y = start; y < part.Bottom; ++y) {
+      std::uint8_t* into =
+          y < part.Top ? row.data() : &kept[(s * height + std::size_t(y - part.Top)) * bytes];
+      if (TIFFReadScanline(FTiff, into, std::uint32_t(y), s) < 0) Fault();
+    }
+  std::vector<std::uint8_t> together(togetherBytes);
+  std::vector<const std::uint8_t*> planes(FSamples);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t s = 0; s < FSamples; ++s) planes[s] = &kept[(s * height + y) * bytes];
+    Interleave(planes, std::size_t(part.Left), bitmap.Width(), together.data());
+    Convert(together.data(), bitmap.ScanLine(int(y)), 0, bitmap.Width());
   }
 }
 
-// Only the tiles the part meets are read.
+// Only the tiles the part meets are read, of every plane.
 void TiffDecoder::DecodeTiles(const TRect& part, TBitmap& bitmap) {
   std::uint32_t tileWidth = 0, tileHeight = 0;
   TIFFGetField(FTiff, TIFFTAG_TILEWIDTH, &tileWidth);
   TIFFGetField(FTiff, TIFFTAG_TILELENGTH, &tileHeight);
   const tmsize_t tileBytes = TIFFTileSize(FTiff), rowBytes = TIFFTileRowSize(FTiff);
   if (tileWidth == 0 || tileHeight == 0 || tileBytes <= 0 || rowBytes <= 0) Fault();
-  const TMemoryCharge charge{FContext, std::uint64_t(tileBytes)};
-  std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+  const std::size_t planeCount = Planes() ? FSamples : 1;
+  const std::size_t togetherBytes =
+      Planes() ? (std::size_t(tileWidth) * FSamples * FBits + 7) / 8 + 8 : 0;
+  const TMemoryCharge charge{FContext, std::uint64_t(tileBytes) * planeCount + togetherBytes};
+  std::vector<std::uint8_t> tiles(static_cast<std::size_t>(tileBytes) * planeCount);
+  std::vector<std::uint8_t> together(togetherBytes);
+  std::vector<const std::uint8_t*> planes(planeCount);
   const auto left = std::int64_t(part.Left), top = std::int64_t(part.Top);
   for (std::int64_t ty = top / tileHeight * tileHeight; ty < part.Bottom; ty += tileHeight)
     for (std::int64_t tx = left / tileWidth * tileWidth; tx < part.Right; tx += tileWidth) {
-      if (TIFFReadTile(FTiff, tile.data(), std::uint32_t(tx), std::uint32_t(ty), 0, 0) < 0) Fault();
+      for (std::size_t s = 0; s < planeCount; ++s)
+        if (TIFFReadTile(FTiff, &tiles[s * std::size_t(tileBytes)], std::uint32_t(tx),
+                         std::uint32_t(ty), 0, std::uint16_t(s)) < 0)
+          Fault();
       const std::int64_t x0 = std::max(tx, left);
       const std::int64_t x1 = std::min<std::int64_t>(tx + tileWidth, part.Right);
       const std::int64_t y1 = std::min<std::int64_t>(ty + tileHeight, part.Bottom);
-      for (std::int64_t y = std::max(ty, top); y < y1; ++y)
-        Convert(&tile[std::size_t(y - ty) * std::size_t(rowBytes)],
-                bitmap.ScanLine(int(y - top)) + (x0 - left), int(x0 - tx), int(x1 - x0));
+      for (std::int64_t y = std::max(ty, top); y < y1; ++y) {
+        const std::size_t at = std::size_t(y - ty) * std::size_t(rowBytes);
+        std::uint32_t* out = bitmap.ScanLine(int(y - top)) + (x0 - left);
+        if (!Planes()) {
+          Convert(&tiles[at], out, int(x0 - tx), int(x1 - x0));
+          continue;
+        }
+        for (std::size_t s = 0; s < planeCount; ++s)
+          planes[s] = &tiles[s * std::size_t(tileBytes) + at];
+        Interleave(planes, std::size_t(x0 - tx), int(x1 - x0), together.data());
+        Convert(together.data(), out, 0, int(x1 - x0));
+      }
     }
 }
 

@@ -183,3 +183,119 @@ $im big.png -quality 80 big-webp-lossy.webp
 $im big.png -define webp:lossless=true big-webp-lossless.webp
 $im base.png -quality 80 webp-lossy.webp
 alpha -define webp:lossless=true webp-lossless-alpha.webp
+
+# Kinds the public test suites hold (held to the Linux build by
+# same-as-linux.sh): TIFF samples of every size and kind, premultiplied and
+# planar alpha, a fax with a bad code word; an animated WebP; icons whose
+# pictures are as large as each other or carry a colour profile; a GIF whose
+# one frame has disposal 2 and one with a stray zero byte; OS/2 RLE24 and
+# 16-bit bit-field bitmaps.
+$im big.png -depth 16 -define quantum:format=floating-point -compress Zip kinds-half.tif
+$im big.png -colorspace Gray -depth 32 -define quantum:format=floating-point -compress Zip \
+  kinds-float-grey.tif
+$im big.png -depth 4 kinds-rgb4.tif
+$im big.png -depth 4 -interlace Plane -define tiff:rows-per-strip=9 kinds-rgb4-planes.tif
+$im big.png -depth 12 -interlace Plane -define tiff:tile-geometry=64x64 kinds-rgb12-planes-tiles.tif
+$im big.png -depth 12 -define tiff:tile-geometry=64x64 kinds-rgb12-tiles.tif
+$im big.png -depth 16 -colorspace CMYK kinds-cmyk16.tif
+$im big.png \( big.png -colorspace Gray -fx 'i/w' \) -alpha off -compose CopyOpacity -composite \
+  -depth 8 -define tiff:alpha=associated kinds-associated.tif
+alpha -depth 8 -interlace Plane kinds-planes-alpha.tif
+alpha -colorspace Gray -depth 4 -define tiff:alpha=unspecified kinds-grey4-extra.tif
+$im big.png -colorspace Gray -threshold 50% -depth 1 -compress Group4 kinds-fax.tif
+$im -size 60x40 -seed 5 plasma:fractal \( -size 20x10 xc:blue \) \( -size 16x12 xc:'#30C060' \) \
+  -define webp:lossless=true -dispose Background -delay 10 kinds-webp-animated.webp
+$im base.png +dither -colors 64 kinds-gif.gif
+$im base.png -depth 8 ppm:kinds.ppm
+python3 - <<'PY'
+import struct
+gif = bytearray(open('kinds-gif.gif', 'rb').read())
+control = gif.find(b'\x21\xf9\x04')
+if control < 0:  # a control block of its own before the image
+    image = gif.find(b'\x2c', 13 + 3 * (2 << (gif[10] & 7)))
+    gif[image:image] = b'\x21\xf9\x04\x08\x00\x00\x00\x00'
+else:
+    gif[control + 3] = (gif[control + 3] & ~0x1C) | 0x08
+open('kinds-gif-disposal2.gif', 'wb').write(gif)
+open('kinds-gif-stray-zero.gif', 'wb').write(gif[:-1] + b'\x00\x3b')
+
+data = open('kinds.ppm', 'rb').read()
+magic, width, height, top, pixels = data.split(maxsplit=4)
+width, height = int(width), int(height)
+def pixel(x, y):
+    r, g, b = pixels[3 * (y * width + x):3 * (y * width + x) + 3]
+    return r, g, b
+def bitmap(name, header, body):
+    offset = 14 + len(header)
+    open(name, 'wb').write(b'BM' + struct.pack('<IHHI', offset + len(body), 0, 0, offset) +
+                           header + body)
+# OS/2 RLE24: a run of two, then the rest of each row as absolute pixels.
+rle = b''
+for y in reversed(range(height)):
+    r, g, b = pixel(0, y)
+    rle += bytes([2, b, g, r])
+    rest = b''.join(bytes(reversed(pixel(x, y))) for x in range(2, width))
+    rle += bytes([0, width - 2]) + rest + (b'\0' if len(rest) % 2 else b'')
+    rle += b'\0\0'
+rle += b'\0\1'
+bitmap('kinds-bmp-rle24.bmp', struct.pack('<IiiHHII', 64, width, height, 1, 24, 4, len(rle)) +
+       bytes(64 - 24), rle)
+# 16 bits of 1-bit red, 9-bit green, 2-bit blue.
+masks = (0x0800, 0x01FF, 0x0600)
+def field(mask, level):
+    low = (mask & -mask).bit_length() - 1
+    bits = bin(mask).count('1')
+    return (level * ((1 << bits) - 1) + 127) // 255 << low
+stride = (2 * width + 3) & ~3
+rows = b''
+for y in reversed(range(height)):
+    row = b''.join(struct.pack('<H', sum(field(m, v) for m, v in zip(masks, pixel(x, y))))
+                   for x in range(width))
+    rows += row + bytes(stride - len(row))
+bitmap('kinds-bmp-masks16.bmp', struct.pack('<IiiHHIIiiII', 40, width, height, 1, 16, 3,
+                                             len(rows), 2835, 2835, 0, 0) +
+       struct.pack('<III', *masks), rows)
+
+# Icons: a 4-bit grey and a 24-bit picture of one size, the 24-bit one
+# with a colour profile between its colour rows and its mask.
+def icon_picture(bits, profile=0):
+    size = 124 if profile else 40
+    header = struct.pack('<IiiHHIIiiII', size, width, 2 * height, 1, bits, 0, 0, 0, 0, 0, 0)
+    if profile:
+        header += bytes(16) + b'DEBM' + bytes(124 - 40 - 20)
+    table = b''.join(bytes([17 * i, 17 * i, 17 * i, 0]) for i in range(16)) if bits == 4 else b''
+    stride = ((width * bits + 31) // 32) * 4
+    rows = b''
+    for y in reversed(range(height)):
+        if bits == 4:
+            levels = [sum(pixel(x, y)) // 3 // 17 for x in range(width)] + [0]
+            row = bytes(levels[k] << 4 | levels[k + 1] for k in range(0, width, 2))
+        else:
+            row = b''.join(bytes(reversed(pixel(x, y))) for x in range(width))
+        rows += row + bytes(stride - len(row))
+    mask_stride = ((width + 31) // 32) * 4
+    mask = b''.join(bytes([0xF0 if y < 3 else 0]) + bytes(mask_stride - 1)
+                    for y in reversed(range(height)))
+    body = header + table + rows
+    if profile:
+        at = len(body)
+        body = body[:112] + struct.pack('<II', at, profile) + body[120:]
+        body += bytes((0xA5 ^ i) & 255 for i in range(profile))
+    return body + mask
+def icon(name, pictures):
+    out = struct.pack('<HHH', 0, 1, len(pictures))
+    offset = 6 + 16 * len(pictures)
+    for p in pictures:
+        out += struct.pack('<BBBBHHII', width, height, 0, 0, 1, 32, len(p), offset)
+        offset += len(p)
+    open(name, 'wb').write(out + b''.join(pictures))
+icon('kinds-ico-deepest.ico', [icon_picture(4), icon_picture(24)])
+icon('kinds-ico-profile.ico', [icon_picture(24, 300)])
+PY
+python3 - <<'PY'
+fax = bytearray(open('kinds-fax.tif', 'rb').read())
+for i in range(60, 70):
+    fax[i] ^= 0x5A  # inside the strip, written first: a bad code word
+open('kinds-fax.tif', 'wb').write(fax)
+PY
+rm kinds.ppm

@@ -10,7 +10,7 @@ linux="$1" windows="$2" fixtures="$3" out="$4"
 rm -rf "$out"
 mkdir -p "$out"
 cd "$fixtures"
-mapfile -t files < <(ls -- *.png *.jpg *.tif *.webp *.ico | grep -v '^base')
+mapfile -t files < <(ls -- *.png *.jpg *.tif *.webp *.ico kinds-*.gif kinds-*.bmp | grep -v '^base')
 
 failed=0
 # Inside a small picture; across blocks, strips and tiles of the large

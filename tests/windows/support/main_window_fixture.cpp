@@ -4,6 +4,17 @@
 #include "window_testing.h"
 
 void MainWindowFixture::Open() {
+  wchar_t settings[MAX_PATH];
+  if (GetEnvironmentVariableW(L"KIVOTRA_SETTINGS", settings, MAX_PATH)) DeleteFileW(settings);
+  OpenAgain();
+}
+
+void MainWindowFixture::Reopen() {
+  CloseForm();
+  OpenAgain();
+}
+
+void MainWindowFixture::OpenAgain() {
   DiscardQuit();
   form.reset(new TForm1(nullptr));
   Application->MainForm = form.get();

@@ -14,8 +14,11 @@ class MainWindowFixture : public testing::Test {
   void SetUp() override { Open(); }
   void TearDown() override { CloseForm(); }
 
+  // A window of the first start: nothing remembered.
   void Open();
   void CloseForm();
+  // Closed and opened again, as the next start of the program.
+  void Reopen();
   static bool QuitRequested();
 
   // The captions of the clip list's rows, and their results.
@@ -23,6 +26,7 @@ class MainWindowFixture : public testing::Test {
   std::vector<std::string> Results() const;
 
   std::unique_ptr<TForm1> form;
+  void OpenAgain();
   TListView* list = nullptr;
   // Closing the window must not end the program: a quit request left
   // behind fails the test.
