@@ -135,10 +135,9 @@ void TForm1::CreateComponents() {
   // A GIF that takes long still lets Escape and Cancel through.
   Image->Gif().MessageInterval = 100;
   Image->SetSusieEnable(true);
-  // While a plug-in works the window stays alive, and Escape and Cancel
-  // end the plug-in's call.
+  // While a plug-in works the window stays alive; during a run Escape and
+  // Cancel end the plug-in's call (ShowFile's stop request).
   Image->Susie()->Host().Waiting = [] { Application->ProcessMessages(); };
-  Image->Susie()->Host().Stop = [this] { return FRunning && FCancel; };
   // The window's plug-ins are held to the budget kivotra-batch has by default.
   Image->Susie()->Host().SetMemoryBudget(TMemoryBudget::DefaultLimit());
   Image->OnPaint = [this](moxImage* sender, TCanvas& canvas) { ImagePaint(sender, canvas); };

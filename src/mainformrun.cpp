@@ -210,7 +210,7 @@ ClipResult TForm1::ClipFileOutcome(const std::string& name, int row) {
   ClipHooks hooks;
   hooks.Load = [this](const std::string& file) { return ShowFile(file); };
   hooks.Pause = [] { Application->ProcessMessages(); };
-  hooks.Cancelled = [this] { return FCancel.load(); };
+  hooks.Context.Stop = &FCancel;
   hooks.Cut = FCut;
   // The preview shows the whole picture; the cuts are taken from it.
   const std::vector<ClipCut> cuts =

@@ -11,7 +11,7 @@ pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev cla
       imagemagick python3 unzip libgif-dev xvfb xauth x11-utils fonts-ipafont-gothic locales strace
       wine wine32:i386 wine64
       pkg-config libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev libvips-tools parallel
-      dpkg-dev nasm libz-mingw-w64-dev)
+      dpkg-dev nasm libz-mingw-w64-dev inotify-tools)
 for p in "${pkgs[@]}"; do have "$p" || need+=("$p"); done
 
 if [ ${#need[@]} -gt 0 ]; then

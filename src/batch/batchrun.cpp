@@ -7,8 +7,10 @@
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/exceptions.h"
 #include "platform/pathname.h"
 #include "talpavcl/readers/picturereader.h"
 
@@ -20,12 +22,20 @@ namespace {
 
 // How long a waiting thread goes without looking at the stop request.
 constexpr std::chrono::milliseconds kStopPoll{50};
+// Names read ahead of the workers while the run goes: standard input may
+// hold millions.
+constexpr std::size_t kNamesAhead = 4096;
 
 }  // namespace
 
 BatchRun::BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop)
     : FSettings(settings), FStop(stop), FBudget(settings.MemoryLimit) {
   FRun.SetStyle(settings.Style);
+}
+
+void BatchRun::WaitForRoom(std::unique_lock<std::mutex>& lock) {
+  while (FRunning && FEntries.size() >= kNamesAhead && !FClosed && !FStop)
+    FChanged.wait_for(lock, kStopPoll);
 }
 
 void BatchRun::SetListSize(std::size_t size) {
@@ -42,9 +52,10 @@ void BatchRun::Add(const std::string& name, const ClipListing& listing, bool wal
   // No cut-out may replace a file of the run known by the time it is written.
   FRun.Add(name);
   {
-    std::lock_guard<std::mutex> lock(FMutex);
+    std::unique_lock<std::mutex> lock(FMutex);
+    WaitForRoom(lock);
     if (FClosed || FStop) return;
-    const std::size_t index = FEntries.size();
+    const std::size_t index = Listed();
     std::size_t after = SIZE_MAX;
     for (const std::string& key : keys) {
       const auto found = FLastWithKey.find(key);
@@ -52,9 +63,10 @@ void BatchRun::Add(const std::string& name, const ClipListing& listing, bool wal
         after = found->second;
     }
     for (const std::string& key : keys) FLastWithKey[key] = index;
-    FEntries.push_back(
-        {{name, SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled}), listing, walked},
-         after});
+    Entry entry{{name, SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled}), listing, walked},
+                after, false};
+    entry.Keys.assign(std::begin(keys), std::end(keys));
+    FEntries.push_back(std::move(entry));
   }
 
   FChanged.notify_all();
@@ -62,11 +74,13 @@ void BatchRun::Add(const std::string& name, const ClipListing& listing, bool wal
 
 void BatchRun::AddTooLong(const std::string& start) {
   {
-    std::lock_guard<std::mutex> lock(FMutex);
+    std::unique_lock<std::mutex> lock(FMutex);
+    WaitForRoom(lock);
     if (FClosed || FStop) return;
-    FEntries.push_back(
-        {{start + "...", SameForEveryCut(FSettings.Shape, {ClipOutcome::NameTooLong}), {}, false},
-         SIZE_MAX});
+    Entry entry{
+        {start + "...", SameForEveryCut(FSettings.Shape, {ClipOutcome::NameTooLong}), {}, false},
+        SIZE_MAX};
+    FEntries.push_back(std::move(entry));
   }
   FChanged.notify_all();
 }
@@ -93,11 +107,24 @@ void BatchRun::Close() {
   FChanged.notify_all();
 }
 
-bool BatchRun::Ended() const { return FNext == FEntries.size() && (FClosed || FStop); }
+bool BatchRun::Ended() const { return FNext == Listed() && (FClosed || FStop); }
+
+// Once a file is done no later file waits for it: its keys go.
+void BatchRun::Finish(std::size_t index, const BatchFileResult& result) {
+  Entry& entry = At(index);
+  entry.Result = result;
+  entry.Done = true;
+  for (const std::string& key : entry.Keys) {
+    const auto found = FLastWithKey.find(key);
+    if (found != FLastWithKey.end() && found->second == index) FLastWithKey.erase(found);
+  }
+  entry.Keys.clear();
+  ++FFinished;
+}
 
 std::size_t BatchRun::Take(std::unique_lock<std::mutex>& lock) {
   if (!FOutside) {
-    while (FNext == FEntries.size() && !Ended()) FChanged.wait_for(lock, kStopPoll);
+    while (FNext == Listed() && !Ended()) FChanged.wait_for(lock, kStopPoll);
     return Ended() ? SIZE_MAX : FNext++;
   }
   while (FHandedOn.empty() && !FOutsideEnded) FChanged.wait_for(lock, kStopPoll);
@@ -108,7 +135,7 @@ std::size_t BatchRun::Take(std::unique_lock<std::mutex>& lock) {
 }
 
 void BatchRun::WaitForEarlier(const Entry& entry, std::unique_lock<std::mutex>& lock) {
-  while (entry.After != SIZE_MAX && !FEntries[entry.After].Done && !FStop)
+  while (entry.After != SIZE_MAX && entry.After >= FDropped && !At(entry.After).Done && !FStop)
     FChanged.wait_for(lock, kStopPoll);
 }
 
@@ -127,12 +154,24 @@ void BatchRun::Clip(PictureReader& reader, const ClipHooks& hooks, BatchFileResu
               std::uint64_t(std::max<std::int64_t>(0, std::int64_t(r.Rect.Bottom) - r.Rect.Top)) *
               4);
   account.Prepay = largest;
-  result.Cuts =
-      FRun.ClipCuts(reader, result.Name, FSettings.Shape, FSettings.Folder, hooks, result.Listing);
-  // The worker holds nothing between files, so that its next wait
-  // cannot block another's.
-  reader.Picture().SetSize(0, 0);
-  ReturnCredit(account);
+  account.GaveWay = 0;
+  for (;;) {
+    result.Cuts = FRun.ClipCuts(reader, result.Name, FSettings.Shape, FSettings.Folder, hooks,
+                                result.Listing);
+    // The worker holds nothing between files, so that its next wait
+    // cannot block another's.
+    reader.Picture().SetSize(0, 0);
+    ReturnCredit(account);
+    const std::uint64_t need = std::exchange(account.GaveWay, 0);
+    if (!need) return;
+    // It gave way to another worker: again, with all it needed at once.
+    try {
+      ReserveCredit(hooks.Context, need);
+    } catch (const Exception&) {
+      result.Cuts = SameForEveryCut(FSettings.Shape, {ClipOutcome::Cancelled, StoppedFailure()});
+      return;
+    }
+  }
 }
 
 // Made at a worker's first file. Without GV each worker's control finds
@@ -152,11 +191,10 @@ void BatchRun::Work() {
   account.Budget = &FBudget;
   std::unique_ptr<PictureReader> reader;  // made for the first file: a worker may get none
   ClipHooks hooks;
-  hooks.Cancelled = [this] { return FStop.load(); };
   hooks.Context = {&account, &FStop};
   std::unique_lock<std::mutex> lock(FMutex);
   for (std::size_t i; (i = Take(lock)) != SIZE_MAX;) {
-    Entry& entry = FEntries[i];
+    Entry& entry = At(i);
     WaitForEarlier(entry, lock);
     lock.unlock();
 
@@ -172,9 +210,7 @@ void BatchRun::Work() {
     }
 
     lock.lock();
-    entry.Result = result;
-    entry.Done = true;
-    ++FFinished;
+    Finish(i, result);
     FChanged.notify_all();
   }
 }
@@ -182,7 +218,6 @@ void BatchRun::Work() {
 void BatchRun::Outside(PictureReader& reader) {
   bool passed = false;
   ClipHooks hooks;
-  hooks.Cancelled = [this] { return FStop.load(); };
   TMemoryAccount account;
   account.Budget = &FBudget;
   hooks.Context = {&account, &FStop};
@@ -193,10 +228,10 @@ void BatchRun::Outside(PictureReader& reader) {
   };
   std::unique_lock<std::mutex> lock(FMutex);
   for (;;) {
-    while (FNext == FEntries.size() && !Ended()) FChanged.wait_for(lock, kStopPoll);
+    while (FNext == Listed() && !Ended()) FChanged.wait_for(lock, kStopPoll);
     if (Ended()) break;
     const std::size_t i = FNext++;
-    Entry& entry = FEntries[i];
+    Entry& entry = At(i);
     WaitForEarlier(entry, lock);
     lock.unlock();
     // Whatever the outside readers do not take (GIF files among them) is
@@ -209,9 +244,7 @@ void BatchRun::Outside(PictureReader& reader) {
       entry.GVUnanswered = reader.Last().Unanswered;
       FHandedOn.push_back(i);
     } else {
-      entry.Result = result;
-      entry.Done = true;
-      ++FFinished;
+      Finish(i, result);
     }
     FChanged.notify_all();
   }
@@ -219,14 +252,11 @@ void BatchRun::Outside(PictureReader& reader) {
   FChanged.notify_all();
 }
 
-// The plug-ins and GV as the settings say. A stop ends a plug-in's call at
-// once; a plug-in helper's whole memory stays within the budget.
+// The plug-ins and GV as the settings say. A plug-in helper's whole memory
+// stays within the budget; a stop (the load's) ends a plug-in's call at once.
 void BatchRun::UseOutsideReaders(PictureReader& reader) const {
 #ifdef _WIN32
-  if (moxSusie* susie = reader.Susie()) {
-    susie->Host().Stop = [this] { return FStop.load(); };
-    susie->Host().SetMemoryBudget(FSettings.MemoryLimit);
-  }
+  if (moxSusie* susie = reader.Susie()) susie->Host().SetMemoryBudget(FSettings.MemoryLimit);
 #endif
   reader.SetSusieEnable(FSettings.Plugins);
   if (FSettings.Plugins && !FSettings.PluginFolder.empty())
@@ -259,6 +289,10 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
     FOutside = isUsed.get();
   }
   FPluginsInWorkers = FSettings.Plugins && !FOutside;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FRunning = true;
+  }
 
   std::vector<std::thread> workers;
   try {
@@ -271,22 +305,26 @@ void BatchRun::Run(const std::function<void(std::size_t, const BatchFileResult&)
   std::size_t reported = 0, shown = 0;
   std::unique_lock<std::mutex> lock(FMutex);
   for (;;) {
-    const bool ready = reported < FEntries.size() && FEntries[reported].Done;
+    const bool ready = !FEntries.empty() && FEntries.front().Done;
     if (!ready && FFinished == shown) {
-      if (reported == FEntries.size() && Ended()) break;
+      if (FEntries.empty() && Ended()) break;
       FChanged.wait_for(lock, kStopPoll);
       continue;
     }
+    // A file reported is forgotten but for what the run's name rules keep.
     std::vector<BatchFileResult> batch;
     const std::size_t first = reported;
-    for (; reported < FEntries.size() && FEntries[reported].Done; ++reported)
-      batch.push_back(FEntries[reported].Result);
-    const std::size_t nowFinished = FFinished, known = FEntries.size();
+    for (; !FEntries.empty() && FEntries.front().Done; ++reported, ++FDropped) {
+      batch.push_back(std::move(FEntries.front().Result));
+      FEntries.pop_front();
+    }
+    const std::size_t nowFinished = FFinished, known = Listed();
     lock.unlock();
     for (std::size_t k = 0; k < batch.size(); ++k) report(first + k, batch[k]);
     if (nowFinished != shown) progress(shown = nowFinished, known);
     lock.lock();
   }
+  FRunning = false;
   // Stopped while names were still to come.
   const std::vector<std::string> never = FExpected;
   lock.unlock();

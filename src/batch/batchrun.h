@@ -34,7 +34,8 @@ class BatchRun {
   BatchRun(const BatchSettings& settings, const std::atomic<bool>& stop);
 
   // From any one thread, in list order; a file is clipped as soon as a
-  // worker is free for it.
+  // worker is free for it. While the run goes, waits as long as many names
+  // are ahead of the workers.
   void Add(const std::string& name, const ClipListing& listing = {}, bool walked = false);
   // For {n}: how many files the list has, told before the first is added.
   void SetListSize(std::size_t size);
@@ -69,8 +70,14 @@ class BatchRun {
     BatchFileResult Result;
     std::size_t After;  // the file it must wait for, or SIZE_MAX
     bool Done = false;
-    bool GVUnanswered = false;  // handed on by the outside readers, GV not answering
+    std::vector<std::string> Keys = {};  // its names in FLastWithKey, until it is done
+    bool GVUnanswered = false;           // handed on by the outside readers, GV not answering
   };
+  // Entries are numbered from the run's first; those reported are dropped.
+  Entry& At(std::size_t index) { return FEntries[index - FDropped]; }
+  std::size_t Listed() const { return FDropped + FEntries.size(); }
+  void Finish(std::size_t index, const BatchFileResult& result);
+  void WaitForRoom(std::unique_lock<std::mutex>& lock);
   void Work();
   std::unique_ptr<PictureReader> MakeReader();
   void Outside(PictureReader& reader);
@@ -87,6 +94,8 @@ class BatchRun {
   std::mutex FMutex;
   std::condition_variable FChanged;
   std::deque<Entry> FEntries;  // a deque: entries stay where they are as it grows
+  std::size_t FDropped = 0;    // reported, and gone from the front of FEntries
+  bool FRunning = false;       // Add waits while the workers are far behind
   std::vector<std::string> FExpected;
   std::map<std::string, std::size_t> FLastWithKey;
   ClipRun FRun;

@@ -116,7 +116,8 @@ const char kUsage[] =
     "or \"NG\", a tab, the file, a tab and the reason; with several rectangles or\n"
     "a named one, a line per cut-out, the rectangle's name or number after the\n"
     "file and a tab. In a file name a tab is\n"
-    "written \\t, a newline \\n, a carriage return \\r, another control\n"
+    "written \\t, a newline \\n, a carriage return \\r, each byte of another\n"
+    "control character (C0, DEL, C1) and each byte that is no part of a UTF-8\n"
     "character \\xHH (two hexadecimal digits)"
 #ifndef _WIN32
     " and a backslash \\\\"

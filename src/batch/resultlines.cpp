@@ -1,6 +1,7 @@
 #include "resultlines.h"
 
 #include <cerrno>
+#include <cstdint>
 
 #include "batchrun.h"
 #include "talpavcl/clipstep/clipreason.h"
@@ -12,73 +13,109 @@
 #include "platform/filename.h"
 #endif
 
-std::string EscapeName(const std::string& name) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
+std::size_t SequenceLength(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length;
+  std::uint32_t point, lowest;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, point = lead & 0x1F, lowest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, point = lead & 0x0F, lowest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, point = lead & 0x07, lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    point = point << 6 | (byte(at + i) & 0x3F);
+  }
+  if (point < lowest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+  return length;
+}
+
+void AppendByte(std::string& out, unsigned char byte) {
+  const char digits[] = "0123456789abcdef";
+  out += "\\x";
+  out += digits[byte >> 4];
+  out += digits[byte & 15];
+}
+
+}  // namespace
+
+std::string EscapeText(const std::string& text, bool backslash) {
   std::string out;
-  for (const char c : name) {
+  for (std::size_t at = 0; at < text.size();) {
+    const char c = text[at];
     const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-#ifndef _WIN32
-      case '\\': out += "\\\\"; break;
-#endif
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          const char digits[] = "0123456789abcdef";
-          out += "\\x";
-          out += digits[byte >> 4];
-          out += digits[byte & 15];
-        } else {
-          out += c;
-        }
+    const std::size_t length = SequenceLength(text, at);
+    if (length == 0) {  // a byte that is no part of any character
+      AppendByte(out, byte);
+      ++at;
+      continue;
     }
+    // The C1 controls, U+0080 to U+009F, are C2 80 to C2 9F.
+    if (length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+      AppendByte(out, byte);
+      AppendByte(out, static_cast<unsigned char>(text[at + 1]));
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\\' && backslash) {
+      out += "\\\\";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      AppendByte(out, byte);
+    } else {
+      out.append(text, at, length);
+    }
+    at += length;
   }
   return out;
+}
+
+std::string EscapeName(const std::string& name) {
+#ifdef _WIN32
+  return EscapeText(name, false);
+#else
+  return EscapeText(name, true);
+#endif
 }
 
 std::string TabLine(const BatchFileResult& result, const ClipCut& cut) {
   const ClipResult& clip = cut.Result;
   const bool ok = clip == ClipOutcome::OK;
   std::string line = (ok ? "OK\t" : "NG\t") + EscapeName(result.Name);
-  if (!cut.Label.empty()) line += "\t" + cut.Label;
-  if (!ok) line += "\t" + ClipReason(clip);
+  if (!cut.Label.empty()) line += "\t" + EscapeText(cut.Label, false);
+  if (!ok) line += "\t" + EscapeText(ClipReason(clip), false);
   if (ok && clip.Kept) line += "\tkept";
   return line + "\n";
 }
 
 namespace {
-// The length of the UTF-8 character at `at`, 0 when none starts there.
-std::size_t Utf8Length(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned lead = byte(at);
-  std::size_t length;
-  unsigned least;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead < 0xE0)
-    length = 2, least = 0x80;
-  else if (lead >= 0xE0 && lead < 0xF0)
-    length = 3, least = 0x800;
-  else if (lead >= 0xF0 && lead < 0xF5)
-    length = 4, least = 0x10000;
-  else
-    return 0;
-  if (at + length > text.size()) return 0;
-  unsigned code = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = code << 6 | (byte(at + i) & 0x3F);
-  }
-  const bool surrogate = code >= 0xD800 && code < 0xE000;
-  return code >= least && code < 0x110000 && !surrogate ? length : 0;
-}
-
 std::string JsonString(const std::string& text) {
   const char digits[] = "0123456789abcdef";
   std::string out = "\"";
   for (std::size_t at = 0; at < text.size();) {
     const auto c = static_cast<unsigned char>(text[at]);
-    const std::size_t length = Utf8Length(text, at);
+    const std::size_t length = SequenceLength(text, at);
+    // A C1 control, C2 80 to C2 9F, is U+0080 to U+009F.
+    if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+      const auto code = static_cast<unsigned char>(text[at + 1]);
+      out += "\\u00";
+      out += digits[code >> 4];
+      out += digits[code & 15];
+      at += 2;
+      continue;
+    }
     if (length > 1) {
       out.append(text, at, length);
       at += length;

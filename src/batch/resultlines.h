@@ -6,9 +6,12 @@
 struct BatchFileResult;
 struct ClipCut;
 
-// The name with C escapes for what would break a line into more lines or
-// fields: \t, \n, \r, \xHH for other control characters and, where "\" is
-// no folder separator, \\ for a backslash.
+// The text with C escapes for what would break a line into more lines or
+// fields or what a terminal would act on: \t, \n, \r, \xHH for each byte
+// of the other C0 and C1 controls and for each byte that is no part of a
+// UTF-8 character, and \\ for a backslash when `backslash` says so.
+std::string EscapeText(const std::string& text, bool backslash);
+// A file name escaped: a backslash too where it is no folder separator.
 std::string EscapeName(const std::string& name);
 
 // "OK", a tab and the file (and a tab and "kept" for an output left as it
@@ -21,7 +24,7 @@ std::string TabLine(const BatchFileResult& result, const ClipCut& cut);
 // for a cut-out written, "kept" for one left as it was, "rect" for a
 // cut-out with a label. A byte that is no
 // part of a UTF-8 character is the code point U+DC00 + the byte, so a name
-// comes back exactly as it was.
+// comes back exactly as it was; C0 and C1 controls are \uXXXX escapes.
 std::string JsonLine(const BatchFileResult& result, const ClipCut& cut);
 
 // Writes UTF-8 text to the stream and flushes it. On Windows a console

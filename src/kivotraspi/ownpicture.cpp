@@ -6,6 +6,7 @@
 
 #include "platform/bitmapfile/bmpformat.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/filename.h"
 #include "platform/streams.h"
 #include "talpavcl/readers/icosource.h"
@@ -63,12 +64,12 @@ DecodeResult OwnPicture::Open(const PictureInput& input, const TRect* needed,
   } catch (const EFailure& e) {
     FFault = e.Reason();
   } catch (const EFOpenError&) {
-    FFault = Unreadable("cannot be opened", "開けません");
+    FFault = FailureOf(FaultText::CannotOpen);
     return DecodeResult::ReadError;
   } catch (const std::bad_alloc&) {
     FFault = NoMemoryFailure();
   } catch (const std::exception&) {
-    FFault = Unreadable("cannot be read", "読み込めません");
+    FFault = FailureOf(FaultText::CannotRead);
   }
   return ResultOf(FFault);
 }

@@ -15,6 +15,8 @@ enum class FailureKind : std::uint8_t {
   Unfit,       // the clip rectangle's rule finds nothing to cut on this picture
 };
 
+enum class FaultText : std::uint8_t;
+
 struct Failure {
   FailureKind Kind = FailureKind::None;
   std::string English;
@@ -33,9 +35,8 @@ inline bool EndsTheLoad(const Failure& failure) {
 
 // A fault of the file's data.
 Failure Unreadable(std::string english, std::string japanese);
-// The data ends at byte `at` where `needed` bytes were due.
-Failure EndsEarly(const char* what, const char* whatJapanese, std::uint64_t at,
-                  std::uint64_t needed);
+// The data of `what` ends at byte `at` where `needed` bytes were due.
+Failure EndsEarly(FaultText what, std::uint64_t at, std::uint64_t needed);
 Failure EmptyFileFailure();
 Failure NoReaderFailure();
 // The file is no picture any reader takes (not a damaged one).

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include <windows.h>
 #include <io.h>
 #else
+#include <dirent.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -74,6 +77,42 @@ std::string TemporaryName(const std::string& target) {
   return name;
 }
 
+// A name TemporaryName could have given: a dot, up to eight bytes of the
+// target's name, a dot and six of its letters.
+bool IsTemporaryName(const std::string& name) {
+  if (name.size() < 9 || name[0] != '.') return false;
+  const std::size_t dot = name.size() - 7;
+  if (name[dot] != '.' || dot - 1 > 8) return false;
+  for (std::size_t i = dot + 1; i < name.size(); ++i)
+    if (!std::isdigit(std::uint8_t(name[i])) && !(name[i] >= 'a' && name[i] <= 'z')) return false;
+  return true;
+}
+
+// One this program is writing now, between its making and its move into
+// place (closed for a moment before it moves, on Windows).
+bool Writing(const std::string& name) {
+  Registry& r = Temporaries();
+  std::lock_guard<std::mutex> lock(r.Mutex);
+  for (const Temporary& t : r.Names)
+    if (t.second.size() >= name.size() &&
+        t.second.compare(t.second.size() - name.size(), name.size(), name) == 0)
+      return true;
+  return false;
+}
+
+// What is written is a bitmap: a file of ours is empty or begins "BM".
+bool HoldsABitmapOrNothing(std::uint64_t size, const char* head) {
+  return size == 0 || (size >= 2 && head[0] == 'B' && head[1] == 'M');
+}
+
+// Each folder is swept once a run, at its first write.
+bool FirstInFolder(const std::string& key) {
+  static std::mutex mutex;
+  static std::set<std::string>* swept = new std::set<std::string>;  // writers may outlive main
+  std::lock_guard<std::mutex> lock(mutex);
+  return swept->insert(key).second;
+}
+
 #ifdef _WIN32
 
 int CreateExclusive(const Temporary& name) {
@@ -93,15 +132,77 @@ std::FILE* StreamOf(int fd) { return _fdopen(fd, "wb"); }
 void CloseDescriptor(int fd) { _close(fd); }
 void RemoveFile(const Temporary& name) { DeleteFileW(WideFileName(name.second).c_str()); }
 
+// A temporary file a program of ours left when it was killed: no one has it
+// open (a writer keeps its own open until it is in place).
+void RemoveStaleTemporaries(const std::string& folder) {
+  if (!FirstInFolder(folder)) return;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(WideFileName(JoinPath(folder, ".*")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = FileNameFromWide(found.cFileName);
+    if (!IsTemporaryName(name) || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        Writing(name))
+      continue;
+    const std::wstring path = WideFileName(JoinPath(folder, name));
+    // Shared with no one: it fails while anyone has the file open.
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;  // in use, or not ours to touch
+    char head[2] = {};
+    DWORD got = 0;
+    LARGE_INTEGER size = {};
+    const bool ours = GetFileSizeEx(file, &size) && ReadFile(file, head, 2, &got, nullptr) &&
+                      HoldsABitmapOrNothing(std::uint64_t(size.QuadPart), head);
+    CloseHandle(file);
+    if (!ours) continue;
+    file = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 #else
 
 int CreateExclusive(const Temporary& name) {
   // 0666 lets the umask give the file the permissions a plain create would.
-  return openat(name.first, name.second.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  const int fd =
+      openat(name.first, name.second.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
+  return fd;
 }
 std::FILE* StreamOf(int fd) { return fdopen(fd, "wb"); }
 void CloseDescriptor(int fd) { close(fd); }
 void RemoveFile(const Temporary& name) { unlinkat(name.first, name.second.c_str(), 0); }
+
+// A writer locks its file from the moment it is made; a temporary file of
+// ours that no one holds was left by a program that was killed.
+void RemoveStaleTemporaries(int folder) {
+  struct stat self {};
+  if (fstat(folder, &self) != 0 ||
+      !FirstInFolder(std::to_string(self.st_dev) + ":" + std::to_string(self.st_ino)))
+    return;
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) close(listing);
+    return;
+  }
+  while (const dirent* e = readdir(dir)) {
+    if (!IsTemporaryName(e->d_name) || Writing(e->d_name)) continue;
+    const int file = openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) continue;
+    struct stat st {};
+    char head[2] = {};
+    if (fstat(file, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        flock(file, LOCK_EX | LOCK_NB) == 0 && (st.st_size < 2 || pread(file, head, 2, 0) == 2) &&
+        HoldsABitmapOrNothing(std::uint64_t(st.st_size), head))
+      unlinkat(folder, e->d_name, 0);
+    close(file);
+  }
+  closedir(dir);
+}
 
 #endif
 
@@ -220,6 +321,8 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName, bool isNew) {
     if (CheckAttributes(attributes) != OutputCheck::Writable) return;
     FReplacing = attributes != INVALID_FILE_ATTRIBUTES;
   }
+  const std::string folder = fileName.substr(0, FileNameStart(fileName));
+  RemoveStaleTemporaries(folder.empty() ? "." : folder);
   if (!OpenNamed()) {
     NoteFailure();
     return;
@@ -238,6 +341,7 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName, bool isNew) {
   FMode = entry.Mode;
   FOwner = entry.Owner;
   FGroup = entry.Group;
+  RemoveStaleTemporaries(FFolder.get());
 #ifdef O_TMPFILE
   // No name until it is whole: even kill -9 leaves nothing behind. It gets
   // its name through /proc, without which it could never have one.
@@ -245,6 +349,7 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName, bool isNew) {
                      ? openat(FFolder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666)
                      : -1;
   if (fd >= 0) {
+    flock(fd, LOCK_EX | LOCK_NB);  // held by the name it gets too
     FFile = StreamOf(fd);
     if (!FFile) CloseDescriptor(fd);
   }

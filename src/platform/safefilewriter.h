@@ -1,6 +1,9 @@
 // Writes a file under a temporary name beside its target and moves it into
 // the target's place only once all of it is written: a failed write leaves
-// an earlier file of that name as it was and no partial file behind.
+// an earlier file of that name as it was and no partial file behind. A
+// writer holds its temporary file open (on Linux locked) while it lives; the
+// first write into a folder removes the temporary files there that no one
+// holds, which a program of ours left when it was killed.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/streams.h"
 
 namespace {
@@ -233,7 +234,7 @@ Failure ReadBitmapPixels(TStream& stream, std::int64_t fileStart, const BitmapFo
   std::unique_ptr<std::uint8_t[]> data(new std::uint8_t[size ? size : 1]);
   const std::size_t read = stream.Read(data.get(), size);
   if (read != size)  // the file shrank under us
-    return EndsEarly("bitmap", "ビットマップ", f.DataOffset + read, f.DataOffset + f.DataSize);
+    return EndsEarly(FaultText::Bitmap, f.DataOffset + read, f.DataOffset + f.DataSize);
   DecodeBitmapRunLength(f, palette, data.get(), size, out);
   return {};
 }
@@ -260,8 +261,7 @@ Failure ReadBitmapPart(TStream& stream, std::int64_t fileStart, const BitmapForm
     const std::size_t bytes = std::size_t(std::min(f.DataSize - at, std::uint64_t(rows) * stride));
     const std::size_t read = stream.Read(chunk.get(), bytes);
     if (read != bytes)  // the file shrank under us
-      return EndsEarly("bitmap", "ビットマップ", f.DataOffset + at + read,
-                       f.DataOffset + f.DataSize);
+      return EndsEarly(FaultText::Bitmap, f.DataOffset + at + read, f.DataOffset + f.DataSize);
     for (int i = 0; i < rows; ++i) {
       const int stored = first + done + i;
       const int shown = f.TopDown ? stored : f.Height - 1 - stored;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/bitmap.h"
+#include "platform/failuretext.h"
 
 namespace {
 
@@ -34,30 +35,21 @@ namespace {
 // `at` is where the info header starts in what the reason counts bytes of:
 // 14 in a file, 0 in a DIB.
 Failure Truncated(std::uint64_t at, std::uint64_t size, std::uint64_t needed) {
-  return EndsEarly("bitmap", "ビットマップ", at + size, at + needed);
+  return EndsEarly(FaultText::Bitmap, at + size, at + needed);
 }
 
 Failure UnknownHeaderSize(std::uint32_t size) {
-  return Unreadable("bitmap header size " + std::to_string(size) + " is unknown",
-                    "ビットマップのヘッダーサイズ " + std::to_string(size) + " は不明です");
+  return FailureOf(FaultText::BitmapHeaderSize, {size});
 }
 
 Failure UnknownCompression(std::uint32_t compression) {
-  return Unreadable("bitmap compression " + std::to_string(compression) + " is unknown",
-                    "ビットマップの圧縮形式 " + std::to_string(compression) + " は不明です");
+  return FailureOf(FaultText::BitmapCompression, {compression});
 }
 
-Failure UnknownDepth(int depth) {
-  return Unreadable("bitmap depth " + std::to_string(depth) + " is not 1, 4, 8, 16, 24 or 32",
-                    "ビットマップの色深度 " + std::to_string(depth) +
-                        " は 1, 4, 8, 16, 24, 32 のどれでもありません");
-}
+Failure UnknownDepth(int depth) { return FailureOf(FaultText::BitmapDepth, {depth}); }
 
 Failure DepthAgainstCompression(int depth, std::uint32_t compression) {
-  return Unreadable("bitmap depth " + std::to_string(depth) + " does not go with compression " +
-                        std::to_string(compression),
-                    "ビットマップの色深度 " + std::to_string(depth) + " は圧縮形式 " +
-                        std::to_string(compression) + " と合いません");
+  return FailureOf(FaultText::BitmapDepthCompression, {depth, compression});
 }
 
 Failure ReadLayout(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std::uint64_t at) {
@@ -101,22 +93,13 @@ Failure ReadLayout(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std
 Failure ParseInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std::uint64_t at) {
   if (Failure layout = ReadLayout(h, size, f, at); !layout.Ok()) return layout;
   const int planes = LoadLE16(h + (f.HeaderSize == 12 ? 8 : 12));
-  if (planes != 1)
-    return Unreadable(
-        "bitmap planes " + std::to_string(planes) + " is not 1",
-        "ビットマップのプレーン数 " + std::to_string(planes) + " は 1 ではありません");
+  if (planes != 1) return FailureOf(FaultText::BitmapPlanes, {planes});
   if (f.Width <= 0 || f.Height == 0)
-    return Unreadable("bitmap of " + std::to_string(f.Width) + " x " + std::to_string(f.Height) +
-                          " has no pixels",
-                      "ビットマップの大きさ " + std::to_string(f.Width) + " x " +
-                          std::to_string(f.Height) + " には画素がありません");
+    return FailureOf(FaultText::BitmapNoPixels, {f.Width, f.Height});
   f.TopDown = f.Height < 0;
   const std::int64_t height = f.TopDown ? -std::int64_t(f.Height) : f.Height;
   if (height > INT32_MAX || std::uint64_t(f.Width) * std::uint64_t(height) > kMaxBitmapPixels)
-    return Unreadable("bitmap of " + std::to_string(f.Width) + " x " + std::to_string(height) +
-                          " is larger than a picture may be",
-                      "ビットマップの大きさ " + std::to_string(f.Width) + " x " +
-                          std::to_string(height) + " は大きすぎます");
+    return FailureOf(FaultText::BitmapTooLarge, {f.Width, height});
   f.Height = std::int32_t(height);
 
   const int bpp = f.BitCount;
@@ -141,9 +124,7 @@ Failure ParseInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std:
       if (bpp != (f.Compression == kBiRle8 ? 8 : f.Compression == kBiRle4 ? 4 : 24))
         return DepthAgainstCompression(bpp, f.Compression);
       // Compressed rows always run bottom-up.
-      if (f.TopDown)
-        return Unreadable("run-length bitmap stored top-down",
-                          "ランレングス圧縮のビットマップが上から下へ格納されています");
+      if (f.TopDown) return FailureOf(FaultText::BitmapRunLengthTopDown);
       break;
     case kBiBitFields:
     case kBiAlphaBitFields: {
@@ -152,10 +133,7 @@ Failure ParseInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f, std:
       if (f.PaletteOffset > size) return Truncated(at, size, f.PaletteOffset);
       for (int i = 0; i < 3; ++i) {
         f.Masks[i] = LoadLE32(h + 40 + 4 * i);
-        if (!IsContiguous(f.Masks[i]))
-          return Unreadable(
-              "bitmap colour mask " + std::to_string(f.Masks[i]) + " is not one run of bits",
-              "ビットマップのカラーマスク " + std::to_string(f.Masks[i]) + " が連続していません");
+        if (!IsContiguous(f.Masks[i])) return FailureOf(FaultText::BitmapMask, {f.Masks[i]});
       }
       break;
     }
@@ -180,8 +158,7 @@ Failure ParseBitmapInfo(const std::uint8_t* h, std::size_t size, BitmapFormat& f
 Failure ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_t fileSize,
                         BitmapFormat& f) {
   if (!head || fileSize == 0) return EmptyFileFailure();
-  if (size < 2 || head[0] != 'B' || head[1] != 'M')
-    return Unreadable("not a bitmap file", "ビットマップファイルではありません");
+  if (size < 2 || head[0] != 'B' || head[1] != 'M') return FailureOf(FaultText::NotBitmap);
   if (size < kFileHeaderSize + 4) return Truncated(0, size, kFileHeaderSize + 4);
   if (fileSize < size) return Truncated(0, fileSize, size);
   if (Failure info = ParseInfo(head + kFileHeaderSize, size - kFileHeaderSize, f, kFileHeaderSize);
@@ -190,9 +167,7 @@ Failure ParseBitmapFile(const std::uint8_t* head, std::size_t size, std::uint64_
   f.DataOffset = LoadLE32(head + 10);
   // Pixels read from the headers' own bytes (an offset of 0, say) are no picture.
   if (f.DataOffset < kFileHeaderSize + f.PaletteOffset)
-    return Unreadable(
-        "bitmap pixels start at byte " + std::to_string(f.DataOffset) + ", inside its header",
-        "ビットマップの画素の位置 " + std::to_string(f.DataOffset) + " がヘッダーの中です");
+    return FailureOf(FaultText::BitmapPixelsInHeader, {f.DataOffset});
   if (f.DataOffset > fileSize) return Truncated(0, fileSize, f.DataOffset);
   if (f.RunLength()) {
     // No encoder needs more than a few bytes a pixel, whatever follows in

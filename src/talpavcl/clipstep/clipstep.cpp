@@ -9,6 +9,7 @@
 #include "platform/bitmapfile/bmpwriter.h"
 #include "platform/bitmapfile/pngwriter.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/filename.h"
 #include "platform/pathname.h"
 #include "platform/safefilewriter.h"
@@ -73,9 +74,7 @@ std::string ClipOutputName(const std::string& source, const OutputFolder& folder
 void CutPicture(TBitmap& picture, const moxRect& rect, TBitmap& cut, const ReadContext& context) {
   const std::int64_t w = std::int64_t(rect.Right) - rect.Left;
   const std::int64_t h = std::int64_t(rect.Bottom) - rect.Top;
-  if (w > INT32_MAX || h > INT32_MAX)
-    throw EOutOfResources(
-        Failure{FailureKind::NoMemory, "cut-out is too large", "切り出す画像が大きすぎます"});
+  if (w > INT32_MAX || h > INT32_MAX) throw EOutOfResources(FailureOf(FaultText::CutOutTooLarge));
   // The copy writes every pixel.
   cut.SetSizeForOverwrite(int(w), int(h), context);
   cut.Canvas().CopyMode = TCopyMode::cmSrcCopy;
@@ -317,7 +316,7 @@ std::vector<ClipCut> ClipRun::ClipCuts(PictureReader& reader, const std::string&
     PendingCut& p = pending[i];
     step = ClipOutcome::CutFailed;
     if (hooks.Pause) hooks.Pause();
-    if (hooks.Cancelled && hooks.Cancelled()) return {ClipOutcome::Cancelled};
+    if (hooks.Context.StopRequested()) return {ClipOutcome::Cancelled};
     const bool isNew = NewOutput(p.Output);
     // Skipping, the rules were asked before the load, and the name claimed.
     if (!FStyle.SkipExisting) {

@@ -105,10 +105,10 @@ struct ClipHooks {
   // own (the window's preview, which shows the whole picture) loads through
   // the same reader, which tells the outcome (PictureReader::Last).
   std::function<bool(const std::string& name)> Load;
-  std::function<void()> Pause;      // after the load and before the write
-  std::function<bool()> Cancelled;  // asked just before writing
+  std::function<void()> Pause;  // after the load and before the write
   TBitmap* Cut = nullptr;  // where a cut-out is taken, kept from file to file; else one of its own
-  // The memory account and stop request of the plain load.
+  // The memory account of the plain load, and the stop request: of the
+  // plain load, and asked just before writing.
   ReadContext Context;
 };
 

@@ -5,6 +5,7 @@
 
 #include "gifread.h"
 #include "moxgif.h"
+#include "platform/scope.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "code bits and a string's pixels are taken eight bytes at a time, lowest first");
@@ -398,17 +399,14 @@ void moxGIF::DecodeImageData(TStream& stream, const ColorTable* table, bool inte
   FRowsPlaced = FImageHeight == 0;
 
   // Also when the data turns out bad: the picture keeps what was drawn.
-  struct Copies {
-    moxGIF& gif;
-    bool done = false;
-    ~Copies() {
-      if (!done) gif.DrawInterlaceCopies();
-    }
-  } copies{*this};
+  bool decoded = false;
+  const TOnExit copies([this, &decoded] {
+    if (!decoded) DrawInterlaceCopies();
+  });
 
   DataBytes data(stream, FDataBuffer.get());
   DecodeCodes(data, minCodeSize);
-  copies.done = true;
+  decoded = true;
   DrawInterlaceCopies();
   FlushPartialRow();
   FRowBuffers.reset();

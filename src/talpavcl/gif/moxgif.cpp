@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gifread.h"
+#include "platform/scope.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -96,18 +97,15 @@ void moxGIF::LoadFromStream(TStream& stream, TBitmap& bitmap, const ReadContext&
   FTransparentIndex = 0;
   if (!ReadHeader(stream)) ThrowInvalidGIF(GIFFault::Header);
 
-  struct Cleanup {
-    moxGIF& gif;
-    ~Cleanup() {
-      gif.FBlockBuffer.reset();
-      gif.FCodeTable.reset();
-      gif.FDataBuffer.reset();
-      gif.FRowBuffers.reset();
-      gif.FSavedArea.reset();
-      gif.FBitmap = nullptr;
-      gif.FContext = nullptr;
-    }
-  } cleanup{*this};
+  const TOnExit cleanup([this] {
+    FBlockBuffer.reset();
+    FCodeTable.reset();
+    FDataBuffer.reset();
+    FRowBuffers.reset();
+    FSavedArea.reset();
+    FBitmap = nullptr;
+    FContext = nullptr;
+  });
   FBitmap = &bitmap;
   FContext = &context;
   FBlockBuffer.reset(new std::uint8_t[kBlockBufferSize]);

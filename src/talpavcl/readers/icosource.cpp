@@ -11,6 +11,7 @@
 #include "platform/bitmapfile/bmpdecode.h"
 #include "platform/bitmapfile/bmpformat.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/memorybudget.h"
 #include "platform/streams.h"
 #include "pngsource.h"
@@ -26,9 +27,8 @@ constexpr std::size_t kPictureStart = 124;
 
 const std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-[[noreturn]] void Broken(const std::string& english, const std::string& japanese) {
-  throw EInvalidGraphic(
-      Unreadable("broken icon: " + english, "アイコンが壊れています: " + japanese));
+[[noreturn]] void Broken(FaultText what) {
+  throw EInvalidGraphic(FailureOf(FaultText::BrokenIcon, {what}));
 }
 
 bool IsPng(const std::uint8_t* data, std::size_t size) {
@@ -98,7 +98,7 @@ IconPicture Largest(const PictureFile& file) {
       largest = {offset, size};
     }
   }
-  if (best.Pixels == 0) Broken("no picture in its directory", "ディレクトリに画像がありません");
+  if (best.Pixels == 0) Broken(FaultText::IconNoPicture);
   return largest;
 }
 
@@ -111,15 +111,13 @@ void DecodeBitmapPicture(const std::uint8_t* data, std::size_t size, TBitmap& wh
   BitmapFormat format;
   if (Failure failure = ParseBitmapInfo(data, size, format); !failure.Ok())
     throw EInvalidGraphic(failure);
-  if (format.Compression != kBiRgb || format.Height < 2)
-    Broken("its picture is not in a form icons take", "画像がアイコンの形式ではありません");
+  if (format.Compression != kBiRgb || format.Height < 2) Broken(FaultText::IconNotIconForm);
   format.Height /= 2;
   const std::uint64_t pixelsAt = format.PackedPixelOffset();
   const std::uint64_t rows = format.Stride() * std::uint64_t(format.Height);
   const std::uint64_t maskStride = RowBytes(1, format.Width);
   std::uint64_t maskAt = pixelsAt + rows;
-  if (maskAt > size)
-    throw EInvalidGraphic(EndsEarly("icon picture", "アイコンの画像", size, maskAt));
+  if (maskAt > size) throw EInvalidGraphic(EndsEarly(FaultText::IconPicture, size, maskAt));
   std::uint32_t palette[256];
   ReadBitmapPalette(format, data, palette);
   whole.SetSizeForOverwrite(format.Width, format.Height, context);
@@ -140,7 +138,7 @@ void DecodeBitmapPicture(const std::uint8_t* data, std::size_t size, TBitmap& wh
       maskAt = profileAt + profileSize;
   }
   const std::uint64_t end = maskAt + maskStride * std::uint64_t(format.Height);
-  if (end > size) throw EInvalidGraphic(EndsEarly("icon mask", "アイコンのマスク", size, end));
+  if (end > size) throw EInvalidGraphic(EndsEarly(FaultText::IconMask, size, end));
   for (std::int32_t y = 0; y < format.Height; ++y) {
     const std::uint8_t* mask =
         data + maskAt + maskStride * std::uint64_t(format.TopDown ? y : format.Height - 1 - y);
@@ -166,7 +164,7 @@ ReadResult IcoFileSource::Read(const PictureFile& file, const TRect* needed,
   std::vector<std::uint8_t> data(static_cast<std::size_t>(chosen.Size));
   file.Stream.Seek(std::int64_t(chosen.Offset));
   if (file.Stream.Read(data.data(), data.size()) != data.size())
-    throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
+    throw EInvalidGraphic(FailureOf(FaultText::CannotRead));
   if (IsPng(data.data(), data.size())) {
     TBlockStream stream(data.data(), data.size());
     const PictureFile png{file.Name, stream, data.data(), std::min(data.size(), kPictureHeadSize)};

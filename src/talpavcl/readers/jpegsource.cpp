@@ -17,6 +17,7 @@
 #include "neededpart.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/memorybudget.h"
 #include "platform/orientation.h"
 #include "platform/streams.h"
@@ -139,23 +140,20 @@ class JpegDecoder {
   // to it leaves nothing unreleased.
   const ReadContext& FContext;
   std::optional<TMemoryCharge> FCharge;
-  TBitmap FTurned;
+  // A member: the library's jump out of a fault passes over the locals.
+  std::optional<UprightPart> FPart;
   std::vector<JSAMPLE> FRow;
 };
 
 void JpegDecoder::Fault() const {
-  if (FSource.ReadFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
-  throw EInvalidGraphic(Unreadable(std::string("broken JPEG data: ") + FError.Message,
-                                   std::string("JPEG のデータが壊れています: ") + FError.Message));
+  if (FSource.ReadFailed) throw EInvalidGraphic(FailureOf(FaultText::CannotRead));
+  throw EInvalidGraphic(FailureOf(FaultText::BrokenData, {"JPEG", std::string(FError.Message)}));
 }
 
 void JpegDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture) {
   if (setjmp(FError.Jump)) Fault();
   jpeg_save_markers(&FC, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(&FC, TRUE);
-  const int orientation = Orientation(FC);
-  const TurnedPart part = NeededTurnedArea(needed, orientation, std::int32_t(FC.image_width),
-                                           std::int32_t(FC.image_height));
 
   FGrey = FC.jpeg_color_space == JCS_GRAYSCALE;
   FCmyk = FC.jpeg_color_space == JCS_CMYK || FC.jpeg_color_space == JCS_YCCK;
@@ -165,16 +163,12 @@ void JpegDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pi
   // Whatever libjpeg would take beyond that is refused, not allocated.
   FC.mem->max_memory_to_use = long(coefficients + (std::uint64_t(64) << 20));
 
-  TBitmap& stored = orientation == 1 ? bitmap : FTurned;
-  stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
-                             part.Stored.Bottom - part.Stored.Top, FContext);
-  DecodeRows(part.Stored, stored);
-  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap, FContext);
-  bitmap.Changed();
+  UprightPart& part = FPart.emplace(needed, Orientation(FC), std::int32_t(FC.image_width),
+                                    std::int32_t(FC.image_height), bitmap, FContext);
+  DecodeRows(part.Stored(), part.StoredPixels());
+  part.Finish(picture);
   picture.BitCount = FGrey ? 8 : 24;
   if (FGrey) picture.ColorTable = GreyColorTable(8);
-  picture.Left = part.Shown.Left;
-  picture.Top = part.Shown.Top;
 }
 
 // Rows above `stored` are skipped without their inverse transform, rows

@@ -30,21 +30,32 @@ TRect NeededArea(const TRect* needed, std::int32_t width, std::int32_t height) {
   return area.Left < area.Right && area.Top < area.Bottom ? area : whole;
 }
 
-TurnedPart NeededTurnedArea(const TRect* needed, int orientation, std::int32_t storedWidth,
-                            std::int32_t storedHeight) {
+UprightPart::UprightPart(const TRect* needed, int orientation, std::int32_t storedWidth,
+                         std::int32_t storedHeight, TBitmap& bitmap, const ReadContext& context)
+    : FOrientation(orientation),
+      FBitmap(bitmap),
+      FTurned(orientation == 1 ? nullptr : std::make_unique<TBitmap>()),
+      FStored(FTurned ? *FTurned : bitmap),
+      FContext(context) {
   const bool swaps = SwapsSides(orientation);
-  const TRect shown =
+  FShownArea =
       NeededArea(needed, swaps ? storedHeight : storedWidth, swaps ? storedWidth : storedHeight);
-  return {shown, StoredArea(orientation, shown, storedWidth, storedHeight)};
+  FStoredArea = StoredArea(orientation, FShownArea, storedWidth, storedHeight);
+  FStored.SetSizeForOverwrite(FStoredArea.Right - FStoredArea.Left,
+                              FStoredArea.Bottom - FStoredArea.Top, context);
 }
 
-void TurnUpright(int orientation, const TBitmap& stored, TBitmap& shown,
-                 const ReadContext& context) {
-  const bool swaps = SwapsSides(orientation);
-  shown.SetSizeForOverwrite(swaps ? stored.Height() : stored.Width(),
-                            swaps ? stored.Width() : stored.Height(), context);
-  Reorient(orientation, reinterpret_cast<const std::uint8_t*>(stored.Bits()),
-           std::uint32_t(stored.Width()), std::uint32_t(stored.Height()),
-           std::size_t(stored.Width()) * 4, 32, reinterpret_cast<std::uint8_t*>(shown.Bits()),
-           std::ptrdiff_t(shown.Width()) * 4);
+void UprightPart::Finish(LoadedPicture& picture) {
+  if (FTurned) {
+    const bool swaps = SwapsSides(FOrientation);
+    FBitmap.SetSizeForOverwrite(swaps ? FStored.Height() : FStored.Width(),
+                                swaps ? FStored.Width() : FStored.Height(), FContext);
+    Reorient(FOrientation, reinterpret_cast<const std::uint8_t*>(FStored.Bits()),
+             std::uint32_t(FStored.Width()), std::uint32_t(FStored.Height()),
+             std::size_t(FStored.Width()) * 4, 32, reinterpret_cast<std::uint8_t*>(FBitmap.Bits()),
+             std::ptrdiff_t(FBitmap.Width()) * 4);
+  }
+  FBitmap.Changed();
+  picture.Left = FShownArea.Left;
+  picture.Top = FShownArea.Top;
 }

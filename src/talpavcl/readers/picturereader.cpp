@@ -8,6 +8,7 @@
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/bmpwriter.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 
 #ifdef _WIN32
 #include "outsidesource.h"
@@ -89,7 +90,7 @@ PictureLoad PictureReader::LoadThrough(const std::string& fileName, const TRect*
                                        const std::vector<moxPictureSource*>& sources) {
   PictureLoad load;
   if (fileName.empty()) {
-    load.Reason = Unreadable("no file name", "ファイル名がありません");
+    load.Reason = FailureOf(FaultText::NoFileName);
     return load;
   }
   try {
@@ -115,21 +116,13 @@ PictureLoad PictureReader::LoadThrough(const std::string& fileName, const TRect*
     load.Reason = file.HeadSize == 0 ? EmptyFileFailure() : NoReaderFailure();
     return load;
   } catch (const EFOpenError& e) {
-    switch (e.Why) {
-      case EFOpenError::Missing:
-        load.Reason = Unreadable("no such file", "ファイルがありません");
-        break;
-      case EFOpenError::NotRegular:
-        load.Reason = Unreadable("not a regular file", "通常のファイルではありません");
-        break;
-      case EFOpenError::Other: load.Reason = Unreadable("cannot be opened", "開けません"); break;
-    }
+    load.Reason = OpenFailure(e);
   } catch (const EFailure& e) {
     load.Reason = e.Reason();
   } catch (const std::bad_alloc&) {
     load.Reason = NoMemoryFailure();
   } catch (const std::exception&) {
-    load.Reason = Unreadable("cannot be read", "読み込めません");
+    load.Reason = FailureOf(FaultText::CannotRead);
   }
   return load;
 }

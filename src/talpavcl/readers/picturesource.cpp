@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 
 // The one place a reader's fault turns from a throw into its answer.
 ReadResult moxPictureSource::Load(const PictureFile& file, const TRect* needed,
@@ -15,17 +16,10 @@ ReadResult moxPictureSource::Load(const PictureFile& file, const TRect* needed,
     return ReadResult::Failed(e.Reason());
   } catch (const EFOpenError& e) {
     // An outside reader opens the file by name itself.
-    switch (e.Why) {
-      case EFOpenError::Missing:
-        return ReadResult::Failed(Unreadable("no such file", "ファイルがありません"));
-      case EFOpenError::NotRegular:
-        return ReadResult::Failed(Unreadable("not a regular file", "通常のファイルではありません"));
-      case EFOpenError::Other: break;
-    }
-    return ReadResult::Failed(Unreadable("cannot be opened", "開けません"));
+    return ReadResult::Failed(OpenFailure(e));
   } catch (const std::bad_alloc&) {
     return ReadResult::Failed(NoMemoryFailure());
   } catch (const std::exception&) {
-    return ReadResult::Failed(Unreadable("cannot be read", "読み込めません"));
+    return ReadResult::Failed(FailureOf(FaultText::CannotRead));
   }
 }

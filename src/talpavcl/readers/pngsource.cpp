@@ -11,6 +11,7 @@
 #include "neededpart.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/memorybudget.h"
 #include "platform/orientation.h"
 #include "platform/streams.h"
@@ -69,15 +70,15 @@ class PngDecoder {
   std::uint32_t FPalette[256] = {};
   const ReadContext& FContext;
   std::optional<TMemoryCharge> FCharge;
+  // A member: the library's jump out of a fault passes over the locals.
+  std::optional<UprightPart> FUpright;
   std::vector<png_byte> FRows;
   std::vector<png_bytep> FRowStarts;
-  TBitmap FTurned;
 };
 
 void PngDecoder::Fault() const {
-  if (FReadFailed) throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
-  throw EInvalidGraphic(
-      Unreadable("broken PNG data: " + FMessage, "PNG のデータが壊れています: " + FMessage));
+  if (FReadFailed) throw EInvalidGraphic(FailureOf(FaultText::CannotRead));
+  throw EInvalidGraphic(FailureOf(FaultText::BrokenData, {"PNG", FMessage}));
 }
 
 // One row of samples (packed pixels one to a byte) into 0x00RRGGBB; 16-bit
@@ -156,11 +157,9 @@ void PngDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pic
   png_read_update_info(FPng, FInfo);
   const std::size_t rowBytes = png_get_rowbytes(FPng, FInfo);
 
-  const int orientation = Orientation();
-  const TurnedPart turned = NeededTurnedArea(needed, orientation, width, height);
-  const TRect& part = turned.Stored;
-  TBitmap& stored = orientation == 1 ? bitmap : FTurned;
-  stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top, FContext);
+  UprightPart& upright = FUpright.emplace(needed, Orientation(), width, height, bitmap, FContext);
+  const TRect& part = upright.Stored();
+  TBitmap& stored = upright.StoredPixels();
   if (passes > 1) {
     // Each pass fills every row: the whole picture is read first.
     const std::uint64_t bytes = std::uint64_t(rowBytes) * std::uint64_t(height);
@@ -179,10 +178,7 @@ void PngDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pic
         Convert(FRows.data(), stored.ScanLine(y - part.Top), part.Left, stored.Width());
     }
   }
-  if (orientation != 1) TurnUpright(orientation, FTurned, bitmap, FContext);
-  bitmap.Changed();
-  picture.Left = turned.Shown.Left;
-  picture.Top = turned.Shown.Top;
+  upright.Finish(picture);
 }
 
 }  // namespace

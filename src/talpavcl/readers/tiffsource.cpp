@@ -13,6 +13,7 @@
 #include "neededpart.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/memorybudget.h"
 #include "platform/streams.h"
 #include "tiffsamples.h"
@@ -112,8 +113,7 @@ class TiffDecoder {
 
 void TiffDecoder::Fault() const {
   const std::string why = FHandle.Message.empty() ? "unreadable data" : FHandle.Message;
-  throw EInvalidGraphic(
-      Unreadable("broken TIFF data: " + why, "TIFF のデータが壊れています: " + why));
+  throw EInvalidGraphic(FailureOf(FaultText::BrokenData, {"TIFF", why}));
 }
 
 // The layouts whose samples Convert takes as the file stores them, in
@@ -216,26 +216,20 @@ void TiffDecoder::Decode(TBitmap& bitmap, LoadedPicture& picture) {
 
   // Only the part is decoded, from the stored pixels it comes from.
   const int orientation = FOrientation >= 1 && FOrientation <= 8 ? FOrientation : 1;
-  const TurnedPart part =
-      NeededTurnedArea(FNeeded, orientation, std::int32_t(FWidth), std::int32_t(FHeight));
-  TBitmap turned;
-  TBitmap& stored = orientation == 1 ? bitmap : turned;
-  stored.SetSizeForOverwrite(part.Stored.Right - part.Stored.Left,
-                             part.Stored.Bottom - part.Stored.Top, FContext);
+  UprightPart part(FNeeded, orientation, std::int32_t(FWidth), std::int32_t(FHeight), bitmap,
+                   FContext);
+  TBitmap& stored = part.StoredPixels();
   // A codec that reports a fault and goes on (fax data with a bad code
   // word) has filled the rows with nonsense.
   FHandle.Message.clear();
   if (!ConvertsItself())
-    DecodeConverted(part.Stored, stored);
+    DecodeConverted(part.Stored(), stored);
   else if (TIFFIsTiled(FTiff))
-    DecodeTiles(part.Stored, stored);
+    DecodeTiles(part.Stored(), stored);
   else
-    DecodeRows(part.Stored, stored);
+    DecodeRows(part.Stored(), stored);
   if (!FHandle.Message.empty()) Fault();
-  if (orientation != 1) TurnUpright(orientation, turned, bitmap, FContext);
-  bitmap.Changed();
-  picture.Left = part.Shown.Left;
-  picture.Top = part.Shown.Top;
+  part.Finish(picture);
 }
 
 // One stored row into 0x00RRGGBB: samples brought to 8-bit levels, CMYK
@@ -475,8 +469,7 @@ ReadResult TiffFileSource::Read(const PictureFile& file, const TRect* needed,
   TiffDecoder decoder(needed, context, tiff.get(), handle);
   if (!tiff) {
     if (handle.Message.empty()) handle.Message = "no picture";
-    throw EInvalidGraphic(Unreadable("broken TIFF data: " + handle.Message,
-                                     "TIFF のデータが壊れています: " + handle.Message));
+    throw EInvalidGraphic(FailureOf(FaultText::BrokenData, {"TIFF", handle.Message}));
   }
   decoder.Decode(bitmap, picture);
   return ReadResult::Loaded();

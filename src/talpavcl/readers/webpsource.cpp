@@ -11,6 +11,7 @@
 #include "neededpart.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/failuretext.h"
 #include "platform/memorybudget.h"
 #include "platform/orientation.h"
 #include "platform/streams.h"
@@ -22,20 +23,15 @@ namespace {
 // part is decoded with a margin of two macroblocks and cut from that.
 constexpr std::int32_t kMargin = 32;
 
-Failure Broken(const char* english, const char* japanese) {
-  return Unreadable(std::string("broken WebP data: ") + english,
-                    std::string("WebP のデータが壊れています: ") + japanese);
-}
+Failure Broken(FaultText what) { return FailureOf(FaultText::BrokenData, {"WebP", what}); }
 
 // The decoder's own words for a failure.
 Failure Broken(VP8StatusCode status) {
   switch (status) {
     case VP8_STATUS_OUT_OF_MEMORY: return NoMemoryFailure();
-    case VP8_STATUS_UNSUPPORTED_FEATURE:
-      return Unreadable("a WebP feature not read", "読めない WebP の機能です");
-    case VP8_STATUS_NOT_ENOUGH_DATA:
-      return Broken("the file ends early", "ファイルが途中で終わっています");
-    default: return Broken("bad bitstream", "ビットストリームが不正です");
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return FailureOf(FaultText::WebPFeature);
+    case VP8_STATUS_NOT_ENOUGH_DATA: return Broken(FaultText::FileEndsEarly);
+    default: return Broken(FaultText::BadBitstream);
   }
 }
 
@@ -59,13 +55,13 @@ void DecodeLastFrame(const std::vector<std::uint8_t>& data, int width, int heigh
   options.use_threads = 0;
   const WebPData webp = {data.data(), data.size()};
   const std::unique_ptr<WebPAnimDecoder, AnimDelete> decoder(WebPAnimDecoderNew(&webp, &options));
-  if (!decoder) throw EInvalidGraphic(Broken("bad animation", "アニメーションが不正です"));
+  if (!decoder) throw EInvalidGraphic(Broken(FaultText::BadAnimation));
   std::uint8_t* frame = nullptr;
   int timestamp = 0;
   while (WebPAnimDecoderHasMoreFrames(decoder.get()))
     if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp))
-      throw EInvalidGraphic(Broken("bad animation frame", "アニメーションのコマが不正です"));
-  if (!frame) throw EInvalidGraphic(Broken("an animation without frames", "コマがありません"));
+      throw EInvalidGraphic(Broken(FaultText::BadAnimationFrame));
+  if (!frame) throw EInvalidGraphic(Broken(FaultText::NoFrames));
   canvas.SetSizeForOverwrite(width, height, context);
   std::memcpy(canvas.Bits(), frame, std::size_t(width) * std::size_t(height) * 4);
 }
@@ -93,23 +89,21 @@ ReadResult WebpFileSource::Read(const PictureFile& file, const TRect* needed,
                                 LoadedPicture& picture) {
   // libwebp decodes from memory: the file is held, and charged, while it does.
   const std::int64_t size = file.Stream.Size();
-  if (size <= 0)
-    throw EInvalidGraphic(Broken("the file ends early", "ファイルが途中で終わっています"));
+  if (size <= 0) throw EInvalidGraphic(Broken(FaultText::FileEndsEarly));
   const TMemoryCharge charge{context, std::uint64_t(size)};
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
   file.Stream.Seek(0);
   if (file.Stream.Read(data.data(), data.size()) != data.size())
-    throw EInvalidGraphic(Unreadable("cannot be read", "読み込めません"));
+    throw EInvalidGraphic(FailureOf(FaultText::CannotRead));
 
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) throw EOutOfResources(NoMemoryFailure());
   if (const VP8StatusCode status = WebPGetFeatures(data.data(), data.size(), &config.input);
       status != VP8_STATUS_OK)
     throw EInvalidGraphic(Broken(status));
-  const int orientation = Orientation(data);
-  const TurnedPart area =
-      NeededTurnedArea(needed, orientation, config.input.width, config.input.height);
-  const TRect& part = area.Stored;
+  UprightPart upright(needed, Orientation(data), config.input.width, config.input.height, bitmap,
+                      context);
+  const TRect& part = upright.Stored();
   // Its start on a macroblock, where the colour samples' phase is the whole
   // picture's.
   TRect decoded(std::max(part.Left - kMargin, 0) & ~15, std::max(part.Top - kMargin, 0) & ~15,
@@ -137,19 +131,14 @@ ReadResult WebpFileSource::Read(const PictureFile& file, const TRect* needed,
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK) throw EInvalidGraphic(Broken(status));
   }
-  TBitmap turned;
-  TBitmap& stored = orientation == 1 ? bitmap : turned;
-  stored.SetSizeForOverwrite(part.Right - part.Left, part.Bottom - part.Top, context);
+  TBitmap& stored = upright.StoredPixels();
   for (int y = 0; y < stored.Height(); ++y) {
     const std::uint32_t* from =
         margined.ScanLine(part.Top - decoded.Top + y) + (part.Left - decoded.Left);
     std::uint32_t* to = stored.ScanLine(y);
     for (int x = 0; x < stored.Width(); ++x) to[x] = from[x] & 0xFFFFFFu;
   }
-  if (orientation != 1) TurnUpright(orientation, turned, bitmap, context);
-  bitmap.Changed();
+  upright.Finish(picture);
   picture.BitCount = config.input.has_alpha ? 32 : 24;
-  picture.Left = area.Shown.Left;
-  picture.Top = area.Shown.Top;
   return ReadResult::Loaded();
 }

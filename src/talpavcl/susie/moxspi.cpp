@@ -7,6 +7,7 @@
 #include "platform/filename.h"
 #include "platform/memorybudget.h"
 #include "platform/pathname.h"
+#include "platform/scope.h"
 #include "pluginfault.h"
 #include "spifilter.h"
 #include "spipicture.h"
@@ -51,20 +52,20 @@ bool moxSPI::LoadPlugin(const std::string& path) {
   return true;
 }
 
-void moxSPI::SetSourceFile(const std::string& fileName) {
+void moxSPI::SetSourceFile(const std::string& fileName, const ReadContext& context) {
   SourceFile = fileName;
-  if (AskSupported()) AskPictureInfo();
+  if (AskSupported(context)) AskPictureInfo();
 }
 
 // The helper asks IsSupported and, when the plug-in takes the file,
 // GetPictureInfo at once: one call where the plug-in is asked twice.
 // AskPictureInfo then reads what it kept.
-bool moxSPI::AskSupported() {
+bool moxSPI::AskSupported(const ReadContext& context) {
   Supported = false;
   FOffered = false;
   if (!Valid || SourceFile.empty()) return false;
   FHost.Request(spihost::Op::Offer).Text(Path).Text(SourceFile);
-  const SpiHostProcess::End end = FHost.Call();
+  const SpiHostProcess::End end = FHost.Call(context.Stop);
   if (end != SpiHostProcess::End::Answered) Failed(end);
   spihost::Reader answer = FHost.Answer();
   const std::uint32_t state = answer.Number();
@@ -109,7 +110,7 @@ void moxSPI::Refused(const Failure& reason) const {
   }
 }
 
-// The whole budget a picture must fit: the thread's, else the helper's.
+// The whole budget a picture must fit: the load's account's, else the helper's.
 std::uint64_t moxSPI::Budget(const ReadContext& context) const {
   const TMemoryAccount* account = context.Account;
   return account && account->Budget ? account->Budget->Limit() : FHost.MemoryBudget();
@@ -146,7 +147,7 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const T
       .Number(std::uint32_t(part.Bottom))
       .Number(std::uint32_t(budget))
       .Number(std::uint32_t(budget >> 32));
-  const SpiHostProcess::End end = FHost.Call();
+  const SpiHostProcess::End end = FHost.Call(context.Stop);
   if (end != SpiHostProcess::End::Answered) Failed(end);
   spihost::Reader answer = FHost.Answer();
   const std::uint32_t state = answer.Number();
@@ -174,10 +175,7 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const T
   // Held while it is read into the bitmap: counted before it is mapped.
   const TMemoryCharge charge{context, headerBytes + pixelBytes};
   const std::uint8_t* data = FHost.MapPicture(mapping, serial, blockBytes);
-  struct Release {
-    SpiHostProcess& host;
-    ~Release() { host.ReleasePicture(); }
-  } release{FHost};
+  const TOnExit release([this] { FHost.ReleasePicture(); });
   if (!data) return false;
   return DeliverBitmap(bitmap, data, headerBytes, data + headerBytes, pixelBytes, table, context);
 }
@@ -195,10 +193,8 @@ bool moxSPI::DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::siz
   table = CreateColorTable(format, header);
 
   SetParts(std::move(headerPart), pixels, pixelSize);
-  struct Detach {
-    moxSPI& spi;
-    ~Detach() { spi.SetParts({}, nullptr, 0); }  // the stream is empty outside a delivery
-  } detach{*this};
+  // The stream is empty outside a delivery.
+  const TOnExit detach([this] { SetParts({}, nullptr, 0); });
   const Failure failure = DecodeBitmapStream(*this, bitmap, context);
   if (failure.Ok()) return true;
   table.reset();

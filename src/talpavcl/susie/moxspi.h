@@ -28,9 +28,9 @@ class moxSPI : public TPictureStream {
   bool LoadPlugin(const std::string& path);
 
   // Offers the file: AskSupported, then, if taken, AskPictureInfo.
-  void SetSourceFile(const std::string& fileName);
+  void SetSourceFile(const std::string& fileName, const ReadContext& context = {});
   // Throws EFOpenError when the file cannot be opened.
-  bool AskSupported();
+  bool AskSupported(const ReadContext& context = {});
   bool AskPictureInfo();
 
   // On true the picture is in `bitmap` and `table` holds its colour table

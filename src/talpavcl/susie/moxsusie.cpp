@@ -5,6 +5,7 @@
 #include "platform/bitmap.h"
 #include "platform/filename.h"
 #include "platform/pathname.h"
+#include "platform/scope.h"
 #include "platform/win32/registry.h"
 #include "spifilter.h"
 #include "talpavcl/support/helpfile.h"
@@ -87,26 +88,22 @@ bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const T
                            const ReadContext& context) {
   if (!FEnable || !IsFile(fileName)) return false;
   if (FLoading) return false;
-  FLoading = true;
-  struct Done {
-    bool& loading;
-    ~Done() { loading = false; }
-  } done{FLoading};
-  SetFileName(fileName);
+  const TFlagSet loading(FLoading);
+  SetFileName(fileName, context);
   return FFound && DecodePicture(bitmap, needed, context);
 }
 
 void moxSusie::SetColorTable(ColorTablePtr table) { FColorTable = std::move(table); }
 
-void moxSusie::SetFileName(const std::string& fileName) {
+void moxSusie::SetFileName(const std::string& fileName, const ReadContext& context) {
   FFileName = fileName;
-  SelectPlugin();
+  SelectPlugin(context);
 }
 
-bool moxSusie::SelectPlugin() {
+bool moxSusie::SelectPlugin(const ReadContext& context) {
   for (const std::unique_ptr<moxSPI>& p : FPlugins) {
     FCurrent = p.get();
-    FCurrent->SetSourceFile(FFileName);
+    FCurrent->SetSourceFile(FFileName, context);
     if (FCurrent->Supported) {
       FBitCount = FCurrent->Info.ColorDepth;
       FFound = true;

@@ -51,9 +51,9 @@ class moxSusie {
                    const ReadContext& context = {});
   void SetColorTable(ColorTablePtr table);
   // The name as the plug-ins take it: in the ANSI code page (AnsiFileName).
-  void SetFileName(const std::string& fileName);
+  void SetFileName(const std::string& fileName, const ReadContext& context = {});
   // The first plug-in in list order that accepts FileName() becomes Current().
-  bool SelectPlugin();
+  bool SelectPlugin(const ReadContext& context = {});
   bool DecodePicture(TBitmap& bitmap, const TRect* needed = nullptr,
                      const ReadContext& context = {});
   bool DecodePreview(TBitmap& bitmap);

@@ -8,6 +8,7 @@
 
 #include "platform/filename.h"
 #include "platform/pathname.h"
+#include "platform/scope.h"
 #include "talpavcl/support/helpfile.h"
 
 namespace {
@@ -134,14 +135,10 @@ bool SpiHostProcess::ReachedMemoryLimit() {
   return true;
 }
 
-SpiHostProcess::End SpiHostProcess::Call() {
+SpiHostProcess::End SpiHostProcess::Call(const std::atomic<bool>* stop) {
   if (FBusy) return End::Busy;
   if (!Running()) return End::CannotStart;
-  FBusy = true;
-  struct Idle {
-    bool& busy;
-    ~Idle() { busy = false; }
-  } idle{FBusy};
+  const TFlagSet busy(FBusy);
   FBlock->Size = FRequest->Size;
   std::memcpy(FBlock->Data, FRequest->Data, FRequest->Size);
   InterlockedExchange(&FBlock->Abort, 0);
@@ -161,7 +158,7 @@ SpiHostProcess::End SpiHostProcess::Call() {
       Finish();
       return starved ? End::OverMemory : End::Died;
     }
-    if (Stop && Stop()) {
+    if (stop && stop->load()) {
       // A plug-in that listens to its progress calls stops by itself.
       InterlockedExchange(&FBlock->Abort, 1);
       if (WaitForSingleObject(FReplyEvent.get(), kStopGrace) != WAIT_OBJECT_0) Finish();

@@ -4,6 +4,7 @@
 // call does not come back: it faulted, hung, was stopped, or outgrew its
 // memory. The next call starts a fresh one.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +32,8 @@ class SpiHostProcess {
   // The request to send; what it holds is lost by the next call.
   spihost::Writer Request(spihost::Op op);
   // Sends the request and waits for its answer, which Answer() then reads.
-  End Call();
+  // A stop request set meanwhile ends the call within a second, Stopped.
+  End Call(const std::atomic<bool>* stop = nullptr);
   spihost::Reader Answer() const { return spihost::Reader(*FBlock); }
 
   // The helper's picture block the last answer handed over, mapped for
@@ -51,9 +53,6 @@ class SpiHostProcess {
   std::uint32_t Code() const { return FCode; }
   std::uint64_t Memory() const { return FMemory; }
 
-  // Asked every 50 ms while a call is under way; true stops it within a
-  // second.
-  std::function<bool()> Stop;
   // Called as often while waiting: the window processes its messages.
   std::function<void()> Waiting;
   // How long a plug-in may go without returning or reporting progress.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -402,7 +403,8 @@ TEST(ClipOneFile, ReportsEachFailingStepAndWritesNothing) {
   ClipHooks cancelled = PictureHooks(image, 10, 10);
   int pauses = 0;
   cancelled.Pause = [&] { ++pauses; };
-  cancelled.Cancelled = [] { return true; };
+  const std::atomic<bool> stop{true};
+  cancelled.Context.Stop = &stop;
   EXPECT_EQ(ClipOneFile(image.Reader(), source, rect, kBeside, cancelled), ClipOutcome::Cancelled);
   EXPECT_EQ(pauses, 2);  // after the load and before the write
 

@@ -200,6 +200,7 @@ struct OneRow {
   bool colourMap;                       // 2^bits entries: red i % 256, green i / 256, levels of 257
   std::vector<std::uint32_t> expected;  // 0x00RRGGBB
   int bitCount;
+  bool planes = false;  // `row` holds each plane's row after the other
 };
 
 void WriteOneRow(const std::string& path, const OneRow& c) {
@@ -211,7 +212,7 @@ void WriteOneRow(const std::string& path, const OneRow& c) {
   TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, c.samples);
   TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, c.photometric);
   TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, c.format);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, c.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   if (!c.extras.empty())
     TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, std::uint16_t(c.extras.size()), c.extras.data());
   std::vector<std::uint16_t> red, green, blue;
@@ -224,7 +225,9 @@ void WriteOneRow(const std::string& path, const OneRow& c) {
     TIFFSetField(tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
   }
   Bytes row = c.row;
-  ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), 0, 0), 1);
+  const std::size_t planes = c.planes ? c.samples : 1, planeBytes = row.size() / planes;
+  for (std::size_t s = 0; s < planes; ++s)
+    ASSERT_EQ(TIFFWriteScanline(tiff, &row[s * planeBytes], 0, std::uint16_t(s)), 1);
   TIFFClose(tiff);
 }
 
@@ -271,6 +274,10 @@ TEST(TiffSamples, EachKindOfSampleIsReadForWhatItMeans) {
       {"associated.tif", 4, 8, 4, PHOTOMETRIC_RGB, SAMPLEFORMAT_UINT, {EXTRASAMPLE_ASSOCALPHA},
        {100, 50, 0, 128, 0, 0, 0, 0, 255, 255, 255, 255, 64, 32, 16, 64}, false,
        {0xC76400, 0, 0xFFFFFF, 0xFF8040}, 32},
+      // 16-bit CMYK in planes: cyan, magenta, yellow, black.
+      {"cmyk16-planes.tif", 3, 16, 4, PHOTOMETRIC_SEPARATED, SAMPLEFORMAT_UINT, {},
+       Samples<std::uint16_t>({0, 65535, 0, 0, 0, 0, 65535, 0, 0, 0, 0, 32896}), false,
+       {0xFFFF00, 0x00FFFF, 0x7F7F7F}, 24, true},
   };
   // clang-format on
   for (const OneRow& c : cases) {

@@ -17,7 +17,13 @@
 
 #include "magick_readback.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #ifndef _WIN32
+#include <webp/encode.h>
+
 #include <atomic>
 #include <thread>
 
@@ -334,6 +340,34 @@ TEST_F(BatchCli, ReadsNamesFromStandardInput) {
   EXPECT_EQ(HeaderField(written, 22, 4), 480);
 }
 
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// A name once reported costs only what the run's name rules keep of it (its
+// full name and its name in its folder, some 240 bytes), however many
+// come: every name once took some 0.66 KB more till the end; 16 MB and 320
+// bytes a name bound them now.
+TEST_F(BatchCli, NamesReportedCostOnlyWhatTheNameRulesKeep) {
+  constexpr long kNames = 150000;
+  {
+    std::ofstream names(In("names.txt"));
+    for (long i = 0; i < kNames; ++i) names << In("missing/file-" + std::to_string(i)) << "\n";
+  }
+  fs::create_directory(In("out"));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(In("names.txt").c_str(), O_RDONLY), out = open("/dev/null", O_WRONLY);
+    dup2(in, 0), dup2(out, 1);
+    const std::string folder = In("out");
+    execl(KIVOTRA_BATCH_EXE, KIVOTRA_BATCH_EXE, "-j", "2", "-o", folder.c_str(), "-", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ASSERT_EQ(wait4(pid, &status, 0, &usage), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_LT(usage.ru_maxrss, 16 * 1024 + kNames * 320 / 1024) << "KiB at the peak";
+}
+#endif
+
 // find -print0 | kivotra-batch -0 -: a name may hold a newline.
 TEST_F(BatchCli, ReadsNulSeparatedNamesWithTheirNewlines) {
   const std::string a = Copy("bits4.bmp", "a.bmp");
@@ -618,13 +652,21 @@ TEST_F(BatchCli, AFullStandardOutputIsAnError) {
 TEST_F(BatchCli, NamesWithControlCharactersAreEscaped) {
   const std::string tab = Copy("bits8.bmp", "a\tb.bmp"), newline = Copy("bits8.bmp", "c\nd.bmp");
   const std::string backslash = Copy("bits8.bmp", "e\\f.bmp");
-  const BatchResult run = Batch(
-      {"-r", "0,0,3,3", "-o", In("out"), "--mkdir", tab, newline, backslash, In("g\x01.bmp")});
+  // C1 controls as characters (U+009B, U+0085) and as lone bytes, a cut
+  // sequence, an overlong one; a Japanese name and U+00A0 stay as they are.
+  const std::string japanese = Copy("bits8.bmp", "\xE7\x94\xBB\xC2\xA0.bmp");
+  const BatchResult run = Batch({"-r", "0,0,3,3", "-o", In("out"), "--mkdir", tab, newline,
+                                 backslash, japanese, In("g\x01.bmp"), In("h\xC2\x9Bx\xC2\x85.bmp"),
+                                 In("i\x9Bx.bmp"), In("j\xE7\x94.bmp"), In("k\xC0\xAF\x7F.bmp")});
   EXPECT_EQ(run.exit, 1) << run.err;
   EXPECT_EQ(run.Lines(),
             (std::vector<std::string>{"OK\t" + In("a\\tb.bmp"), "OK\t" + In("c\\nd.bmp"),
-                                      "OK\t" + In("e\\\\f.bmp"),
-                                      "NG\t" + In("g\\x01.bmp") + "\tno such file"}));
+                                      "OK\t" + In("e\\\\f.bmp"), "OK\t" + japanese,
+                                      "NG\t" + In("g\\x01.bmp") + "\tno such file",
+                                      "NG\t" + In("h\\xc2\\x9bx\\xc2\\x85.bmp") + "\tno such file",
+                                      "NG\t" + In("i\\x9bx.bmp") + "\tno such file",
+                                      "NG\t" + In("j\\xe7\\x94.bmp") + "\tno such file",
+                                      "NG\t" + In("k\\xc0\\xaf\\x7f.bmp") + "\tno such file"}));
   EXPECT_TRUE(fs::exists(In("out/a\tb.bmp")));
   EXPECT_NE(Batch({"--help"}).out.find("\\t"), std::string::npos);
 }
@@ -724,6 +766,33 @@ TEST_F(BatchCli, WorkersShareTheMemoryBudget) {
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer keeps freed blocks for a while
   EXPECT_LT(usage.ru_maxrss, 200 * 1024) << "KiB at the peak";
 #endif
+}
+#endif
+
+#ifndef _WIN32
+// A WebP file's reader charges the budget twice, its decoder's buffer and
+// then the picture: six such files at six workers in a budget that holds
+// one (31 MiB of 40) all come out, where the later charges were refused
+// while another worker held a part (six of six NG). Only one holder waits
+// at a time; the others give way and begin again.
+TEST_F(BatchCli, AWorkerWaitsForALaterChargeAsForItsFirst) {
+  const std::vector<std::uint8_t> flat(std::size_t(2000) * 2000 * 4, 0x80);
+  std::uint8_t* encoded = nullptr;
+  const std::size_t size = WebPEncodeLosslessBGRA(flat.data(), 2000, 2000, 2000 * 4, &encoded);
+  ASSERT_GT(size, 0u);
+  std::vector<std::string> args = {"-j", "6",       "-m",     "40M", "-r", "0,0,1999,1999",
+                                   "-o", In("out"), "--mkdir"};
+  std::vector<std::string> expected;
+  for (int i = 0; i < 6; ++i) {
+    args.push_back(In("flat" + std::to_string(i) + ".webp"));
+    std::ofstream(args.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(encoded), std::streamsize(size));
+    expected.push_back("OK\t" + args.back());
+  }
+  WebPFree(encoded);
+  const BatchResult run = Batch(args);
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.Lines(), expected);
 }
 #endif
 
@@ -1023,7 +1092,6 @@ TEST_F(BatchCli, TwoShardsAtOnceGiveEveryCutOutOnce) {
   EXPECT_EQ(NamesIn(In("out")).size(), files.size());
 }
 
-#ifndef _WIN32
 namespace {
 // A 24-bit bitmap of `width` by `height` with a pattern that changes over
 // the whole picture.
@@ -1044,6 +1112,40 @@ void WriteBitmap24(const std::string& name, int width, int height) {
   }
   std::ofstream(name, std::ios::binary) << bytes;
 }
+
+#ifdef _WIN32
+// The program with its output into `out`, ended from outside with no
+// warning (TerminateProcess, as kill -9) once `lines` lines are out.
+bool RunAndKill(const std::vector<std::string>& args, const std::string& out, std::size_t lines) {
+  std::wstring command = L"\"" + fs::u8path(BatchExe()).wstring() + L"\"";
+  for (const std::string& a : args) command += L" \"" + fs::u8path(a).wstring() + L"\"";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE output = CreateFileW(fs::u8path(out).wstring().c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = startup.hStdError = output;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION process = {};
+  const bool started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
+                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  CloseHandle(output);
+  if (!started) return false;
+  bool seen = false;
+  for (int i = 0; i < 2000 && !seen; ++i) {
+    const std::string text = ReadText(out);
+    seen = std::size_t(std::count(text.begin(), text.end(), '\n')) >= lines;
+    if (!seen) Sleep(5);
+  }
+  TerminateProcess(process.hProcess, 9);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return seen;
+}
+#endif
 }  // namespace
 
 // Killed half-way, started again with --skip-existing: every cut-out is
@@ -1053,26 +1155,34 @@ TEST_F(BatchCli, AKilledRunResumesWithSkipExisting) {
   std::vector<std::string> files;
   for (int i = 0; i < 40; ++i) {
     files.push_back(In("f" + std::to_string(i) + ".bmp"));
-    fs::create_hard_link(In("big.bmp"), files.back());
+    fs::copy_file(In("big.bmp"), files.back());
   }
   std::vector<std::string> args = {"-r", "0,0,1499,999", "-j", "4", "-o", In("out"), "--mkdir"};
   args.insert(args.end(), files.begin(), files.end());
+#ifdef _WIN32
+  ASSERT_TRUE(RunAndKill(args, In("killed.txt"), 12));
+#else
   {
     Running first(args);
     ASSERT_TRUE(first.ReadLines(12));
     kill(first.pid, SIGKILL);
     EXPECT_EQ(first.Wait(5), 1000 + SIGKILL);
   }
-  struct Seen {
-    ino_t inode;
-    struct timespec time;
-  };
-  std::map<std::string, Seen> before;
-  for (const std::string& name : NamesIn(In("out"))) {
+#endif
+  // Only whole cut-outs are there: a killed write leaves its temporary
+  // file at most, never a part under the output's name.
+  std::map<std::string, fs::file_time_type> before;
+  for (const std::string& name : NamesIn(In("out")))
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".bmp") == 0 && name[0] == 'f')
+      before[name] = fs::last_write_time(In("out/" + name));
+#ifndef _WIN32
+  std::map<std::string, ino_t> inodes;
+  for (const auto& [name, time] : before) {
     struct stat st;
     ASSERT_EQ(stat(In("out/" + name).c_str(), &st), 0);
-    before[name] = {st.st_ino, st.st_mtim};
+    inodes[name] = st.st_ino;
   }
+#endif
   ASSERT_GE(before.size(), 12u);
   ASSERT_LT(before.size(), files.size()) << "the run ended before it was killed";
 
@@ -1088,11 +1198,15 @@ TEST_F(BatchCli, AKilledRunResumesWithSkipExisting) {
     const bool kept = second.Lines()[i] == "OK\t" + files[i] + "\tkept";
     EXPECT_EQ(kept, before.count(name) == 1) << second.Lines()[i];
     if (!kept) continue;
+    EXPECT_EQ(fs::last_write_time(In("out/" + name)), before[name]) << name;
+#ifndef _WIN32
     struct stat st;
     ASSERT_EQ(stat(In("out/" + name).c_str(), &st), 0);
-    EXPECT_EQ(st.st_ino, before[name].inode) << name;
-    EXPECT_EQ(st.st_mtim.tv_nsec, before[name].time.tv_nsec) << name;
-  }
-  EXPECT_EQ(NamesIn(In("out")).size(), files.size());  // no temporary file left
-}
+    EXPECT_EQ(st.st_ino, inodes[name]) << name;
 #endif
+  }
+#ifndef _WIN32
+  // No temporary file is left: one has no name until it is whole.
+  EXPECT_EQ(NamesIn(In("out")).size(), files.size());
+#endif
+}

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/bitmap.h"
@@ -429,11 +431,15 @@ TEST_F(SusieDecodeTest, AStopRequestEndsAPluginThatNeverReturnsWithinASecond) {
   moxSusie susie;
   susie.SetPluginFolder(FFolder);
   const DWORD start = GetTickCount();
-  susie.Host().Stop = [&] { return GetTickCount() - start > 300; };
+  std::atomic<bool> stop{false};
+  std::thread asker([&] {
+    Sleep(300);
+    stop = true;
+  });
   TBitmap bitmap;
-  EXPECT_THROW(susie.LoadPicture(chosen, bitmap), Exception);
+  EXPECT_THROW(susie.LoadPicture(chosen, bitmap, nullptr, {nullptr, &stop}), Exception);
   EXPECT_LT(GetTickCount() - start, 1300u);
-  susie.Host().Stop = nullptr;
+  asker.join();
   EXPECT_TRUE(susie.LoadPicture(FFolder + "\\a.pgm", bitmap));
 }
 

@@ -5,13 +5,17 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/safefilewriter.h"
 
 #ifdef _WIN32
+#include <windows.h>
 #include <process.h>
 #else
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -207,4 +211,39 @@ TEST_F(SafeFileWriterTest, NothingIsLeftBesideTheTarget) {
   ASSERT_TRUE(WriteFile(In("a.bmp"), "a"));
   ASSERT_TRUE(WriteFile(In("a.bmp"), "b"));
   EXPECT_EQ(EntryCount(), 1u);
+}
+
+// A program killed while it put a file in place leaves its temporary file
+// under a name; the next write into that folder removes it, and only it:
+// what another writer still holds, what is no bitmap, what has another
+// name shape stays.
+TEST_F(SafeFileWriterTest, ATemporaryFileAKilledWriterLeftGoesAtTheNextWriteThere) {
+  const std::string stale = In(".a.bmp.k3j9x0"), empty = In(".b.bmp.000000");
+  const std::string held = In(".c.bmp.zzzzzz");
+  const std::vector<std::string> kept = {held, In(".notes.abcdef"), In(".a.bmp.k3j9x"),
+                                         In("x.bmp.abcdef"), In(".a.bmp.k3j9x0.bmp")};
+  for (const std::string& name : {stale, held, kept[2], kept[3], kept[4]})
+    std::ofstream(name, std::ios::binary) << "BM\x36\x00";
+  std::ofstream(empty, std::ios::binary).flush();
+  std::ofstream(kept[1], std::ios::binary) << "my own notes";
+#ifdef _WIN32
+  // Held as a writer of ours holds it.
+  const HANDLE holder =
+      CreateFileW(fs::path(held).wstring().c_str(), GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+#else
+  const int holder = open(held.c_str(), O_WRONLY);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+#endif
+  ASSERT_TRUE(WriteFile(In("d.bmp"), "BMd"));
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(empty));
+  for (const std::string& name : kept) EXPECT_TRUE(fs::exists(name)) << name;
+  EXPECT_EQ(Read(In("d.bmp")), "BMd");
+#ifdef _WIN32
+  CloseHandle(holder);
+#else
+  close(holder);
+#endif
 }
