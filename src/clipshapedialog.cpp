@@ -1,6 +1,9 @@
 #include "clipshapedialog.h"
 
 #include <sstream>
+#include <vector>
+
+#include "clippicker.h"
 
 #include "platform/control.h"
 #include "platform/sysutils.h"
@@ -44,6 +47,8 @@ TClipShapeDialog::TClipShapeDialog(TComponent* owner) : TForm(owner) {
     LabelMargins[i] = Captioned(new TLabel(this), 8 + i * 80, 262, 16, 14, kMarginCaptions[i]);
     EditMargins[i] = Placed(new TEdit(this), 26 + i * 80, 258, 52, 20);
   }
+  ButtonPick = Captioned(new TButton(this), 8, 293, 120, 25, "画像で指定...");
+  ButtonPick->OnClick = [this] { ButtonPickClick(); };
   OKBtn = Captioned(new TButton(this), 166, 293, 75, 25, "OK");
   OKBtn->OnClick = [this] { OKBtnClick(); };
   OKBtn->SetDefault();
@@ -56,7 +61,8 @@ TClipShapeDialog::TClipShapeDialog(TComponent* owner) : TForm(owner) {
         static_cast<TWinControl*>(MemoRects), static_cast<TWinControl*>(CheckMargins),
         static_cast<TWinControl*>(EditMargins[0]), static_cast<TWinControl*>(EditMargins[1]),
         static_cast<TWinControl*>(EditMargins[2]), static_cast<TWinControl*>(EditMargins[3]),
-        static_cast<TWinControl*>(OKBtn), static_cast<TWinControl*>(CancelBtn)})
+        static_cast<TWinControl*>(ButtonPick), static_cast<TWinControl*>(OKBtn),
+        static_cast<TWinControl*>(CancelBtn)})
     control->SetTabOrder(order++);
   SetActiveControl(MemoRects);
   ScaleToScreen();
@@ -126,7 +132,43 @@ void TClipShapeDialog::OKBtnClick() {
   if (Read(FShape)) ModalResult = mrOk;
 }
 
-bool TClipShapeDialog::Edit(ClipShape& shape) {
+// The line the caret is on, drawn anew in the picker where it falls with
+// the anchor chosen, and written back measured from that anchor.
+void TClipShapeDialog::ButtonPickClick() {
+  if (!FPicture || FPicture->Empty()) return;
+  std::vector<std::string> lines;
+  std::istringstream text(MemoRects->Text());
+  for (std::string line; std::getline(text, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  const std::size_t at =
+      std::size_t(SendMessageW(MemoRects->Handle(), EM_LINEFROMCHAR, WPARAM(-1), 0));
+  NamedRect rect;
+  std::string error;
+  if (at >= lines.size() || !ParseNamedRect(lines[at], rect, error)) {
+    MessageDlg("指定する範囲の行にカーソルを置いてください", mtError, mbOK);
+    return;
+  }
+  ClipShape placed;
+  placed.Rects = {rect};
+  for (int i = 0; i < kClipAnchorCount; ++i)
+    if (RadioAnchor[i]->Checked()) placed.Anchor = ClipAnchor(i);
+  Failure why;
+  moxRect area =
+      ClipAreaOn(placed, 0, FPicture->Width(), FPicture->Height(), why).value_or(rect.Rect);
+  TClipPicker picker(this, *FPicture);
+  if (!picker.Pick(area)) return;
+  rect.Rect = ClipRectFor(placed.Anchor, area, FPicture->Width(), FPicture->Height());
+  lines[at] = NamedRectText(rect);
+  std::string joined;
+  for (const std::string& line : lines) joined += (joined.empty() ? "" : "\r\n") + line;
+  MemoRects->SetText(joined);
+}
+
+bool TClipShapeDialog::Edit(ClipShape& shape, const TBitmap* picture) {
+  FPicture = picture;
+  ButtonPick->SetEnabled(picture && !picture->Empty());
   Show(shape);
   FShape = shape;
   if (ShowModal() != mrOk) return false;

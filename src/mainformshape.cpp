@@ -118,7 +118,8 @@ std::vector<moxRect> TForm1::ShownClipAreas() const {
 void TForm1::KClipShapeClick() {
   ClipShape shape = Shape();
   TClipShapeDialog dialog(this);
-  if (dialog.Edit(shape)) SetShape(shape);
+  // No picture to draw on while a run loads picture after picture.
+  if (dialog.Edit(shape, FRunning ? nullptr : &Image->Picture())) SetShape(shape);
 }
 
 // The first rectangle (or the margins) as it falls on the picture shown,

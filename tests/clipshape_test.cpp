@@ -180,6 +180,8 @@ TEST_F(ClipShapes, TheRunCutsWhatTheConsoleCutsWithTheSameChoices) {
       {"横長-1.bmp", "横長-顔.bmp", "tall\xC3\xA9\xE2\x82\xAC-1.bmp",
        "tall\xC3\xA9\xE2\x82\xAC-顔.bmp"},
       "several");
+  ExpectRunAsTheConsole(ShapeOf({{"", {-5, -5, 15, 15}}}, ClipAnchor::BottomRight),
+                        {"--anchor", "bottom-right", "-r", "-5,-5,14,14"}, plain, "fill");
   ExpectRunAsTheConsole(
       ShapeOf({{"", {-5, -5, 15, 15}}}, ClipAnchor::BottomRight, ClipOutside::Clip),
       {"--anchor", "bottom-right", "-r", "-5,-5,14,14", "--outside", "clip"}, plain, "clip");
@@ -457,6 +459,31 @@ TEST_F(ClipPicker, AnAnchoredRectangleIsDrawnWhereItFallsAndKeptAnchored) {
   form->KClipPickClick();
   shape.Rects[0].Rect = moxRect(10, 10, 110, 60);
   EXPECT_TRUE(form->Shape() == shape);
+}
+
+// Any rectangle of the dialog's list, by the line the caret is on.
+TEST_F(ClipPicker, TheDialogPicksTheRectangleOfTheCaretsLine) {
+  WhilePicker picker({[](TClipPicker& p) {
+    EXPECT_TRUE(p.View->Rect() == moxRect(370, 260, 390, 280));
+    SendMessageW(p.View->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL,
+                 MAKELPARAM(p.View->ClientOf(50.5, 60.5).x, p.View->ClientOf(50.5, 60.5).y));
+    const POINT b = p.View->ClientOf(69.5, 79.5);
+    SendMessageW(p.View->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(b.x, b.y));
+    SendMessageW(p.View->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(b.x, b.y));
+    OK(p);
+  }});
+  WhileDialog dialog({[](TClipShapeDialog& d) {
+    SendMessageW(d.RadioAnchor[8]->Handle(), BM_CLICK, 0, 0);  // bottom-right
+    d.MemoRects->SetText("0,0,9,9\r\nface=10,20,29,39");
+    SendMessageW(d.MemoRects->Handle(), EM_SETSEL, 12, 12);  // in the second line
+    SendMessageW(d.ButtonPick->Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(d.MemoRects->Text(), "0,0,9,9\r\nface=330,220,349,239");
+    ClickOK(d);
+  }});
+  form->KClipShapeClick();
+  EXPECT_EQ(picker.Ran(), 1u);
+  ASSERT_EQ(form->Shape().Rects.size(), 2u);
+  EXPECT_TRUE(form->Shape().Rects[1].Rect == moxRect(330, 220, 350, 240));
 }
 
 // A 4000 x 3000 photo: every step of a drag repaints only what is in view.
