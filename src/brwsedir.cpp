@@ -1,5 +1,10 @@
 #include "brwsedir.h"
 
+#include "cliplisttext.h"
+#include "platform/filename.h"
+#include "platform/pathname.h"
+#include "platform/win32/clipboard.h"
+
 TBrowseDirDialog* BrowseDirDialog = nullptr;
 
 TBrowseDirDialog::TBrowseDirDialog(TComponent* owner) : TForm(owner) {
@@ -19,11 +24,20 @@ TBrowseDirDialog::TBrowseDirDialog(TComponent* owner) : TForm(owner) {
   OKBtn = Placed(new TButton(this), 7, 260, 75, 25);
   OKBtn->SetCaption("OK");
   OKBtn->ModalResult = mrOk;
+  // The folder chosen is the one marked: Enter on a folder picked with the
+  // arrow keys gives that folder, not the one the list was showing.
+  OKBtn->OnClick = [this] { DirectoryListBox->OpenCurrent(); };
   OKBtn->SetDefault();
   CancelBtn = Placed(new TButton(this), 87, 260, 75, 25);
   CancelBtn->SetCaption("ｷｬﾝｾﾙ");
   CancelBtn->ModalResult = mrCancel;
   CancelButton = CancelBtn;
+  PopupMenuDir = new TPopupMenu(this);
+  KNewFolder = PopupMenuDir->Add("新しいフォルダー(&N)");
+  KNewFolder->OnClick = [this] { KNewFolderClick(); };
+  KPastePath = PopupMenuDir->Add("パスを貼り付けて移動(&P)");
+  KPastePath->OnClick = [this] { KPastePathClick(); };
+  DirectoryListBox->PopupMenu = PopupMenuDir;
   int order = 0;
   for (TWinControl* control :
        {static_cast<TWinControl*>(OKBtn), static_cast<TWinControl*>(CancelBtn),
@@ -32,4 +46,24 @@ TBrowseDirDialog::TBrowseDirDialog(TComponent* owner) : TForm(owner) {
     control->SetTabOrder(order++);
   SetActiveControl(DirectoryListBox);
   ScaleToScreen();
+}
+
+void TBrowseDirDialog::KNewFolderClick() {
+  const std::string base = JoinPath(DirectoryListBox->Directory(), "新しいフォルダー");
+  for (int n = 1; n < 1000; ++n) {
+    const std::string name = n == 1 ? base : base + " (" + std::to_string(n) + ")";
+    if (CreateDirectoryW(Utf8ToWide(name).c_str(), nullptr)) {
+      DirectoryListBox->SetDirectory(name);
+      return;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  MessageDlg("フォルダーを作れません:\n" + base, mtError, mbOK);
+}
+
+void TBrowseDirDialog::KPastePathClick() {
+  std::string text;
+  if (!GetClipboardText(Handle(), text)) return;
+  const std::vector<std::string> names = PastedNames(text);
+  if (!names.empty()) DirectoryListBox->SetDirectory(names.front());
 }

@@ -4,6 +4,7 @@
 #include "platform/win32/extctrls.h"
 #include "platform/win32/filectrls.h"
 #include "platform/win32/forms.h"
+#include "platform/win32/menus.h"
 #include "platform/win32/stdctrls.h"
 
 class TBrowseDirDialog : public TForm {
@@ -16,6 +17,13 @@ class TBrowseDirDialog : public TForm {
   TDriveComboBox* DriveComboBox;
   TButton* OKBtn;
   TButton* CancelBtn;
+  // The folder list's menu: a new folder in the one shown, opened at once;
+  // a folder whose path is on the clipboard.
+  TPopupMenu* PopupMenuDir;
+  TMenuItem* KNewFolder;
+  TMenuItem* KPastePath;
+  void KNewFolderClick();
+  void KPastePathClick();
 };
 
 extern TBrowseDirDialog* BrowseDirDialog;

@@ -121,7 +121,9 @@ std::string FileOfUrl(const std::string& url) {
 }  // namespace
 
 std::string PastedName(const std::string& line) {
-  const std::string name = Trimmed(line);
+  // A row copied with its result: the name ends at the tab after it.
+  const std::string trimmed = Trimmed(line);
+  const std::string name = Trimmed(trimmed.substr(0, trimmed.find('\t')));
   if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
     return name.substr(1, name.size() - 2);
   if (StartsCaseBlind(name, "file:")) {

@@ -26,6 +26,7 @@ TForm1* Form1 = nullptr;
 namespace {
 
 const char kAskBeforeClosingSetting[] = "AskBeforeClosingList";
+const char kSortByHeaderSetting[] = "SortByHeader";
 const char kSkipExistingSetting[] = "SkipExistingOutputs";
 const char kKeepDatesSetting[] = "KeepSourceDates";
 const char kPngSetting[] = "WritePng";
@@ -76,6 +77,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
   CheckSusie->SetChecked(Image->SusieEnable());
   SetAcceptFiles(true);
   FAskBeforeClosing = ReadSetting(kAskBeforeClosingSetting, true);
+  FSortByHeader = ReadSetting(kSortByHeaderSetting, false);
+  ListViewClip->SetSortableHeaders(FSortByHeader);
   FStyle.SkipExisting = ReadSetting(kSkipExistingSetting, false);
   FStyle.KeepDates = ReadSetting(kKeepDatesSetting, false);
   FStyle.Format = ReadSetting(kPngSetting, false) ? CutOutFormat::Png : CutOutFormat::Bmp;
@@ -93,7 +96,18 @@ void TForm1::CreateSystemMenuItems() {
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING | (FAskBeforeClosing ? MF_CHECKED : MF_UNCHECKED),
               kAskBeforeClosingCommand, Utf8ToWide("リストがあるとき終了を確かめる").c_str());
+  AppendMenuW(menu, MF_STRING | (FSortByHeader ? MF_CHECKED : MF_UNCHECKED), kSortByHeaderCommand,
+              Utf8ToWide("見出しのクリックで並べ替える").c_str());
   AppendMenuW(menu, MF_STRING, kOutputSettingsCommand, Utf8ToWide("出力の設定...").c_str());
+}
+
+void TForm1::SetSortByHeader(bool sort) {
+  FSortByHeader = sort;
+  WriteSetting(kSortByHeaderSetting, sort);
+  CheckMenuItem(GetSystemMenu(Handle(), FALSE), kSortByHeaderCommand,
+                MF_BYCOMMAND | (sort ? MF_CHECKED : MF_UNCHECKED));
+  ListViewClip->SetSortableHeaders(sort);
+  if (!sort) SortByCaption();
 }
 
 void TForm1::SetOutputStyle(const CutOutStyle& style) {
@@ -150,6 +164,7 @@ void TForm1::CreateComponents() {
   ShapeClip->Pen.Style = TPenStyle::psDot;
 
   GroupBoxImageInfo = Placed(new TGroupBox(this), 8, 156, 185, 41);
+  GroupBoxImageInfo->SetPathCaption(true);
   ButtonImageInfo = Placed(new TButton(GroupBoxImageInfo), 16, 16, 153, 17, "640x480");
   ButtonImageInfo->OnClick = [this] { EditClipExit(ButtonImageInfo); };
 
@@ -171,12 +186,14 @@ void TForm1::CreateComponents() {
   ListViewClip->AddColumn("クリップファイル", 206);
   ListViewClip->AddColumn("結果", 38);
   ListViewClip->Sorted = true;
+  ListViewClip->SetPathColumn(0);
   ListViewClip->OnDblClick = [this] { KViewClick(); };
   ListViewClip->OnKeyPress = [this](wchar_t& key) { ListViewClipKeyPress(key); };
   ListViewClip->OnSelectItem = [this](int row, bool selected) {
     ListViewClipSelectItem(row, selected);
   };
   ListViewClip->OnInfoTip = [this](int row) { return ListViewClipInfoTip(row); };
+  ListViewClip->OnColumnClick = [this](int column) { ListViewClipColumnClick(column); };
   CreateClipListMenu();
   CreateClipShapeMenu();
   ListViewClip->PopupMenu = PopupMenuClipList;
@@ -292,6 +309,10 @@ LRESULT TForm1::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   }
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kAskBeforeClosingCommand) {
     SetAskBeforeClosing(!FAskBeforeClosing);
+    return 0;
+  }
+  if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kSortByHeaderCommand) {
+    SetSortByHeader(!FSortByHeader);
     return 0;
   }
   if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == kOutputSettingsCommand) {

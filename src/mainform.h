@@ -116,6 +116,15 @@ class TForm1 : public TForm {
   void KAllSelectClick();
   void KViewClick();
   void ListViewClipKeyPress(wchar_t& key);
+  // Finding the NG rows of a long list: the rows sorted by their result
+  // (NG first) through the header, where the user turned that on; the NG
+  // rows selected (Ctrl+N); rows copied with their results (Ctrl+Shift+C),
+  // one a line: name, tab, result, and for NG a tab and why.
+  void ListViewClipColumnClick(int column);
+  void SelectNGRows();
+  void KCopyWithResultsClick();
+  bool SortByHeader() const { return FSortByHeader; }
+  void SetSortByHeader(bool sort);
   void PopupMenuClipListPopup();
 
   // The run: checks, then every row of the list in turn.
@@ -147,6 +156,7 @@ class TForm1 : public TForm {
   static constexpr char kTitle[] = "Kivotra";
   static constexpr char kStoppedWord[] = "中止";
   static constexpr UINT kAskBeforeClosingCommand = 0x0010;  // in the system menu
+  static constexpr UINT kSortByHeaderCommand = 0x0020;
 
   void CreateComponents();
   void CreateClipListMenu();
@@ -155,6 +165,8 @@ class TForm1 : public TForm {
   void ShowClipRect();
   void CreateSystemMenuItems();
   void ListChanged();
+  // The rows in caption order again, which adding rows and a run need.
+  void SortByCaption();
   // The close box pressed during a run.
   void AskToStopAndClose();
   ClipResult ClipFileOutcome(const std::string& name, int row);
@@ -170,6 +182,8 @@ class TForm1 : public TForm {
   bool FRunning = false;
   std::atomic<bool> FCancel{false};
   bool FAskBeforeClosing = true;
+  bool FSortByHeader = false;
+  bool FSortedByResult = false;
   bool FCloseAfterRun = false;  // the user chose to stop the run and close
   bool FRunEnded = false;
   DWORD FRunEndedAt = 0;          // GetTickCount when the last run ended

@@ -68,6 +68,7 @@ void TForm1::AddFiles(const std::vector<std::string>& given) {
   }
   Updating updating(*ListViewClip);
   ListChanged();
+  SortByCaption();
   // One look at each row, where the control's own search would read every
   // row for every name: thousands of names would take minutes.
   std::unordered_set<std::string> keys;
@@ -164,9 +165,78 @@ void TForm1::KViewClick() {
 }
 
 void TForm1::ListViewClipKeyPress(wchar_t& key) {
-  if (key != 13) return;
-  key = 0;  // the list would only beep at it
-  KViewClick();
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  if (key == 13) {
+    key = 0;  // the list would only beep at it
+    KViewClick();
+  } else if (key == 14) {  // Ctrl+N
+    key = 0;
+    SelectNGRows();
+  } else if (key == 3 && shift) {  // Ctrl+Shift+C; Ctrl+C alone is the menu's
+    key = 0;
+    KCopyWithResultsClick();
+  }
+}
+
+namespace {
+// NG first, then OK, then rows not run; by caption within each.
+int ResultRank(const std::string& result) { return result == "NG" ? 0 : result == "OK" ? 1 : 2; }
+}  // namespace
+
+void TForm1::ListViewClipColumnClick(int column) {
+  // The run walks the rows in caption order.
+  if (FRunning || !FSortByHeader) return;
+  if (column == 0) {
+    SortByCaption();
+    return;
+  }
+  std::vector<std::pair<int, std::string>> keys;
+  for (int row = 0; row < ListViewClip->Count(); ++row)
+    keys.emplace_back(ResultRank(ListViewClip->SubItem(row, 0)), ListViewClip->ItemCaption(row));
+  ListViewClip->SortRows([&](int a, int b) {
+    const auto& ka = keys[std::size_t(a)];
+    const auto& kb = keys[std::size_t(b)];
+    return ka.first != kb.first ? ka.first < kb.first
+                                : TListView::CompareCaptions(ka.second, kb.second) < 0;
+  });
+  FSortedByResult = true;
+}
+
+void TForm1::SortByCaption() {
+  if (!FSortedByResult) return;
+  std::vector<std::string> captions;
+  for (int row = 0; row < ListViewClip->Count(); ++row)
+    captions.push_back(ListViewClip->ItemCaption(row));
+  ListViewClip->SortRows([&](int a, int b) {
+    return TListView::CompareCaptions(captions[std::size_t(a)], captions[std::size_t(b)]) < 0;
+  });
+  FSortedByResult = false;
+}
+
+void TForm1::SelectNGRows() {
+  Updating updating(*ListViewClip);
+  int first = -1;
+  for (int row = 0; row < ListViewClip->Count(); ++row) {
+    const bool ng = ListViewClip->SubItem(row, 0) == "NG";
+    ListViewClip->SetItemSelected(row, ng);
+    if (ng && first < 0) first = row;
+  }
+  if (first < 0) return;
+  ListViewClip->SetItemFocused(first, true);
+  ListViewClip->MakeVisible(first);
+}
+
+void TForm1::KCopyWithResultsClick() {
+  std::vector<std::string> lines;
+  for (int row = ListViewClip->NextSelected(); row >= 0; row = ListViewClip->NextSelected(row)) {
+    std::string line = ListViewClip->ItemCaption(row);
+    const std::string result = ListViewClip->SubItem(row, 0);
+    if (result == "OK" || result == "NG") line += "\t" + result;
+    if (const std::string reason = RowReason(row); !reason.empty()) line += "\t" + reason;
+    lines.push_back(line);
+  }
+  if (lines.empty()) return;
+  SetClipboardText(Handle(), JoinLines(lines));
 }
 
 void TForm1::PopupMenuClipListPopup() {

@@ -121,6 +121,7 @@ void TForm1::ButtonRunClick() {
 // run goes on with the first row sorting after that name. So no row is
 // addressed that is gone, and rows added behind the current one are done.
 void TForm1::ClipAll() {
+  SortByCaption();
   FRunning = true;
   FCancel = false;
   // One hourglass for the whole run: each load and write shows it anyway,

@@ -206,6 +206,61 @@ TEST_F(BrowseDialog, AnUnusableFieldLeavesTheDialogWhereItWasAndCancelLeavesTheF
   EXPECT_EQ(Field(), "");
 }
 
+// The folder marked in the list is the one chosen: Enter (or OK) on a
+// folder reached with the arrow keys gives it, not the folder the dialog
+// opened in.
+TEST_F(BrowseDialog, EnterOnAMarkedFolderGivesThatFolder) {
+  const std::string parent = folders.Make(temp.Path("parent"));
+  const std::string child = folders.Make(parent + "\\子フォルダ-ü");
+  SetField(parent);
+  Browse([&] {
+    list.SetFocus();
+    PressInDialog(VK_DOWN);
+    ASSERT_EQ(list.ItemPath(list.ItemIndex()), child);
+    PressInDialog(VK_RETURN);
+  });
+  EXPECT_EQ(Field(), child);
+}
+
+// The folder list's menu makes a new folder in the one shown and opens it
+// (a second one gets a number), and goes to a folder whose path was copied,
+// quoted as the shell's "copy as path" gives it.
+TEST_F(BrowseDialog, TheListsMenuMakesANewFolderAndGoesToACopiedPath) {
+  const std::string parent = folders.Make(temp.Path("parent"));
+  const std::string other = folders.Make(temp.Path("他の-ü"));
+  SetField(parent);
+  std::string made[2];
+  Browse([&] {
+    for (std::string& folder : made) {
+      dialog.KNewFolder->Click();
+      folder = list.Directory();
+      folders.Make(folder);  // removed with the others
+      list.SetDirectory(parent);
+    }
+    list.SetDirectory(made[0]);
+    dialog.OKBtn->Click();
+  });
+  EXPECT_EQ(made[0], parent + "\\新しいフォルダー");
+  EXPECT_EQ(made[1], parent + "\\新しいフォルダー (2)");
+  EXPECT_EQ(Field(), made[0]);
+
+  Browse([&] {
+    HWND owner = dialog.Handle();
+    const std::wstring text = L"\"" + Utf8ToWide(other) + L"\"\r\n";
+    ASSERT_TRUE(OpenClipboard(owner));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    std::copy(text.c_str(), text.c_str() + text.size() + 1,
+              static_cast<wchar_t*>(GlobalLock(block)));
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+    dialog.KPastePath->Click();
+    dialog.OKBtn->Click();
+  });
+  EXPECT_EQ(Field(), other);
+}
+
 TEST_F(BrowseDialog, KeepsTheFolderChosenBetweenUses) {
   const std::string parent = folders.Make(temp.Path("parent"));
   const std::string child = folders.Make(parent + "\\child");

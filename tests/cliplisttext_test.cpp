@@ -49,6 +49,7 @@ TEST(ClipListText, APastedLineIsTheNameItStandsFor) {
       {"file:///C:/100%.bmp", "C:\\100%.bmp"},
       {"", ""},
       {"   ", ""},
+      {"C:\\a b.bmp\tNG\t読めません", "C:\\a b.bmp"},  // a row copied with its result
   };
   for (const Case& c : cases) EXPECT_EQ(PastedName(c.line), c.name) << '"' << c.line << '"';
   EXPECT_EQ(PastedNames("\"C:\\a.bmp\"\r\n file:///D:/b.gif \r\n"),

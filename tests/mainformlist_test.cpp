@@ -177,6 +177,34 @@ TEST_F(ClipList, DroppedNamesAreKeptWholeWhateverTheirLettersAndLength) {
                            "D:\\folder"}));
 }
 
+// A long name gives way in its folder part in its row and above the
+// preview: the file's own name stays in view, so rows of one folder can be
+// told apart. A name that fits shows whole.
+TEST_F(ClipList, ALongNameKeepsItsFileNameInViewInItsRowAndAboveThePreview) {
+  const std::string folder = "C:\\" + std::string(40, 'd') + "\\写真-ü\\" + std::string(20, 'e');
+  const Names names{"C:\\a.bmp", folder + "\\p0001.bmp", folder + "\\p0002.bmp"};
+  form->AddFiles(names);
+  ASSERT_EQ(Rows(), names);
+  for (int row = 1; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const std::string shown = list->ShownText(row, 0);
+    EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+    const std::string end = "\\p000" + std::to_string(row) + ".bmp";
+    EXPECT_EQ(shown.substr(shown.size() - std::min(shown.size(), end.size())), end) << shown;
+  }
+  EXPECT_EQ(list->ShownText(0, 0), "C:\\a.bmp");
+  RedrawWindow(list->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+
+  form->ShowFile(names[1]);
+  const std::string caption = form->GroupBoxImageInfo->ShownCaption();
+  EXPECT_EQ(form->GroupBoxImageInfo->Caption(), names[1]);
+  EXPECT_NE(caption.find("..."), std::string::npos) << caption;
+  EXPECT_EQ(caption.substr(caption.size() - 10), "\\p0001.bmp") << caption;
+  RedrawWindow(form->GroupBoxImageInfo->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  form->ShowFile(names[0]);
+  EXPECT_EQ(form->GroupBoxImageInfo->ShownCaption(), names[0]);
+}
+
 TEST_F(ClipList, CopyAndCutPutTheSelectedNamesOnTheClipboard) {
   Fill({"C:\\A.BMP", "C:\\B.GIF", "C:\\C.PNG"});
   PutText(form->Handle(), "before");

@@ -26,6 +26,7 @@
 #include "outputsettings.h"
 #include "platform/application.h"
 #include "platform/filename.h"
+#include "platform/win32/clipboard.h"
 #include "platform/win32/settings.h"
 #include "talpavcl/clipstep/clipreason.h"
 #include "window_testing.h"
@@ -951,6 +952,72 @@ TEST_F(RunOfFive, TheTitleTellsTheProgressAndThenWhatBecameOfTheRun) {
   EXPECT_EQ(form->Caption(), "OK 2, NG 2, 中止 - Kivotra");
   form->AddFiles({scratch.Path("6.dib")});
   EXPECT_EQ(form->Caption(), "Kivotra");
+}
+
+// In a long list the NG rows are found: Ctrl+N selects them, Ctrl+Shift+C
+// copies rows with their results (and pasted back gives the names), and
+// where the user turned it on the result's header sorts them first.
+TEST_F(RunOfFive, NGRowsAreSelectedCopiedWithTheirResultsAndSortedFirst) {
+  DeleteFileW(WideFileName(names[1]).c_str());
+  DeleteFileW(WideFileName(names[3]).c_str());
+  ClickRun();
+  ASSERT_EQ(Results(), (Names{"OK", "NG", "OK", "NG", "OK"}));
+
+  PostMessageW(list->Handle(), WM_CHAR, 14, 1);  // Ctrl+N
+  Pump();
+  std::vector<int> selected;
+  for (int row = list->NextSelected(); row >= 0; row = list->NextSelected(row))
+    selected.push_back(row);
+  EXPECT_EQ(selected, (std::vector<int>{1, 3}));
+  EXPECT_EQ(list->FocusedIndex(), 1);
+
+  list->SetItemSelected(0, true);
+  BYTE saved[256], keys[256];
+  GetKeyboardState(saved);
+  std::copy(saved, saved + 256, keys);
+  keys[VK_SHIFT] = keys[VK_CONTROL] = 0x80;
+  SetKeyboardState(keys);
+  PostMessageW(list->Handle(), WM_CHAR, 3, 1);  // Ctrl+Shift+C
+  Pump();
+  SetKeyboardState(saved);
+  std::string text;
+  ASSERT_TRUE(GetClipboardText(form->Handle(), text));
+  const std::string reason = form->RowReason(1);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(text, names[0] + "\tOK\r\n" + names[1] + "\tNG\t" + reason + "\r\n" + names[3] +
+                      "\tNG\t" + form->RowReason(3) + "\r\n");
+  {
+    TForm1 other(nullptr);
+    other.KPasteClick();
+    ASSERT_EQ(other.ListViewClip->Count(), 3);
+    EXPECT_EQ(other.ListViewClip->ItemCaption(1), names[1]);
+  }
+
+  // The headers sort only once the user turned that on, in the system menu.
+  HWND header = ListView_GetHeader(list->Handle());
+  const auto clickResultHeader = [&] {
+    RECT r{};
+    Header_GetItemRect(header, 1, &r);
+    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(header, WM_LBUTTONUP, 0, at);
+    Pump();
+  };
+  clickResultHeader();
+  EXPECT_EQ(Rows(), names);
+  struct Restore {
+    TForm1& f;
+    ~Restore() { f.SetSortByHeader(false); }
+  } restore{*form};
+  SendMessageW(form->Handle(), WM_SYSCOMMAND, 0x0020, 0);
+  ASSERT_TRUE(form->SortByHeader());
+  clickResultHeader();
+  EXPECT_EQ(Rows(), (Names{names[1], names[3], names[0], names[2], names[4]}));
+  EXPECT_EQ(Results(), (Names{"NG", "NG", "OK", "OK", "OK"}));
+  // Rows added, or a run, go back to the order of the names.
+  form->AddFiles({scratch.Path("0.dib")});
+  EXPECT_EQ(Rows(),
+            (Names{scratch.Path("0.dib"), names[0], names[1], names[2], names[3], names[4]}));
 }
 
 TEST_F(RunOfFive, ViewDuringARunIsIgnored) {

@@ -73,10 +73,16 @@ if [ "$(cat "$codec_stamp" 2>/dev/null)" != "$codec_version" ]; then
   if [ "$(cat "$codec_stamp" 2>/dev/null)" != "$codec_version" ]; then
     SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
     root="$(cd "$(dirname "$0")/.." && pwd)"
-    if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ &&
+    if ! grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list.d/ &&
        ! grep -qs '^deb-src' /etc/apt/sources.list; then
-      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
-        $SUDO tee /etc/apt/sources.list.d/kivotra-deb-src.sources >/dev/null
+      # The same mirrors, suites and keys as the binary packages come from.
+      if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+          $SUDO tee /etc/apt/sources.list.d/kivotra-deb-src.sources >/dev/null
+      else
+        sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
+          $SUDO tee /etc/apt/sources.list.d/kivotra-deb-src.list >/dev/null
+      fi
       $SUDO apt-get update -q
     fi
     codec_work=$(mktemp -d)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/pathname.h"
+#include "talpavcl/clipstep/cliparea.h"
 #include "talpavcl/readers/picturereader.h"
 
 #ifdef _WIN32
@@ -221,8 +223,11 @@ void BatchRun::Outside(PictureReader& reader) {
   TMemoryAccount account;
   account.Budget = &FBudget;
   hooks.Context = {&account, &FStop};
+  // Read for the cut-outs alone: only their part, where it lies alike on every picture.
+  const std::optional<moxRect> fixed = ClipAreaFixed(FSettings.Shape);
   hooks.Load = [&](const std::string& name) {
-    const moxLoadEnd end = reader.LoadThroughOutside(name, hooks.Context).End;
+    const moxLoadEnd end =
+        reader.LoadThroughOutside(name, fixed ? &*fixed : nullptr, hooks.Context).End;
     passed = end == moxLoadEnd::NotTaken;
     return end == moxLoadEnd::Loaded;
   };

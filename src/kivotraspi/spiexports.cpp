@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,6 +28,16 @@ constexpr int kInternalError = 8;
 
 constexpr unsigned kInputKindMask = 7;
 constexpr unsigned kInputMemory = 1;
+// What our own readers read, as the open dialog lists it.
+constexpr struct {
+  const char* Description;
+  const char* Extensions;
+} kOwnFormats[] = {{"JPEG", "*.jpg;*.jpeg;*.jpe;*.jfif"},
+                   {"PNG", "*.png"},
+                   {"TIFF", "*.tif;*.tiff"},
+                   {"WebP", "*.webp"},
+                   {"Icon", "*.ico"}};
+
 // Hosts hand IsSupported this many of a file's first bytes.
 constexpr std::size_t kHeadBytes = 2048;
 
@@ -139,15 +150,31 @@ int Decode(LPCSTR source, std::int32_t offsetOrLength, unsigned flags, HLOCAL* h
 
 extern "C" {
 
+// Our own readers' formats, then the other formats of the system's codecs.
 int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
   if (index == 0) return PutText("00IN", buffer, bufferLength);
   if (index == 1)
-    return PutText("Kivotra: pictures through Windows Imaging Component", buffer, bufferLength);
-  const std::vector<Codec>& codecs = Codecs();
-  const std::size_t k = std::size_t(index / 2 - 1);
-  if (index < 2 || k >= codecs.size()) return 0;
-  if (index % 2) return PutText(codecs[k].Description, buffer, bufferLength);
-  return PutText(codecs[k].Extensions, buffer, bufferLength, ';');
+    return PutText("Kivotra: JPEG, PNG, TIFF, WebP, icons and Windows Imaging Component", buffer,
+                   bufferLength);
+  if (index < 2) return 0;
+  std::size_t k = std::size_t(index / 2 - 1);
+  const char* description = nullptr;
+  const char* extensions = nullptr;
+  if (k < std::size(kOwnFormats)) {
+    description = kOwnFormats[k].Description;
+    extensions = kOwnFormats[k].Extensions;
+  } else {
+    k -= std::size(kOwnFormats);
+    for (const Codec& codec : Codecs()) {
+      if (codec.OwnReadersRead || k--) continue;
+      description = codec.Description.c_str();
+      extensions = codec.Extensions.c_str();
+      break;
+    }
+  }
+  if (!description) return 0;
+  if (index % 2) return PutText(description, buffer, bufferLength);
+  return PutText(extensions, buffer, bufferLength, ';');
 }
 
 int WINAPI IsSupported(LPCSTR fileName, std::uint32_t handleOrBytes) {

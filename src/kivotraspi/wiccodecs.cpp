@@ -124,6 +124,10 @@ std::vector<Codec> ReadCodecs() {
     GUID container;
     if (FAILED(info->GetContainerFormat(&container)) || !IsOurContainer(container)) continue;
     Codec codec;
+    for (const GUID& own :
+         {GUID_ContainerFormatJpeg, GUID_ContainerFormatPng, GUID_ContainerFormatTiff,
+          GUID_ContainerFormatIco, GUID_ContainerFormatWebp})
+      codec.OwnReadersRead |= IsEqualGUID(container, own) != 0;
     codec.Description = Ansi(Description(
         ReadText([&](UINT n, WCHAR* s, UINT* got) { return info->GetFriendlyName(n, s, got); })));
     codec.Extensions = Patterns(

@@ -19,6 +19,8 @@ struct Codec {
   // Its patterns ask for so few set bits that other files match them too
   // (TGA, icons); a name with one of its extensions must back them up.
   bool WeakPatterns = false;
+  // Its format is one the plug-in's own readers read first.
+  bool OwnReadersRead = false;
 };
 
 // Every decoder installed, read once per process; bitmap and GIF files are

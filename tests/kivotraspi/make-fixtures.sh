@@ -183,6 +183,11 @@ $im big.png -quality 80 big-webp-lossy.webp
 $im big.png -define webp:lossless=true big-webp-lossless.webp
 $im base.png -quality 80 webp-lossy.webp
 alpha -define webp:lossless=true webp-lossless-alpha.webp
+# A photo whose whole picture does not fit a budget its cut-out fits.
+$im -size 4000x3000 gradient:navy-orange -quality 85 photo-4000x3000.jpg
+# Names in Japanese and with a letter outside the code page (932).
+cp big-jpg-baseline.jpg 'big-写真-ŝ.jpg'
+cp webp-lossy.webp 'ŝ-写.webp'
 
 # Kinds the public test suites hold (held to the Linux build by
 # same-as-linux.sh): TIFF samples of every size and kind, premultiplied and

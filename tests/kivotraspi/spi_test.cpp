@@ -323,7 +323,7 @@ TEST_F(SpiTest, DeclaresTheCodecsFormatsButNotBitmapOrGif) {
     patterns += pattern + ";";
   }
   EXPECT_GE(k - 1, 4) << patterns;
-  for (const char* ours : {"*.png;", "*.jpg;", "*.tif;", "*.ico;"})
+  for (const char* ours : {"*.png;", "*.jpg;", "*.tif;", "*.webp;", "*.ico;"})
     EXPECT_NE(patterns.find(ours), std::string::npos) << ours << " in " << patterns;
   for (const char* theirs : {"*.bmp;", "*.gif;"})
     EXPECT_EQ(patterns.find(theirs), std::string::npos) << theirs << " in " << patterns;

@@ -9,6 +9,7 @@
 
 #include "hints.h"
 #include "menus.h"
+#include "pathtext.h"
 #include "platform/filename.h"
 
 TListView::TListView(TWinControl* parent) : TWinControl(parent) {
@@ -247,7 +248,107 @@ LRESULT TListView::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return TWinControl::WndProc(message, wParam, lParam);
 }
 
+RECT TListView::TextArea(int index, int column) const {
+  RECT r{};
+  ListView_GetSubItemRect(Handle(), index, column, LVIR_LABEL, &r);
+  // The list keeps about this much on either side of a cell's text.
+  const int margin = 2 * GetSystemMetrics(SM_CXEDGE) + 2;
+  r.left += margin;
+  r.right = std::max(r.left, r.right - margin);
+  return r;
+}
+
+std::string TListView::ShownText(int index, int column) const {
+  const std::string text = Text(index, column);
+  if (column != FPathColumn) return text;
+  const RECT area = TextArea(index, column);
+  return WideToUtf8(PathFitted(Handle(), Utf8ToWide(text), area.right - area.left));
+}
+
+// After the list drew the cell (its marks, its text cut at the end), the
+// cell's text again, shortened in its folder part, over the old.
+void TListView::DrawPathText(const NMLVCUSTOMDRAW& draw) const {
+  const int index = int(draw.nmcd.dwItemSpec);
+  const std::wstring text = Utf8ToWide(Text(index, draw.iSubItem));
+  const RECT area = TextArea(index, draw.iSubItem);
+  HDC dc = draw.nmcd.hdc;
+  const std::wstring shown = PathFitted(dc, text, area.right - area.left);
+  if (shown == text) return;
+  // The cell's own background, where no text was drawn: the selection's,
+  // or the list's.
+  const COLORREF background = GetPixel(dc, area.left - 1, (area.top + area.bottom) / 2);
+  const bool selected = background == GetSysColor(COLOR_HIGHLIGHT);
+  RECT behind = area;
+  InflateRect(&behind, 1, -1);
+  HBRUSH brush = CreateSolidBrush(background);
+  FillRect(dc, &behind, brush);
+  DeleteObject(brush);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+  RECT r = area;
+  DrawTextW(dc, shown.c_str(), int(shown.size()), &r,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
+}
+
+void TListView::SetSortableHeaders(bool sortable) {
+  const LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+  SetWindowLongPtrW(Handle(), GWL_STYLE,
+                    sortable ? style & ~LONG_PTR(LVS_NOSORTHEADER) : style | LVS_NOSORTHEADER);
+  // Not every list passes the change on to its header.
+  HWND header = ListView_GetHeader(Handle());
+  const LONG_PTR headerStyle = GetWindowLongPtrW(header, GWL_STYLE);
+  SetWindowLongPtrW(header, GWL_STYLE,
+                    sortable ? headerStyle | HDS_BUTTONS : headerStyle & ~LONG_PTR(HDS_BUTTONS));
+}
+
+namespace {
+int CALLBACK CompareRows(LPARAM a, LPARAM b, LPARAM less) {
+  const auto& compare = *reinterpret_cast<const std::function<bool(int, int)>*>(less);
+  return compare(int(a), int(b)) ? -1 : compare(int(b), int(a)) ? 1 : 0;
+}
+}  // namespace
+
+void TListView::SetData(int index, int data) {
+  LVITEMW item{};
+  item.mask = LVIF_PARAM;
+  item.iItem = index;
+  item.lParam = data;
+  SendMessageW(Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void TListView::SortRows(const std::function<bool(int a, int b)>& less) {
+  // The sort tells each row by its number, which for the time of the sort
+  // is the row's index before it; the rows' own numbers go back after.
+  const int count = Count();
+  std::vector<int> data(std::size_t(std::max(count, 0)));
+  for (int row = 0; row < count; ++row) {
+    data[std::size_t(row)] = ItemData(row);
+    SetData(row, row);
+  }
+  SendMessageW(Handle(), LVM_SORTITEMS, reinterpret_cast<WPARAM>(&less),
+               reinterpret_cast<LPARAM>(&CompareRows));
+  for (int row = 0; row < count; ++row) {
+    const int before = ItemData(row);
+    if (before >= 0 && before < count) SetData(row, data[std::size_t(before)]);
+  }
+}
+
 LRESULT TListView::Notify(const NMHDR& header) {
+  if (header.code == LVN_COLUMNCLICK && OnColumnClick)
+    OnColumnClick(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
+  if (header.code == NM_CUSTOMDRAW && FPathColumn >= 0) {
+    const auto& draw = reinterpret_cast<const NMLVCUSTOMDRAW&>(header);
+    switch (draw.nmcd.dwDrawStage) {
+      case CDDS_PREPAINT: return CDRF_NOTIFYITEMDRAW;
+      case CDDS_ITEMPREPAINT: return CDRF_NOTIFYSUBITEMDRAW;
+      case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+        return draw.iSubItem == FPathColumn ? CDRF_NOTIFYPOSTPAINT : CDRF_DODEFAULT;
+      case CDDS_ITEMPOSTPAINT | CDDS_SUBITEM:
+        if (draw.iSubItem == FPathColumn) DrawPathText(draw);
+        return CDRF_DODEFAULT;
+      default: return CDRF_DODEFAULT;
+    }
+  }
   if (header.code == NM_DBLCLK && OnDblClick) OnDblClick();
   if (header.code == LVN_ITEMCHANGED && OnSelectItem) {
     const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);

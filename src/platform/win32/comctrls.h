@@ -1,5 +1,9 @@
 // The common controls: list view in report view, status bar.
 #pragma once
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,7 +14,7 @@ class TPopupMenu;
 class THint;
 
 // A report-view list: several rows may be selected, one holds the focus
-// mark. Column headers do not react to clicks and captions are not edited
+// mark. Column headers react to clicks only when made sortable; captions are not edited
 // in place. Texts are UTF-8.
 class TListView : public TWinControl {
  public:
@@ -21,6 +25,17 @@ class TListView : public TWinControl {
   // The column that takes up what the list gains or loses in width from
   // now on.
   void SetFillColumn(int column);
+  // A column of file names: each gives way in its folder part where the
+  // column is too narrow for it (pathtext.h), not at its end.
+  void SetPathColumn(int column) { FPathColumn = column; }
+  // A cell's text as the list shows it.
+  std::string ShownText(int index, int column) const;
+  // Headers that are pressed like buttons and tell OnColumnClick.
+  void SetSortableHeaders(bool sortable);
+  std::function<void(int column)> OnColumnClick;
+  // Puts the rows in the order of `less`, which compares rows by their
+  // index before the sort; selection, focus and numbers go with the rows.
+  void SortRows(const std::function<bool(int a, int b)>& less);
 
   void ChangeScale(int to, int from) override;
 
@@ -94,6 +109,11 @@ class TListView : public TWinControl {
   int FHintRow = -1;
   void Fill();
   int FFillColumn = -1;
+  int FPathColumn = -1;
+  // The room for a cell's text, without the margins the list keeps.
+  RECT TextArea(int index, int column) const;
+  void DrawPathText(const NMLVCUSTOMDRAW& draw) const;
+  void SetData(int index, int data);
   int FFillSlack = 0;  // of the width, beside the columns
 };
 

@@ -1,9 +1,11 @@
 #include "filectrls.h"
 
 #include <commctrl.h>
+#include <windowsx.h>
 
 #include <algorithm>
 
+#include "menus.h"
 #include "platform/filename.h"
 #include "platform/pathname.h"
 #include "scoped.h"
@@ -131,6 +133,22 @@ void TDirectoryListBox::SetDirLabel(TLabel* label) {
 
 void TDirectoryListBox::Command(WORD notifyCode) {
   if (notifyCode == LBN_DBLCLK) OpenCurrent();
+}
+
+LRESULT TDirectoryListBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CONTEXTMENU && PopupMenu) {
+    POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (lParam == -1) {  // from the keyboard: at the marked folder
+      RECT item{};
+      SendMessageW(Handle(), LB_GETITEMRECT, WPARAM(std::max(ItemIndex(), 0)),
+                   reinterpret_cast<LPARAM>(&item));
+      at = {item.left, item.bottom};
+      ClientToScreen(Handle(), &at);
+    }
+    PopupMenu->Popup(Handle(), at.x, at.y);
+    return 0;
+  }
+  return TWinControl::WndProc(message, wParam, lParam);
 }
 
 TDriveComboBox::TDriveComboBox(TWinControl* parent) : TWinControl(parent) {

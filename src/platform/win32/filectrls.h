@@ -8,6 +8,7 @@
 #include "wincontrol.h"
 
 class TLabel;
+class TPopupMenu;
 
 // The current folder's drive root, each folder down to it, and the
 // folders inside it, indented by depth. A double click opens the folder of
@@ -34,9 +35,12 @@ class TDirectoryListBox : public TWinControl {
   void SetDirLabel(TLabel* label);
   // Directory changed.
   std::function<void()> OnChange;
+  // Opens on a right click or the menu key.
+  TPopupMenu* PopupMenu = nullptr;
 
  protected:
   void Command(WORD notifyCode) override;
+  LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
   void Fill();

@@ -7,6 +7,7 @@
 
 #include "forms.h"
 #include "menus.h"
+#include "pathtext.h"
 #include "platform/filename.h"
 #include "scoped.h"
 
@@ -200,7 +201,53 @@ TGroupBox::TGroupBox(TWinControl* parent) : TWinControl(parent) {
   CreateHandle(WC_BUTTONW, WS_VISIBLE | WS_CLIPCHILDREN | BS_GROUPBOX, WS_EX_CONTROLPARENT);
 }
 
+RECT TGroupBox::CaptionArea() const {
+  RECT client;
+  GetClientRect(Handle(), &client);
+  HDC dc = GetDC(Handle());
+  const HGDIOBJ font = SelectObject(dc, HGDIOBJ(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, font);
+  ReleaseDC(Handle(), dc);
+  // About where the system puts it, for any font and DPI.
+  const int margin = metrics.tmAveCharWidth + 2;
+  return {margin, 0, std::max(margin, int(client.right) - margin), metrics.tmHeight};
+}
+
+std::string TGroupBox::ShownCaption() const {
+  if (!FPathCaption) return Caption();
+  const std::wstring caption = Utf8ToWide(Caption());
+  const RECT area = CaptionArea();
+  return WideToUtf8(PathFitted(Handle(), caption, area.right - area.left));
+}
+
 LRESULT TGroupBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT && FPathCaption) {
+    // The system draws the caption cut at its end; a shortened one goes over it.
+    const LRESULT painted = TWinControl::WndProc(message, wParam, lParam);
+    const std::wstring caption = Utf8ToWide(Caption());
+    const RECT area = CaptionArea();
+    const std::wstring shown = PathFitted(Handle(), caption, area.right - area.left);
+    if (shown != caption) {
+      HDC dc = GetDC(Handle());
+      const HGDIOBJ font = SelectObject(dc, HGDIOBJ(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+      // All of the system's caption goes: it reaches the box's side.
+      RECT client;
+      GetClientRect(Handle(), &client);
+      RECT behind = area;
+      behind.left -= 2;
+      behind.right = client.right;
+      FillRect(dc, &behind, GetSysColorBrush(COLOR_BTNFACE));
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, GetSysColor(IsWindowEnabled(Handle()) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+      RECT text = area;
+      DrawTextW(dc, shown.c_str(), int(shown.size()), &text, DT_SINGLELINE | DT_NOPREFIX);
+      SelectObject(dc, font);
+      ReleaseDC(Handle(), dc);
+    }
+    return painted;
+  }
   if (message == WM_ERASEBKGND) {
     // The system's group box leaves its inside to the parent, which clips
     // its children and so never paints there.

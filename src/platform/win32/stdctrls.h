@@ -96,7 +96,17 @@ class TLabel : public TWinControl {
 class TGroupBox : public TWinControl {
  public:
   explicit TGroupBox(TWinControl* parent);
+  // A caption that is a file name gives way in its folder part (pathtext.h)
+  // where the box is too narrow for it.
+  void SetPathCaption(bool path) { FPathCaption = path; }
+  // The caption as the box shows it.
+  std::string ShownCaption() const;
 
  protected:
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // Where the caption goes: the box's top edge between its margins.
+  RECT CaptionArea() const;
+  bool FPathCaption = false;
 };

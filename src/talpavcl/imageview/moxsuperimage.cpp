@@ -23,7 +23,8 @@ moxLoadEnd moxSuperImage::LoadThroughOutside(const std::string& fileName,
                                              const ReadContext& context) {
   std::optional<moxWaitCursor> wait;
   if (WaitCursor) wait.emplace();
-  const PictureLoad& load = Reader().LoadThroughOutside(fileName, context);
+  // Shown: the whole picture.
+  const PictureLoad& load = Reader().LoadThroughOutside(fileName, nullptr, context);
   Loaded(load);
   return load.End;
 }

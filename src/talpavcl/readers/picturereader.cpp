@@ -75,6 +75,7 @@ const PictureLoad& PictureReader::Load(const std::string& fileName, const TRect*
 }
 
 const PictureLoad& PictureReader::LoadThroughOutside(const std::string& fileName,
+                                                     const TRect* needed,
                                                      const ReadContext& context) {
   if (FOutside.empty()) {
     FLast = {};
@@ -82,7 +83,7 @@ const PictureLoad& PictureReader::LoadThroughOutside(const std::string& fileName
     FLast.Reason = NoReaderFailure();
     return FLast;
   }
-  return FLast = LoadThrough(fileName, nullptr, context, FOutside);
+  return FLast = LoadThrough(fileName, needed, context, FOutside);
 }
 
 PictureLoad PictureReader::LoadThrough(const std::string& fileName, const TRect* needed,

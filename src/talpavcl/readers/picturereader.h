@@ -71,7 +71,8 @@ class PictureReader {
                           const ReadContext& context);
   // The same through the plug-ins and GV only, for a caller that reads
   // everything else elsewhere: a GIF file is not taken.
-  const PictureLoad& LoadThroughOutside(const std::string& fileName, const ReadContext& context);
+  const PictureLoad& LoadThroughOutside(const std::string& fileName, const TRect* needed,
+                                        const ReadContext& context);
 
   // The bitmap every load draws into: after a failed load it may hold part
   // of a picture.
