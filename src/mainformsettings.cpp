@@ -12,6 +12,7 @@
 #include "platform/pathname.h"
 #include "platform/win32/msgdlg.h"
 #include "talpavcl/support/helpfile.h"
+#include "talpavcl/susie/moxsusie.h"
 
 namespace {
 
@@ -55,7 +56,12 @@ bool MayBeGV(const std::string& path) {
 
 void TForm1::CheckGVClick() { Image->SetGVEnable(CheckGV->Checked()); }
 
-void TForm1::CheckSusieClick() { Image->SetSusieEnable(CheckSusie->Checked()); }
+// Ticked again, or another folder chosen: a plug-in that did not answer is
+// asked again.
+void TForm1::CheckSusieClick() {
+  Image->SetSusieEnable(CheckSusie->Checked());
+  if (CheckSusie->Checked() && Image->Susie()) Image->Susie()->AskAgain();
+}
 
 void TForm1::ButtonGVClick() {
   OpenDialog->Filter = "プログラム(*.exe)|*.EXE|全てのファイル(*.*)|*.*";
@@ -82,6 +88,7 @@ void TForm1::ButtonSusieClick() {
   OpenDialog->Options = (OpenDialog->Options | ofFileMustExist) & ~unsigned(ofAllowMultiSelect);
   if (!OpenDialog->Execute(Handle())) return;
   Image->SetPluginFolder(FolderOf(OpenDialog->FileName));
+  if (Image->Susie()) Image->Susie()->AskAgain();
   CheckSusie->SetChecked(Image->SusieEnable());
 }
 

@@ -1,11 +1,12 @@
 // kivotra-spihost: the process the program's Susie plug-ins run in. It
 // loads them and makes every call to them, so that whatever a plug-in does
 // (fault, smash its heap, hang, end the process) costs the program only
-// the file it was reading. The program starts it with its process id and
-// three of its handles on the command line (the shared block, the request
-// and reply events), which the helper duplicates out of it, and ends it
-// when it no longer answers.
-//   kivotra-spihost PROGRAM-ID BLOCK REQUEST REPLY
+// the file it was reading. The program starts it with the least rights the
+// system gives and four handles it inherits (the shared block, the request
+// event to wait on, the reply event to signal, and one that only waits for
+// the program's end), never the program's id, and ends it when it no
+// longer answers.
+//   kivotra-spihost BLOCK REQUEST REPLY PROGRAM
 #include <windows.h>
 
 #include <algorithm>
@@ -352,11 +353,20 @@ void Picture(spihost::Reader& in, spihost::Writer& out) {
 void Serve(spihost::Block& block) {
   // The answer is written over the request: it is read from a copy.
   static spihost::Block copy;
+  copy.Serial = block.Serial;
   copy.Size = std::min<std::uint32_t>(block.Size, sizeof block.Data);
   std::memcpy(copy.Data, block.Data, copy.Size);
   spihost::Reader in(copy);
   spihost::Writer out(block);
-  switch (spihost::Op(in.Number())) {
+  const std::uint32_t op = in.Number();
+  out.Number(op);
+  // Told last, once the answer is whole.
+  struct Answered {
+    spihost::Block& block;
+    std::uint32_t serial;
+    ~Answered() { InterlockedExchange(&block.Answered, LONG(serial)); }
+  } answered{block, copy.Serial};
+  switch (spihost::Op(op)) {
     case spihost::Op::Load: Load(in, out); break;
     case spihost::Op::Offer: Offer(in, out); break;
     case spihost::Op::Picture: Picture(in, out); break;
@@ -365,14 +375,6 @@ void Serve(spihost::Block& block) {
 
 HANDLE HandleArgument(const char* text) {
   return reinterpret_cast<HANDLE>(std::uintptr_t(std::strtoul(text, nullptr, 10)));
-}
-
-// One of the program's handles, as ours.
-HANDLE FromProgram(HANDLE program, const char* text) {
-  HANDLE local = nullptr;
-  DuplicateHandle(program, HandleArgument(text), GetCurrentProcess(), &local, 0, FALSE,
-                  DUPLICATE_SAME_ACCESS);
-  return local;
 }
 
 }  // namespace
@@ -384,15 +386,10 @@ int main(int argc, char** argv) {
   std::signal(SIGABRT, Aborted);
   _set_error_mode(_OUT_TO_STDERR);
   if (argc != 5) return 2;
-  const DWORD program = DWORD(std::strtoul(argv[1], nullptr, 10));
-  ScopedHandle taking(OpenProcess(PROCESS_DUP_HANDLE, FALSE, program));
-  const ScopedHandle parent(OpenProcess(SYNCHRONIZE, FALSE, program));
-  if (!taking || !parent) return 2;
-  const ScopedHandle mapping(FromProgram(taking.get(), argv[2]));
-  const ScopedHandle request(FromProgram(taking.get(), argv[3]));
-  const ScopedHandle reply(FromProgram(taking.get(), argv[4]));
-  // No plug-in gets a way into the program's handles.
-  taking.reset();
+  const ScopedHandle mapping(HandleArgument(argv[1]));
+  const ScopedHandle request(HandleArgument(argv[2]));
+  const ScopedHandle reply(HandleArgument(argv[3]));
+  const ScopedHandle parent(HandleArgument(argv[4]));
   const ScopedView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, spihost::kBlockSize));
   if (!view) return 2;
   gBlock = static_cast<spihost::Block*>(view.get());

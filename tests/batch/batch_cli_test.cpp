@@ -23,6 +23,7 @@
 
 #ifndef _WIN32
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <thread>
@@ -793,6 +794,72 @@ TEST_F(BatchCli, AWorkerWaitsForALaterChargeAsForItsFirst) {
   const BatchResult run = Batch(args);
   EXPECT_EQ(run.exit, 0) << run.err;
   EXPECT_EQ(run.Lines(), expected);
+}
+#endif
+
+#ifndef _WIN32
+namespace {
+// A PNG of raw chunks: the IHDR, then `between` (chunks before the
+// pixels), then one IDAT of `rows` inflated, then IEND.
+std::string PngChunk(const char* type, const std::string& data) {
+  std::string chunk;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk += char(data.size() >> shift);
+  const std::string body = type + data;
+  const std::uint32_t crc =
+      std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+  chunk += body;
+  for (int shift = 24; shift >= 0; shift -= 8) chunk += char(crc >> shift);
+  return chunk;
+}
+std::string Deflated(const std::string& bytes) {
+  uLongf size = compressBound(uLong(bytes.size()));
+  std::string out(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+            uLong(bytes.size()), 9);
+  out.resize(size);
+  return out;
+}
+std::string RawPng(std::uint32_t width, std::uint32_t height, int depth, int colorType,
+                   const std::string& between, const std::string& rows) {
+  std::string header;
+  for (std::uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) header += char(v >> shift);
+  header += {char(depth), char(colorType), 0, 0, 0};
+  return std::string("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", header) + between +
+         PngChunk("IDAT", Deflated(rows)) + PngChunk("IEND", "");
+}
+}  // namespace
+
+// What a cut-out never shows is not inflated: 300 zTXt chunks of 7.8 MB of
+// text each (2.3 GB in 2.4 MB) and as many chunks of no known kind cost
+// nothing, where the texts took 3 s a hundred; and libpng's rows of a
+// picture a million pixels wide at 16 bits are charged to the budget.
+TEST_F(BatchCli, APngsChunksAndRowsStayWithinTheirBounds) {
+  const std::string text = Deflated(std::string(7800000, 'a'));
+  std::string chunks;
+  for (int i = 0; i < 300; ++i) {
+    chunks += PngChunk("zTXt", "Comment" + std::to_string(i) + std::string(2, '\0') + text);
+    chunks += PngChunk("prVt", std::string(4096, 'x'));
+  }
+  std::ofstream(In("texts.png"), std::ios::binary)
+      << RawPng(64, 64, 8, 2, chunks, std::string(64 * (1 + 64 * 3), '\0'));
+  const auto start = std::chrono::steady_clock::now();
+  BatchResult run =
+      Batch({"-m", "16M", "-r", "0,0,9,9", "-o", In("out"), "--mkdir", In("texts.png")});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(run.out, "OK\t" + In("texts.png") + "\n") << run.err;
+
+  // One row of 1,048,576 pixels of 16-bit RGB: 6 MiB, and libpng's two of
+  // its own beside it.
+  std::ofstream(In("wide.png"), std::ios::binary)
+      << RawPng(1u << 20, 1, 16, 2, "", std::string(1 + (6u << 20), '\0'));
+  run = Batch({"-m", "16M", "-r", "0,0,9,0", "-o", In("out"), In("wide.png")});
+  EXPECT_EQ(
+      run.out.rfind("NG\t" + In("wide.png") + "\tneeds more memory than the memory budget (", 0),
+      0u)
+      << run.out;
+  run = Batch({"-m", "64M", "-r", "0,0,9,0", "-o", In("out"), In("wide.png")});
+  EXPECT_EQ(run.out, "OK\t" + In("wide.png") + "\n") << run.err;
 }
 #endif
 

@@ -234,8 +234,6 @@ TEST_F(BatchOutside, APluginThatFaultsCostsOnlyItsFile) {
       {"ifexitprocess.spi", "plug-in ifexitprocess.spi failed: ended the process (exit code 7)"},
       {"ifstackoverflow.spi", "plug-in ifstackoverflow.spi failed: stack overflow"},
       {"ifthrow.spi", "plug-in ifthrow.spi failed: aborted (an uncaught C++ exception or abort)"},
-      // Waits out the whole 30 s a plug-in may go without a sign of life.
-      {"ifloop.spi", "plug-in ifloop.spi did not answer"},
   };
   files = {Write("a.ppm", kPpm), Write("chosen.ppm", kPpm), Write("d.ppm", kPpm), files[1]};
   for (const Case& c : cases) {
@@ -251,6 +249,31 @@ TEST_F(BatchOutside, APluginThatFaultsCostsOnlyItsFile) {
                                         "OK\t" + files[2], "OK\t" + files[3]}));
     EXPECT_EQ(BitCountOf(Out("d.bmp")), 24);
     EXPECT_EQ(run.err, "");
+  }
+}
+
+// A plug-in that does not answer costs the 30 s it may go without a sign of
+// life once, not once a file: it is not asked again in the run, and the
+// files after it go to the readers after it.
+TEST_F(BatchOutside, APluginThatDoesNotAnswerCostsOneWait) {
+  files = {Write("a.ppm", kPpm), Write("chosen.ppm", kPpm), Write("chosen-again.ppm", kPpm),
+           Write("d.ppm", kPpm)};
+  const std::string folder = Home("ifsleepsupported.d");
+  CreateDirectoryW(WideFileName(folder).c_str(), nullptr);
+  ASSERT_TRUE(CopyFileW(WideFileName(FullPath(KIVOTRA_TEST_PLUGIN)).c_str(),
+                        WideFileName(folder + "\\ifsleepsupported.spi").c_str(), FALSE));
+  const DWORD start = GetTickCount();
+  const BatchResult run = Batch({"--plugins", folder, "--no-gv", "-j", "1"});
+  EXPECT_LT(GetTickCount() - start, 45000u);
+  EXPECT_EQ(run.exit, 1) << run.err;
+  ASSERT_EQ(run.lines.size(), 4u);
+  EXPECT_EQ(run.lines[0], "OK\t" + files[0]);
+  EXPECT_EQ(run.lines[1], "NG\t" + files[1] +
+                              "\tplug-in ifsleepsupported.spi did not answer (not asked again in "
+                              "this run)");
+  for (std::size_t i : {2u, 3u}) {
+    EXPECT_EQ(run.lines[i].rfind("NG\t" + files[i] + "\t", 0), 0u) << run.lines[i];
+    EXPECT_EQ(run.lines[i].find("did not answer"), std::string::npos) << run.lines[i];
   }
 }
 

@@ -98,11 +98,16 @@ std::uint64_t CoefficientBytes(const jpeg_decompress_struct& c) {
   return std::uint64_t(c.num_components) * blocksWide * blocksHigh * sizeof(JBLOCK);
 }
 
-int Orientation(const jpeg_decompress_struct& c) {
-  for (jpeg_saved_marker_ptr m = c.marker_list; m; m = m->next)
-    if (m->marker == JPEG_APP0 + 1)
-      if (const int orientation = ExifOrientation(m->data, m->data_length)) return orientation;
-  return 1;
+// A picture of more scans than any encoder makes costs its scans times its
+// blocks to read, to no end: 2,000 scans took a minute.
+constexpr int kMostScans = 100;
+
+// Read by us as it passes: an APP1 block is kept only until the first that
+// tells an orientation (libjpeg would keep every one of them).
+int NextByte(j_decompress_ptr c) {
+  if (c->src->bytes_in_buffer == 0) c->src->fill_input_buffer(c);
+  --c->src->bytes_in_buffer;
+  return *c->src->next_input_byte++;
 }
 
 class JpegDecoder {
@@ -121,6 +126,9 @@ class JpegDecoder {
     FSource.Pub.bytes_in_buffer = 0;
     FSource.Pub.next_input_byte = nullptr;
     FC.src = &FSource.Pub;
+    FC.client_data = this;
+    FProgress.progress_monitor = Progress;
+    FC.progress = &FProgress;
   }
   ~JpegDecoder() { jpeg_destroy_decompress(&FC); }
   JpegDecoder(const JpegDecoder&) = delete;
@@ -129,6 +137,8 @@ class JpegDecoder {
   void Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture);
 
  private:
+  static boolean ReadApp1(j_decompress_ptr c);
+  static void Progress(j_common_ptr c);
   [[noreturn]] void Fault() const;
   void DecodeRows(const TRect& stored, TBitmap& into);
 
@@ -143,16 +153,48 @@ class JpegDecoder {
   // A member: the library's jump out of a fault passes over the locals.
   std::optional<UprightPart> FPart;
   std::vector<JSAMPLE> FRow;
+  int FOrientation = 0;  // 0 until an APP1 block told one
+  std::vector<JOCTET> FApp1;  // the APP1 block being read
+  jpeg_progress_mgr FProgress{};
+  bool FTooManyScans = false;
 };
 
+boolean JpegDecoder::ReadApp1(j_decompress_ptr c) {
+  auto* self = static_cast<JpegDecoder*>(c->client_data);
+  const int high = NextByte(c);
+  const long length = long(high << 8 | NextByte(c)) - 2;
+  if (length <= 0) return TRUE;
+  if (self->FOrientation) {
+    c->src->skip_input_data(c, length);
+    return TRUE;
+  }
+  // A member: libjpeg may jump out of here.
+  std::vector<JOCTET>& block = self->FApp1;
+  block.resize(static_cast<std::size_t>(length));
+  for (JOCTET& b : block) b = JOCTET(NextByte(c));
+  self->FOrientation = ExifOrientation(block.data(), unsigned(block.size()));
+  return TRUE;
+}
+
+void JpegDecoder::Progress(j_common_ptr c) {
+  auto* self = static_cast<JpegDecoder*>(c->client_data);
+  if (reinterpret_cast<j_decompress_ptr>(c)->input_scan_number <= kMostScans) return;
+  self->FTooManyScans = true;
+  ErrorExit(c);
+}
+
 void JpegDecoder::Fault() const {
+  if (FTooManyScans)
+    throw EInvalidGraphic(
+        Unreadable("JPEG has more than " + std::to_string(kMostScans) + " scans",
+                   "JPEG のスキャンが " + std::to_string(kMostScans) + " を超えています"));
   if (FSource.ReadFailed) throw EInvalidGraphic(FailureOf(FaultText::CannotRead));
   throw EInvalidGraphic(FailureOf(FaultText::BrokenData, {"JPEG", std::string(FError.Message)}));
 }
 
 void JpegDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& picture) {
   if (setjmp(FError.Jump)) Fault();
-  jpeg_save_markers(&FC, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_set_marker_processor(&FC, JPEG_APP0 + 1, ReadApp1);
   jpeg_read_header(&FC, TRUE);
 
   FGrey = FC.jpeg_color_space == JCS_GRAYSCALE;
@@ -163,7 +205,7 @@ void JpegDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pi
   // Whatever libjpeg would take beyond that is refused, not allocated.
   FC.mem->max_memory_to_use = long(coefficients + (std::uint64_t(64) << 20));
 
-  UprightPart& part = FPart.emplace(needed, Orientation(FC), std::int32_t(FC.image_width),
+  UprightPart& part = FPart.emplace(needed, FOrientation ? FOrientation : 1, std::int32_t(FC.image_width),
                                     std::int32_t(FC.image_height), bitmap, FContext);
   DecodeRows(part.Stored(), part.StoredPixels());
   part.Finish(picture);

@@ -19,6 +19,8 @@
 namespace {
 
 const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The most a chunk kept may take, inflated: an eXIf block is a few KB.
+constexpr png_alloc_size_t kLargestChunk = 1 << 20;
 
 // libpng reports through longjmp: everything made after the jump point is a
 // member, so that a jump back leaves nothing unreleased.
@@ -124,6 +126,17 @@ void PngDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pic
   // Sizes the format allows but no picture of ours needs are refused before
   // any row buffer is made for them.
   png_set_user_limits(FPng, 1u << 20, 1u << 20);
+  // What a cut-out never shows is passed over unread: texts, colour
+  // profiles, suggested palettes, chunks of no known kind (each of which
+  // libpng would keep, inflated, to its own limit of 8 MB). A chunk kept
+  // (the eXIf orientation) is bounded too.
+  static const png_byte kUnused[] = {'t',  'E',  'X', 't', '\0', 'z',  'T', 'X', 't',
+                                     '\0', 'i',  'T', 'X', 't',  '\0', 'i', 'C', 'C',
+                                     'P',  '\0', 's', 'P', 'L',  'T',  '\0'};
+  png_set_keep_unknown_chunks(FPng, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(FPng, PNG_HANDLE_CHUNK_NEVER, kUnused, int(sizeof kUnused / 5));
+  png_set_chunk_malloc_max(FPng, kLargestChunk);
+  png_set_chunk_cache_max(FPng, 64);
   png_read_info(FPng, FInfo);
   const auto width = std::int32_t(png_get_image_width(FPng, FInfo));
   const auto height = std::int32_t(png_get_image_height(FPng, FInfo));
@@ -160,10 +173,12 @@ void PngDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pic
   UprightPart& upright = FUpright.emplace(needed, Orientation(), width, height, bitmap, FContext);
   const TRect& part = upright.Stored();
   TBitmap& stored = upright.StoredPixels();
+  // libpng keeps two rows of its own, the row and the one before it.
+  const std::uint64_t ownRows = 2 * (std::uint64_t(rowBytes) + 1);
   if (passes > 1) {
     // Each pass fills every row: the whole picture is read first.
     const std::uint64_t bytes = std::uint64_t(rowBytes) * std::uint64_t(height);
-    FCharge.emplace(FContext, bytes);
+    FCharge.emplace(FContext, bytes + ownRows);
     FRows.resize(std::size_t(bytes));
     for (std::int32_t y = 0; y < height; ++y)
       FRowStarts.push_back(&FRows[std::size_t(y) * rowBytes]);
@@ -171,6 +186,7 @@ void PngDecoder::Decode(const TRect* needed, TBitmap& bitmap, LoadedPicture& pic
     for (std::int32_t y = part.Top; y < part.Bottom; ++y)
       Convert(FRowStarts[std::size_t(y)], stored.ScanLine(y - part.Top), part.Left, stored.Width());
   } else {
+    FCharge.emplace(FContext, rowBytes + ownRows);
     FRows.resize(rowBytes);
     for (std::int32_t y = 0; y < part.Bottom; ++y) {
       png_read_row(FPng, FRows.data(), nullptr);

@@ -1,5 +1,8 @@
 #include "moxspi.h"
 
+#include <mutex>
+#include <set>
+
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/bmpdecode.h"
 #include "platform/bitmapfile/bmpformat.h"
@@ -12,6 +15,27 @@
 #include "spifilter.h"
 #include "spipicture.h"
 
+namespace {
+// The plug-ins that did not answer, by path, for every manager of the
+// process: the workers of a run, each with a manager of its own, share
+// what one of them waited for.
+std::mutex gUnansweredMutex;
+std::set<std::string> gUnanswered;
+}  // namespace
+
+bool moxSPI::Unanswered() const {
+  const std::lock_guard<std::mutex> lock(gUnansweredMutex);
+  return gUnanswered.count(Path) != 0;
+}
+
+void moxSPI::SetUnanswered(bool unanswered) const {
+  const std::lock_guard<std::mutex> lock(gUnansweredMutex);
+  if (unanswered)
+    gUnanswered.insert(Path);
+  else
+    gUnanswered.erase(Path);
+}
+
 moxSPI::moxSPI(const std::string& path, SpiHostProcess& host) : FHost(host) { LoadPlugin(path); }
 
 void moxSPI::Failed(SpiHostProcess::End end) {
@@ -21,7 +45,8 @@ void moxSPI::Failed(SpiHostProcess::End end) {
       failure.Code = FHost.Code();
       failure.Fault = FaultOfCode(failure.Code);
       break;
-    case SpiHostProcess::End::NoAnswer: break;
+    case SpiHostProcess::End::NoAnswer: SetUnanswered(true); break;
+    case SpiHostProcess::End::Tampered: failure.Fault = PluginFault::Tampered; break;
     case SpiHostProcess::End::CannotStart: failure.Fault = PluginFault::CannotStart; break;
     case SpiHostProcess::End::OverMemory: {
       // Counted as the memory budget's, as our own readers' pictures are:
@@ -63,7 +88,7 @@ void moxSPI::SetSourceFile(const std::string& fileName, const ReadContext& conte
 bool moxSPI::AskSupported(const ReadContext& context) {
   Supported = false;
   FOffered = false;
-  if (!Valid || SourceFile.empty()) return false;
+  if (!Valid || Unanswered() || SourceFile.empty()) return false;
   FHost.Request(spihost::Op::Offer).Text(Path).Text(SourceFile);
   const SpiHostProcess::End end = FHost.Call(context.Stop);
   if (end != SpiHostProcess::End::Answered) Failed(end);
@@ -164,6 +189,7 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const T
         !reason.Japanese.empty())
       Refused(reason);
   }
+  if (state == spihost::kPictureBadBlocks) Broken();
   if (state != spihost::kPictureHandedOver) return false;
   const std::size_t headerBytes = answer.Number(), pixelBytes = answer.Number();
   const std::uint32_t mapping = answer.Number(), serial = answer.Number();
@@ -171,13 +197,20 @@ bool moxSPI::Decode(bool preview, TBitmap& bitmap, ColorTablePtr& table, const T
   DecodedLeft = std::int32_t(answer.Number());
   DecodedTop = std::int32_t(answer.Number());
   if (!answer.Complete() || headerBytes > blockBytes || pixelBytes > blockBytes - headerBytes)
-    return false;
+    Broken();
   // Held while it is read into the bitmap: counted before it is mapped.
   const TMemoryCharge charge{context, headerBytes + pixelBytes};
   const std::uint8_t* data = FHost.MapPicture(mapping, serial, blockBytes);
   const TOnExit release([this] { FHost.ReleasePicture(); });
-  if (!data) return false;
-  return DeliverBitmap(bitmap, data, headerBytes, data + headerBytes, pixelBytes, table, context);
+  if (!data) Broken();
+  if (!DeliverBitmap(bitmap, data, headerBytes, data + headerBytes, pixelBytes, table, context))
+    Broken();
+  return true;
+}
+
+void moxSPI::Broken() const {
+  const PluginFailure failure{FileName, PluginFault::BrokenPicture};
+  throw ESourceFailed(PluginFailureText(failure), PluginFailureTextJapanese(failure));
 }
 
 bool moxSPI::DeliverBitmap(TBitmap& bitmap, const std::uint8_t* header, std::size_t headerBytes,

@@ -34,8 +34,9 @@ class moxSPI : public TPictureStream {
   bool AskPictureInfo();
 
   // On true the picture is in `bitmap` and `table` holds its colour table
-  // (none above 8 bits); false when the plug-in fails or hands back blocks
-  // that do not hold what their header promises. Throws EOutOfResources
+  // (none above 8 bits); false when the plug-in fails. Throws
+  // ESourceFailed when it says it succeeded but hands back blocks that do
+  // not hold what their header promises, EOutOfResources
   // when the picture is larger than the context's memory budget allows, and
   // the reason a plug-in of ours gives for a file it cannot read. A plug-in
   // of ours reads only `needed` (as shown; none: the whole picture) where
@@ -50,6 +51,10 @@ class moxSPI : public TPictureStream {
 
   std::int32_t LastError = 0;
   bool Valid = false;
+  // It did not answer a call, in this manager or another of the process:
+  // passed over until a manager's plug-ins are chosen again.
+  bool Unanswered() const;
+  void SetUnanswered(bool unanswered) const;
   std::string FileName;  // without its folder, as the system listed it
   std::string Path;      // as loaded, UTF-8
   std::string Filter;
@@ -67,6 +72,8 @@ class moxSPI : public TPictureStream {
   [[noreturn]] void Refused(const Failure& reason) const;
   // Answers for a call that did not come back: throws.
   [[noreturn]] void Failed(SpiHostProcess::End end);
+  // A picture said to be read whose blocks do not hold one: throws.
+  [[noreturn]] void Broken() const;
   std::uint64_t Budget(const ReadContext& context) const;
   void CheckBudget(const ReadContext& context) const;
 

@@ -84,6 +84,10 @@ void moxSusie::SetEnable(bool on) {
   if (on) UpdateEnable();
 }
 
+void moxSusie::AskAgain() {
+  for (const std::unique_ptr<moxSPI>& p : FPlugins) p->SetUnanswered(false);
+}
+
 bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed,
                            const ReadContext& context) {
   if (!FEnable || !IsFile(fileName)) return false;

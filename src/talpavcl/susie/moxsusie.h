@@ -28,6 +28,9 @@ class moxSusie {
   void SetPluginFolder(const std::string& folder);
   // Decoding can only be switched on while a plug-in is loaded.
   void SetEnable(bool on);
+  // A plug-in that did not answer is passed over, by every manager of the
+  // process, until the user chooses the plug-ins again: then it is asked.
+  void AskAgain();
   // The filter items of every plug-in in list order, joined by "|".
   std::string GetFilter() const;
   // The plug-in at a zero-based position, or none.

@@ -47,7 +47,10 @@ PluginFault FaultOfCode(std::uint32_t code) {
 std::string PluginFailureText(const PluginFailure& f) {
   const std::string plugin = "plug-in " + f.Plugin;
   switch (f.Fault) {
-    case PluginFault::NoAnswer: return plugin + " did not answer";
+    case PluginFault::NoAnswer: return plugin + " did not answer (not asked again in this run)";
+    case PluginFault::BrokenPicture: return plugin + " handed back a broken picture";
+    case PluginFault::Tampered:
+      return plugin + " failed: the plug-in helper's answer was tampered with";
     case PluginFault::CannotStart:
       return plugin + " failed: the plug-in helper kivotra-spihost.exe could not be started";
     case PluginFault::OtherException: return plugin + " failed: exception " + Hex(f.Code);
@@ -60,7 +63,10 @@ std::string PluginFailureText(const PluginFailure& f) {
 std::string PluginFailureTextJapanese(const PluginFailure& f) {
   const std::string plugin = "プラグイン " + f.Plugin;
   switch (f.Fault) {
-    case PluginFault::NoAnswer: return plugin + " が応答しません";
+    case PluginFault::NoAnswer: return plugin + " が応答しません（以後は使いません）";
+    case PluginFault::BrokenPicture: return plugin + " が壊れた画像を返しました";
+    case PluginFault::Tampered:
+      return plugin + " が異常終了しました: プラグインヘルパーの応答が改ざんされました";
     case PluginFault::CannotStart:
       return plugin + " を実行できません: kivotra-spihost.exe を起動できません";
     case PluginFault::OtherException: return plugin + " が異常終了しました: 例外 " + Hex(f.Code);

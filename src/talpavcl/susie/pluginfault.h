@@ -14,8 +14,11 @@ enum class PluginFault {
   Aborted,
   OtherException,  // another exception code
   Exited,          // the plug-in ended the process itself
-  NoAnswer,        // no return and no progress for the time allowed
+  NoAnswer,        // no return and no progress for the time allowed, or no return in the
+                   // longest time a call may take: not asked again in the run
   CannotStart,     // the helper program could not be started
+  BrokenPicture,   // success, but blocks that do not hold a picture
+  Tampered,        // what answered the call was not the helper
 };
 
 // The fault a helper that ended with `code` died of: an exception code, or

@@ -4,12 +4,22 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "platform/filename.h"
 #include "platform/pathname.h"
 #include "platform/scope.h"
 #include "talpavcl/support/helpfile.h"
+
+// Vista's integrity levels, for headers that target XP.
+#ifndef SE_GROUP_INTEGRITY
+#define SE_GROUP_INTEGRITY 0x00000020L
+typedef struct _TOKEN_MANDATORY_LABEL {
+  SID_AND_ATTRIBUTES Label;
+} TOKEN_MANDATORY_LABEL;
+constexpr TOKEN_INFORMATION_CLASS TokenIntegrityLevel = TOKEN_INFORMATION_CLASS(25);
+#endif
 
 namespace {
 
@@ -26,16 +36,73 @@ std::string HelperPath() {
   return self.substr(0, FileNameStart(self)) + kHelperName;
 }
 
+// A helper inherits the handles made inheritable for it, and every process
+// started meanwhile would too: helpers start one at a time.
+std::mutex& StartMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+// An inheritable copy of one of our handles with only the rights given.
+ScopedHandle Inheritable(HANDLE handle, DWORD access) {
+  HANDLE copy = nullptr;
+  DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, access, TRUE, 0);
+  return ScopedHandle(copy);
+}
+
+// Our own token with every privilege but the one to pass through folders
+// dropped, the administrators' group only ever denying, and low integrity
+// where the system has it: such a process cannot open ours (or any other
+// of a higher level) to write to it, end it or suspend it. None where the
+// system cannot make it.
+ScopedHandle LeastRightsToken() {
+  HANDLE own = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(),
+                        TOKEN_DUPLICATE | TOKEN_QUERY | TOKEN_ASSIGN_PRIMARY | TOKEN_ADJUST_DEFAULT,
+                        &own))
+    return ScopedHandle();
+  const ScopedHandle ownToken(own);
+  SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+  PSID administrators = nullptr;
+  if (!AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0,
+                                0, 0, 0, 0, &administrators))
+    return ScopedHandle();
+  SID_AND_ATTRIBUTES deny = {administrators, 0};
+  HANDLE restricted = nullptr;
+  const BOOL made = CreateRestrictedToken(own, DISABLE_MAX_PRIVILEGE, 1, &deny, 0, nullptr, 0,
+                                          nullptr, &restricted);
+  FreeSid(administrators);
+  if (!made) return ScopedHandle();
+  ScopedHandle token(restricted);
+  SID_IDENTIFIER_AUTHORITY mandatory = {{0, 0, 0, 0, 0, 16}};  // the mandatory label authority
+  PSID low = nullptr;
+  if (AllocateAndInitializeSid(&mandatory, 1, 0x1000 /* low */, 0, 0, 0, 0, 0, 0, 0, &low)) {
+    TOKEN_MANDATORY_LABEL label = {{low, SE_GROUP_INTEGRITY}};
+    // Systems before Vista have no integrity levels: the rest stays.
+    SetTokenInformation(token.get(), TokenIntegrityLevel, &label,
+                        DWORD(sizeof label + GetLengthSid(low)));
+    FreeSid(low);
+  }
+  return token;
+}
+
 }  // namespace
 
-SpiHostProcess::SpiHostProcess() : FRequest(new spihost::Block()) {}
+SpiHostProcess::SpiHostProcess() : FRequest(new spihost::Block()), FAnswer(new spihost::Block()) {}
 
 SpiHostProcess::~SpiHostProcess() { Finish(); }
 
 spihost::Writer SpiHostProcess::Request(spihost::Op op) {
   spihost::Writer writer(*FRequest);
-  writer.Number(std::uint32_t(op));
+  FOp = std::uint32_t(op);
+  writer.Number(FOp);
   return writer;
+}
+
+spihost::Reader SpiHostProcess::Answer() const {
+  spihost::Reader reader(*FAnswer);
+  reader.Number();  // the operation, checked when it came
+  return reader;
 }
 
 bool SpiHostProcess::Start() {
@@ -50,20 +117,34 @@ bool SpiHostProcess::Start() {
   FBlock = static_cast<spihost::Block*>(FView.get());
   LimitJob();
 
-  // The helper takes its handles out of this process itself: none is
-  // inheritable, so helpers start side by side and none gets another's.
-  std::wstring command =
-      L"\"" + Utf8ToWide(HelperPath()) + L"\" " + std::to_wstring(GetCurrentProcessId());
-  for (HANDLE h : {FMapping.get(), FRequestEvent.get(), FReplyEvent.get()})
-    command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(h));
+  const std::lock_guard<std::mutex> lock(StartMutex());
+  // The helper waits for requests and signals replies: whatever runs in it
+  // can neither signal a request nor take a reply's signal from us.
+  const ScopedHandle handed[] = {
+      Inheritable(FMapping.get(), FILE_MAP_READ | FILE_MAP_WRITE),
+      Inheritable(FRequestEvent.get(), SYNCHRONIZE),
+      Inheritable(FReplyEvent.get(), EVENT_MODIFY_STATE),
+      Inheritable(GetCurrentProcess(), SYNCHRONIZE),  // to end with us, and for nothing else
+  };
+  std::wstring command = L"\"" + Utf8ToWide(HelperPath()) + L"\"";
+  for (const ScopedHandle& h : handed) {
+    if (!h) return false;
+    command += L" " + std::to_wstring(reinterpret_cast<std::uintptr_t>(h.get()));
+  }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   // No standard handles: what a plug-in prints goes nowhere.
   startup.dwFlags = STARTF_USESTDHANDLES;
   PROCESS_INFORMATION info = {};
-  const BOOL started =
-      CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE,
-                     CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+  const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW;
+  const ScopedHandle token = LeastRightsToken();
+  BOOL started = token && CreateProcessAsUserW(token.get(), nullptr, &command[0], nullptr, nullptr,
+                                               TRUE, flags, nullptr, nullptr, &startup, &info);
+  // A system that will not start a process with a token of fewer rights
+  // starts it with ours; the job still holds it.
+  if (!started)
+    started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                             &startup, &info);
   if (!started) return false;
   FProcess.reset(info.hProcess);
   const ScopedHandle thread(info.hThread);
@@ -74,12 +155,22 @@ bool SpiHostProcess::Start() {
   return true;
 }
 
-// The helper ends with us, and within the memory it may take. Where the
-// system does not hold a job to its memory limit (Wine), Call watches it.
+// The helper ends with us, within the memory it may take, starts no other
+// process and touches no window, clipboard or desktop setting outside its
+// job. Where the system does not hold a job to its memory limit (Wine),
+// Call watches it.
 void SpiHostProcess::LimitJob() {
   if (!FJob) return;
+  JOBOBJECT_BASIC_UI_RESTRICTIONS ui = {};
+  ui.UIRestrictionsClass = JOB_OBJECT_UILIMIT_HANDLES | JOB_OBJECT_UILIMIT_READCLIPBOARD |
+                           JOB_OBJECT_UILIMIT_WRITECLIPBOARD | JOB_OBJECT_UILIMIT_SYSTEMPARAMETERS |
+                           JOB_OBJECT_UILIMIT_DISPLAYSETTINGS | JOB_OBJECT_UILIMIT_GLOBALATOMS |
+                           JOB_OBJECT_UILIMIT_DESKTOP | JOB_OBJECT_UILIMIT_EXITWINDOWS;
+  SetInformationJobObject(FJob.get(), JobObjectBasicUIRestrictions, &ui, sizeof ui);
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  limits.BasicLimitInformation.LimitFlags =
+      JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
+  limits.BasicLimitInformation.ActiveProcessLimit = 1;
   if (FMemoryLimit) {
     limits.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_PROCESS_MEMORY;
     limits.ProcessMemoryLimit = SIZE_T(std::min<std::uint64_t>(FMemoryLimit, 0xFFFFFFFFu));
@@ -139,17 +230,31 @@ SpiHostProcess::End SpiHostProcess::Call(const std::atomic<bool>* stop) {
   if (FBusy) return End::Busy;
   if (!Running()) return End::CannotStart;
   const TFlagSet busy(FBusy);
+  if (++FSerial == 0) ++FSerial;
+  const std::uint32_t serial = FSerial;
+  FBlock->Serial = serial;
+  InterlockedExchange(&FBlock->Answered, 0);
   FBlock->Size = FRequest->Size;
   std::memcpy(FBlock->Data, FRequest->Data, FRequest->Size);
   InterlockedExchange(&FBlock->Abort, 0);
+  // A signal from before, or from whatever runs in the helper, is no answer.
+  ResetEvent(FReplyEvent.get());
   SetEvent(FRequestEvent.get());
 
   const HANDLE waits[] = {FReplyEvent.get(), FProcess.get()};
   LONG progress = FBlock->Progress;
-  DWORD since = GetTickCount();
+  const DWORD started = GetTickCount();
+  DWORD since = started;
   for (;;) {
     const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, kPoll);
-    if (woke == WAIT_OBJECT_0) return End::Answered;
+    if (woke == WAIT_OBJECT_0 && FBlock->Answered == LONG(serial)) {
+      // Copied at once: whatever runs in the helper may still write.
+      FAnswer->Size = std::min<std::uint32_t>(FBlock->Size, sizeof FBlock->Data);
+      std::memcpy(FAnswer->Data, FBlock->Data, FAnswer->Size);
+      if (spihost::Reader(*FAnswer).Number() == FOp) return End::Answered;
+      Finish();
+      return End::Tampered;
+    }
     if (woke == WAIT_OBJECT_0 + 1) {
       DWORD exit = 0;
       GetExitCodeProcess(FProcess.get(), &exit);
@@ -161,13 +266,21 @@ SpiHostProcess::End SpiHostProcess::Call(const std::atomic<bool>* stop) {
     if (stop && stop->load()) {
       // A plug-in that listens to its progress calls stops by itself.
       InterlockedExchange(&FBlock->Abort, 1);
-      if (WaitForSingleObject(FReplyEvent.get(), kStopGrace) != WAIT_OBJECT_0) Finish();
+      if (WaitForSingleObject(FReplyEvent.get(), kStopGrace) != WAIT_OBJECT_0 ||
+          FBlock->Answered != LONG(serial))
+        Finish();
       return End::Stopped;
     }
+    const DWORD now = GetTickCount();
     if (FBlock->Progress != progress) {
       progress = FBlock->Progress;
-      since = GetTickCount();
-    } else if (GetTickCount() - since >= AnswerTimeout) {
+      since = now;
+    } else if (now - since >= AnswerTimeout) {
+      Finish();
+      return End::NoAnswer;
+    }
+    // Progress reported for ever is no answer either.
+    if (now - started >= CallLimit) {
       Finish();
       return End::NoAnswer;
     }
@@ -191,6 +304,18 @@ const std::uint8_t* SpiHostProcess::MapPicture(std::uint32_t mappingInHelper, st
     return nullptr;
   const ScopedHandle mapping(local);
   FPicture.reset(MapViewOfFile(local, FILE_MAP_READ, 0, 0, bytes));
+  // The helper names the block, and whatever runs in it may name another:
+  // all of it must be memory that reads, or reading it would fault here.
+  for (std::size_t at = 0; FPicture && at < bytes;) {
+    MEMORY_BASIC_INFORMATION region = {};
+    const auto* address = static_cast<const std::uint8_t*>(FPicture.get()) + at;
+    if (!VirtualQuery(address, &region, sizeof region) || region.State != MEM_COMMIT ||
+        (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)))
+      FPicture.reset();
+    else
+      at += region.RegionSize -
+            std::size_t(address - static_cast<const std::uint8_t*>(region.BaseAddress));
+  }
   FPictureSerial = serial;
   FPictureBytes = bytes;
   return static_cast<const std::uint8_t*>(FPicture.get());

@@ -1,7 +1,11 @@
 // What the program and its plug-in helper (kivotra-spihost.exe) say to
 // each other. They share one block of memory: the program writes a request
-// into it and signals the request event; the helper answers in the same
-// block and signals the reply event. Pictures come back in a second block
+// with a serial number into it and signals the request event; the helper
+// answers in the same block, the request's operation first, sets the
+// request's serial as the one answered and signals the reply event.
+// Whatever runs in the helper may write into the block and signal the
+// events, so the program takes only an answer to its own request, copies
+// it at once and trusts nothing in it beyond what it checks. Pictures come back in a second block
 // of the helper's, sized for each picture, whose handle the program
 // duplicates out of the helper. Names travel as UTF-8; the helper makes
 // the ANSI names plug-ins take.
@@ -46,7 +50,9 @@ struct Block {
   volatile LONG Abort;     // non-zero: progress calls ask the plug-in to stop
   volatile LONG Fault;     // why the helper ended itself, 0 when it did not
   std::uint32_t Size;      // bytes of Data in use
-  std::uint8_t Data[kBlockSize - 16];
+  std::uint32_t Serial;    // the request's, set by the program
+  volatile LONG Answered;  // the serial of the request answered, set by the helper last
+  std::uint8_t Data[kBlockSize - 24];
 };
 
 // Writes a message into a block's data. Fields are 32-bit numbers and

@@ -2,6 +2,7 @@
 // decoding of the same file, for the needed part only, in every orientation.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,9 @@
 #include "talpavcl/clipstep/clipreason.h"
 #include "talpavcl/clipstep/clipstep.h"
 #include "talpavcl/imageview/moxsuperimage.h"
+
+// After the C++ headers: jpeglib.h needs FILE and size_t declared.
+#include <jpeglib.h>
 
 namespace {
 
@@ -137,4 +141,72 @@ TEST_F(JpegSource, DamagedFilesAreNgWithAReason) {
   for (const Case& c : cases)
     ExpectNgWithAReason(c.name, c.bytes,
                         moxRect(c.part.Left, c.part.Top, c.part.Right, c.part.Bottom));
+}
+
+namespace {
+// A 64 x 64 progressive JPEG of as many scans as the format allows one
+// coefficient band each: the DC of all three, then every AC coefficient
+// of every component alone, 190 scans.
+Bytes EveryCoefficientItsOwnScan() {
+  std::vector<jpeg_scan_info> scans = {{3, {0, 1, 2, 0}, 0, 0, 0, 0}};
+  for (int c = 0; c < 3; ++c)
+    for (int k = 1; k < 64; ++k) scans.push_back({1, {c, 0, 0, 0}, k, k, 0, 0});
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = c.image_height = 64;
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  c.scan_info = scans.data();
+  c.num_scans = int(scans.size());
+  jpeg_start_compress(&c, TRUE);
+  std::vector<JSAMPLE> row(64 * 3);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64 * 3; ++x) row[std::size_t(x)] = JSAMPLE(x * 7 + y * 13);
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  Bytes bytes(out, out + size);
+  std::free(out);
+  return bytes;
+}
+}  // namespace
+
+// A picture of more scans than any encoder makes (each one costs a pass
+// over all its blocks: 2,000 took a minute) is NG with its own reason;
+// APP1 blocks are read as they pass and only the first orientation kept,
+// where every one of them was held (3,000 took 199 MB).
+TEST_F(JpegSource, ScansAndMarkersAreBounded) {
+  const std::string many = testing::TempDir() + "many-scans.jpg";
+  const Bytes scans = EveryCoefficientItsOwnScan();
+  ASSERT_GT(scans.size(), 1000u);
+  std::ofstream(many, std::ios::binary)
+      .write(reinterpret_cast<const char*>(scans.data()), std::streamsize(scans.size()));
+  moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
+  EXPECT_FALSE(image.LoadFile(many));
+  EXPECT_EQ(image.LoadFailure().English, "JPEG has more than 100 scans");
+  EXPECT_EQ(image.LoadFailure().Japanese, "JPEG のスキャンが 100 を超えています");
+
+  // 300 APP1 blocks of 64 KB before the one that tells the orientation.
+  const Bytes turned = WithOrientation(ReadAll(MakeJpeg("markers-source.jpg", "-quality 90")), 6);
+  ASSERT_GT(turned.size(), 1000u);
+  Bytes padded(turned.begin(), turned.begin() + 2);
+  for (int i = 0; i < 300; ++i) {
+    padded.insert(padded.end(), {0xFF, 0xE1, 0xFF, 0xFF});
+    padded.insert(padded.end(), 0xFFFD, std::uint8_t(i));
+  }
+  padded.insert(padded.end(), turned.begin() + 2, turned.end());
+  const std::string markers = testing::TempDir() + "markers.jpg";
+  std::ofstream(markers, std::ios::binary)
+      .write(reinterpret_cast<const char*>(padded.data()), std::streamsize(padded.size()));
+  ASSERT_TRUE(image.LoadFile(markers)) << image.LoadFailure().English;
+  EXPECT_EQ(image.Picture().Width(), 203);  // turned: 301 x 203 stands up
+  EXPECT_EQ(image.Picture().Height(), 301);
 }

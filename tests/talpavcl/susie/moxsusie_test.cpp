@@ -344,11 +344,19 @@ TEST_F(SusieDecodeTest, PluginsThatBendTheRulesReadCorrectlyOrAreRefused) {
     susie.SetPluginFolder(folder);
     ASSERT_EQ(susie.PluginCount(), 1);
     TBitmap bitmap;
-    ASSERT_EQ(susie.LoadPicture(FFolder + "\\" + c.file, bitmap), c.loads);
     if (!c.loads) {
+      // Said to be read, but broken: the file is NG with a reason that says so.
+      try {
+        susie.LoadPicture(FFolder + "\\" + c.file, bitmap);
+        ADD_FAILURE() << "not refused";
+      } catch (const ESourceFailed& e) {
+        EXPECT_EQ(e.what(), "plug-in " + std::string(c.plugin) + " handed back a broken picture");
+        EXPECT_NE(e.Reason().Japanese.find("壊れた画像"), std::string::npos);
+      }
       EXPECT_EQ(susie.GetColorTable(), nullptr);
       continue;
     }
+    ASSERT_TRUE(susie.LoadPicture(FFolder + "\\" + c.file, bitmap));
     for (Expected e : kPictures) {
       if (c.bitCount) e.bitCount = c.bitCount;
       if (std::string(e.file) == c.file) ExpectPicture(susie, bitmap, e);
@@ -392,7 +400,6 @@ TEST_F(SusieDecodeTest, AFaultingPluginCostsOnlyTheFileItFaultedOn) {
   } cases[] = {
       {"ifcrash.spi", "plug-in ifcrash.spi failed: access violation"},
       {"ifheapsmash.spi", "plug-in ifheapsmash.spi failed: heap corruption"},
-      {"ifloop.spi", "plug-in ifloop.spi did not answer"},
       {"ifexitprocess.spi", "plug-in ifexitprocess.spi failed: ended the process (exit code 7)"},
       {"ifstackoverflow.spi", "plug-in ifstackoverflow.spi failed: stack overflow"},
       {"ifthrow.spi", "plug-in ifthrow.spi failed: aborted (an uncaught C++ exception or abort)"},
@@ -423,6 +430,71 @@ TEST_F(SusieDecodeTest, AFaultingPluginCostsOnlyTheFileItFaultedOn) {
       ExpectPicture(susie, next, e);
     }
   }
+}
+
+// A plug-in that does not answer costs one wait, not one a file: it is not
+// asked again until the plug-ins are chosen again. One that reports
+// progress for ever is ended all the same once a call takes CallLimit.
+TEST_F(SusieDecodeTest, APluginThatDoesNotAnswerIsNotAskedAgain) {
+  const std::string chosen = File(FFolder, "chosen.pgm", kPgm);
+  for (const char* plugin : {"ifloop.spi", "ifsleepsupported.spi", "ifendlessprogress.spi"}) {
+    SCOPED_TRACE(plugin);
+    const std::string folder = Folder(plugin + std::string(".d"));
+    Plugin(folder, plugin);
+    moxSusie susie;
+    susie.SetPluginFolder(folder);
+    ASSERT_EQ(susie.PluginCount(), 1);
+    susie.Host().AnswerTimeout = 1000;
+    susie.Host().CallLimit = 2500;
+    TBitmap bitmap;
+    const DWORD start = GetTickCount();
+    try {
+      susie.LoadPicture(chosen, bitmap);
+      ADD_FAILURE() << "no failure";
+    } catch (const ESourceFailed& e) {
+      EXPECT_EQ(e.what(),
+                "plug-in " + std::string(plugin) + " did not answer (not asked again in this run)");
+    }
+    // Ended within its time, progress or none.
+    EXPECT_LT(GetTickCount() - start, 4000u);
+    const DWORD after = GetTickCount();
+    for (const Expected& e : kPictures) {
+      TBitmap next;
+      EXPECT_FALSE(susie.LoadPicture(FFolder + "\\" + e.file, next)) << e.file;
+      EXPECT_FALSE(susie.Found());
+    }
+    EXPECT_LT(GetTickCount() - after, 1000u);  // none of them waited
+    susie.AskAgain();                          // the user chose the plug-ins again
+    EXPECT_TRUE(susie.LoadPicture(FFolder + "\\a.pgm", bitmap));
+  }
+}
+
+// Whatever a plug-in does in the helper, it finds no id of the program
+// handed to it, and it cannot forge the program's answers: a thread that
+// signals every event the helper holds makes no answer come early or
+// twice. (That the helper cannot open the program is the system's to hold:
+// Wine has no integrity levels.)
+TEST_F(SusieDecodeTest, APluginCannotReachTheProgramOrForgeItsAnswers) {
+  const std::string chosen = File(FFolder, "chosen.pgm", kPgm);
+  Plugin(FFolder, "ifopenhost.spi");
+  {
+    moxSusie susie;
+    susie.SetPluginFolder(FFolder);
+    TBitmap bitmap;
+    EXPECT_FALSE(susie.LoadPicture(chosen, bitmap));  // failed, not faulted
+    EXPECT_EQ(susie.Current()->LastError, 2);
+  }
+  const std::string other = Folder("forge");
+  Plugin(other, "forgeevents.spi");
+  moxSusie susie;
+  susie.SetPluginFolder(other);
+  for (int round = 0; round < 4; ++round)
+    for (const Expected& e : kPictures) {
+      SCOPED_TRACE(e.file);
+      TBitmap bitmap;
+      ASSERT_TRUE(susie.LoadPicture(FFolder + "\\" + e.file, bitmap));
+      ExpectPicture(susie, bitmap, e);
+    }
 }
 
 TEST_F(SusieDecodeTest, AStopRequestEndsAPluginThatNeverReturnsWithinASecond) {

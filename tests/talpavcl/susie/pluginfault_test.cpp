@@ -29,6 +29,11 @@ TEST(PluginFault, TheCodeAHelperEndedWithNamesTheFault) {
     EXPECT_EQ(PluginFailureTextJapanese(failure), c.japanese);
   }
   const PluginFailure hung{"ifpng.spi", PluginFault::NoAnswer};
-  EXPECT_EQ(PluginFailureText(hung), "plug-in ifpng.spi did not answer");
-  EXPECT_EQ(PluginFailureTextJapanese(hung), "プラグイン ifpng.spi が応答しません");
+  EXPECT_EQ(PluginFailureText(hung),
+            "plug-in ifpng.spi did not answer (not asked again in this run)");
+  EXPECT_EQ(PluginFailureTextJapanese(hung),
+            "プラグイン ifpng.spi が応答しません（以後は使いません）");
+  const PluginFailure broken{"ifpng.spi", PluginFault::BrokenPicture};
+  EXPECT_EQ(PluginFailureText(broken), "plug-in ifpng.spi handed back a broken picture");
+  EXPECT_EQ(PluginFailureTextJapanese(broken), "プラグイン ifpng.spi が壊れた画像を返しました");
 }

@@ -63,6 +63,11 @@ bool overrun = false;    // "overrun": 200 bytes into the info buffer, 64 into t
 bool infoFault = false;  // "infofault": GetPluginInfo reads through a null pointer
 bool huge = false;       // "huge": GetPictureInfo tells of 20000 by 20000 pixels
 bool hog = false;        // "hog": GetPicture holds 300 MB for half a second on the chosen picture
+// Attacks on the host, each by a word of the file name:
+bool sleepSupported = false;   // "sleepsupported": IsSupported never returns on the chosen picture
+bool endlessProgress = false;  // "endlessprogress": GetPicture reports progress for ever on it
+bool forgeEvents = false;      // "forgeevents": a thread signals every event the helper holds
+bool openHost = false;         // "openhost": GetPicture looks for the program's id
 
 void ReadQuirks(HINSTANCE self) {
   char path[MAX_PATH] = {};
@@ -88,17 +93,24 @@ void ReadQuirks(HINSTANCE self) {
   quirks.topDown = has("topdown");
   quirks.v5 = has("v5");
   quirks.core = has("core");
-  const std::pair<const char*, Fault> faults[] = {
-      {"crash", Fault::Crash},          {"heapsmash", Fault::HeapSmash},
-      {"loop", Fault::Loop},            {"exitprocess", Fault::Exit},
-      {"stackoverflow", Fault::StackOverflow}, {"throw", Fault::Throw},
-      {"illegal", Fault::Illegal},      {"divzero", Fault::DivideByZero}};
+  const std::pair<const char*, Fault> faults[] = {{"crash", Fault::Crash},
+                                                  {"heapsmash", Fault::HeapSmash},
+                                                  {"loop", Fault::Loop},
+                                                  {"exitprocess", Fault::Exit},
+                                                  {"stackoverflow", Fault::StackOverflow},
+                                                  {"throw", Fault::Throw},
+                                                  {"illegal", Fault::Illegal},
+                                                  {"divzero", Fault::DivideByZero}};
   for (const auto& f : faults)
     if (has(f.first)) fault = f.second;
   overrun = has("overrun");
   infoFault = has("infofault");
   huge = has("huge");
   hog = has("hog");
+  sleepSupported = has("sleepsupported");
+  endlessProgress = has("endlessprogress");
+  forgeEvents = has("forgeevents");
+  openHost = has("openhost");
   const std::size_t depth = name.find("infodepth");
   if (depth != std::string::npos) quirks.infoDepth = std::atoi(name.c_str() + depth + 9);
 }
@@ -130,6 +142,45 @@ void Misbehave() {
     case Fault::Throw: throw std::runtime_error("thrown by the test plug-in");
     case Fault::Illegal: __asm__ volatile("ud2"); return;
     case Fault::DivideByZero: gZero = 100 / gZero; return;
+  }
+}
+
+// Every handle value a process of these systems hands out, tried as an
+// event to signal: the helper's reply event among them, a forged answer.
+DWORD WINAPI Forge(void*) {
+  for (;;) {
+    for (std::uintptr_t h = 4; h < 0x2000; h += 4) SetEvent(reinterpret_cast<HANDLE>(h));
+    Sleep(1);
+  }
+}
+
+// The program is the helper's parent: its id on the helper's command line
+// would let a plug-in open it (under Wine with every right; on Windows the
+// helper's low integrity refuses). Found there, the plug-in faults, so the
+// test sees it.
+DWORD ParentId() {
+  struct BasicInformation {
+    LONG ExitStatus;
+    void* Peb;
+    ULONG_PTR AffinityMask;
+    LONG BasePriority;
+    ULONG_PTR UniqueProcessId;
+    ULONG_PTR InheritedFromUniqueProcessId;
+  } info = {};
+  using Query = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess")));
+  if (!query || query(GetCurrentProcess(), 0, &info, sizeof info, nullptr) != 0) return 0;
+  return DWORD(info.InheritedFromUniqueProcessId);
+}
+
+void LookForTheProgram() {
+  const DWORD parent = ParentId();
+  const char* line = GetCommandLineA();
+  for (const char* at = line; *at; ++at) {
+    const bool starts = std::isdigit(static_cast<unsigned char>(*at)) &&
+                        (at == line || !std::isdigit(static_cast<unsigned char>(at[-1])));
+    if (starts && parent && std::strtoul(at, nullptr, 10) == parent) *gNowhere = 1;
   }
 }
 
@@ -312,7 +363,9 @@ int WINAPI GetPluginInfo(int index, LPSTR buffer, int bufferLength) {
 }
 #endif
 
-int WINAPI IsSupported(LPCSTR, std::uint32_t handleOrBytes) {
+int WINAPI IsSupported(LPCSTR name, std::uint32_t handleOrBytes) {
+  if (sleepSupported && std::strstr(name, "chosen"))
+    for (;;) Sleep(1000);
   char first[2] = {};
   if ((handleOrBytes & 0xFFFF0000) == 0) {
     DWORD got = 0;
@@ -345,7 +398,10 @@ int WINAPI GetPictureInfo(LPCSTR source, std::int32_t, unsigned flags, PictureIn
 }
 
 int WINAPI GetPicture(LPCSTR source, std::int32_t, unsigned flags, HLOCAL* header, HLOCAL* pixels,
-                      SpiProgressCallback, std::int32_t) {
+                      SpiProgressCallback progress, std::int32_t data) {
+  static bool forging = false;
+  if (forgeEvents && !forging)
+    forging = CreateThread(nullptr, 0, Forge, nullptr, 0, nullptr) != nullptr;
   Netpbm p;
   if (quirks.failPicture) return 2;
   if ((flags & 7) != kSpiInputFile || !Parse(source, p)) return 2;
@@ -360,6 +416,15 @@ int WINAPI GetPicture(LPCSTR source, std::int32_t, unsigned flags, HLOCAL* heade
     }
     Misbehave();
     if (fault == Fault::HeapSmash) return 2;
+    if (endlessProgress)
+      for (int i = 0;; ++i) {
+        progress(i % 100, 100, data);
+        Sleep(10);
+      }
+    if (openHost) {
+      LookForTheProgram();
+      return 2;
+    }
   }
   return MakePicture(p, header, pixels);
 }
