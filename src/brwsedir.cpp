@@ -2,6 +2,7 @@
 
 #include "cliplisttext.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/win32/clipboard.h"
 
 TBrowseDirDialog* BrowseDirDialog = nullptr;

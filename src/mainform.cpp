@@ -14,6 +14,7 @@
 #include "platform/memorybudget.h"
 #include "platform/sysutils.h"
 #include "platform/win32/dialogs.h"
+#include "talpavcl/clipstep/cliprect.h"
 #include "platform/win32/msgdlg.h"
 #include "platform/win32/settings.h"
 #include "talpavcl/imageview/moxwaitcursor.h"
@@ -32,9 +33,6 @@ const char kPngSetting[] = "WritePng";
 const char kNamePatternSetting[] = "OutputNamePattern";
 // An Escape or Cancel this soon after a run ended was meant for the run.
 constexpr DWORD kStopGraceMs = 1000;
-
-// Rectangle arithmetic wraps around at 32 bits instead of overflowing.
-std::int32_t Wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
 
 // Truncated toward zero and held inside 32 bits.
 std::int32_t Trunc32(double v) {
@@ -71,9 +69,10 @@ TLabel* CenteredLabel(TWinControl* parent, int left, int top, int width, int hei
 TForm1::TForm1(TComponent* owner) : TForm(owner) {
   CreateComponents();
   SetupHelpFile("");
-  FClipRect = moxRect(StrToInt(EditLeft->Text()), StrToInt(EditTop->Text()),
-                      Wrap32(std::int64_t(StrToInt(EditRight->Text())) + 1),
-                      Wrap32(std::int64_t(StrToInt(EditBottom->Text())) + 1));
+  ApplyClipField(FClipRect, ClipField::Left, StrToInt(EditLeft->Text()));
+  ApplyClipField(FClipRect, ClipField::Top, StrToInt(EditTop->Text()));
+  ApplyClipField(FClipRect, ClipField::Right, StrToInt(EditRight->Text()));
+  ApplyClipField(FClipRect, ClipField::Bottom, StrToInt(EditBottom->Text()));
   CheckGV->SetChecked(Image->GVEnable());
   CheckSusie->SetChecked(Image->SusieEnable());
   SetAcceptFiles(true);
@@ -389,19 +388,25 @@ bool TForm1::ClipChange(TComponent* sender) {
     return false;
   }
   const moxRect before = FClipRect;
-  if (sender == EditLeft)
-    FClipRect.Left = left;
-  else if (sender == EditTop)
-    FClipRect.Top = top;
-  else if (sender == EditRight)
-    FClipRect.Right = Wrap32(std::int64_t(right) + 1);
-  else if (sender == EditBottom)
-    FClipRect.Bottom = Wrap32(std::int64_t(bottom) + 1);
-  else if (sender == EditWidth)
-    FClipRect.Right = Wrap32(std::int64_t(FClipRect.Left) + width);
-  else if (sender == EditHeight)
-    FClipRect.Bottom = Wrap32(std::int64_t(FClipRect.Top) + height);
-  else if (sender == ButtonImageInfo)
+  const struct {
+    TEdit* field;
+    ClipField which;
+    std::int32_t value;
+  } fields[] = {
+      {EditLeft, ClipField::Left, left},    {EditTop, ClipField::Top, top},
+      {EditRight, ClipField::Right, right}, {EditBottom, ClipField::Bottom, bottom},
+      {EditWidth, ClipField::Width, width}, {EditHeight, ClipField::Height, height},
+  };
+  for (const auto& f : fields) {
+    if (sender != f.field) continue;
+    // A rectangle the fields could not show is refused as a text that is
+    // no number is: nothing changes.
+    if (!ApplyClipField(FClipRect, f.which, f.value)) {
+      ShowMessage("'" + f.field->Text() + "' は範囲外の値です");
+      return false;
+    }
+  }
+  if (sender == ButtonImageInfo)
     FClipRect = moxRect(0, 0, Image->Picture().Width(), Image->Picture().Height());
   ShowClipRect();
   if (FClipRect != before) Image->Invalidate();
@@ -412,10 +417,11 @@ void TForm1::ShowClipRect() {
   const moxRect& r = FClipRect;
   EditLeft->SetText(IntToStr(r.Left));
   EditTop->SetText(IntToStr(r.Top));
-  EditRight->SetText(IntToStr(Wrap32(std::int64_t(r.Right) - 1)));
-  EditBottom->SetText(IntToStr(Wrap32(std::int64_t(r.Bottom) - 1)));
-  EditWidth->SetText(IntToStr(Wrap32(std::int64_t(r.Right) - r.Left)));
-  EditHeight->SetText(IntToStr(Wrap32(std::int64_t(r.Bottom) - r.Top)));
+  // The rectangle's rule keeps every one of these within 32 bits.
+  EditRight->SetText(IntToStr(r.Right - 1));
+  EditBottom->SetText(IntToStr(r.Bottom - 1));
+  EditWidth->SetText(IntToStr(r.Right - r.Left));
+  EditHeight->SetText(IntToStr(r.Bottom - r.Top));
 }
 
 void TForm1::EditClipExit(TComponent* sender) { ClipChange(sender); }

@@ -8,6 +8,7 @@
 #include "cliplisttext.h"
 #include "picturefilter.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/folderwalk.h"
 #include "platform/win32/clipboard.h"
 

@@ -95,7 +95,7 @@ void TForm1::ButtonRunClick() {
     MessageDlg("ファイルが指定されていません", mtError, mbOK);
     return;
   }
-  const FolderReadiness folder = PrepareOutputFolder(EditSavePath->Text(), [] {
+  const FolderReadiness folder = PrepareOutputFolder(OutputFolder::Named(EditSavePath->Text()), [] {
     return MessageDlg("出力先のディレクトリを作成していいですか？", mtConfirmation,
                       mbYesNoCancel) == mrYes;
   });
@@ -204,7 +204,7 @@ void TForm1::ClipAll() {
 ClipResult TForm1::ClipFileOutcome(const std::string& name, int row) {
   // Changes made while a file is under way apply from the next one on.
   const ClipShape shape = Shape();
-  const std::string folder = EditSavePath->Text();
+  const OutputFolder folder = OutputFolder::Named(EditSavePath->Text());
   const auto walked = FRowSubfolders.find(name);
   const ClipListing listing{std::size_t(row) + 1,
                             walked != FRowSubfolders.end() ? walked->second : ""};

@@ -9,17 +9,12 @@
 #include "brwsedir.h"
 #include "platform/application.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/win32/msgdlg.h"
-#include "talpavcl/clipstep/pathname.h"
 #include "talpavcl/support/helpfile.h"
 #include "talpavcl/susie/moxsusie.h"
 
 namespace {
-
-bool IsFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 std::string WinHelpViewer() {
   wchar_t folder[MAX_PATH];
@@ -99,10 +94,7 @@ void TForm1::ButtonSusieClick() {
 
 void TForm1::ButtonBrowseClick() {
   const std::string folder = EditSavePath->Text();
-  const DWORD attributes =
-      folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Utf8ToWide(folder).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-    BrowseDirDialog->DirectoryListBox->SetDirectory(folder);
+  if (!folder.empty() && IsFolder(folder)) BrowseDirDialog->DirectoryListBox->SetDirectory(folder);
   if (BrowseDirDialog->ShowModal() == mrOk)
     EditSavePath->SetText(BrowseDirDialog->DirectoryListBox->Directory());
 }

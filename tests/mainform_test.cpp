@@ -249,11 +249,11 @@ TEST_F(MainWindow, FieldsApplyToTheRectangleWhenLeftOrOnEnter) {
       {f.EditHeight, L"100", kEnter, {"100", "16", "50", "115", "-49", "100"}, f.ListViewClip},
       {f.EditBottom, L"-5", kLeave, {"100", "16", "50", "-5", "-49", "-20"}, nullptr},
       {f.EditLeft, L"0x1F", kEnter, {"31", "16", "50", "-5", "20", "-20"}, f.EditTop},
-      // Right is one past the typed column; the largest column wraps and reads back the same.
+      // Right is one past the typed column: the largest column it can be is 2147483646.
       {f.EditRight,
-       L"2147483647",
+       L"2147483646",
        kLeave,
-       {"31", "16", "2147483647", "-5", "2147483617", "-20"},
+       {"31", "16", "2147483646", "-5", "2147483616", "-20"},
        nullptr},
   };
   for (const Step& s : steps) {
@@ -267,7 +267,7 @@ TEST_F(MainWindow, FieldsApplyToTheRectangleWhenLeftOrOnEnter) {
     }
     EXPECT_EQ(Fields(), s.fields);
   }
-  EXPECT_EQ(f.ClipRect(), moxRect(31, 16, INT32_MIN, -4));
+  EXPECT_EQ(f.ClipRect(), moxRect(31, 16, INT32_MAX, -4));
 }
 
 // An input method left on gives full-width digits and signs; a paste may
@@ -287,6 +287,36 @@ TEST_F(MainWindow, FullWidthDigitsAndBlanksAroundANumberAreTheNumber) {
 
 TEST_F(MainWindow, TextThatIsNoNumberIsReportedAndChangesNothing) {
   TForm1& f = *form;
+  // What the six fields could not show is refused as -r refuses it, never
+  // wrapped around: a message, and nothing changes.
+  {
+    DialogAnswerer boxes;
+    const struct {
+      TEdit* field;
+      const wchar_t* typed;
+      const char* text;
+    } cases[] = {
+        {f.EditRight, L"2147483647", "2147483647"},
+        {f.EditBottom, L"0x7FFFFFFF", "0x7FFFFFFF"},
+        {f.EditHeight, L"-2147483648", "-2147483648"},  // the last row would be above -2147483648
+        {f.EditLeft, L"-2147483648", "-2147483648"},    // the width would be 2147484288
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text);
+      const std::size_t before = boxes.Boxes().size();
+      TypeInto(c.field, c.typed);
+      Leave();
+      ASSERT_EQ(boxes.Boxes().size(), before + 1);
+      EXPECT_EQ(boxes.Boxes().back().text, std::string("'") + c.text + "' は範囲外の値です");
+      EXPECT_EQ(f.ClipRect(), moxRect(0, 0, 640, 480));
+      c.field->SetText(c.field == f.EditLeft     ? "0"
+                       : c.field == f.EditRight  ? "639"
+                       : c.field == f.EditHeight ? "480"
+                                                 : "479");
+    }
+  }
+  EXPECT_EQ(Fields(), (Texts{"0", "0", "639", "479", "640", "480"}));
+
   DialogAnswerer boxes;
   TypeInto(f.EditTop, L"abc");
   Leave();

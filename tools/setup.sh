@@ -8,7 +8,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 
 pkgs=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev clang-format
       g++-mingw-w64-i686 mingw-w64-i686-dev
-      imagemagick python3 unzip libgif-dev xvfb xauth x11-utils fonts-ipafont-gothic locales
+      imagemagick python3 unzip libgif-dev xvfb xauth x11-utils fonts-ipafont-gothic locales strace
       wine wine32:i386 wine64
       pkg-config libjpeg62-turbo-dev libpng-dev libtiff-dev libwebp-dev libvips-tools libtiff-tools parallel
       dpkg-dev nasm libz-mingw-w64-dev inotify-tools)

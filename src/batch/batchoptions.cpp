@@ -174,7 +174,7 @@ bool ParseBatchOptions(int argc, char** argv, BatchOptions& options, std::string
         shape.Rects.push_back(rect);
         rectGiven = true;
       } else if (arg[1] == 'o') {
-        options.Run.Folder = value;
+        options.Run.Folder = OutputFolder::Named(value);
       } else if (arg[1] == 'm') {
         if (!ParseMemorySize(value, options.Run.MemoryLimit)) {
           error = "bad memory budget '" + value + "': give a size such as 512M or 2G";

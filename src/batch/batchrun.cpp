@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/pathname.h"
 #include "talpavcl/clipstep/cliparea.h"
-#include "talpavcl/clipstep/pathname.h"
 #include "talpavcl/readers/picturereader.h"
 
 #ifdef _WIN32

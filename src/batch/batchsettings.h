@@ -6,10 +6,11 @@
 
 #include "talpavcl/clipstep/cliparea.h"
 #include "talpavcl/clipstep/cutoutstyle.h"
+#include "talpavcl/clipstep/outputfolder.h"
 
 struct BatchSettings {
   ClipShape Shape;
-  std::string Folder;             // empty: beside each source
+  OutputFolder Folder = OutputFolder::BesideEachSource();
   CutOutStyle Style;              // the outputs' names and format
   unsigned Jobs = 0;              // 0: one per core
   std::uint64_t MemoryLimit = 0;  // bytes all workers' pictures may take at once; 0: the default

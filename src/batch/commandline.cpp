@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/filename.h"
+#include "platform/pathname.h"
 
 std::vector<std::string> CommandLineArguments() {
   int count = 0;

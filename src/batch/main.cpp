@@ -15,6 +15,7 @@
 #include "filefeed.h"
 #include "namereader.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "progressbar.h"
 #include "resultlines.h"
 #include "stopsignals.h"
@@ -186,16 +187,17 @@ bool PrepareFolder(const BatchOptions& options, std::string& error) {
   switch (PrepareOutputFolder(options.Run.Folder, [&] { return options.MakeFolder; })) {
     case FolderReadiness::Ready: return true;
     case FolderReadiness::NotAFolder:
-      error = "output folder '" + options.Run.Folder + "' is a file";
+      error = "output folder '" + options.Run.Folder.Folder() + "' is a file";
       return false;
     case FolderReadiness::Declined:
-      error = "output folder '" + options.Run.Folder + "' does not exist (--mkdir creates it)";
+      error =
+          "output folder '" + options.Run.Folder.Folder() + "' does not exist (--mkdir creates it)";
       return false;
     case FolderReadiness::CannotCreate:
-      error = "cannot create output folder '" + options.Run.Folder + "'";
+      error = "cannot create output folder '" + options.Run.Folder.Folder() + "'";
       return false;
     case FolderReadiness::TooLong:
-      error = "output folder '" + options.Run.Folder + "': name too long";
+      error = "output folder '" + options.Run.Folder.Folder() + "': name too long";
       return false;
   }
   return false;
@@ -204,28 +206,15 @@ bool PrepareFolder(const BatchOptions& options, std::string& error) {
 // A folder or program named on the command line must be there: a script
 // would not notice that its files went to another reader.
 bool CheckOutsideReaders(const BatchOptions& options, std::string& error) {
-#ifdef _WIN32
-  auto attributes = [](const std::string& name) {
-    return GetFileAttributesW(Utf8ToWide(name).c_str());
-  };
-  if (options.Run.Plugins && !options.Run.PluginFolder.empty()) {
-    const DWORD a = attributes(options.Run.PluginFolder);
-    if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) {
-      error = "plug-in folder '" + options.Run.PluginFolder + "' is not a folder";
-      return false;
-    }
+  if (options.Run.Plugins && !options.Run.PluginFolder.empty() &&
+      !IsFolder(options.Run.PluginFolder)) {
+    error = "plug-in folder '" + options.Run.PluginFolder + "' is not a folder";
+    return false;
   }
-  if (options.Run.GV && !options.Run.GVProgram.empty()) {
-    const DWORD a = attributes(options.Run.GVProgram);
-    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) {
-      error = "GV program '" + options.Run.GVProgram + "' does not exist";
-      return false;
-    }
+  if (options.Run.GV && !options.Run.GVProgram.empty() && !IsFile(options.Run.GVProgram)) {
+    error = "GV program '" + options.Run.GVProgram + "' does not exist";
+    return false;
   }
-#else
-  (void)options;
-  (void)error;
-#endif
   return true;
 }
 

@@ -1,37 +1,9 @@
 #include "filename.h"
 
-namespace {
-#ifdef _WIN32
-constexpr char kSeparator = '\\';
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-bool IsDriveColon(char c) { return c == ':'; }
-#else
-constexpr char kSeparator = '/';
-bool IsSeparator(char c) { return c == '/'; }
-bool IsDriveColon(char) { return false; }
-#endif
-}  // namespace
-
-std::size_t FileNameStart(const std::string& name) {
-#ifdef _WIN32
-  const std::size_t last = name.find_last_of("\\/:");
-#else
-  const std::size_t last = name.rfind('/');
-#endif
-  return last == std::string::npos ? 0 : last + 1;
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  const bool nameHasOne = !name.empty() && IsSeparator(name.front());
-  if (IsSeparator(last) && nameHasOne) return folder + name.substr(1);
-  if (IsSeparator(last) || IsDriveColon(last) || nameHasOne) return folder + name;
-  return folder + kSeparator + name;
-}
-
 #ifdef _WIN32
 #include <windows.h>
+
+#include <vector>
 
 namespace {
 
@@ -79,17 +51,6 @@ std::string FileNameFromInput(const std::string& line) {
   const bool utf8 = line.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, line.data(),
                                                         int(line.size()), nullptr, 0) > 0;
   return utf8 ? line : FileNameFromAnsi(line);
-}
-
-std::string FullFileName(const std::string& name) {
-  const std::wstring wide = Utf8ToWide(name);
-  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return {};
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
-  if (length == 0 || length >= size) return {};
-  full.resize(length);
-  return WideToUtf8(full);
 }
 
 std::string AnsiFileName(const std::string& name) {

@@ -1,21 +1,10 @@
 // File names are UTF-8 inside the program on every system, as is all other
 // text. On Windows every conversion between them and the system's texts is
 // here: the wide calls take UTF-8 turned wide, and the outside interfaces
-// that take only ANSI names (plug-ins, GV) get a name that fits.
+// that take only ANSI names (plug-ins, GV) get a name that fits. The rules
+// of names themselves are in pathname.h.
 #pragma once
-#include <cstddef>
 #include <string>
-#include <vector>
-
-// Where the file-name part of a name starts: just past its last "\\", "/"
-// or ":" on Windows, past its last "/" elsewhere. A UTF-8 character never
-// holds one of these as one of its bytes.
-std::size_t FileNameStart(const std::string& name);
-
-// The folder and the name with one separator between them: none is added
-// after a separator or, on Windows, a drive's colon, and a separator that
-// both have is kept once. An empty folder gives the name as it is.
-std::string JoinPath(const std::string& folder, const std::string& name);
 
 #ifdef _WIN32
 // UTF-8 text for the wide calls, and what they give back.
@@ -23,10 +12,6 @@ std::wstring Utf8ToWide(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
 inline std::wstring WideFileName(const std::string& name) { return Utf8ToWide(name); }
 inline std::string FileNameFromWide(const std::wstring& name) { return WideToUtf8(name); }
-
-// The name made absolute against the current folder, as the system does;
-// "" when the system cannot.
-std::string FullFileName(const std::string& name);
 
 // For an outside interface that takes only ANSI names (plug-ins, GV): the
 // name in the system's ANSI code page, or, where the long name does not

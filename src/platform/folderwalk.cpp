@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "filename.h"
+#include "pathname.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -89,16 +90,6 @@ void Walk(const std::string& folder, const std::string& subfolder, const std::st
 }
 
 }  // namespace
-
-bool IsFolder(const std::string& name) {
-#ifdef _WIN32
-  const DWORD attributes = GetFileAttributesW(WideFileName(name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-#else
-  struct stat st;
-  return stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-#endif
-}
 
 void WalkFolder(const std::string& folder,
                 const std::function<void(const std::string&, const std::string&)>& found) {

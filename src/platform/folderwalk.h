@@ -3,8 +3,7 @@
 #include <functional>
 #include <string>
 
-// True when `name` is a folder (a link to one counts).
-bool IsFolder(const std::string& name);
+#include "pathname.h"  // IsFolder: a link to a folder counts
 
 // Calls `found(file, subfolder)` for every file in `folder` and below, in
 // the order of their names compared byte by byte, each folder's entries

@@ -76,6 +76,7 @@ OutputCheck FindOutputEntry(const std::string& fileName, OutputEntry& entry) {
     if (!S_ISLNK(st.st_mode)) {
       if (!S_ISREG(st.st_mode)) return OutputCheck::NotRegularFile;
       entry.Exists = true;
+      entry.Key = FileKeyOfStat(st);
       entry.Mode = unsigned(st.st_mode & 07777);
       entry.Owner = unsigned(st.st_uid);
       entry.Group = unsigned(st.st_gid);

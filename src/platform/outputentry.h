@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "pathname.h"
+
 // What a write to a name would meet. The writer refuses all but Writable.
 enum class OutputCheck {
   Writable,  // nothing there yet, or a file the user may replace
@@ -37,6 +39,7 @@ struct OutputEntry {
   ScopedFolder Folder;  // opened for lookups only; none when the folder cannot be opened
   std::string Name;     // the entry in it
   bool Exists = false;  // a regular file is there
+  FileKey Key;          // which file, when one is there
   unsigned Mode = 0, Owner = 0, Group = 0;  // its permissions and owners
 };
 

@@ -274,17 +274,32 @@ void TSafeFileWriter::NoteFailure() {
 
 Failure TSafeFileWriter::Reason() const { return WriteFailure(SystemMessage(FError)); }
 
-OutputCheck CheckOutput(const std::string& fileName) {
 #ifdef _WIN32
-  const DWORD attributes = GetFileAttributesW(WideFileName(fileName).c_str());
+namespace {
+OutputCheck CheckAttributes(DWORD attributes) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return OutputCheck::Writable;
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return OutputCheck::NotRegularFile;
   return (attributes & FILE_ATTRIBUTE_READONLY) ? OutputCheck::WriteProtected
                                                 : OutputCheck::Writable;
+}
+}  // namespace
+#endif
+
+OutputCheck CheckOutput(const std::string& fileName, std::optional<FileKey>* existing) {
+  if (existing) existing->reset();
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesW(WideFileName(fileName).c_str());
+  const OutputCheck check = CheckAttributes(attributes);
+  FileKey key;
+  if (existing && attributes != INVALID_FILE_ATTRIBUTES &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY) && FileKeyOf(fileName, key))
+    *existing = key;
 #else
   OutputEntry entry;
-  return FindOutputEntry(fileName, entry);
+  const OutputCheck check = FindOutputEntry(fileName, entry);
+  if (existing && entry.Exists) *existing = entry.Key;
 #endif
+  return check;
 }
 
 void RemoveTemporaryFiles() {
@@ -302,8 +317,9 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName, bool isNew) {
   if (isNew) {
     if (const std::string unixName = UnixFormOfNew(fileName); !unixName.empty()) FTarget = unixName;
   } else {
-    if (CheckOutput(FTarget) != OutputCheck::Writable) return;
-    FReplacing = GetFileAttributesW(WideFileName(FTarget).c_str()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes = GetFileAttributesW(WideFileName(FTarget).c_str());
+    if (CheckAttributes(attributes) != OutputCheck::Writable) return;
+    FReplacing = attributes != INVALID_FILE_ATTRIBUTES;
   }
   const std::string folder = fileName.substr(0, FileNameStart(fileName));
   RemoveStaleTemporaries(folder.empty() ? "." : folder);

@@ -15,9 +15,11 @@
 
 #include "failure.h"
 #include "outputentry.h"
+#include "pathname.h"
 
 // What a write to a name would meet. The writer refuses all but Writable.
-OutputCheck CheckOutput(const std::string& fileName);
+// `existing` is told which file is there, when a regular file is.
+OutputCheck CheckOutput(const std::string& fileName, std::optional<FileKey>* existing = nullptr);
 
 // A file's last change as the system counts it: nanoseconds since 1970 on
 // Linux, 100-nanosecond ticks since 1601 on Windows.

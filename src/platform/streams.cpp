@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "exceptions.h"
@@ -14,13 +15,12 @@
 #include <share.h>
 #else
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 TFileStream::TFileStream(const std::string& fileName, unsigned mode) {
   if (mode != fmCreate) {
-    OpenForReading(fileName, (mode & fmShareDenyWrite) != 0);
+    Open(fileName, (mode & fmShareDenyWrite) != 0);
   } else {
 #ifdef _WIN32
     FFile = _wfsopen(WideFileName(fileName).c_str(), L"wb", _SH_DENYNO);
@@ -36,7 +36,7 @@ TFileStream::TFileStream(const std::string& fileName, unsigned mode) {
 
 // The checks ask the handle they read from: nothing can be swapped in
 // between, and the file is opened once.
-void TFileStream::OpenForReading(const std::string& fileName, bool denyWrite) {
+void TFileStream::Open(const std::string& fileName, bool denyWrite) {
   const std::string failed = "cannot open file " + fileName;
 #ifdef _WIN32
   // A folder opens only with backup semantics; it is refused below.
@@ -50,14 +50,10 @@ void TFileStream::OpenForReading(const std::string& fileName, bool denyWrite) {
                                   ? EFOpenError::Missing
                                   : EFOpenError::Other);
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (!AskOpenFile(handle, FFacts) || !FFacts.Regular) {
     CloseHandle(handle);
     throw EFOpenError(failed, EFOpenError::NotRegular);
   }
-  FKey.Device = info.dwVolumeSerialNumber;
-  FKey.Index = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
@@ -74,13 +70,10 @@ void TFileStream::OpenForReading(const std::string& fileName, bool denyWrite) {
   const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
     throw EFOpenError(failed, errno == ENOENT ? EFOpenError::Missing : EFOpenError::Other);
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!AskOpenFile(fd, FFacts) || !FFacts.Regular) {
     close(fd);
     throw EFOpenError(failed, EFOpenError::NotRegular);
   }
-  FKey.Device = std::uint64_t(st.st_dev);
-  FKey.Index = std::uint64_t(st.st_ino);
   FFile = fdopen(fd, "rb");
   if (!FFile) {
     close(fd);
@@ -115,21 +108,6 @@ void TFileStream::Seek(std::int64_t position) {
 #else
   fseeko(FFile, position, SEEK_SET);
 #endif
-}
-
-std::int64_t TFileStream::Size() const {
-  const std::int64_t here = Position();
-  std::FILE* f = FFile;
-#ifdef _WIN32
-  _fseeki64(f, 0, SEEK_END);
-  const std::int64_t size = _ftelli64(f);
-  _fseeki64(f, here, SEEK_SET);
-#else
-  fseeko(f, 0, SEEK_END);
-  const std::int64_t size = ftello(f);
-  fseeko(f, here, SEEK_SET);
-#endif
-  return size;
 }
 
 TMemoryStream::TMemoryStream(const void* data, std::size_t size)
@@ -173,36 +151,14 @@ void TCustomMemoryStream::SetPointer(const void* memory, std::size_t size) {
 }
 
 bool ReadWholeFile(const std::string& fileName, std::vector<std::uint8_t>& out) {
-#ifdef _WIN32
-  std::FILE* f = _wfsopen(WideFileName(fileName).c_str(), L"rb", _SH_DENYWR);
-#else
-  std::FILE* f = std::fopen(fileName.c_str(), "rb");
-#endif
-  if (!f) return false;
-#ifndef _WIN32
-  // A folder opens fine here, and then reports a nonsense size.
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::fclose(f);
+  try {
+    TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    if (std::uint64_t(stream.Size()) > SIZE_MAX) return false;
+    out.resize(std::size_t(stream.Size()));
+    return stream.Read(out.data(), out.size()) == out.size();
+  } catch (const EFOpenError&) {
+    return false;
+  } catch (const std::bad_alloc&) {
     return false;
   }
-#endif
-  out.clear();
-  bool ok = true;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    if (size < 0) ok = false;
-    if (size > 0) {
-      try {
-        out.resize(std::size_t(size));
-      } catch (const std::bad_alloc&) {
-        std::fclose(f);
-        return false;
-      }
-      ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-    }
-  }
-  std::fclose(f);
-  return ok;
 }

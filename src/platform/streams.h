@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "pathname.h"
+
 enum : unsigned {
   fmOpenRead = 0x0000,
   fmCreate = 0xFFFF,
@@ -23,19 +25,7 @@ class TStream {
   virtual std::int64_t Size() const = 0;
 };
 
-// What tells one existing file from another: device and inode, or volume
-// serial and file index.
-struct FileKey {
-  std::uint64_t Device = 0, Index = 0;
-  friend bool operator<(const FileKey& a, const FileKey& b) {
-    return a.Device != b.Device ? a.Device < b.Device : a.Index < b.Index;
-  }
-  friend bool operator==(const FileKey& a, const FileKey& b) {
-    return a.Device == b.Device && a.Index == b.Index;
-  }
-};
-
-// A buffered file. Names are UTF-8. Throws EFOpenError when the file cannot
+// A buffered file; names are UTF-8. Throws EFOpenError when the file cannot
 // be opened; for reading, also when it is a folder, pipe or device, which
 // is refused before a byte of it is read.
 class TFileStream : public TStream {
@@ -46,14 +36,15 @@ class TFileStream : public TStream {
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Position() const override;
   void Seek(std::int64_t position) override;
-  std::int64_t Size() const override;
-  // Opened for reading: which file it is, asked of the open file.
-  const FileKey& Key() const { return FKey; }
+  // Opened for reading: as the open file told when it was opened.
+  std::int64_t Size() const override { return FFacts.Size; }
+  // Which file it is, asked of the open file.
+  const FileKey& Key() const { return FFacts.Key; }
 
  private:
   static constexpr std::size_t kBufferSize = 1 << 16;
-  void OpenForReading(const std::string& fileName, bool denyWrite);
-  FileKey FKey;
+  void Open(const std::string& fileName, bool denyWrite);
+  OpenFileFacts FFacts;
   std::unique_ptr<char[]> FBuffer;  // outlives FFile: declared first, destroyed last
   std::FILE* FFile = nullptr;
 };

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/win32/scoped.h"
 #include "talpavcl/susie/spiapi.h"
 #include "talpavcl/susie/spifilter.h"

@@ -442,7 +442,104 @@ TEST_F(BatchCli, HelpAndVersion) {
   EXPECT_EQ(version.out.rfind("kivotra-batch ", 0), 0u) << version.out;
 }
 
+// -o names a folder however it is spelt: with a separator after it, or, on
+// Windows, as a bare drive, the current folder of that drive (it once meant
+// "beside each source" there, as an empty name does).
+TEST_F(BatchCli, TheOutputFolderIsTheOneItsNameSays) {
+#ifdef _WIN32
+  // The test's own names go through the ANSI code page here.
+  const std::string name = "pic";
+#else
+  const std::string name = "画像 ü";
+#endif
+  const std::string source = Copy("bits24.bmp", "src/" + name + ".dib");
+  const fs::path written = FDir / "out" / (name + ".bmp"), beside = FDir / "src" / (name + ".bmp");
+  fs::create_directories(FDir / "out");
+  struct Case {
+    std::string folder;
+    fs::path current;  // where the program starts
+  };
+  std::vector<Case> cases = {{"out", FDir}, {"out/", FDir}, {"./out//", FDir}};
+#ifdef _WIN32
+  cases.push_back({"out\\\\", FDir});  // doubled: a backslash before a quote escapes it
+  cases.push_back({FDir.root_name().string(), FDir / "out"});
+  std::string drive = FDir.root_name().string();
+  for (char& c : drive) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  cases.push_back({drive, FDir / "out"});
+#endif
+  const fs::path before = fs::current_path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    fs::current_path(c.current);
+    const BatchResult run = Batch({"-r", "0,0,3,3", "-o", c.folder, source});
+    fs::current_path(before);
+    EXPECT_EQ(run.exit, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(written));
+    EXPECT_FALSE(fs::exists(beside));
+    fs::remove(written);
+    fs::remove(beside);
+  }
+}
+
 #ifndef _WIN32
+// The system calls of one file's walk from the command line to its
+// cut-out, as strace sees them: the source's name is resolved once and the
+// file opened once and its size asked of the open file, not found by
+// reading its end; the cut-out's name has one separator where the folder
+// ends.
+TEST_F(BatchCli, OneFileIsResolvedOnceOpenedOnceAndReadOnce) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "no strace";
+  // 300 x 200 at 24 bits: larger than one read of the stream's buffer.
+  std::string bmp(54, '\0');
+  const auto put = [&](std::size_t at, std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) bmp[at + std::size_t(i)] = char(v >> (8 * i));
+  };
+  bmp[0] = 'B', bmp[1] = 'M';
+  put(2, 54 + 900 * 200, 4), put(10, 54, 4), put(14, 40, 4), put(18, 300, 4), put(22, 200, 4);
+  put(26, 1, 2), put(28, 24, 2);
+  bmp += std::string(900 * 200, '\x5A');
+  fs::create_directories(FDir / "src");
+  std::ofstream(In("src/pic.dib"), std::ios::binary) << bmp;
+  fs::create_directories(FDir / "out");
+  const std::string source = In("src/pic.dib"), trace = In("trace");
+  const auto traced = [&](const std::string& options) {
+    // The leak checker cannot run under a tracer.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq " + options + " -o " +
+                                Quote(trace) + " " + Quote(BatchExe()) + " -r 0,0,299,199 -o " +
+                                Quote(In("out/")) + " " + Quote(source) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> lines;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    fs::remove(In("out/pic.bmp"));
+    return lines;
+  };
+
+  int named = 0, opened = 0, doubled = 0;
+  for (const std::string& line : traced("-e trace=%file")) {
+    if (line.find("\"" + source + "\"") != std::string::npos) {
+      ++named;
+      opened += line.find("open") != std::string::npos;
+    }
+    doubled += line.find(In("out") + "//") != std::string::npos;
+  }
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(named, 2);  // the open, and one resolving of the name (realpath's look at it)
+  EXPECT_EQ(doubled, 0);
+
+  std::uint64_t read = 0;
+  for (const std::string& line : traced("-y -e trace=read")) {
+    if (line.find("read(") == std::string::npos ||
+        line.find("<" + source + ">") == std::string::npos)
+      continue;
+    const std::size_t equals = line.rfind("= ");
+    if (equals != std::string::npos) read += std::stoull(line.substr(equals + 2));
+  }
+  // Read once, and the first buffer once more: the head that chose the
+  // reader is read again by the reader from the start.
+  EXPECT_LE(read, bmp.size() + 65536);
+}
+
 // A pipe in the list once hung the whole run; folders and devices are no
 // pictures either. None of them is opened.
 TEST_F(BatchCli, WhatIsNoRegularFileIsRefusedUnread) {

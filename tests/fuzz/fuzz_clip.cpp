@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::uint64_t(rect.Right - rect.Left) * std::uint64_t(rect.Bottom - rect.Top) * 4;
     ClipHooks hooks;
     hooks.Context.Account = &account;
-    ClipOneFile(image.Reader(), source, rect, "", hooks);
+    ClipOneFile(image.Reader(), source, rect, OutputFolder::BesideEachSource(), hooks);
   }
   ReturnCredit(account);
   std::remove((workspace.folder + "/picture.bmp").c_str());

@@ -628,7 +628,8 @@ TEST_F(SpiTest, CutOutsKeepTheSourcesDepthColoursAndPixels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string stem = std::string(c.file).substr(0, std::strrchr(c.file, '.') - c.file);
-    ASSERT_EQ(ClipOneFile(image.Reader(), Fixture(c.file), rect, folder), ClipOutcome::OK);
+    ASSERT_EQ(ClipOneFile(image.Reader(), Fixture(c.file), rect, OutputFolder::Named(folder)),
+              ClipOutcome::OK);
     const Dib cut = ReadBitmapFile(folder + "/" + stem + ".bmp");
     EXPECT_EQ(cut.header.biBitCount, c.bitCount);
     EXPECT_EQ(cut.palette.size() > 0, c.bitCount <= 8);
@@ -679,7 +680,8 @@ TEST_F(SpiTest, TurnsPngAndTiffAsTheirFilesSay) {
     EXPECT_EQ(dib.header.biBitCount, c.bitCount);
     EXPECT_EQ(LargestDifference(dib.Colours(), reference), 0);
 
-    ASSERT_EQ(ClipOneFile(image.Reader(), Fixture(c.file), rect, folder), ClipOutcome::OK);
+    ASSERT_EQ(ClipOneFile(image.Reader(), Fixture(c.file), rect, OutputFolder::Named(folder)),
+              ClipOutcome::OK);
     const Dib cut = ReadBitmapFile(folder + "/" + stem + ".bmp");
     EXPECT_EQ(cut.header.biBitCount, c.bitCount);
     const moxRect inside(rect.Left, rect.Top, std::min(rect.Right, reference.width),

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/safefilewriter.h"
 #include "platform/streams.h"
 

@@ -7,15 +7,11 @@
 
 #include "menus.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "scoped.h"
 #include "stdctrls.h"
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(Utf8ToWide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // Where each backslash of the path is (no byte of a UTF-8 character is one).
 std::vector<std::size_t> Separators(const std::string& path) {

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "outputfolder.h"
-#include "pathname.h"
 #include "platform/bitmap.h"
 #include "platform/bitmapfile/bmpformat.h"
 #include "platform/bitmapfile/bmpwriter.h"
@@ -13,6 +11,7 @@
 #include "platform/exceptions.h"
 #include "platform/failuretext.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/safefilewriter.h"
 #include "talpavcl/readers/picturereader.h"
 
@@ -52,9 +51,7 @@ bool MakeSubfolders(const std::string& folder, const std::string& subfolder) {
     std::size_t end = start;
     while (end < subfolder.size() && subfolder[end] != '/' && subfolder[end] != '\\') ++end;
     made = JoinPath(made, subfolder.substr(start, end - start));
-    if (ExamineFolder(made) != FolderState::Folder && !CreateFolder(made) &&
-        ExamineFolder(made) != FolderState::Folder)
-      return false;
+    if (!IsFolder(made) && !CreateFolder(made) && !IsFolder(made)) return false;
     start = end + 1;
   }
   return true;
@@ -70,23 +67,7 @@ bool ClipRectEmpty(const moxRect& rect) {
   return std::int64_t(rect.Right) <= rect.Left || std::int64_t(rect.Bottom) <= rect.Top;
 }
 
-FolderReadiness PrepareOutputFolder(const std::string& folder,
-                                    const std::function<bool()>& mayCreate) {
-  if (folder.empty()) return FolderReadiness::Ready;
-  switch (ExamineFolder(folder)) {
-    case FolderState::Folder: return FolderReadiness::Ready;
-    case FolderState::NotAFolder: return FolderReadiness::NotAFolder;
-    case FolderState::TooLong: return FolderReadiness::TooLong;
-    case FolderState::Missing: break;
-  }
-  if (!mayCreate()) return FolderReadiness::Declined;
-  // Shards of one list started at once make their folder together.
-  return CreateFolder(folder) || ExamineFolder(folder) == FolderState::Folder
-             ? FolderReadiness::Ready
-             : FolderReadiness::CannotCreate;
-}
-
-std::string ClipOutputName(const std::string& source, const std::string& folder) {
+std::string ClipOutputName(const std::string& source, const OutputFolder& folder) {
   return CutOutName(source, folder, CutOutStyle());
 }
 
@@ -208,7 +189,7 @@ ClipResult FirstFailure(const std::vector<ClipCut>& cuts) {
 }
 
 ClipResult ClipRun::ClipFile(PictureReader& reader, const std::string& name, const moxRect& rect,
-                             const std::string& folder, const ClipHooks& hooks,
+                             const OutputFolder& folder, const ClipHooks& hooks,
                              const ClipListing& listing) const {
   ClipShape shape;
   shape.Rects = {{"", rect}};
@@ -229,9 +210,10 @@ struct PendingCut {
 }  // namespace
 
 std::vector<ClipCut> ClipRun::ClipCuts(PictureReader& reader, const std::string& given,
-                                       const ClipShape& shape, const std::string& givenFolder,
+                                       const ClipShape& shape, const OutputFolder& givenFolder,
                                        const ClipHooks& hooks, const ClipListing& listing) const {
-  const std::string name = Resolve(given), folder = Resolve(givenFolder);
+  const std::string name = Resolve(given);
+  const OutputFolder folder = givenFolder.Resolved(FBase);
   std::vector<ClipCut> cuts = SameForEveryCut(shape, {});
   std::vector<PendingCut> pending(cuts.size());
   for (std::size_t i = 0; i < cuts.size(); ++i) {
@@ -345,7 +327,7 @@ std::vector<ClipCut> ClipRun::ClipCuts(PictureReader& reader, const std::string&
       return {ClipOutcome::SameAsSource};
     }
     step = ClipOutcome::WriteFailed;
-    if (!folder.empty() && !MakeSubfolders(folder, listing.Subfolder))
+    if (!folder.Beside() && !MakeSubfolders(folder.Folder(), listing.Subfolder))
       return Failed(step, WriteFailure(""));
     FileTime sourceTime;
     const bool dated = FStyle.KeepDates && ModificationTimeOf(name, sourceTime);
@@ -390,12 +372,12 @@ std::vector<ClipCut> ClipRun::ClipCuts(PictureReader& reader, const std::string&
 }
 
 ClipResult ClipOneFile(PictureReader& reader, const std::string& name, const moxRect& rect,
-                       const std::string& folder, const ClipHooks& hooks) {
+                       const OutputFolder& folder, const ClipHooks& hooks) {
   return ClipRun().ClipFile(reader, name, rect, folder, hooks);
 }
 
 std::vector<ClipCut> ClipOneFile(PictureReader& reader, const std::string& name,
-                                 const ClipShape& shape, const std::string& folder,
+                                 const ClipShape& shape, const OutputFolder& folder,
                                  const ClipHooks& hooks) {
   return ClipRun().ClipCuts(reader, name, shape, folder, hooks);
 }

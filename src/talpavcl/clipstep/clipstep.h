@@ -18,8 +18,9 @@
 #include "cliparea.h"
 #include "cutoutstyle.h"
 #include "moxrect.h"
-#include "pathname.h"
+#include "outputfolder.h"
 #include "platform/failure.h"
+#include "platform/pathname.h"
 #include "platform/readcontext.h"
 
 class TBitmap;
@@ -32,23 +33,9 @@ bool ClipRectAccepted(const moxRect& rect);
 // a rectangle before its run; a file clipped with one ends EmptyRect.
 bool ClipRectEmpty(const moxRect& rect);
 
-enum class FolderReadiness {
-  Ready,         // empty (beside each source), an existing folder, or just created
-  Declined,      // missing, and `mayCreate` said no
-  CannotCreate,  // missing, and creating it failed
-  NotAFolder,    // the name is taken by something else
-  TooLong,       // longer than the system takes: neither found nor made
-};
-
-// Before a run, once: the output folder, created on `mayCreate`'s yes when
-// it is missing. Only that one folder is made; its parent must exist.
-FolderReadiness PrepareOutputFolder(const std::string& folder,
-                                    const std::function<bool()>& mayCreate);
-
-// Output file name for `source` in the default style: beside it when
-// `folder` is empty, else in `folder` under the source's file name; the
-// extension becomes ".bmp".
-std::string ClipOutputName(const std::string& source, const std::string& folder);
+// Output file name for `source` in the default style: beside it, or in the
+// folder under the source's file name; the extension becomes ".bmp".
+std::string ClipOutputName(const std::string& source, const OutputFolder& folder);
 
 // `cut` becomes rect's size holding that area of `picture`, copied 1:1;
 // whatever lies beyond the picture is black. A cut of its size already is
@@ -138,9 +125,10 @@ class ClipRun {
   void SetStyle(const CutOutStyle& style) { FStyle = style; }
   const CutOutStyle& Style() const { return FStyle; }
   // The output name of a file as given, against the run's start folder.
-  std::string OutputName(const std::string& given, const std::string& folder,
+  std::string OutputName(const std::string& given, const OutputFolder& folder,
                          const ClipListing& listing = {}, const std::string& label = "") const {
-    return CutOutName(Resolve(given), Resolve(folder), CutOutStyleFor(FStyle, label), listing);
+    return CutOutName(Resolve(given), folder.Resolved(FBase), CutOutStyleFor(FStyle, label),
+                      listing);
   }
   // A file that joins the run while it goes, from any thread.
   void Add(const std::string& name);
@@ -153,12 +141,12 @@ class ClipRun {
   // list order. With SkipExisting an output already there is claimed and
   // kept before the file is loaded.
   ClipResult ClipFile(PictureReader& reader, const std::string& name, const moxRect& rect,
-                      const std::string& folder, const ClipHooks& hooks = {},
+                      const OutputFolder& folder, const ClipHooks& hooks = {},
                       const ClipListing& listing = {}) const;
   // The file loaded once, then every cut-out of `shape` cut and written in
   // turn, each with its own result, in the shape's order.
   std::vector<ClipCut> ClipCuts(PictureReader& reader, const std::string& name,
-                                const ClipShape& shape, const std::string& folder,
+                                const ClipShape& shape, const OutputFolder& folder,
                                 const ClipHooks& hooks = {}, const ClipListing& listing = {}) const;
 
  private:
@@ -187,7 +175,7 @@ class ClipRun {
 
 // One file on its own, as a run of one.
 ClipResult ClipOneFile(PictureReader& reader, const std::string& name, const moxRect& rect,
-                       const std::string& folder, const ClipHooks& hooks = {});
+                       const OutputFolder& folder, const ClipHooks& hooks = {});
 std::vector<ClipCut> ClipOneFile(PictureReader& reader, const std::string& name,
-                                 const ClipShape& shape, const std::string& folder,
+                                 const ClipShape& shape, const OutputFolder& folder,
                                  const ClipHooks& hooks = {});

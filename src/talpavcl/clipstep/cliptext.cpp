@@ -7,31 +7,6 @@
 #include "clipstep.h"
 #include "platform/sysutils.h"
 
-bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error) {
-  std::int32_t v[4];
-  std::size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    const std::size_t comma = i < 3 ? text.find(',', start) : text.size();
-    if (comma == std::string::npos || !TryStrToInt(text.substr(start, comma - start), v[i])) {
-      error = "bad rectangle '" + text + "': give LEFT,TOP,RIGHT,BOTTOM as four whole numbers";
-      return false;
-    }
-    start = comma + 1;
-  }
-  const std::int64_t right = std::int64_t(v[2]) + 1, bottom = std::int64_t(v[3]) + 1;
-  if (right > INT32_MAX || bottom > INT32_MAX) {
-    error = "bad rectangle '" + text + "': RIGHT and BOTTOM must be below 2147483647";
-    return false;
-  }
-  const moxRect given(v[0], v[1], std::int32_t(right), std::int32_t(bottom));
-  if (!ClipRectAccepted(given)) {
-    error = "bad rectangle '" + text + "': RIGHT is below LEFT - 2 or BOTTOM below TOP - 2";
-    return false;
-  }
-  rect = given;
-  return true;
-}
-
 bool ClipNameAccepted(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (const char c : name)

@@ -5,9 +5,7 @@
 #include <string>
 
 #include "cliparea.h"
-
-// Left, top, right, bottom, each number as the window's fields take it.
-bool ParseClipRect(const std::string& text, moxRect& rect, std::string& error);
+#include "cliprect.h"  // ParseClipRect: one rectangle as -r and the fields take it
 
 // A rectangle's name as a cut-out's name takes it: not empty, no folder
 // separator, wildcard, quote or control character, not "." or "..".

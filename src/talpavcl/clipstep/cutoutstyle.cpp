@@ -1,13 +1,8 @@
 #include "cutoutstyle.h"
 
-#include "platform/filename.h"
+#include "platform/pathname.h"
 
 namespace {
-#ifdef _WIN32
-constexpr char kFolderSeparator = '\\';
-#else
-constexpr char kFolderSeparator = '/';
-#endif
 
 const char* const kPlaceholders[] = {"{name}", "{rect}", "{n}"};
 
@@ -51,7 +46,7 @@ const char* CutOutExtension(CutOutFormat format) {
   return format == CutOutFormat::Png ? ".png" : ".bmp";
 }
 
-std::string CutOutName(const std::string& source, const std::string& folder,
+std::string CutOutName(const std::string& source, const OutputFolder& folder,
                        const CutOutStyle& style, const ClipListing& listing) {
   const std::size_t nameStart = FileNameStart(source);
   std::string name = source.substr(nameStart);
@@ -72,8 +67,7 @@ std::string CutOutName(const std::string& source, const std::string& folder,
     }
   }
 
-  std::string place = folder.empty() ? source.substr(0, nameStart) : folder;
-  if (!folder.empty() && !listing.Subfolder.empty()) place = JoinPath(place, listing.Subfolder);
-  return folder.empty() ? place + base + CutOutExtension(style.Format)
-                        : place + kFolderSeparator + base + CutOutExtension(style.Format);
+  const std::string file = base + CutOutExtension(style.Format);
+  if (folder.Beside()) return source.substr(0, nameStart) + file;
+  return JoinPath(JoinPath(folder.Folder(), listing.Subfolder), file);
 }

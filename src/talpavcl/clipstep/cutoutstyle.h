@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "outputfolder.h"
+
 enum class CutOutFormat { Bmp, Png };
 
 struct CutOutStyle {
@@ -32,8 +34,8 @@ bool PatternNumbers(const std::string& pattern);
 
 const char* CutOutExtension(CutOutFormat format);
 
-// The output file's name for `source`: beside it when `folder` is empty,
-// else in `folder` (and the listing's subfolder of it), named by the
-// pattern with the format's extension.
-std::string CutOutName(const std::string& source, const std::string& folder,
+// The output file's name for `source`: beside it, or in the folder (and the
+// listing's subfolder of it), named by the pattern with the format's
+// extension.
+std::string CutOutName(const std::string& source, const OutputFolder& folder,
                        const CutOutStyle& style, const ClipListing& listing = {});

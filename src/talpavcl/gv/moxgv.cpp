@@ -12,6 +12,7 @@
 #include "platform/bitmapfile/bmplayout.h"
 #include "platform/exceptions.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/win32/registry.h"
 #include "talpavcl/support/textpath.h"
 
@@ -37,10 +38,6 @@ std::unique_lock<std::recursive_mutex> TakeTurn() {
   return turn;
 }
 
-bool IsFile(DWORD attributes) {
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 }  // namespace
 
 moxGV::moxGV(TComponent* owner) : TDdeClientConv(owner) { FindGVPath(); }
@@ -63,7 +60,7 @@ void moxGV::SetGVPath(const std::string& path) {
   CheckGVPath();
 }
 
-void moxGV::CheckGVPath() { FEnable = IsFile(GetFileAttributesW(WideFileName(FGVPath).c_str())); }
+void moxGV::CheckGVPath() { FEnable = IsFile(FGVPath); }
 
 void moxGV::SetEnable(bool on) {
   FEnable = on;
@@ -96,8 +93,7 @@ moxGVReply moxGV::RequestItem(const std::string& item, unsigned format) {
 }
 
 bool moxGV::LoadPicture(const std::string& fileName, TBitmap& bitmap, const ReadContext& context) {
-  if (!FEnable || FUnanswering || !IsFile(GetFileAttributesW(WideFileName(fileName).c_str())))
-    return false;
+  if (!FEnable || FUnanswering || !IsFile(fileName)) return false;
   // GV takes ANSI names only.
   const std::string ansi = AnsiFileName(fileName);
   if (ansi.empty()) return false;

@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "platform/filename.h"
 #include "platform/memorybudget.h"
+#include "platform/pathname.h"
 #include "platform/scope.h"
 #include "pluginfault.h"
 #include "spifilter.h"

@@ -4,6 +4,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/scope.h"
 #include "platform/win32/registry.h"
 #include "spifilter.h"
@@ -13,11 +14,6 @@
 namespace {
 
 constexpr char kSetupKey[] = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
-
-bool FileExists(const std::string& name) {
-  const DWORD attributes = GetFileAttributesW(Utf8ToWide(name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 }  // namespace
 
@@ -94,7 +90,7 @@ void moxSusie::AskAgain() {
 
 bool moxSusie::LoadPicture(const std::string& fileName, TBitmap& bitmap, const TRect* needed,
                            const ReadContext& context, const std::string& head) {
-  if (!FEnable || !FileExists(fileName)) return false;
+  if (!FEnable || !IsFile(fileName)) return false;
   if (FLoading) return false;
   const TFlagSet loading(FLoading);
   SetFileName(fileName, context, head);

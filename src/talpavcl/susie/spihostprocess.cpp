@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/filename.h"
+#include "platform/pathname.h"
 #include "platform/scope.h"
 #include "talpavcl/support/helpfile.h"
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/filename.h"
+#include "platform/pathname.h"
 
 std::string FullPath(const std::string& path) { return FullFileName(path); }
 

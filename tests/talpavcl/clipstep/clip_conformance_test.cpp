@@ -47,8 +47,9 @@ TEST(ClipConformance, FullCutOfEveryGoodFileReadsBackAsItsReference) {
     moxSuperImage image(nullptr);
     ASSERT_TRUE(image.LoadFile(kSuite + name));
     const moxRect whole(0, 0, image.Picture().Width(), image.Picture().Height());
-    const std::string written = ClipOutputName(kSuite + name, folder);
-    ASSERT_EQ(ClipOneFile(image.Reader(), kSuite + name, whole, folder), ClipOutcome::OK);
+    const std::string written = ClipOutputName(kSuite + name, OutputFolder::Named(folder));
+    ASSERT_EQ(ClipOneFile(image.Reader(), kSuite + name, whole, OutputFolder::Named(folder)),
+              ClipOutcome::OK);
 
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(written, file));
@@ -108,8 +109,9 @@ TEST(ClipConformance, EveryAcceptedFileComesBackAtItsOwnDepth) {
       depths.insert(image.BitCount);
       const TBitmap& picture = image.Picture();
       const moxRect whole(0, 0, picture.Width(), picture.Height());
-      ASSERT_EQ(ClipOneFile(image.Reader(), name, whole, folder), ClipOutcome::OK);
-      const std::string written = ClipOutputName(name, folder);
+      ASSERT_EQ(ClipOneFile(image.Reader(), name, whole, OutputFolder::Named(folder)),
+                ClipOutcome::OK);
+      const std::string written = ClipOutputName(name, OutputFolder::Named(folder));
 
       std::vector<std::uint8_t> file;
       ASSERT_TRUE(ReadWholeFile(written, file));
@@ -185,8 +187,9 @@ TEST(ClipConformance, FullCutOfEveryGifIsAnEightBitFileWithItsColours) {
     ASSERT_EQ(image.BitCount, 8);
     const TBitmap& picture = image.Picture();
     const moxRect whole(0, 0, picture.Width(), picture.Height());
-    ASSERT_EQ(ClipOneFile(image.Reader(), suite + name, whole, folder), ClipOutcome::OK);
-    const std::string written = ClipOutputName(suite + name, folder);
+    ASSERT_EQ(ClipOneFile(image.Reader(), suite + name, whole, OutputFolder::Named(folder)),
+              ClipOutcome::OK);
+    const std::string written = ClipOutputName(suite + name, OutputFolder::Named(folder));
 
     std::vector<std::uint8_t> file;
     ASSERT_TRUE(ReadWholeFile(written, file));

@@ -14,9 +14,10 @@
 #include "bmp_fixtures.h"
 #include "platform/bitmap.h"
 #include "platform/exceptions.h"
+#include "platform/pathname.h"
 #include "talpavcl/clipstep/clipreason.h"
+#include "talpavcl/clipstep/cliprect.h"
 #include "talpavcl/clipstep/clipstep.h"
-#include "talpavcl/clipstep/pathname.h"
 #include "talpavcl/imageview/moximage.h"
 
 #ifdef _WIN32
@@ -27,6 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const OutputFolder kBeside = OutputFolder::BesideEachSource();
+OutputFolder Into(const std::string& folder) { return OutputFolder::Named(folder); }
+
 struct NameCase {
   const char* source;
   const char* folder;
@@ -35,7 +39,7 @@ struct NameCase {
 
 void ExpectNames(const std::vector<NameCase>& cases) {
   for (const NameCase& c : cases)
-    EXPECT_EQ(ClipOutputName(c.source, c.folder), c.expected)
+    EXPECT_EQ(ClipOutputName(c.source, OutputFolder::Named(c.folder)), c.expected)
         << c.source << " into '" << c.folder << "'";
 }
 
@@ -121,10 +125,13 @@ TEST(CutOutName, FollowsThePatternFormatAndSubfolder) {
       {"x" + sep + "photo.jpeg", "", 7, sub, "x" + sep + "007-photo_face.png"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CutOutName(c.source, c.folder, style, {c.number, c.subfolder}), c.expected)
+    EXPECT_EQ(CutOutName(c.source, Into(c.folder), style, {c.number, c.subfolder}), c.expected)
         << c.source;
-  EXPECT_EQ(CutOutName("x" + sep + "photo.jpeg", out, CutOutStyle()),
-            ClipOutputName("x" + sep + "photo.jpeg", out));
+  EXPECT_EQ(CutOutName("x" + sep + "photo.jpeg", Into(out), CutOutStyle()),
+            ClipOutputName("x" + sep + "photo.jpeg", Into(out)));
+  // A folder given with its separator gets no second one.
+  EXPECT_EQ(CutOutName("x" + sep + "photo.jpeg", Into(out + sep), style, {7, sub}),
+            out + sep + sub + sep + "007-photo_face.png");
   for (const char* bad : {"", "{x}", "a/{name}", "{name", "}"})
     EXPECT_NE(NamePatternError(bad), "") << bad;
   for (const char* good : {"{name}", "{n}_{rect}", "cut {name} ({n})"})
@@ -143,7 +150,11 @@ TEST(ClipOutputName, FollowsTheNamingRule) {
       {"C:\\PICS\\A.JPG", "", "C:\\PICS\\A.bmp"},
       {"D:\\X\\PHOTO.JPEG", "C:\\OUT", "C:\\OUT\\PHOTO.bmp"},
       {"D:\\X\\README", "C:\\OUT", "C:\\OUT\\README.bmp"},
-      {"D:\\X\\PHOTO.JPEG", "C:\\OUT\\", "C:\\OUT\\\\PHOTO.bmp"},
+      // A folder given with its separator gets no second one.
+      {"D:\\X\\PHOTO.JPEG", "C:\\OUT\\", "C:\\OUT\\PHOTO.bmp"},
+      {"D:\\X\\PHOTO.JPEG", "C:\\OUT/", "C:\\OUT/PHOTO.bmp"},
+      // A bare drive is a folder, not "beside the source".
+      {"D:\\X\\PHOTO.JPEG", "Z:", "Z:PHOTO.bmp"},
       {"D:\\X.D\\README", "", "D:\\X.D\\README.bmp"},
       {"D:\\X.D\\README", "C:\\O.UT", "C:\\O.UT\\README.bmp"},
       {"A:B.GIF", "C:\\OUT", "C:\\OUT\\B.bmp"},
@@ -161,7 +172,7 @@ TEST(ClipOutputName, FollowsTheNamingRule) {
       {"/pics/a.jpg", "", "/pics/a.bmp"},
       {"/x/photo.jpeg", "/out", "/out/photo.bmp"},
       {"/x/readme", "/out", "/out/readme.bmp"},
-      {"/x/photo.jpeg", "/out/", "/out//photo.bmp"},
+      {"/x/photo.jpeg", "/out/", "/out/photo.bmp"},
       {"/x.d/readme", "", "/x.d/readme.bmp"},
       {"rel.d/readme", "out.d", "out.d/readme.bmp"},
       // On POSIX ":" and "\" are ordinary letters of a file name.
@@ -212,7 +223,7 @@ TEST(ClipOneFile, WritesTheWholeRectangleEvenBeyondASmallPicture) {
   TempDir dir;
   moxImage image(nullptr);
   const std::string source = dir / "small.png";
-  EXPECT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 640, 480), "",
+  EXPECT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 640, 480), kBeside,
                         PictureHooks(image, 100, 50)),
             ClipOutcome::OK);
   const std::vector<std::uint8_t> out = FileBytes(dir / "small.bmp");
@@ -237,7 +248,7 @@ TEST(ClipOneFile, EmptyRectangleWritesNothing) {
   // Left 10 with right shown as 9 and 8, and the same for the height.
   const moxRect rects[] = {{10, 0, 10, 480}, {10, 0, 9, 480}, {0, 5, 640, 5}, {0, 5, 640, 4}};
   for (const moxRect& r : rects) {
-    EXPECT_EQ(ClipOneFile(image.Reader(), dir / "a.png", r, "", PictureHooks(image, 100, 50)),
+    EXPECT_EQ(ClipOneFile(image.Reader(), dir / "a.png", r, kBeside, PictureHooks(image, 100, 50)),
               ClipOutcome::EmptyRect);
     EXPECT_FALSE(fs::exists(dir / "a.bmp"));
   }
@@ -259,22 +270,22 @@ TEST(ClipOneFile, NeverReplacesAnotherFileOfTheRun) {
   const ClipRun run(listed);
   const ClipHooks hooks = PictureHooks(image, 10, 10);
 #ifdef _WIN32
-  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks),
+  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "a.gif", moxRect(0, 0, 8, 8), kBeside, hooks),
             ClipOutcome::ReplacesListed);
 #else
   // Letter case is the file system's: a.bmp is another file than A.BMP.
-  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "a.gif", moxRect(0, 0, 8, 8), "", hooks),
+  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "a.gif", moxRect(0, 0, 8, 8), kBeside, hooks),
             ClipOutcome::OK);
   EXPECT_TRUE(fs::exists(dir / "a.bmp"));
 #endif
   EXPECT_EQ(FileBytes(dir / "A.BMP"), std::vector<std::uint8_t>(content.begin(), content.end()));
 #ifndef _WIN32
-  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "link/c.tif", moxRect(0, 0, 8, 8), "", hooks),
+  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "link/c.tif", moxRect(0, 0, 8, 8), kBeside, hooks),
             ClipOutcome::ReplacesListed);
   EXPECT_EQ(FileBytes(dir / "c.bmp"), std::vector<std::uint8_t>(content.begin(), content.end()));
 #endif
   // A name no listed file has is written as usual.
-  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "b.png", moxRect(0, 0, 8, 8), "", hooks),
+  EXPECT_EQ(run.ClipFile(image.Reader(), dir / "b.png", moxRect(0, 0, 8, 8), kBeside, hooks),
             ClipOutcome::OK);
   EXPECT_TRUE(fs::exists(dir / "b.bmp"));
 }
@@ -294,6 +305,9 @@ TEST(AbsoluteName, TakesRelativeNamesAgainstTheGivenFolder) {
       {"\\\\srv\\share\\a.gif", "D:\\x", "\\\\srv\\share\\a.gif"},
       {"d:a.gif", "D:\\x", "D:\\x\\a.gif"},
       {"C:a.gif", "D:\\x", "C:\\a.gif"},
+      // A bare drive is its current folder.
+      {"D:", "D:\\x", "D:\\x"},
+      {"d:", "D:\\x\\", "D:\\x\\"},
       {"", "D:\\x", ""},
 #else
       {"a.gif", "/work", "/work/a.gif"},     {"sub/画像.gif", "/", "/sub/画像.gif"},
@@ -321,7 +335,7 @@ TEST(ClipRun, RelativeNamesAreTakenAgainstTheFolderTheRunStartedIn) {
   const auto load = hooks.Load;
   hooks.Load = [&](const std::string& name) { return loaded = name, load(name); };
   const ClipResult outcome =
-      run.ClipFile(image.Reader(), "a.gif", moxRect(0, 0, 8, 8), "out", hooks);
+      run.ClipFile(image.Reader(), "a.gif", moxRect(0, 0, 8, 8), Into("out"), hooks);
   fs::current_path(before);
   EXPECT_EQ(outcome, ClipOutcome::OK);
   EXPECT_EQ(fs::path(loaded), dir.path() / "start" / "a.gif");
@@ -350,7 +364,7 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
   cases.push_back({dir / "link/photo.bmp", dir.path().string()});
 #endif
   for (const Case& c : cases) {
-    EXPECT_EQ(ClipOneFile(image.Reader(), c.source, moxRect(0, 0, 8, 8), c.folder,
+    EXPECT_EQ(ClipOneFile(image.Reader(), c.source, moxRect(0, 0, 8, 8), Into(c.folder),
                           PictureHooks(image, 10, 10)),
               ClipOutcome::SameAsSource)
         << c.source << " into '" << c.folder << "'";
@@ -359,7 +373,7 @@ TEST(ClipOneFile, NeverReplacesItsSource) {
   }
 #ifndef _WIN32
   // Where the file system tells letter case apart, PIC2.bmp is a file of its own.
-  EXPECT_EQ(ClipOneFile(image.Reader(), dir / "PIC2.BMP", moxRect(0, 0, 8, 8), "",
+  EXPECT_EQ(ClipOneFile(image.Reader(), dir / "PIC2.BMP", moxRect(0, 0, 8, 8), kBeside,
                         PictureHooks(image, 10, 10)),
             ClipOutcome::OK);
   EXPECT_TRUE(fs::exists(dir / "PIC2.bmp"));
@@ -376,13 +390,13 @@ TEST(ClipOneFile, ReportsEachFailingStepAndWritesNothing) {
 
   ClipHooks refused = PictureHooks(image, 10, 10);
   refused.Load = [](const std::string&) { return false; };
-  EXPECT_EQ(ClipOneFile(image.Reader(), source, rect, "", refused), ClipOutcome::LoadFailed);
+  EXPECT_EQ(ClipOneFile(image.Reader(), source, rect, kBeside, refused), ClipOutcome::LoadFailed);
 
   ClipHooks throwing = PictureHooks(image, 10, 10);
   throwing.Load = [](const std::string&) -> bool { throw EInvalidGraphic("broken"); };
-  EXPECT_EQ(ClipOneFile(image.Reader(), source, rect, "", throwing), ClipOutcome::LoadFailed);
+  EXPECT_EQ(ClipOneFile(image.Reader(), source, rect, kBeside, throwing), ClipOutcome::LoadFailed);
 
-  EXPECT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 100000, 100000), "",
+  EXPECT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 100000, 100000), kBeside,
                         PictureHooks(image, 10, 10)),
             ClipOutcome::CutFailed);
 
@@ -391,16 +405,16 @@ TEST(ClipOneFile, ReportsEachFailingStepAndWritesNothing) {
   cancelled.Pause = [&] { ++pauses; };
   const std::atomic<bool> stop{true};
   cancelled.Context.Stop = &stop;
-  EXPECT_EQ(ClipOneFile(image.Reader(), source, rect, "", cancelled), ClipOutcome::Cancelled);
+  EXPECT_EQ(ClipOneFile(image.Reader(), source, rect, kBeside, cancelled), ClipOutcome::Cancelled);
   EXPECT_EQ(pauses, 2);  // after the load and before the write
 
   ClipHooks pauseThrows = PictureHooks(image, 10, 10);
   pauseThrows.Pause = [] { throw std::runtime_error("a handler failed"); };
-  EXPECT_NE(ClipOneFile(image.Reader(), source, rect, "", pauseThrows), ClipOutcome::OK);
+  EXPECT_NE(ClipOneFile(image.Reader(), source, rect, kBeside, pauseThrows), ClipOutcome::OK);
 
   EXPECT_FALSE(fs::exists(dir / "a.bmp"));
   const ClipResult unwritten =
-      ClipOneFile(image.Reader(), source, rect, dir / "missing", PictureHooks(image, 10, 10));
+      ClipOneFile(image.Reader(), source, rect, Into(dir / "missing"), PictureHooks(image, 10, 10));
   EXPECT_EQ(unwritten, ClipOutcome::WriteFailed);
   // The system's reason reaches the result, as a reader's does.
 #ifdef _WIN32
@@ -420,8 +434,9 @@ TEST(ClipOneFile, LoadsThroughTheControlAndKeepsTheSourceDepth) {
     const std::vector<std::uint8_t> source = FileBytes(fixtures + name + ".bmp");
     ASSERT_GE(source.size(), 54u) << name;
     const moxRect whole(0, 0, Le32(source, 18), Le32(source, 22));
-    EXPECT_EQ(ClipOneFile(image.Reader(), fixtures + name + ".bmp", whole, dir.path().string()),
-              ClipOutcome::OK)
+    EXPECT_EQ(
+        ClipOneFile(image.Reader(), fixtures + name + ".bmp", whole, Into(dir.path().string())),
+        ClipOutcome::OK)
         << name;
     const std::vector<std::uint8_t> out = FileBytes(dir / (std::string(name) + ".bmp"));
     ASSERT_GE(out.size(), 54u) << name;
@@ -429,7 +444,7 @@ TEST(ClipOneFile, LoadsThroughTheControlAndKeepsTheSourceDepth) {
     EXPECT_EQ(Le32(out, 18), Le32(source, 18)) << name;
     EXPECT_EQ(Le32(out, 22), Le32(source, 22)) << name;
   }
-  EXPECT_EQ(ClipOneFile(image.Reader(), dir / "nothing-here.bmp", moxRect(0, 0, 4, 4), ""),
+  EXPECT_EQ(ClipOneFile(image.Reader(), dir / "nothing-here.bmp", moxRect(0, 0, 4, 4), kBeside),
             ClipOutcome::LoadFailed);
 }
 
@@ -451,6 +466,53 @@ TEST(ClipRun, RectangleCheckLetsWidthsDownToMinusOneThrough) {
         << c.rect.Left << "," << c.rect.Top << "," << c.rect.Right << "," << c.rect.Bottom;
 }
 
+// The window's fields and -r take a rectangle under one rule: none that
+// the six fields could not show, so nothing wraps around.
+TEST(ClipRect, TheFieldsAndTheCommandLineRefuseWhatTheFieldsCouldNotShow) {
+  const moxRect start(31, 16, 51, -4);
+  struct Case {
+    ClipField field;
+    std::int32_t value;
+    bool taken;
+    moxRect after;
+  } cases[] = {
+      {ClipField::Right, 2147483646, true, {31, 16, INT32_MAX, -4}},
+      {ClipField::Right, INT32_MAX, false, start},
+      {ClipField::Bottom, INT32_MAX, false, start},
+      {ClipField::Right, -2147483000, true, {31, 16, -2147482999, -4}},
+      {ClipField::Right, INT32_MIN, false, start},  // the width would pass -2147483648
+      {ClipField::Width, INT32_MAX - 31, true, {31, 16, INT32_MAX, -4}},
+      {ClipField::Width, INT32_MAX - 30, false, start},
+      {ClipField::Height, INT32_MIN, true, {31, 16, 51, 16 + INT32_MIN}},
+      {ClipField::Height, INT32_MAX, false, start},
+      {ClipField::Left, INT32_MIN, false, start},  // the width would pass 2147483647
+      {ClipField::Left, -5, true, {-5, 16, 51, -4}},
+      {ClipField::Top, INT32_MIN, true, {31, INT32_MIN, 51, -4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.field) << " <- " << c.value);
+    moxRect rect = start;
+    EXPECT_EQ(ApplyClipField(rect, c.field, c.value), c.taken);
+    EXPECT_EQ(rect, c.after);
+    // The command line gives the same four values the fields would end with.
+    if (c.field == ClipField::Right || c.field == ClipField::Bottom) {
+      const std::int32_t right = c.field == ClipField::Right ? c.value : 50;
+      const std::int32_t bottom = c.field == ClipField::Bottom ? c.value : 20;
+      const std::string text = "31,16," + std::to_string(right) + "," + std::to_string(bottom);
+      moxRect parsed;
+      std::string error;
+      EXPECT_EQ(ParseClipRect(text, parsed, error), c.taken && right >= 29 && bottom >= 14)
+          << text << ": " << error;
+    }
+  }
+  moxRect parsed;
+  std::string error;
+  ASSERT_TRUE(ParseClipRect(" $10,0x0, +639,479", parsed, error)) << error;
+  EXPECT_EQ(parsed, moxRect(16, 0, 640, 480));
+  EXPECT_FALSE(ParseClipRect("-2147483648,0,2147483646,0", parsed, error));
+  EXPECT_NE(error.find("2147483647"), std::string::npos) << error;
+}
+
 TEST(ClipRun, OutputFolderIsCreatedOnlyWhenAllowedAndOnlyOneLevel) {
   TempDir dir;
   int asked = 0;
@@ -460,20 +522,20 @@ TEST(ClipRun, OutputFolderIsCreatedOnlyWhenAllowedAndOnlyOneLevel) {
       return yes;
     };
   };
-  EXPECT_EQ(PrepareOutputFolder("", answer(false)), FolderReadiness::Ready);
-  EXPECT_EQ(PrepareOutputFolder(dir.path().string(), answer(false)), FolderReadiness::Ready);
+  EXPECT_EQ(PrepareOutputFolder(kBeside, answer(false)), FolderReadiness::Ready);
+  EXPECT_EQ(PrepareOutputFolder(Into(dir.path().string()), answer(false)), FolderReadiness::Ready);
   EXPECT_EQ(asked, 0);
 
-  EXPECT_EQ(PrepareOutputFolder(dir / "new", answer(false)), FolderReadiness::Declined);
+  EXPECT_EQ(PrepareOutputFolder(Into(dir / "new"), answer(false)), FolderReadiness::Declined);
   EXPECT_FALSE(fs::exists(dir / "new"));
-  EXPECT_EQ(PrepareOutputFolder(dir / "new", answer(true)), FolderReadiness::Ready);
+  EXPECT_EQ(PrepareOutputFolder(Into(dir / "new"), answer(true)), FolderReadiness::Ready);
   EXPECT_TRUE(fs::is_directory(dir / "new"));
-  EXPECT_EQ(PrepareOutputFolder((dir.path() / "no" / "parent").string(), answer(true)),
+  EXPECT_EQ(PrepareOutputFolder(Into((dir.path() / "no" / "parent").string()), answer(true)),
             FolderReadiness::CannotCreate);
   EXPECT_EQ(asked, 3);
 
   WriteFile(dir / "taken", "x");
-  EXPECT_EQ(PrepareOutputFolder(dir / "taken", answer(true)), FolderReadiness::NotAFolder);
+  EXPECT_EQ(PrepareOutputFolder(Into(dir / "taken"), answer(true)), FolderReadiness::NotAFolder);
   EXPECT_EQ(asked, 3);
 }
 
@@ -511,10 +573,10 @@ TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
   moxImage image(nullptr);
   ASSERT_TRUE(image.LoadFile(twoName));
   EXPECT_EQ(image.BitCount, 2);
-  ASSERT_EQ(ClipOneFile(image.Reader(), twoName, moxRect(0, 0, 5, 1), folder + "/out"),
+  ASSERT_EQ(ClipOneFile(image.Reader(), twoName, moxRect(0, 0, 5, 1), Into(folder + "/out")),
             ClipOutcome::WriteFailed);
   fs::create_directory(dir / "out");
-  ASSERT_EQ(ClipOneFile(image.Reader(), twoName, moxRect(0, 0, 5, 1), folder + "/out"),
+  ASSERT_EQ(ClipOneFile(image.Reader(), twoName, moxRect(0, 0, 5, 1), Into(folder + "/out")),
             ClipOutcome::OK);
   std::vector<std::uint8_t> file = FileBytes(dir / "out/two.bmp");
   ASSERT_EQ(file.size(), 54u + 16 + 4);
@@ -526,7 +588,7 @@ TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
 
   ASSERT_TRUE(image.LoadFile(sixName));
   EXPECT_EQ(image.BitCount, 16);
-  ASSERT_EQ(ClipOneFile(image.Reader(), sixName, moxRect(0, 0, 3, 1), folder + "/out"),
+  ASSERT_EQ(ClipOneFile(image.Reader(), sixName, moxRect(0, 0, 3, 1), Into(folder + "/out")),
             ClipOutcome::OK);
   file = FileBytes(dir / "out/six.bmp");
   ASSERT_EQ(file.size(), 54u + 12 + 8);
@@ -545,7 +607,7 @@ TEST(ClipOneFile, TwoBitSourceIsWrittenAtFourBitsAnd565KeepsItsMasks) {
   std::ofstream(sixName, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   ASSERT_TRUE(image.LoadFile(sixName));
-  ASSERT_EQ(ClipOneFile(image.Reader(), sixName, moxRect(0, 0, 3, 1), folder + "/out"),
+  ASSERT_EQ(ClipOneFile(image.Reader(), sixName, moxRect(0, 0, 3, 1), Into(folder + "/out")),
             ClipOutcome::OK);
   file = FileBytes(dir / "out/six.bmp");
   EXPECT_EQ(Le32(file, 30), 0);
@@ -565,8 +627,9 @@ TEST(ClipOneFile, WritesThePictureAsLoadedWhateverLoadsMeanwhile) {
   ClipHooks hooks;
   hooks.Pause = [&] { ASSERT_TRUE(image.LoadFile(fixtures + "bits1.bmp")); };
   const moxRect whole(0, 0, Le32(source, 18), Le32(source, 22));
-  ASSERT_EQ(ClipOneFile(image.Reader(), fixtures + "bits8.bmp", whole, dir.path().string(), hooks),
-            ClipOutcome::OK);
+  ASSERT_EQ(
+      ClipOneFile(image.Reader(), fixtures + "bits8.bmp", whole, Into(dir.path().string()), hooks),
+      ClipOutcome::OK);
   EXPECT_EQ(image.BitCount, 1);  // the handler's picture is in the control
   moxImage expected(nullptr), written(nullptr);
   ASSERT_TRUE(expected.LoadFile(fixtures + "bits8.bmp"));

@@ -93,10 +93,12 @@ TEST(SuperImage, GifCutOutKeepsTheGlobalTableOnlyWhenItShowsNothingElse) {
   std::filesystem::create_directories(folder);
   const std::string written = folder + "/local_over_global.bmp";
   // The red pixel alone: the file's own table.
-  ASSERT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 1, 1), folder), ClipOutcome::OK);
+  ASSERT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 1, 1), OutputFolder::Named(folder)),
+            ClipOutcome::OK);
   EXPECT_EQ(EntriesOf(ReadAll(written)), (std::vector<std::uint32_t>{0xFF0000, 0x00FF00}));
   // With the blue one: the cut-out's own colours, so blue stays blue.
-  ASSERT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 2, 1), folder), ClipOutcome::OK);
+  ASSERT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 2, 1), OutputFolder::Named(folder)),
+            ClipOutcome::OK);
   const std::vector<unsigned char> file = ReadAll(written);
   EXPECT_EQ(EntriesOf(file), (std::vector<std::uint32_t>{0xFF0000, 0x0000FF}));
   EXPECT_EQ(file[28], 8);
@@ -153,7 +155,9 @@ TEST(SuperImage, GifOfMoreThan256ColoursIsCutAtTrueColour) {
     ASSERT_TRUE(image.LoadFile(source));
     const std::string folder = testing::TempDir() + "gif-colours" + tag;
     std::filesystem::create_directories(folder);
-    ASSERT_EQ(ClipOneFile(image.Reader(), source, moxRect(0, 0, 64, 32), folder), ClipOutcome::OK);
+    ASSERT_EQ(
+        ClipOneFile(image.Reader(), source, moxRect(0, 0, 64, 32), OutputFolder::Named(folder)),
+        ClipOutcome::OK);
     const std::vector<unsigned char> file = ReadAll(folder + "/two_tables" + tag + ".bmp");
     std::filesystem::remove_all(folder);
     std::remove(source.c_str());
@@ -239,8 +243,9 @@ TEST(SuperImage, EveryBrokenFileSaysWhy) {
   std::set<std::string> japanese;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const ClipResult result = ClipOneFile(image.Reader(), TempFile(c.name, c.bytes),
-                                          moxRect(0, 0, 4, 4), testing::TempDir());
+    const ClipResult result =
+        ClipOneFile(image.Reader(), TempFile(c.name, c.bytes), moxRect(0, 0, 4, 4),
+                    OutputFolder::Named(testing::TempDir()));
     EXPECT_EQ(result, ClipOutcome::LoadFailed);
     EXPECT_EQ(ClipReason(result), c.reason);
     EXPECT_TRUE(japanese.insert(ClipReasonJapanese(result)).second) << ClipReasonJapanese(result);
@@ -257,8 +262,9 @@ TEST(SuperImage, StopInsideAGifIsStopped) {
   const std::atomic<bool> stop{true};
   ClipHooks hooks;
   hooks.Context.Stop = &stop;
-  const ClipResult result = ClipOneFile(image.Reader(), TempFile("stopped.gif", gif.Data()),
-                                        moxRect(0, 0, 4, 4), testing::TempDir(), hooks);
+  const ClipResult result =
+      ClipOneFile(image.Reader(), TempFile("stopped.gif", gif.Data()), moxRect(0, 0, 4, 4),
+                  OutputFolder::Named(testing::TempDir()), hooks);
   EXPECT_EQ(result, ClipOutcome::Cancelled);
   EXPECT_EQ(ClipReason(result), "stopped");
   EXPECT_EQ(ClipReasonJapanese(result), "中止しました");

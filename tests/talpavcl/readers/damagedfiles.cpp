@@ -28,7 +28,8 @@ void ExpectNgWithAReason(const std::string& name, const Bytes& bytes, const moxR
   moxSuperImage image(nullptr, moxSuperImage::OwnReadersOnly);
   ClipHooks hooks;
   hooks.Context.Account = &account;
-  const ClipResult result = ClipOneFile(image.Reader(), path, cut, testing::TempDir(), hooks);
+  const ClipResult result =
+      ClipOneFile(image.Reader(), path, cut, OutputFolder::Named(testing::TempDir()), hooks);
   EXPECT_NE(result.Outcome, ClipOutcome::OK);
   EXPECT_FALSE(result.Reason.English.empty());
 }
