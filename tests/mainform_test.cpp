@@ -48,6 +48,16 @@ class MainWindow : public MainWindowFixture {
     RECT r;
     return GetUpdateRect(form->ImageWindow->Handle(), &r, FALSE) != FALSE;
   }
+  // What the preview shows on the screen, painted afresh.
+  void CapturePreview(TBitmap& screen) const {
+    InvalidateRect(form->ImageWindow->Handle(), nullptr, FALSE);
+    UpdateWindow(form->ImageWindow->Handle());
+    screen.SetSize(168, 128);
+    HDC dc = GetDC(form->ImageWindow->Handle());
+    BitBlt(screen.DC(), 0, 0, 168, 128, dc, 0, 0, SRCCOPY);
+    ReleaseDC(form->ImageWindow->Handle(), dc);
+    GdiFlush();
+  }
 };
 
 HWND Focus() { return GetFocus(); }
@@ -427,14 +437,8 @@ TEST_F(MainWindow, AFileThatCannotBeShownClearsThePreview) {
   std::fputs("BM but nothing more", file);
   std::fclose(file);
   const auto redPixels = [&] {
-    InvalidateRect(form->ImageWindow->Handle(), nullptr, FALSE);
-    UpdateWindow(form->ImageWindow->Handle());
     TBitmap screen;
-    screen.SetSize(168, 128);
-    HDC dc = GetDC(form->ImageWindow->Handle());
-    BitBlt(screen.DC(), 0, 0, 168, 128, dc, 0, 0, SRCCOPY);
-    ReleaseDC(form->ImageWindow->Handle(), dc);
-    GdiFlush();
+    CapturePreview(screen);
     int count = 0;
     for (int y = 0; y < 128; ++y)
       for (int x = 0; x < 168; ++x) count += (screen.ScanLine(y)[x] & 0xFFFFFF) == 0xFF0000;
@@ -525,14 +529,8 @@ TEST_F(MainWindow, FrameIsDrawnAtThePreviewsZoomWithXorDots) {
     EXPECT_EQ(changed, (outline + 1) / 2);
 
     // The window on the screen shows the same.
-    InvalidateRect(form->ImageWindow->Handle(), nullptr, FALSE);
-    UpdateWindow(form->ImageWindow->Handle());
     TBitmap screen;
-    screen.SetSize(168, 128);
-    HDC dc = GetDC(form->ImageWindow->Handle());
-    BitBlt(screen.DC(), 0, 0, 168, 128, dc, 0, 0, SRCCOPY);
-    ReleaseDC(form->ImageWindow->Handle(), dc);
-    GdiFlush();
+    CapturePreview(screen);
     int differing = 0;
     for (int y = 0; y < 128; ++y)
       for (int x = 0; x < 168; ++x)
